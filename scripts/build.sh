@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Configures and builds into build/ with every core.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} ${CMAKE_EXTRA:-} >/dev/null
+cmake --build build -j "$(nproc)"

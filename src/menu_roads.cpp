@@ -1,0 +1,5 @@
+#include "menu_roads.h"
+
+namespace quorel {
+void connectMenuRoads() {}
+} // namespace quorel

@@ -1,0 +1,151 @@
+#include "numerics/report_format.h"
+
+#include <cerrno>
+#include <cfenv>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace quorel {
+
+namespace {
+
+std::size_t utf8Length(const std::string& s) {
+    std::size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+// Text for values that have no digits.
+bool nonFinite(long double v, std::string& out) {
+    if (std::isnan(v)) { out = "Nan"; return true; }
+    if (std::isinf(v)) { out = v > 0 ? "+Inf" : "-Inf"; return true; }
+    return false;
+}
+
+// printf of a long double with '.' whatever the process locale.
+std::string cFormat(const char* fmt, int a, int b, long double v) {
+    char buf[128];
+    int n = std::snprintf(buf, sizeof buf, fmt, a, b, v);
+    std::string s(buf, n > 0 ? std::min<std::size_t>(n, sizeof buf - 1) : 0);
+    const char* dp = std::localeconv()->decimal_point;
+    if (dp && dp[0] && std::strcmp(dp, ".") != 0) {
+        std::size_t pos = s.find(dp);
+        if (pos != std::string::npos) s.replace(pos, std::strlen(dp), ".");
+    }
+    return s;
+}
+
+} // namespace
+
+std::string padLeft(const std::string& s, int w) {
+    std::size_t len = utf8Length(s);
+    return len >= static_cast<std::size_t>(w < 0 ? 0 : w) ? s : std::string(w - len, ' ') + s;
+}
+
+std::string padRight(const std::string& s, int w) {
+    std::size_t len = utf8Length(s);
+    return len >= static_cast<std::size_t>(w < 0 ? 0 : w) ? s : s + std::string(w - len, ' ');
+}
+
+std::string fmtInt(long long v, int w) { return padLeft(std::to_string(v), w); }
+
+std::string fmtFixed(long double v, int w, int d) {
+    std::string special;
+    if (nonFinite(v, special)) return padLeft(special, w);
+    return padLeft(cFormat("%*.*Lf", 0, d < 0 ? 0 : d, v), w);
+}
+
+std::string fmtSci(long double v, int w) {
+    std::string special;
+    if (nonFinite(v, special)) return padLeft(special, w);
+    int digits = w - 9;
+    if (digits < 0) digits = 0;
+    std::string s = cFormat("%*.*Le", 0, digits, v);   // e.g. "1.500000000e+10"
+    std::size_t e = s.find_first_of("eE");
+    if (e == std::string::npos) return padLeft(s, w);
+    std::string mant = s.substr(0, e);
+    char sign = s[e + 1];
+    long exp = std::strtol(s.c_str() + e + 2, nullptr, 10);
+    char ebuf[32];
+    std::snprintf(ebuf, sizeof ebuf, "E%c%04ld", sign, exp);
+    std::string out = (mant[0] == '-' ? "" : " ") + mant + ebuf;
+    return padLeft(out, w);
+}
+
+std::string fmtGeneral(long double v, char decimalSeparator) {
+    std::string special;
+    if (nonFinite(v, special)) return special;
+    // 15 significant digits, trailing zeros dropped; scientific outside [1e-5, 1e15).
+    std::string s = cFormat("%*.*Lg", 0, 15, v);
+    std::size_t e = s.find('e');
+    if (e != std::string::npos) {
+        long exp = std::strtol(s.c_str() + e + 1, nullptr, 10);
+        char ebuf[32];
+        std::snprintf(ebuf, sizeof ebuf, "E%c%02ld", exp < 0 ? '-' : '+', std::labs(exp));
+        s = s.substr(0, e) + ebuf;
+    }
+    if (decimalSeparator != '.') {
+        std::size_t pos = s.find('.');
+        if (pos != std::string::npos) s[pos] = decimalSeparator;
+    }
+    return s;
+}
+
+std::string fmtGeneral(long double v) {
+    const char* dp = std::localeconv()->decimal_point;
+    return fmtGeneral(v, dp && dp[0] ? dp[0] : '.');
+}
+
+bool parseTyped(const std::string& text, long double& value) {
+    std::size_t b = text.find_first_not_of(" \t");
+    std::size_t e = text.find_last_not_of(" \t");
+    if (b == std::string::npos) return false;
+    std::string t = text.substr(b, e - b + 1);
+    // Only digits, one '.', sign and exponent are accepted.
+    std::size_t i = 0;
+    if (t[i] == '+' || t[i] == '-') ++i;
+    bool digits = false, dot = false;
+    for (; i < t.size() && (std::isdigit(static_cast<unsigned char>(t[i])) || t[i] == '.'); ++i) {
+        if (t[i] == '.') { if (dot) return false; dot = true; } else digits = true;
+    }
+    if (!digits) return false;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        bool ed = false;
+        for (; i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])); ++i) ed = true;
+        if (!ed) return false;
+    }
+    if (i != t.size()) return false;
+    // strtold follows the locale's decimal point; swap ours in.
+    const char* dp = std::localeconv()->decimal_point;
+    if (dp && dp[0] && dp[0] != '.') {
+        std::size_t pos = t.find('.');
+        if (pos != std::string::npos) t.replace(pos, 1, dp);
+    }
+    errno = 0;
+    value = std::strtold(t.c_str(), nullptr);
+    return true;
+}
+
+long double roundHalfEven(long double v) {
+    if (!std::isfinite(v)) return v;
+    int old = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    long double r = std::nearbyintl(v);
+    std::fesetround(old);
+    return r;
+}
+
+std::string cutUtf8(const std::string& s, std::size_t maxBytes) {
+    if (s.size() <= maxBytes) return s;
+    std::size_t n = maxBytes;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    return s.substr(0, n);
+}
+
+} // namespace quorel

@@ -1,0 +1,33 @@
+#pragma once
+// Number formats of report columns. Report columns always use '.' as the decimal mark;
+// only fmtGeneral follows the user's locale.
+#include <string>
+
+namespace quorel {
+
+static_assert(sizeof(long double) >= 10, "80-bit long double expected");
+
+// An integer right-aligned in w characters (wider when it needs more).
+std::string fmtInt(long long v, int w);
+// Fixed notation, right-aligned in w characters with d decimals and '.', wider when needed.
+std::string fmtFixed(long double v, int w, int d);
+// Scientific notation in exactly w characters: ' ' or '-', one digit, '.', w-9 digits, 'E',
+// the exponent's sign and four exponent digits. 1.5e10 with w = 18 is " 1.500000000E+0010".
+std::string fmtSci(long double v, int w);
+// The shortest text with up to 15 significant digits, using the given decimal separator
+// (the user's locale separator in the program: see localeDecimalSeparator()).
+std::string fmtGeneral(long double v, char decimalSeparator);
+// fmtGeneral with the decimal separator of the current C/C++ locale's numeric category.
+std::string fmtGeneral(long double v);
+// Pads on the left (right-aligns) or on the right to w characters counted in UTF-8 code points.
+std::string padLeft(const std::string& s, int w);
+std::string padRight(const std::string& s, int w);
+// Parses a number typed into a dialog: '.' as the only decimal mark, optional sign and exponent,
+// surrounding blanks allowed. Returns false when the text does not convert.
+bool parseTyped(const std::string& text, long double& value);
+// Rounds to the nearest whole number, halves to even.
+long double roundHalfEven(long double v);
+// Cuts a UTF-8 text to at most maxBytes bytes at a character boundary.
+std::string cutUtf8(const std::string& s, std::size_t maxBytes);
+
+} // namespace quorel

@@ -1,0 +1,52 @@
+#include "shell/command_guard.h"
+
+#include "shell/prompts.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <vector>
+
+namespace quorel {
+
+namespace {
+std::vector<std::function<void()>>& restores() {
+    static std::vector<std::function<void()>> r;
+    return r;
+}
+int g_busyDepth = 0;
+} // namespace
+
+void addCommandRestore(const std::function<void()>& restore) { restores().push_back(restore); }
+
+BusyCursor::BusyCursor() {
+    if (qApp) QApplication::setOverrideCursor(Qt::WaitCursor);
+    ++g_busyDepth;
+}
+
+BusyCursor::~BusyCursor() {
+    if (g_busyDepth > 0) {
+        --g_busyDepth;
+        if (qApp) QApplication::restoreOverrideCursor();
+    }
+}
+
+bool runCommand(const std::function<void()>& cmd) {
+    QString message;
+    try {
+        cmd();
+        return true;
+    } catch (const std::exception& e) {
+        message = QString::fromUtf8(e.what());
+    } catch (...) {
+        message = QStringLiteral("Erro desconhecido");
+    }
+    while (qApp && QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+    g_busyDepth = 0;
+    for (const auto& r : restores()) {
+        try { r(); } catch (...) {}
+    }
+    prompts().showMessage(message);
+    return false;
+}
+
+} // namespace quorel

@@ -1,0 +1,31 @@
+#pragma once
+// One guard around every menu item, button and key handler: nothing thrown ever reaches Qt.
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace quorel {
+
+// An error a command raises on purpose; its message is shown as it is.
+class CommandError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Runs cmd; on an escaping exception restores the cursor and every registered state (the data
+// table's controls, ...) and shows the error's message. Returns false when cmd failed.
+bool runCommand(const std::function<void()>& cmd);
+
+// Registers something to put back when a command fails (called in registration order).
+void addCommandRestore(const std::function<void()>& restore);
+
+// Shows the busy cursor for its lifetime.
+class BusyCursor {
+public:
+    BusyCursor();
+    ~BusyCursor();
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+} // namespace quorel

@@ -1,0 +1,62 @@
+#pragma once
+// Every question and message the program puts to the user goes through Prompts, so that
+// roads and engines run in tests with scripted answers.
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace quorel {
+
+enum class MsgType { Warning, Error, Information, Confirmation, Custom };
+enum class Answer { None, Ok, Cancel, Yes, No, Abort, Retry, Ignore, All, NoToAll, YesToAll };
+
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+    // Plain information box with an OK button (the platform's ShowMessage).
+    virtual void showMessage(const QString& text) = 0;
+    // Message dialog with a type and a set of standard buttons; returns the button pressed
+    // (Cancel when the dialog is closed through its frame and Cancel is offered, else None).
+    virtual Answer messageDlg(const QString& text, MsgType type, const std::vector<Answer>& buttons,
+                              const QString& caption = {}) = 0;
+    // Question with custom button captions; returns the index of the button pressed, -1 if closed.
+    virtual int questionDlg(const QString& caption, const QString& text, MsgType type,
+                            const QStringList& buttonCaptions) = 0;
+    // One-line input box; nullopt when cancelled.
+    virtual std::optional<QString> inputBox(const QString& caption, const QString& prompt,
+                                            const QString& defaultText) = 0;
+    // File dialogs; an empty result means cancelled. selectedFilter, when given, is read as the
+    // initial filter and receives the chosen one.
+    virtual QString openFileName(const QString& caption, const QString& dir, const QString& filter,
+                                 QString* selectedFilter = nullptr) = 0;
+    virtual QString saveFileName(const QString& caption, const QString& dir, const QString& filter,
+                                 QString* selectedFilter = nullptr) = 0;
+    virtual QString directory(const QString& caption, const QString& dir) = 0;
+};
+
+// The real dialogs (QMessageBox, QInputDialog, QFileDialog) with Portuguese buttons.
+class QtPrompts : public Prompts {
+public:
+    void showMessage(const QString& text) override;
+    Answer messageDlg(const QString& text, MsgType type, const std::vector<Answer>& buttons,
+                      const QString& caption = {}) override;
+    int questionDlg(const QString& caption, const QString& text, MsgType type,
+                    const QStringList& buttonCaptions) override;
+    std::optional<QString> inputBox(const QString& caption, const QString& prompt,
+                                    const QString& defaultText) override;
+    QString openFileName(const QString& caption, const QString& dir, const QString& filter,
+                         QString* selectedFilter = nullptr) override;
+    QString saveFileName(const QString& caption, const QString& dir, const QString& filter,
+                         QString* selectedFilter = nullptr) override;
+    QString directory(const QString& caption, const QString& dir) override;
+};
+
+// The process-wide prompts: QtPrompts unless a test installed its own.
+Prompts& prompts();
+// Installs p (not owned) as the process-wide prompts; nullptr restores the Qt one.
+void setPrompts(Prompts* p);
+
+} // namespace quorel

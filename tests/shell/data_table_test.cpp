@@ -1,0 +1,64 @@
+#include "shell/command_guard.h"
+#include "shell/data_table.h"
+
+#include <gtest/gtest.h>
+
+using namespace quorel;
+
+namespace {
+void makeTable(DataTable& t) {
+    t.clearFieldDefs();
+    t.addFieldDef("trat", KindText, 5);
+    t.addFieldDef("y", KindNumber);
+    t.createTable();
+}
+} // namespace
+
+TEST(DataTable, AppendPostReadAndNulls) {
+    DataTable t;
+    makeTable(t);
+    EXPECT_EQ(t.recNo(), 0);
+    t.append();
+    t.setValue(0, QString("açúcar"));   // cut to 5 bytes at a character boundary
+    t.setValue(1, 2.5);
+    t.post();
+    t.append();
+    t.setValue(0, QString("b"));
+    t.post();
+    ASSERT_EQ(t.recordCount(), 2);
+    EXPECT_TRUE(t.modified());
+    t.first();
+    EXPECT_EQ(t.recNo(), 1);
+    EXPECT_EQ(t.asText(0), QString("açú"));
+    EXPECT_EQ(t.asNumber(1), 2.5);
+    t.next();
+    EXPECT_TRUE(t.isNull(1));
+    t.next();
+    EXPECT_TRUE(t.eof());
+    EXPECT_EQ(t.rowState(0), DataTable::RowState::Inserted);
+    EXPECT_EQ(t.rowOrder(1), 1);
+}
+
+TEST(DataTable, DuplicateNamesRefusedAndEditLogsOldValues) {
+    DataTable t;
+    makeTable(t);
+    EXPECT_THROW(t.addFieldDef("TRAT", KindText, 10), CommandError);
+    t.append();
+    t.setValue(1, 1.0);
+    t.post();
+    t.load({t.field(0), t.field(1)}, [] {
+        std::vector<DataTable::LoadedRow> rows(1);
+        rows[0].values = {QString("a"), 1.0};
+        return rows;
+    }(), {}, 1);
+    EXPECT_FALSE(t.modified());
+    t.first();
+    t.setValue(1, 9.0);
+    t.post();
+    EXPECT_EQ(t.rowState(0), DataTable::RowState::Updated);
+    EXPECT_EQ(std::get<double>(t.oldValues(0)[1]), 1.0);
+    t.deleteCurrent();
+    EXPECT_EQ(t.recordCount(), 0);
+    ASSERT_EQ(t.deletedRows().size(), 1u);
+    EXPECT_EQ(std::get<double>(t.deletedRows()[0].values[1]), 1.0);
+}
