@@ -13,6 +13,16 @@ namespace quorel {
 
 enum FieldKind : int { KindText = 1, KindNumber = 6 };
 
+// Kind codes the table keeps. Texts (1, 23, 24, 38) are held as QString, numbers (6) as double,
+// every other known kind as its raw bytes: the length-prefixed binary and long-text kinds
+// (12, 13, 15, 16, 17, 39) and the fixed-size kinds listed by fixedKindSize().
+bool isTextKind(int kind);
+bool isBlobKind(int kind);
+// Bytes a value of a fixed-size kind occupies (6 included); -1 for a kind that is not fixed-size.
+int fixedKindSize(int kind);
+// A kind code the table and the data file know how to hold.
+bool isKnownKind(int kind);
+
 struct FieldDef {
     QString name;    // FieldName
     QString label;   // display label (grid caption)
@@ -36,7 +46,7 @@ public:
     // Open state.
     bool active() const { return state_ != State::Inactive; }
     State state() const { return state_; }
-    // Closes the table: no records can be read, definitions stay.
+    // Closes the table: its records are dropped (nothing reopens them), definitions stay.
     void close();
 
     // Structure.
@@ -44,8 +54,11 @@ public:
     // Adds a definition; throws CommandError on a duplicate name (case-insensitive).
     void addFieldDef(const QString& name, int kind, int size = 0);
     void addFieldDef(const FieldDef& def);
-    // Creates an empty table from the definitions and opens it.
+    // Creates an empty table from the definitions and opens it; throws CommandError when there
+    // are no definitions.
     void createTable();
+    // All field definitions in order.
+    const std::vector<FieldDef>& fieldDefs() const { return fields_; }
     int fieldCount() const { return static_cast<int>(fields_.size()); }
     const FieldDef& field(int i) const { return fields_.at(static_cast<std::size_t>(i)); }
     // Position of a field by exact, case-sensitive name; -1 when absent.
@@ -96,7 +109,9 @@ public:
     bool modified() const { return modified_; }
     void setModified(bool m) { modified_ = m; }
 
-    // Change log kept since the table was created or loaded (written to the data file).
+    // Change log (written to the data file). Rows inserted since the table was created or loaded
+    // stay "inserted" when edited; any other row edited becomes "updated" and keeps its values
+    // from before its first edit.
     struct LoggedRow {
         std::vector<Value> values;
         std::int32_t order = 0;
@@ -121,6 +136,30 @@ public:
     void load(const std::vector<FieldDef>& fields, std::vector<LoadedRow>&& rows,
               std::vector<LoggedRow>&& deleted, std::int32_t autoInc);
 
+    // Column storage: numbers in num, texts in text, other kinds in raw; null[row] != 0 for a
+    // missing value. Only the vector matching the field's kind is filled.
+    struct Column {
+        std::vector<double> num;
+        std::vector<QString> text;
+        std::vector<QByteArray> raw;
+        std::vector<std::uint8_t> null;
+    };
+    // A whole table in column form, for bulk loading (the data-file reader).
+    struct Contents {
+        std::vector<FieldDef> fields;
+        std::vector<Column> columns;              // one per field, each of rowCount entries
+        std::size_t rowCount = 0;
+        std::vector<RowState> states;             // rowCount entries
+        std::vector<std::int32_t> orders;         // rowCount entries
+        std::vector<std::pair<std::size_t, std::vector<Value>>> oldValues;  // of Updated rows
+        std::vector<LoggedRow> deleted;
+        std::int32_t autoInc = 1;
+    };
+    // Replaces the table by contents (checked for consistency; duplicate names refused) and opens it.
+    void load(Contents&& contents);
+    // Read-only access to a column (for bulk writers).
+    const Column& column(int f) const { return cols_.at(static_cast<std::size_t>(f)); }
+
 signals:
     // Emitted when controls are enabled: structure or rows may have changed.
     void tableReset();
@@ -128,12 +167,6 @@ signals:
     void dataChanged();
 
 private:
-    struct Column {
-        std::vector<double> num;
-        std::vector<QString> text;
-        std::vector<QByteArray> raw;
-        std::vector<std::uint8_t> null;
-    };
     Value cellValue(std::size_t row, std::size_t f) const;
     void storeCell(std::size_t row, std::size_t f, const Value& v);
     void insertRowAt(std::size_t row);
@@ -151,6 +184,7 @@ private:
     std::vector<std::vector<Value>> oldValues_;
     std::vector<LoggedRow> deleted_;
     std::int32_t nextOrder_ = 0;
+    std::int32_t sessionOrder_ = 0;   // orders from here on were given since the create or load
     std::int32_t autoInc_ = 1;
 
     State state_ = State::Inactive;

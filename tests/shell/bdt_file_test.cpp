@@ -1,0 +1,324 @@
+#include "shell/bdt_file.h"
+#include "shell/command_guard.h"
+#include "shell/data_table.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+using namespace quorel;
+
+namespace {
+
+QByteArray hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+
+// The example table: one numeric field x and one inserted row holding 1.5.
+const char* kExample =
+    "42 69 6E 42 75 66 44 61 74 61 53 65 74 14 01 00 01 00 00 00 78 01 00 00 00 78 00 00 06 00 00 "
+    "01 00 00 00 FE 04 00 00 00 00 00 00 00 00 00 00 00 F8 3F";
+const char* kExampleHeader =
+    "42 69 6E 42 75 66 44 61 74 61 53 65 74 14 01 00 01 00 00 00 78 01 00 00 00 78 00 00 06 00 00 "
+    "01 00 00 00";
+
+// Little-endian pieces for hand-made streams.
+QByteArray i32(std::int32_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); }
+QByteArray u16(std::uint16_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); }
+QByteArray dbl(double v) { return QByteArray(reinterpret_cast<const char*>(&v), 8); }
+QByteArray fieldDef(const QByteArray& name, std::uint16_t size, std::uint16_t kind) {
+    return i32(static_cast<std::int32_t>(name.size())) + name + i32(static_cast<std::int32_t>(name.size())) + name +
+           u16(size) + u16(kind) + QByteArray(1, '\0');
+}
+// Header of a stream with one numeric field x.
+QByteArray xHeader() { return hex(kExampleHeader); }
+// A record of the one-field x stream holding v.
+QByteArray xRecord(std::uint8_t state, std::int32_t order, double v) {
+    QByteArray r;
+    r.append(char(0xFE)).append(char(state));
+    if (state) r += i32(order);
+    return r + QByteArray(1, '\0') + dbl(v);
+}
+
+struct Rec { int state; int order; };
+// Walks the records of a stream whose fields are all numeric (independent of the reader).
+std::vector<Rec> recordsOf(const QByteArray& b, int fields, int headerSize) {
+    std::vector<Rec> out;
+    int p = headerSize;
+    while (p < b.size()) {
+        EXPECT_EQ(static_cast<unsigned char>(b[p]), 0xFE);
+        Rec r{static_cast<unsigned char>(b[p + 1]), -1};
+        p += 2;
+        if (r.state) { std::memcpy(&r.order, b.constData() + p, 4); p += 4; }
+        const int bm = (fields + 7) / 8;
+        int present = 0;
+        for (int f = 0; f < fields; ++f)
+            if (!(static_cast<unsigned char>(b[p + f / 8]) & (1 << (f % 8)))) ++present;
+        p += bm + 8 * present;
+        out.push_back(r);
+    }
+    return out;
+}
+
+void makeExample(DataTable& t) {
+    t.clearFieldDefs();
+    t.addFieldDef("x", KindNumber);
+    t.createTable();
+    t.append();
+    t.setValue(0, 1.5);
+    t.post();
+}
+
+std::string errorOf(const QByteArray& bytes) {
+    try {
+        readBdt(bytes);
+    } catch (const CommandError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+} // namespace
+
+TEST(BdtFile, ExampleWrittenByteForByteAndReadBack) {
+    DataTable t;
+    makeExample(t);
+    const QByteArray bytes = bdtBytes(t);
+    EXPECT_EQ(bytes.toHex(' ').toUpper(), hex(kExample).toHex(' ').toUpper());
+    ASSERT_EQ(bytes.size(), 50);
+
+    DataTable u;
+    u.load(readBdt(bytes));
+    ASSERT_TRUE(u.active());
+    ASSERT_EQ(u.fieldCount(), 1);
+    EXPECT_EQ(u.field(0).name, "x");
+    EXPECT_EQ(u.field(0).kind, KindNumber);
+    ASSERT_EQ(u.recordCount(), 1);
+    EXPECT_EQ(u.numberAt(0, 0), 1.5);
+    EXPECT_EQ(u.rowState(0), DataTable::RowState::Inserted);
+    EXPECT_EQ(u.autoIncrement(), 1);
+    EXPECT_FALSE(u.modified());
+    // Written again unchanged, the file is the same.
+    EXPECT_EQ(bdtBytes(u), bytes);
+}
+
+TEST(BdtFile, UnchangedStateVariantReadsAsTheSameTable) {
+    const QByteArray plain = xHeader() + hex("FE 00 00 00 00 00 00 00 00 F8 3F");
+    DataTable t;
+    t.load(readBdt(plain));
+    ASSERT_EQ(t.recordCount(), 1);
+    EXPECT_EQ(t.numberAt(0, 0), 1.5);
+    EXPECT_EQ(t.rowState(0), DataTable::RowState::Unchanged);
+    EXPECT_EQ(bdtBytes(t), plain);
+}
+
+TEST(BdtFile, NineFieldsNullBitmapAndEmptyTextThatIsNotNull) {
+    DataTable t;
+    for (char c = 'a'; c <= 'i'; ++c) t.addFieldDef(QString(QChar(c)), KindNumber);
+    t.createTable();
+    t.append();
+    for (int f = 1; f < 8; ++f) t.setValue(f, double(f));
+    t.post();
+    const QByteArray b = bdtBytes(t);
+    const int header = 13 + 1 + 2 + 9 * 15 + 4;
+    EXPECT_EQ(b.mid(header, 8).toHex(' '), QByteArray("fe 04 00 00 00 00 01 01"));
+    EXPECT_EQ(b.size(), header + 8 + 7 * 8);
+
+    DataTable s;
+    s.addFieldDef("nome", KindText, 100);
+    s.addFieldDef("y", KindNumber);
+    s.createTable();
+    s.append();
+    s.setValue(0, QString(""));
+    s.post();
+    const QByteArray sb = bdtBytes(s);
+    // Field 1 null (bit 1), field 0 present as a zero length and no bytes.
+    EXPECT_EQ(sb.right(11).toHex(' '), QByteArray("fe 04 00 00 00 00 02 00 00 00 00"));
+    DataTable back;
+    back.load(readBdt(sb));
+    EXPECT_FALSE(back.isNullAt(0, 0));
+    EXPECT_TRUE(back.textAt(0, 0).isEmpty());
+    EXPECT_TRUE(back.isNullAt(0, 1));
+    EXPECT_EQ(back.field(0).size, 100);
+}
+
+TEST(BdtFile, ChangeLogStatesOnRead) {
+    // Rows: unchanged 1, deleted 2, inserted 3, old 4 / updated 5, updated 6 without its old version.
+    const QByteArray b = xHeader() + xRecord(0, 0, 1) + xRecord(2, 7, 2) + xRecord(4, 0, 3) + xRecord(1, 5, 4) +
+                         xRecord(8, 5, 5) + xRecord(8, 6, 6);
+    DataTable t;
+    t.load(readBdt(b));
+    ASSERT_EQ(t.recordCount(), 4);
+    std::vector<double> values;
+    for (int r = 0; r < 4; ++r) values.push_back(t.numberAt(r, 0));
+    EXPECT_EQ(values, (std::vector<double>{1, 3, 5, 6}));
+    ASSERT_EQ(t.deletedRows().size(), 1u);
+    EXPECT_EQ(t.deletedRows()[0].order, 7);
+    EXPECT_EQ(t.rowState(2), DataTable::RowState::Updated);
+    EXPECT_EQ(std::get<double>(t.oldValues(2)[0]), 4.0);
+    EXPECT_EQ(t.nextLogOrder(), 8);
+
+    // An old version must be followed by its updated row.
+    EXPECT_EQ(errorOf(xHeader() + xRecord(1, 0, 4) + xRecord(0, 0, 5)), kBdtFormatError);
+    EXPECT_EQ(errorOf(xHeader() + xRecord(1, 0, 4)), kBdtFormatError);
+    EXPECT_EQ(errorOf(xHeader() + xRecord(1, 0, 4) + xRecord(4, 0, 5)), kBdtFormatError);
+    // Anything after the last record that is not a record marker ends the stream.
+    DataTable tail;
+    tail.load(readBdt(xHeader() + xRecord(0, 0, 1) + QByteArray("junk")));
+    EXPECT_EQ(tail.recordCount(), 1);
+}
+
+TEST(BdtFile, ReloadEditSaveWritesOldThenUpdatedVersion) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("t.bdt");
+    DataTable t;
+    t.addFieldDef("y", KindNumber);
+    t.createTable();
+    for (double v : {10.0, 20.0, 30.0}) { t.append(); t.setValue(0, v); t.post(); }
+    saveBdtFile(t, file);
+    EXPECT_FALSE(t.modified());
+    const int header = 13 + 1 + 2 + 15 + 4;
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    auto recs = recordsOf(f.readAll(), 1, header);
+    f.close();
+    ASSERT_EQ(recs.size(), 3u);
+    for (int i = 0; i < 3; ++i) { EXPECT_EQ(recs[i].state, 4); EXPECT_EQ(recs[i].order, i); }
+
+    DataTable u;
+    loadBdtFile(u, file);
+    u.gotoRecord(2);
+    u.setValue(0, 25.0);
+    u.post();
+    EXPECT_TRUE(u.modified());
+    saveBdtFile(u, file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray b = f.readAll();
+    recs = recordsOf(b, 1, header);
+    ASSERT_EQ(recs.size(), 4u);
+    EXPECT_EQ(recs[0].state, 4);
+    EXPECT_EQ(recs[1].state, 1);
+    EXPECT_EQ(recs[2].state, 8);
+    EXPECT_EQ(recs[1].order, 3);
+    EXPECT_EQ(recs[2].order, 3);
+    EXPECT_EQ(recs[3].state, 4);
+    EXPECT_EQ(b.mid(header + 15 + 7, 8), dbl(20.0));        // old version
+    EXPECT_EQ(b.mid(header + 15 + 15 + 7, 8), dbl(25.0));   // current version
+    DataTable w;
+    loadBdtFile(w, file);
+    EXPECT_EQ(w.numberAt(1, 0), 25.0);
+    EXPECT_EQ(std::get<double>(w.oldValues(1)[0]), 20.0);
+
+    // A row deleted after loading goes out as a deleted record with the next order.
+    w.gotoRecord(1);
+    w.deleteCurrent();
+    recs = recordsOf(bdtBytes(w), 1, header);
+    ASSERT_EQ(recs.size(), 4u);
+    EXPECT_EQ(recs.back().state, 2);
+    EXPECT_EQ(recs.back().order, 4);
+}
+
+TEST(BdtFile, OtherKindsKeptByteForByte) {
+    // Fields of kinds integer (3), blob (15) and wide string (24), then a plain number.
+    QByteArray b = hex("42 69 6E 42 75 66 44 61 74 61 53 65 74 14") + u16(4) + fieldDef("i", 0, 3) +
+                   fieldDef("blob", 0, 15) + fieldDef("w", 5, 24) + fieldDef("n", 0, 6) + i32(9);
+    b += QByteArray("\xFE\x00\x00", 3) + i32(-42) + i32(3) + QByteArray("\x00\x01\x02", 3) + i32(7) +
+         QByteArray("abcdefg") + dbl(2.25);
+    DataTable t;
+    t.load(readBdt(b));
+    ASSERT_EQ(t.recordCount(), 1);
+    EXPECT_EQ(t.field(0).kind, 3);
+    EXPECT_EQ(t.numberAt(0, 0), -42.0);
+    EXPECT_EQ(std::get<QByteArray>(t.valueAt(0, 1)), QByteArray("\x00\x01\x02", 3));
+    EXPECT_EQ(t.textAt(0, 2), "abcde");   // cut to the field's size
+    EXPECT_EQ(t.autoIncrement(), 9);
+    QByteArray expected = b;
+    expected.replace(QByteArray("abcdefg"), QByteArray("abcde"));
+    expected.replace(i32(7) + QByteArray("abcde"), i32(5) + QByteArray("abcde"));
+    EXPECT_EQ(bdtBytes(t), expected);
+}
+
+TEST(BdtFile, HostileStreamsGiveErrorsNeverCrashes) {
+    const QByteArray good = xHeader() + xRecord(0, 0, 1) + xRecord(4, 1, 2);
+    struct Case { const char* what; QByteArray bytes; std::string error; };
+    const std::vector<Case> cases = {
+        {"empty", QByteArray(), kBdtFormatError},
+        {"wrong identifier", QByteArray("NotADataFile!\x14\x01\x00", 16), kBdtFormatError},
+        {"version 10", QByteArray("BinBufDataset") + xHeader().mid(14), kBdtFormatError},
+        {"version 21", QByteArray("BinBufDataSet\x15", 14) + xHeader().mid(14), kBdtFormatError},
+        {"no fields", QByteArray("BinBufDataSet\x14", 14) + u16(0) + i32(1), kBdtFormatError},
+        {"negative name length", QByteArray("BinBufDataSet\x14", 14) + u16(1) + i32(-1), kBdtFormatError},
+        {"huge name length", QByteArray("BinBufDataSet\x14", 14) + u16(1) + i32(0x7FFFFFFF) + "x", kBdtReadError},
+        {"unknown kind code", QByteArray("BinBufDataSet\x14", 14) + u16(1) + fieldDef("x", 0, 99) + i32(1), kBdtFormatError},
+        {"kind without a known layout", QByteArray("BinBufDataSet\x14", 14) + u16(1) + fieldDef("x", 0, 18) + i32(1), kBdtFormatError},
+        {"unknown row state", xHeader() + xRecord(3, 0, 1), kBdtFormatError},
+        {"negative text length",
+         QByteArray("BinBufDataSet\x14", 14) + u16(1) + fieldDef("t", 10, 1) + i32(1) + QByteArray("\xFE\x00\x00", 3) + i32(-5),
+         kBdtFormatError},
+        {"huge text length",
+         QByteArray("BinBufDataSet\x14", 14) + u16(1) + fieldDef("t", 10, 1) + i32(1) + QByteArray("\xFE\x00\x00", 3) +
+             i32(0x7FFFFFF0) + "abc",
+         kBdtReadError},
+        {"duplicate names",
+         QByteArray("BinBufDataSet\x14", 14) + u16(2) + fieldDef("x", 0, 6) + fieldDef("X", 0, 6) + i32(1),
+         "Duplicate field name 'X'"},
+        {"order without room",
+         xHeader() + xRecord(4, 0x7FFFFFFF, 1), "Change log order out of range"},
+    };
+    for (const auto& c : cases) {
+        std::string err = errorOf(c.bytes);
+        if (c.error.rfind("Duplicate", 0) == 0 || c.error.rfind("Change", 0) == 0) {
+            // Checked when the table takes the contents.
+            DataTable t;
+            try { t.load(readBdt(c.bytes)); } catch (const CommandError& e) { err = e.what(); }
+            EXPECT_FALSE(t.active()) << c.what;
+        }
+        EXPECT_EQ(err, c.error) << c.what;
+    }
+
+    // Cut at every offset: an error unless the cut falls exactly after the header or a record.
+    const std::vector<int> whole = {35, 46, 61};
+    for (int len = 0; len < good.size(); ++len) {
+        const bool boundary = std::find(whole.begin(), whole.end(), len) != whole.end();
+        const std::string err = errorOf(good.left(len));
+        if (boundary) EXPECT_EQ(err, "") << len;
+        else EXPECT_FALSE(err.empty()) << len;
+    }
+
+    // Rows whose memory would exceed the budget are refused, not allocated.
+    QByteArray many = xHeader();
+    for (int i = 0; i < 1000; ++i) many += xRecord(0, 0, i);
+    EXPECT_EQ(readBdt(many).rowCount, 1000u);
+    try {
+        readBdt(many, 1000);
+        ADD_FAILURE() << "budget not enforced";
+    } catch (const CommandError& e) {
+        EXPECT_STREQ(e.what(), "Data file too large");
+    }
+}
+
+TEST(BdtFile, FailedLoadKeepsTableAndFailedSaveKeepsFile) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("keep.bdt");
+    DataTable t;
+    makeExample(t);
+    saveBdtFile(t, file);
+    QFile bad(dir.filePath("bad.bdt"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(hex(kExample).left(40));
+    bad.close();
+    EXPECT_THROW(loadBdtFile(t, bad.fileName()), CommandError);
+    EXPECT_TRUE(t.active());
+    EXPECT_EQ(t.recordCount(), 1);
+
+    // A closed table cannot be written; the file that was there stays as it was.
+    t.close();
+    EXPECT_THROW(saveBdtFile(t, file), CommandError);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), hex(kExample));
+    EXPECT_THROW(saveBdtFile(t, dir.filePath("no/such/dir/x.bdt")), CommandError);
+    EXPECT_FALSE(QFile::exists(dir.filePath("no/such/dir/x.bdt")));
+}
