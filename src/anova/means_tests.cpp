@@ -1,0 +1,296 @@
+#include "anova/means_tests.h"
+
+#include "numerics/chi2_f.h"
+#include "numerics/normal_t.h"
+#include "numerics/report_format.h"
+#include "numerics/studentized_range.h"
+
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+namespace quorel::anova {
+
+namespace {
+
+const std::string kRule(80, '-');
+constexpr const char* kCrLf = "\r\n";
+
+std::string geral(long double v) { return fmtGeneral(v); }
+
+// Level name in exactly 30 bytes: cut at a character boundary, padded with blanks.
+std::string nome30(const std::string& nome) {
+    std::string s = cutUtf8(nome, 30);
+    s.append(30 - s.size(), ' ');
+    return s;
+}
+
+bool contido(const std::vector<traco>& g, int a, int b) {
+    for (const traco& t : g)
+        if (t.ini <= a && b <= t.fim) return true;
+    return false;
+}
+
+} // namespace
+
+void MediasNiveis::fechaNivel(std::int32_t n, long double soma, std::string nome) {
+    med1 m;
+    m.trat = k() + 1;
+    m.media_trat = soma / static_cast<long double>(n);
+    m.n_rep = n;
+    n_acum += n;
+    m.n_acum = n_acum;
+    m.nome = std::move(nome);
+    somaInversos += 1.0 / static_cast<double>(n);  // the reciprocal in double, as the counts always were
+    rec.push_back(std::move(m));
+}
+
+long double Corrige_Alpha(int codigo, long double a) {
+    switch (codigo) {
+    case TestTukey:
+        if (a >= 0.5L || a <= 0) a = 0.05L;
+        if (a > 0.1L) a = 0.1L;
+        if (a < 0.01L) a = 0.01L;
+        break;
+    case TestSNK:
+        if (a > 0.1L) a = 0.1L;
+        if (a < 0.01L) a = 0.01L;
+        break;
+    case TestBonferroni:
+    case TestLSD:
+        if (a >= 0.5L || a <= 0) a = 0.05L;
+        break;
+    case TestScottKnott:
+        if (a >= 1 || a <= 0) a = 0.05L;
+        break;
+    default:
+        break;
+    }
+    return a;
+}
+
+Var_Q_Anava Erro_Proximo(const AnovaState& s, int i) {
+    for (int j = i; j >= 1 && j <= s.Num_FV && j <= kMaxLines; ++j)
+        if (s.Tipo_FV[static_cast<std::size_t>(j)] == KindError) return s.Q_Anava[static_cast<std::size_t>(j)];
+    return {};
+}
+
+void Ordena_Medias(MediasNiveis& m, int a, int b) {
+    auto& rec = m.rec;
+    const long double pivo = rec[static_cast<std::size_t>((a + b) / 2)].media_trat;
+    int i = a, j = b;
+    do {
+        while (rec[static_cast<std::size_t>(i)].media_trat < pivo) ++i;
+        while (pivo < rec[static_cast<std::size_t>(j)].media_trat) --j;
+        if (i <= j) {
+            std::swap(rec[static_cast<std::size_t>(i)], rec[static_cast<std::size_t>(j)]);
+            ++i;
+            --j;
+        }
+    } while (i <= j);
+    if (a < j) Ordena_Medias(m, a, j);
+    if (i < b) Ordena_Medias(m, i, b);
+}
+
+long double DMS_Teste(int codigo, int k, long double r, const Var_Q_Anava& erro, long double alpha) {
+    if (erro.GL <= 0) return 0;
+    const int v = erro.GL;
+    switch (codigo) {
+    case TestTukey: {
+        std::int32_t ifault = 0;
+        return qtrng(ifault, 1 - alpha, v, k) * std::sqrt(erro.QM / r);
+    }
+    case TestBonferroni: {
+        const long double comparacoes = static_cast<long double>(k) * (k - 1) / 2;
+        if (comparacoes < 1) return 0;  // a single mean: nothing to compare
+        return apinvte2(1 - alpha / (2 * comparacoes), v) * std::sqrt(2 * erro.QM / r);
+    }
+    case TestLSD:
+        return apinvte2(1 - alpha / 2, v) * std::sqrt(2 * erro.QM / r);
+    default:
+        return 0;
+    }
+}
+
+std::vector<traco> Grupos_DMS(const MediasNiveis& m, long double dms) {
+    std::vector<traco> g;
+    const int k = m.k();
+    for (int a = 1; a <= k; ++a) {
+        int b = a;
+        for (int j = k; j > a; --j)
+            if (m.media(j) <= m.media(a) + dms) {
+                b = j;
+                break;
+            }
+        if (g.empty() || b > g.back().fim) g.push_back({a, b});
+    }
+    return g;
+}
+
+std::vector<traco> Grupos_SNK(const MediasNiveis& m, long double alpha, const Var_Q_Anava& erro,
+                              ReportSink* spans) {
+    std::vector<traco> g;
+    const int k = m.k();
+    const long double r = m.r();
+    for (int p = k; p >= 2; --p) {
+        long double dms = 0;
+        if (erro.GL >= 1) {
+            std::int32_t ifault = 0;
+            dms = qtrng(ifault, 1 - alpha, erro.GL, p) * std::sqrt(erro.QM / r);
+        }
+        if (spans) spans->append(std::to_string(p) + std::string(10, ' ') + geral(dms) + kCrLf);
+        for (int a = 1; a <= k - p + 1; ++a) {
+            const int b = a + p - 1;
+            if (m.media(b) <= m.media(a) + dms && !contido(g, a, b)) g.push_back({a, b});
+        }
+    }
+    for (int a = 1; a <= k; ++a)
+        if (!contido(g, a, a)) g.push_back({a, a});
+    return g;
+}
+
+namespace {
+
+// The recursive split of Scott and Knott on positions a..b of the sorted means.
+class ParticaoSK {
+public:
+    ParticaoSK(const MediasNiveis& m, long double alpha, const Var_Q_Anava& erro)
+        : m_(m), alpha_(alpha), v_(erro.GL), varMedia_(erro.QM / m.r()) {}
+
+    void particao(int a, int b) {
+        if (a == b) {
+            grupos.push_back({a, a});
+            return;
+        }
+        const long double n = b - a + 1;
+        int corte = a - 1;
+        long double b0 = -1, ssq = 0;
+        corteSK(a, b, corte, b0, ssq);
+        const long double sigma2 = (ssq + v_ * varMedia_) / (v_ + n);
+        const long double pi = std::numbers::pi_v<long double>;
+        const long double lambda = (b0 / sigma2) * pi / (2 * (pi - 2));
+        long double p = 1;
+        if (lambda > 0) p = 1 - apqui2(n / (pi - 2), lambda);
+        // Kept together unless clearly significant: a probability that is not a number keeps the
+        // group, and so does a range that offers no cut at all.
+        if (!(p <= alpha_) || corte < a) {
+            grupos.push_back({a, b});
+        } else {
+            particao(a, corte);
+            particao(corte + 1, b);
+        }
+    }
+
+    std::vector<traco> grupos;
+
+private:
+    // Best cut of a..b: the first split with the largest between-group sum of squares.
+    void corteSK(int a, int b, int& corte, long double& b0, long double& ssq) const {
+        const long double n = b - a + 1;
+        long double total = 0, quadrados = 0;
+        for (int j = a; j <= b; ++j) {
+            total += m_.media(j);
+            quadrados += m_.media(j) * m_.media(j);
+        }
+        ssq = quadrados - total * total / n;
+        b0 = -1;
+        corte = a - 1;
+        long double tl = 0;
+        for (int j = a; j <= b - 1; ++j) {
+            tl += m_.media(j);
+            const long double nl = j - a + 1, nr = n - nl, tr = total - tl;
+            const long double bb = tl * tl / nl + tr * tr / nr - (tl + tr) * (tl + tr) / n;
+            if (bb > b0) {
+                b0 = bb;
+                corte = j;
+            }
+        }
+    }
+
+    const MediasNiveis& m_;
+    long double alpha_;
+    long double v_;
+    long double varMedia_;
+};
+
+} // namespace
+
+std::vector<traco> Grupos_SK(const MediasNiveis& m, long double alpha, const Var_Q_Anava& erro) {
+    if (m.k() < 1) return {};
+    ParticaoSK sk(m, alpha, erro);
+    sk.particao(1, m.k());
+    return std::move(sk.grupos);
+}
+
+void Imprime_Medias(ReportSink& out, const TesteMedias& t, const MediasNiveis& m, const ResultadoTeste& res) {
+    std::string s;
+    const char* titulo = nullptr;
+    switch (t.codigo) {
+    case TestTukey: titulo = "   Teste Tukey para a FV "; break;
+    case TestBonferroni: titulo = "   Teste t (Bonferroni) para a FV "; break;
+    case TestLSD: titulo = "   Teste t (LSD) para a FV "; break;
+    default: break;
+    }
+    if (titulo) {
+        s += kRule + kCrLf + titulo + t.fator + kCrLf + kRule + kCrLf + kCrLf + kCrLf;
+        s += "DMS: " + geral(res.dms) + "  NMS: " + geral(res.alpha) + kCrLf + kRule + kCrLf + kCrLf + kCrLf;
+    } else if (t.codigo == TestScottKnott) {
+        s += std::string(kCrLf) + "  NMS: " + geral(res.alpha) + kCrLf + kRule + kCrLf + kCrLf + kCrLf;
+    }
+    const long double r = m.r();
+    s += "Média harmonica do número de repetições (r): " + geral(r) + kCrLf;
+    s += "Erro padrão: " + geral(std::sqrt(t.erro.QM / r)) + kCrLf + kRule + kCrLf + kCrLf + kCrLf;
+    s += "Tratamentos                             Médias      Resultados do teste ";
+    s += kCrLf + kRule + kCrLf;
+    out.append(s);
+
+    const bool semBrancos = t.codigo == TestScottKnott;
+    for (int p = 1; p <= m.k(); ++p) {
+        s = nome30(m[p].nome) + ' ' + fmtFixed(m.media(p), 16, 6) + ' ';
+        for (std::size_t g = 0; g < res.grupos.size(); ++g) {
+            if (res.grupos[g].ini <= p && p <= res.grupos[g].fim)
+                s += 'a' + std::to_string(g + 1) + ' ';
+            else if (!semBrancos)
+                s += "   ";
+        }
+        s += kCrLf;
+        out.append(s);
+    }
+    out.append(kRule + kCrLf + kCrLf + kCrLf);
+}
+
+ResultadoTeste Executa_Teste_Medias(ReportSink& out, MediasNiveis& m, const TesteMedias& t) {
+    ResultadoTeste res;
+    res.alpha = Corrige_Alpha(t.codigo, t.alpha);
+    const int k = m.k();
+    if (k >= 1) Ordena_Medias(m, 1, k);
+    switch (t.codigo) {
+    case TestTukey:
+    case TestBonferroni:
+    case TestLSD:
+        res.dms = DMS_Teste(t.codigo, k, m.r(), t.erro, res.alpha);
+        res.grupos = Grupos_DMS(m, res.dms);
+        break;
+    case TestSNK: {
+        std::string h = kRule + kCrLf;
+        if (!t.desdobramento) h += "Teste SNK para a FV " + t.fator + kCrLf;
+        h += std::string("Médias") + "                DMS " + kCrLf + "  NMS: " + geral(res.alpha) + kCrLf;
+        if (!t.desdobramento) h += kRule + kCrLf;
+        out.append(h);
+        res.grupos = Grupos_SNK(m, res.alpha, t.erro, &out);
+        out.append(kRule + kCrLf);
+        break;
+    }
+    case TestScottKnott:
+        if (!t.desdobramento)
+            out.append(kRule + kCrLf + "Teste Scott-Knott (1974) para a FV " + t.fator + kCrLf + kRule + kCrLf);
+        res.grupos = Grupos_SK(m, res.alpha, t.erro);
+        break;
+    default:
+        return res;
+    }
+    Imprime_Medias(out, t, m, res);
+    return res;
+}
+
+} // namespace quorel::anova

@@ -1,0 +1,78 @@
+# Reference values of the tests of means, computed with R 4.2 (run: Rscript means_tests_oracle.R).
+# The tests keep the numbers as literal tables; nothing here runs in CI.
+runs_dms <- function(m, d) { k <- length(m); g <- list()
+  for (a in 1:k) { b <- a; for (j in k:(a)) if (j > a && m[j] <= m[a] + d) { b <- j; break }
+    if (length(g) == 0 || b > g[[length(g)]][2]) g[[length(g)+1]] <- c(a, b) }
+  g }
+snk <- function(m, alpha, v, qm, r) { k <- length(m); g <- list(); dms <- c()
+  if (k > 1) for (p in k:2) { d <- if (v < 1) 0 else qtukey(1-alpha, p, v) * sqrt(qm/r); dms <- c(dms, d)
+    for (a in 1:(k-p+1)) { b <- a+p-1
+      if (m[b] <= m[a] + d) { inside <- FALSE; for (x in g) if (x[1] <= a && b <= x[2]) inside <- TRUE
+        if (!inside) g[[length(g)+1]] <- c(a,b) } } }
+  for (a in 1:k) { inside <- FALSE; for (x in g) if (x[1] <= a && a <= x[2]) inside <- TRUE
+    if (!inside) g[[length(g)+1]] <- c(a,a) }
+  list(groups=g, dms=dms) }
+sk <- function(m, alpha, v, qm, r) { g <- list()
+  part <- function(a, b) { n <- b-a+1
+    if (a == b) { g[[length(g)+1]] <<- c(a,a); return() }
+    x <- m[a:b]; ssq <- sum(x^2) - sum(x)^2/n; B0 <- -1; cc <- a-1; tot <- sum(x)
+    for (j in a:(b-1)) { tl <- sum(m[a:j]); nl <- j-a+1; tr <- tot-tl; nr <- n-nl
+      B <- tl^2/nl + tr^2/nr - tot^2/n; if (B > B0) { B0 <- B; cc <- j } }
+    s2 <- (ssq + v*qm/r)/(v+n); lam <- B0/s2 * pi/(2*(pi-2))
+    P <- if (lam > 0) pchisq(lam, n/(pi-2), lower.tail=FALSE) else 1
+    cat(sprintf("  SK(%d,%d) B0=%.10g s2=%.10g lambda=%.10g P=%.10g\n", a, b, B0, s2, lam, P))
+    if (!(P <= alpha)) g[[length(g)+1]] <<- c(a,b) else { part(a, cc); part(cc+1, b) } }
+  part(1, length(m)); g }
+show <- function(g) paste(sapply(g, function(x) sprintf("(%d,%d)", x[1], x[2])), collapse=" ")
+
+## One-way design, 5 levels
+y <- c(10.2, 11.0, 9.8, 10.6,  12.1, 11.5, 12.8, 12.0,  13.0, 12.4, 13.9, 13.1,  14.5, 15.2, 14.1, 15.0,  11.0, 10.7, 11.6, 11.1)
+trt <- factor(rep(c("T1","T2","T3","T4","T5"), each=4))
+fit <- aov(y ~ trt); s <- summary(fit)[[1]]; print(s, digits=15)
+qm <- s[2,"Mean Sq"]; v <- s[2,"Df"]; r <- 4
+m <- tapply(y, trt, mean); o <- order(m); ms <- m[o]; print(ms, digits=15)
+a <- 0.05
+d <- qtukey(1-a, 5, v)*sqrt(qm/r); cat("tukey dms", format(d, digits=17), "\n"); cat(show(runs_dms(ms, d)), "\n")
+print(TukeyHSD(fit, conf.level=1-a))
+S <- snk(ms, a, v, qm, r); cat("snk", format(S$dms, digits=17), "\n", show(S$groups), "\n")
+mm <- 10; d <- qt(1-a/(2*mm), v)*sqrt(2*qm/r); cat("bonf", format(d, digits=17), show(runs_dms(ms, d)), "\n")
+d <- qt(1-a/2, v)*sqrt(2*qm/r); cat("lsd", format(d, digits=17), show(runs_dms(ms, d)), "\n")
+cat(show(sk(ms, a, v, qm, r)), "\n")
+cat("se", format(sqrt(qm/r), digits=17), "\n")
+
+## Randomised blocks
+y <- c(42.1, 45.0, 40.3, 43.6,
+       47.5, 47.2, 46.9, 49.0,
+       44.8, 46.1, 42.0, 46.5,
+       50.3, 53.9, 51.8, 54.2,
+       46.0, 48.9, 44.2, 46.5)
+trt <- factor(rep(1:5, each=4)); blk <- factor(rep(1:4, 5))
+fit <- aov(y ~ trt + blk); s <- summary(fit)[[1]]; print(s, digits=15)
+qm <- s[3,"Mean Sq"]; v <- s[3,"Df"]; r <- 4
+m <- tapply(y, trt, mean); o <- order(m); ms <- m[o]; print(ms, digits=15)
+for (a in c(0.05, 0.01)) {
+cat("alpha", a, "\n")
+d <- qtukey(1-a, 5, v)*sqrt(qm/r); cat("tukey dms", format(d, digits=17), "\n"); cat(show(runs_dms(ms, d)), "\n")
+th <- TukeyHSD(fit, "trt", conf.level=1-a)$trt; print(th[th[,4] > a, , drop=FALSE])
+S <- snk(ms, a, v, qm, r); cat("snk", format(S$dms, digits=17), "\n", show(S$groups), "\n")
+mm <- 10; d <- qt(1-a/(2*mm), v)*sqrt(2*qm/r); cat("bonf", format(d, digits=17), show(runs_dms(ms, d)), "\n")
+d <- qt(1-a/2, v)*sqrt(2*qm/r); cat("lsd", format(d, digits=17), show(runs_dms(ms, d)), "\n")
+cat(show(sk(ms, a, v, qm, r)), "\n")
+}
+cat("se", format(sqrt(qm/r), digits=17), "\n")
+
+## Unequal replication; eleven separated means
+# unequal replication: counts 3,4,5,4
+y <- list(A=c(20.1, 21.3, 19.8), B=c(23.0, 22.4, 24.1, 23.5), C=c(21.0, 20.2, 21.9, 20.7, 21.4), D=c(25.2, 26.0, 24.8, 25.5))
+yy <- unlist(y); g <- factor(rep(names(y), sapply(y, length)))
+fit <- aov(yy ~ g); s <- summary(fit)[[1]]; print(s, digits=15)
+qm <- s[2,3]; v <- s[2,1]; n <- sapply(y, length); r <- length(n)/sum(1/n)
+cat("r", format(r, digits=17), "se", format(sqrt(qm/r), digits=17), "\n")
+m <- sapply(y, mean); print(m, digits=17); ms <- sort(m)
+d <- qtukey(0.95, 4, v)*sqrt(qm/r); cat("tukey", format(d, digits=17), show(runs_dms(ms, d)), "\n")
+S <- snk(ms, 0.05, v, qm, r); cat("snk", format(S$dms, digits=17), show(S$groups), "\n")
+d <- qt(1-0.05/2, v)*sqrt(2*qm/r); cat("lsd", format(d, digits=17), show(runs_dms(ms, d)), "\n")
+cat(show(sk(ms, 0.05, v, qm, r)), "\n")
+# eleven well separated means, LSD with error QM 1, df 30, r 5
+ms <- c(1, 4, 7, 10, 13, 16, 19, 22, 25, 28, 31)
+d <- qt(1-0.05/2, 30)*sqrt(2*1/5); cat("lsd11", format(d, digits=17), show(runs_dms(ms, d)), "\n")

@@ -1,0 +1,432 @@
+// Tests of the multiple-comparison tests of means on given means and error terms.
+// Reference values come from R 4.2: qtukey, TukeyHSD, qt and pchisq (see means_tests_oracle.R).
+#include "anova/means_tests.h"
+#include "golden_report.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+using namespace quorel;
+using namespace quorel::anova;
+using quorel::test::golden;
+using quorel::test::reportMatches;
+
+namespace {
+
+using Dados = std::vector<std::pair<std::string, std::vector<double>>>;
+
+// Level means closed in the given order from raw observations.
+MediasNiveis niveis(const Dados& dados) {
+    MediasNiveis m;
+    for (const auto& [nome, ys] : dados) {
+        long double soma = 0;
+        for (double y : ys) soma += y;
+        m.fechaNivel(static_cast<std::int32_t>(ys.size()), soma, nome);
+    }
+    return m;
+}
+
+// One-way design, 5 levels of 4 observations; R: aov gives QM 0.264 on 15 df.
+const Dados kUmFator = {
+    {"T1", {10.2, 11.0, 9.8, 10.6}},  {"T2", {12.1, 11.5, 12.8, 12.0}}, {"T3", {13.0, 12.4, 13.9, 13.1}},
+    {"T4", {14.5, 15.2, 14.1, 15.0}}, {"T5", {11.0, 10.7, 11.6, 11.1}},
+};
+Var_Q_Anava erroUmFator() {
+    Var_Q_Anava e;
+    e.GL = 15;
+    e.QM = 0.264L;
+    return e;
+}
+
+// Randomised blocks: treatments 1..5 (numeric names) in 4 blocks; R: residual QM 1.18466666666667 on 12 df.
+const Dados kBlocos = {
+    {"1", {42.1, 45.0, 40.3, 43.6}}, {"2", {47.5, 47.2, 46.9, 49.0}}, {"3", {44.8, 46.1, 42.0, 46.5}},
+    {"4", {50.3, 53.9, 51.8, 54.2}}, {"5", {46.0, 48.9, 44.2, 46.5}},
+};
+Var_Q_Anava erroBlocos() {
+    Var_Q_Anava e;
+    e.GL = 12;
+    e.QM = 14.216L / 12;
+    return e;
+}
+
+std::string roda(int codigo, long double alpha, const Dados& dados, Var_Q_Anava erro, ResultadoTeste* res = nullptr,
+                 bool desdobramento = false) {
+    MediasNiveis m = niveis(dados);
+    TesteMedias t;
+    t.codigo = codigo;
+    t.alpha = alpha;
+    t.erro = erro;
+    t.fator = "Trat";
+    t.desdobramento = desdobramento;
+    StringReportSink out;
+    ResultadoTeste r = Executa_Teste_Medias(out, m, t);
+    if (res) *res = r;
+    return out.text();
+}
+
+const char* kCabecalhoMedias = "Média harmonica do número de repetições (r): 4\n"
+                               "Erro padrão: {=0.25690465157330261~1e-12}\n"
+                               "<rule>\n\n\n"
+                               "Tratamentos                             Médias      Resultados do teste |\n"
+                               "<rule>\n";
+
+TEST(MeansTestsGolden, TukeyOneWayMiddleMeansInTwoGroups) {
+    // R: qtukey(0.95, 5, 15) * sqrt(0.264/4) = 1.121898679565996; TukeyHSD at 95% leaves T5-T1,
+    // T3-T2 and T5-T2 non-significant, which are the runs (T1,T5), (T5,T2), (T2,T3) and T4 alone.
+    const std::string want = golden(std::string(R"(<rule>
+   Teste Tukey para a FV Trat
+<rule>
+
+
+DMS: {=1.121898679565996~1e-4}  NMS: 0.05
+<rule>
+
+
+)") + kCabecalhoMedias + R"(T1                                    10.400000 a1          |
+T5                                    11.100000 a1 a2       |
+T2                                    12.100000    a2 a3    |
+T3                                    13.100000       a3    |
+T4                                    14.700000          a4 |
+<rule>
+
+
+)");
+    EXPECT_TRUE(reportMatches(roda(TestTukey, 0.05L, kUmFator, erroUmFator()), want));
+}
+
+TEST(MeansTestsGolden, SnkOneWay) {
+    // R: qtukey(0.95, p, 15) * sqrt(0.264/4) for p = 5..2.
+    const std::string want = golden(std::string(R"(<rule>
+Teste SNK para a FV Trat
+Médias                DMS |
+  NMS: 0.05
+<rule>
+5          {=1.121898679565996~1e-4}
+4          {=1.0471366089826908~1e-4}
+3          {=0.94370779884122724~1e-4}
+2          {=0.77439406117775211~1e-4}
+<rule>
+)") + kCabecalhoMedias + R"(T1                                    10.400000 a1          |
+T5                                    11.100000 a1          |
+T2                                    12.100000    a2       |
+T3                                    13.100000       a3    |
+T4                                    14.700000          a4 |
+<rule>
+
+
+)");
+    EXPECT_TRUE(reportMatches(roda(TestSNK, 0.05L, kUmFator, erroUmFator()), want));
+}
+
+TEST(MeansTestsGolden, BonferroniAndLsdOneWay) {
+    // R: qt(1 - 0.05/20, 15) * sqrt(2*0.264/4) = 1.193877101148406; qt(0.975, 15) * sqrt(2*0.264/4) =
+    // 0.77439407656259895.
+    const std::string bonferroni = golden(std::string(R"(<rule>
+   Teste t (Bonferroni) para a FV Trat
+<rule>
+
+
+DMS: {=1.193877101148406~1e-5}  NMS: 0.05
+<rule>
+
+
+)") + kCabecalhoMedias + R"(T1                                    10.400000 a1          |
+T5                                    11.100000 a1 a2       |
+T2                                    12.100000    a2 a3    |
+T3                                    13.100000       a3    |
+T4                                    14.700000          a4 |
+<rule>
+
+
+)");
+    EXPECT_TRUE(reportMatches(roda(TestBonferroni, 0.05L, kUmFator, erroUmFator()), bonferroni));
+
+    const std::string lsd = golden(std::string(R"(<rule>
+   Teste t (LSD) para a FV Trat
+<rule>
+
+
+DMS: {=0.77439407656259895~1e-5}  NMS: 0.05
+<rule>
+
+
+)") + kCabecalhoMedias + R"(T1                                    10.400000 a1          |
+T5                                    11.100000 a1          |
+T2                                    12.100000    a2       |
+T3                                    13.100000       a3    |
+T4                                    14.700000          a4 |
+<rule>
+
+
+)");
+    EXPECT_TRUE(reportMatches(roda(TestLSD, 0.05L, kUmFator, erroUmFator()), lsd));
+}
+
+TEST(MeansTestsGolden, ScottKnottOneWay) {
+    // R (pchisq upper tail, df n/(pi-2)): (1..5) P = 0.000985, (1..3) P = 0.00445, (1,2) P = 0.0782 kept,
+    // (4,5) P = 0.000978.
+    const std::string want = golden(std::string(R"(<rule>
+Teste Scott-Knott (1974) para a FV Trat
+<rule>
+
+  NMS: 0.05
+<rule>
+
+
+)") + kCabecalhoMedias + R"(T1                                    10.400000 a1 |
+T5                                    11.100000 a1 |
+T2                                    12.100000 a2 |
+T3                                    13.100000 a3 |
+T4                                    14.700000 a4 |
+<rule>
+
+
+)");
+    EXPECT_TRUE(reportMatches(roda(TestScottKnott, 0.05L, kUmFator, erroUmFator()), want));
+}
+
+TEST(MeansTestsGolden, SnkRandomisedBlocksGroupsInOrderFound) {
+    // Spans of 2 find (2,3) and (3,4); the means left alone follow as (1,1) and (5,5).
+    // R: qtukey(0.95, p, 12) * sqrt(1.18466666666667/4).
+    const std::string want = golden(R"(<rule>
+Teste SNK para a FV Trat
+Médias                DMS |
+  NMS: 0.05
+<rule>
+5          {=2.4531496888367541~1e-4}
+4          {=2.2849611488437773~1e-4}
+3          {=2.0532730960380778~1e-4}
+2          {=1.6768839484744806~1e-4}
+<rule>
+Média harmonica do número de repetições (r): 4
+Erro padrão: {=0.54421196850736964~1e-12}
+<rule>
+
+
+Tratamentos                             Médias      Resultados do teste |
+<rule>
+1                                     42.750000       a3    |
+3                                     44.850000 a1          |
+5                                     46.400000 a1 a2       |
+2                                     47.650000    a2       |
+4                                     52.550000          a4 |
+<rule>
+
+
+)");
+    EXPECT_TRUE(reportMatches(roda(TestSNK, 0.05L, kBlocos, erroBlocos()), want));
+}
+
+struct CasoBlocos {
+    int codigo;
+    long double alpha;
+    double dmsR;     // R's critical difference (0: not a difference test)
+    double tol;
+    std::vector<traco> grupos;
+};
+
+TEST(MeansTests, RandomisedBlocksAgainstR) {
+    // R, QM 1.18466666666667 on 12 df, r 4, sorted means 42.75 44.85 46.40 47.65 52.55. The Tukey groups
+    // are the runs of pairs TukeyHSD leaves non-significant at the same level.
+    const std::vector<CasoBlocos> casos = {
+        {TestTukey, 0.05L, 2.4531496888367541, 1e-4, {{1, 2}, {2, 3}, {3, 4}, {5, 5}}},
+        {TestTukey, 0.01L, 3.1761888591100242, 1e-4, {{1, 2}, {2, 4}, {5, 5}}},
+        {TestSNK, 0.01L, 0, 0, {{1, 2}, {2, 3}, {3, 4}, {5, 5}}},
+        {TestBonferroni, 0.05L, 2.6386402162411144, 1e-5, {{1, 2}, {2, 3}, {3, 4}, {5, 5}}},
+        {TestBonferroni, 0.01L, 3.3231101109118066, 1e-5, {{1, 2}, {2, 4}, {5, 5}}},
+        {TestLSD, 0.05L, 1.676883959523924, 1e-5, {{1, 1}, {2, 3}, {3, 4}, {5, 5}}},
+        {TestLSD, 0.01L, 2.3508712503616258, 1e-5, {{1, 2}, {2, 3}, {3, 4}, {5, 5}}},
+        {TestScottKnott, 0.05L, 0, 0, {{1, 1}, {2, 2}, {3, 4}, {5, 5}}},
+        {TestScottKnott, 0.01L, 0, 0, {{1, 2}, {3, 4}, {5, 5}}},
+    };
+    for (const CasoBlocos& c : casos) {
+        SCOPED_TRACE(testing::Message() << "code " << c.codigo << " alpha " << static_cast<double>(c.alpha));
+        ResultadoTeste res;
+        roda(c.codigo, c.alpha, kBlocos, erroBlocos(), &res);
+        EXPECT_NEAR(static_cast<double>(res.dms), c.dmsR, c.dmsR * c.tol);
+        EXPECT_EQ(res.grupos, c.grupos);
+    }
+}
+
+TEST(MeansTests, UnequalReplicationUsesHarmonicMean) {
+    // Counts 3, 4, 5, 4: r = 4 / (1/3 + 1/4 + 1/5 + 1/4) = 3.87096774193548; R: QM 0.440791666666667 on
+    // 12 df, qtukey(0.95, 4, 12) * sqrt(QM/r) = 1.4168296705517738.
+    const Dados dados = {{"A", {20.1, 21.3, 19.8}},
+                         {"B", {23.0, 22.4, 24.1, 23.5}},
+                         {"C", {21.0, 20.2, 21.9, 20.7, 21.4}},
+                         {"D", {25.2, 26.0, 24.8, 25.5}}};
+    Var_Q_Anava e;
+    e.GL = 12;
+    e.QM = 5.2895L / 12;
+    ResultadoTeste res;
+    const std::string rel = roda(TestTukey, 0.05L, dados, e, &res);
+    EXPECT_TRUE(reportMatches(rel.substr(rel.find("DMS: ")), golden(R"(DMS: {=1.4168296705517738~1e-4}  NMS: 0.05
+<rule>
+
+
+Média harmonica do número de repetições (r): {=3.8709677419354844~1e-14}
+Erro padrão: {=0.33744804126791994~1e-12}
+<rule>
+
+
+Tratamentos                             Médias      Resultados do teste |
+<rule>
+A                                     20.400000 a1       |
+C                                     21.040000 a1       |
+B                                     23.250000    a2    |
+D                                     25.375000       a3 |
+<rule>
+
+
+)")));
+    EXPECT_EQ(res.grupos, (std::vector<traco>{{1, 2}, {3, 3}, {4, 4}}));
+    // R: qt(0.975, 12) * sqrt(2 QM / r) = 1.0397808947990441; Scott-Knott keeps (1,2) with P = 0.239.
+    roda(TestLSD, 0.05L, dados, e, &res);
+    EXPECT_NEAR(static_cast<double>(res.dms), 1.0397808947990441, 1e-5);
+    roda(TestScottKnott, 0.05L, dados, e, &res);
+    EXPECT_EQ(res.grupos, (std::vector<traco>{{1, 2}, {3, 3}, {4, 4}}));
+}
+
+TEST(MeansTests, LevelCorrections) {
+    struct Caso {
+        int codigo;
+        long double dado, usado;
+    };
+    const Caso casos[] = {
+        {TestTukey, 0.2L, 0.1L},        {TestTukey, 0.6L, 0.05L},       {TestTukey, 0.001L, 0.01L},
+        {TestTukey, 0.0L, 0.05L},       {TestTukey, 0.07L, 0.07L},      {TestSNK, 0.001L, 0.01L},
+        {TestSNK, 0.6L, 0.1L},          {TestSNK, 0.0L, 0.01L},         {TestBonferroni, 0.5L, 0.05L},
+        {TestBonferroni, 0.3L, 0.3L},   {TestLSD, -1.0L, 0.05L},        {TestLSD, 0.001L, 0.001L},
+        {TestScottKnott, 1.2L, 0.05L},  {TestScottKnott, 0.6L, 0.6L},   {TestScottKnott, 1.0L, 0.05L},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(Corrige_Alpha(c.codigo, c.dado), c.usado)
+            << "code " << c.codigo << " level " << static_cast<double>(c.dado);
+    // The corrected level is the one printed.
+    const std::string rel = roda(TestTukey, 0.2L, kUmFator, erroUmFator());
+    EXPECT_NE(rel.find("  NMS: 0.1\r\n"), std::string::npos);
+}
+
+TEST(MeansTests, TiedMeansTakeTheQuicksortOrder) {
+    // Levels met as A=5, B=3, C=5, D=3: the quicksort pivots on B, swaps A with D, then sorts (3,4)
+    // by exchanging A and C, so the printed order is D, B, A, C.
+    MediasNiveis m = niveis({{"A", {5}}, {"B", {3}}, {"C", {5}}, {"D", {3}}});
+    Ordena_Medias(m, 1, 4);
+    std::vector<std::string> ordem;
+    for (int p = 1; p <= 4; ++p) ordem.push_back(m[p].nome);
+    EXPECT_EQ(ordem, (std::vector<std::string>{"D", "B", "A", "C"}));
+    EXPECT_EQ(m[1].trat, 4);
+    EXPECT_EQ(m[1].n_acum, 4);  // the running count travels with its level
+    EXPECT_EQ(m[3].n_acum, 1);
+}
+
+TEST(MeansTests, MiddleMeanInTwoGroupsAndTies) {
+    MediasNiveis m = niveis({{"a", {1}}, {"b", {2}}, {"c", {3}}});
+    EXPECT_EQ(Grupos_DMS(m, 1.5L), (std::vector<traco>{{1, 2}, {2, 3}}));
+    // With no degrees of freedom the difference is 0 and only equal means share a group.
+    MediasNiveis t = niveis({{"a", {4}}, {"b", {4}}, {"c", {6}}, {"d", {6}}, {"e", {9}}});
+    Var_Q_Anava semGL;
+    semGL.QM = 2;
+    EXPECT_EQ(DMS_Teste(TestTukey, 5, 1, semGL, 0.05L), 0);
+    EXPECT_EQ(Grupos_DMS(t, 0), (std::vector<traco>{{1, 2}, {3, 4}, {5, 5}}));
+    StringReportSink spans;
+    EXPECT_EQ(Grupos_SNK(t, 0.05L, semGL, &spans), (std::vector<traco>{{1, 2}, {3, 4}, {5, 5}}));
+    EXPECT_EQ(spans.text(), "5          0\r\n4          0\r\n3          0\r\n2          0\r\n");
+}
+
+TEST(MeansTests, AllMeansEqual) {
+    MediasNiveis m = niveis({{"a", {7, 7}}, {"b", {7, 7}}, {"c", {7, 7}}});
+    Var_Q_Anava e;
+    e.GL = 3;
+    e.QM = 0.5L;
+    const std::vector<traco> um = {{1, 3}};
+    EXPECT_EQ(Grupos_DMS(m, 0), um);
+    EXPECT_EQ(Grupos_SNK(m, 0.05L, e, nullptr), um);
+    EXPECT_EQ(Grupos_SK(m, 0.05L, e), um);
+    // With no error variance the Scott-Knott statistic is 0/0, which keeps the group.
+    e.QM = 0;
+    EXPECT_EQ(Grupos_SK(m, 0.05L, e), um);
+}
+
+TEST(MeansTests, SingleLevel) {
+    const Dados um = {{"so", {3, 5}}};
+    Var_Q_Anava e;
+    e.GL = 1;
+    e.QM = 2;
+    for (int codigo : {TestTukey, TestBonferroni, TestLSD, TestScottKnott}) {
+        ResultadoTeste res;
+        const std::string rel = roda(codigo, 0.05L, um, e, &res);
+        EXPECT_EQ(res.grupos, (std::vector<traco>{{1, 1}})) << codigo;
+        if (codigo != TestLSD) EXPECT_EQ(res.dms, 0) << codigo;  // nothing to compare among one mean
+        EXPECT_NE(rel.find("so" + std::string(37, ' ') + "4.000000 a1 \r\n"), std::string::npos) << rel;
+    }
+    // SNK writes no span lines: its header's rule is followed at once by the closing rule.
+    const std::string snk = roda(TestSNK, 0.05L, um, e);
+    EXPECT_NE(snk.find("  NMS: 0.05\r\n" + std::string(80, '-') + "\r\n" + std::string(80, '-') + "\r\n"),
+              std::string::npos);
+}
+
+TEST(MeansTests, TenOrMoreGroupsWidenTheMarks) {
+    // Eleven means 3 apart, LSD with QM 1 on 30 df and r 5: R qt(0.975, 30) * sqrt(2/5) = 1.29 < 3,
+    // so every mean is a group of its own.
+    Dados dados;
+    for (int i = 0; i < 11; ++i) dados.push_back({"L" + std::to_string(i + 1), std::vector<double>(5, 1 + 3 * i)});
+    Var_Q_Anava e;
+    e.GL = 30;
+    e.QM = 1;
+    ResultadoTeste res;
+    const std::string rel = roda(TestLSD, 0.05L, dados, e, &res);
+    EXPECT_NEAR(static_cast<double>(res.dms), 1.2916465129077215, 1e-5);
+    ASSERT_EQ(res.grupos.size(), 11u);
+    EXPECT_NE(rel.find("L10" + std::string(35, ' ') + "28.000000" + std::string(28, ' ') + "a10    \r\n"),
+              std::string::npos);
+    EXPECT_NE(rel.find("L11" + std::string(35, ' ') + "31.000000" + std::string(31, ' ') + "a11 \r\n"),
+              std::string::npos);
+}
+
+TEST(MeansTests, BreakdownLayoutShortensHeaders) {
+    const std::string snk = roda(TestSNK, 0.05L, kUmFator, erroUmFator(), nullptr, true);
+    EXPECT_EQ(snk.rfind(std::string(80, '-') + "\r\nMédias                DMS \r\n  NMS: 0.05\r\n5          ", 0), 0u);
+    const std::string sk = roda(TestScottKnott, 0.05L, kUmFator, erroUmFator(), nullptr, true);
+    EXPECT_EQ(sk.rfind("\r\n  NMS: 0.05\r\n", 0), 0u);
+}
+
+TEST(MeansTests, LevelNamesAreCutAndPaddedTo30Bytes) {
+    // Lengths count bytes: "Adubação orgânica com ester" is 30 bytes; "ç" is 2 bytes padded with 28
+    // blanks; a two-byte letter that would straddle byte 30 is left out whole.
+    MediasNiveis m = niveis({{"Adubação orgânica com esterco de aves", {2}},
+                             {"ç", {4}},
+                             {std::string(29, 'x') + "ç", {6}}});
+    TesteMedias t;
+    t.codigo = TestScottKnott;
+    t.erro.GL = 5;
+    t.erro.QM = 1;
+    StringReportSink out;
+    Executa_Teste_Medias(out, m, t);
+    const std::string& rel = out.text();
+    EXPECT_NE(rel.find("\r\nAdubação orgânica com ester         2.000000 a1"), std::string::npos) << rel;
+    EXPECT_NE(rel.find("\r\nç" + std::string(28 + 1 + 8, ' ') + "4.000000 "), std::string::npos) << rel;
+    EXPECT_NE(rel.find("\r\n" + std::string(29, 'x') + std::string(1 + 1 + 8, ' ') + "6.000000 "), std::string::npos)
+        << rel;
+}
+
+TEST(MeansTests, ErrorTermIsTheNextErrorStratum) {
+    // A, Bloco, erro=A*Bloco, B, A*B, Fim: A and Bloco are tested against erro 1, B and A*B against erro 2.
+    AnovaState s;
+    s.Num_FV = 6;
+    const std::uint8_t tipos[] = {KindMain, KindMain, KindError, KindMain, KindInteraction, KindError};
+    for (int i = 1; i <= 6; ++i) {
+        s.Tipo_FV[i] = tipos[i - 1];
+        s.Q_Anava[i].GL = 10 * i;
+        s.Q_Anava[i].QM = i;
+    }
+    EXPECT_EQ(Erro_Proximo(s, 1).GL, 30);
+    EXPECT_EQ(Erro_Proximo(s, 2).QM, 3);
+    EXPECT_EQ(Erro_Proximo(s, 4).GL, 60);
+    EXPECT_EQ(Erro_Proximo(s, 5).QM, 6);
+}
+
+} // namespace
