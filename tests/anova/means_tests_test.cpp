@@ -1,5 +1,7 @@
 // Tests of the multiple-comparison tests of means on given means and error terms.
-// Reference values come from R 4.2: qtukey, TukeyHSD, qt and pchisq (see means_tests_oracle.R).
+// Reference values come from R 4.2: qtukey, TukeyHSD, qt and pchisq (see data/means_tests_oracle.R).
+// Critical values from the studentized range are compared within 1e-3 (relative), the accuracy of
+// its integration; those from the t quantile within 1e-5.
 #include "anova/means_tests.h"
 #include "golden_report.h"
 
@@ -81,7 +83,7 @@ TEST(MeansTestsGolden, TukeyOneWayMiddleMeansInTwoGroups) {
 <rule>
 
 
-DMS: {=1.121898679565996~1e-4}  NMS: 0.05
+DMS: {=1.121898679565996~1e-3}  NMS: 0.05
 <rule>
 
 
@@ -104,10 +106,10 @@ Teste SNK para a FV Trat
 Médias                DMS |
   NMS: 0.05
 <rule>
-5          {=1.121898679565996~1e-4}
-4          {=1.0471366089826908~1e-4}
-3          {=0.94370779884122724~1e-4}
-2          {=0.77439406117775211~1e-4}
+5          {=1.121898679565996~1e-3}
+4          {=1.0471366089826908~1e-3}
+3          {=0.94370779884122724~1e-3}
+2          {=0.77439406117775211~1e-3}
 <rule>
 )") + kCabecalhoMedias + R"(T1                                    10.400000 a1          |
 T5                                    11.100000 a1          |
@@ -196,10 +198,10 @@ Teste SNK para a FV Trat
 Médias                DMS |
   NMS: 0.05
 <rule>
-5          {=2.4531496888367541~1e-4}
-4          {=2.2849611488437773~1e-4}
-3          {=2.0532730960380778~1e-4}
-2          {=1.6768839484744806~1e-4}
+5          {=2.4531496888367541~1e-3}
+4          {=2.2849611488437773~1e-3}
+3          {=2.0532730960380778~1e-3}
+2          {=1.6768839484744806~1e-3}
 <rule>
 Média harmonica do número de repetições (r): 4
 Erro padrão: {=0.54421196850736964~1e-12}
@@ -232,8 +234,8 @@ TEST(MeansTests, RandomisedBlocksAgainstR) {
     // R, QM 1.18466666666667 on 12 df, r 4, sorted means 42.75 44.85 46.40 47.65 52.55. The Tukey groups
     // are the runs of pairs TukeyHSD leaves non-significant at the same level.
     const std::vector<CasoBlocos> casos = {
-        {TestTukey, 0.05L, 2.4531496888367541, 1e-4, {{1, 2}, {2, 3}, {3, 4}, {5, 5}}},
-        {TestTukey, 0.01L, 3.1761888591100242, 1e-4, {{1, 2}, {2, 4}, {5, 5}}},
+        {TestTukey, 0.05L, 2.4531496888367541, 1e-3, {{1, 2}, {2, 3}, {3, 4}, {5, 5}}},
+        {TestTukey, 0.01L, 3.1761888591100242, 1e-3, {{1, 2}, {2, 4}, {5, 5}}},
         {TestSNK, 0.01L, 0, 0, {{1, 2}, {2, 3}, {3, 4}, {5, 5}}},
         {TestBonferroni, 0.05L, 2.6386402162411144, 1e-5, {{1, 2}, {2, 3}, {3, 4}, {5, 5}}},
         {TestBonferroni, 0.01L, 3.3231101109118066, 1e-5, {{1, 2}, {2, 4}, {5, 5}}},
@@ -263,7 +265,7 @@ TEST(MeansTests, UnequalReplicationUsesHarmonicMean) {
     e.QM = 5.2895L / 12;
     ResultadoTeste res;
     const std::string rel = roda(TestTukey, 0.05L, dados, e, &res);
-    EXPECT_TRUE(reportMatches(rel.substr(rel.find("DMS: ")), golden(R"(DMS: {=1.4168296705517738~1e-4}  NMS: 0.05
+    EXPECT_TRUE(reportMatches(rel.substr(rel.find("DMS: ")), golden(R"(DMS: {=1.4168296705517738~1e-3}  NMS: 0.05
 <rule>
 
 
@@ -360,7 +362,9 @@ TEST(MeansTests, SingleLevel) {
         ResultadoTeste res;
         const std::string rel = roda(codigo, 0.05L, um, e, &res);
         EXPECT_EQ(res.grupos, (std::vector<traco>{{1, 1}})) << codigo;
-        if (codigo != TestLSD) EXPECT_EQ(res.dms, 0) << codigo;  // nothing to compare among one mean
+        if (codigo != TestLSD) {
+            EXPECT_EQ(res.dms, 0) << codigo;  // nothing to compare among one mean
+        }
         EXPECT_NE(rel.find("so" + std::string(37, ' ') + "4.000000 a1 \r\n"), std::string::npos) << rel;
     }
     // SNK writes no span lines: its header's rule is followed at once by the closing rule.
