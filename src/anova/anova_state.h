@@ -68,6 +68,10 @@ struct AnovaState {
 
     // The responses chosen (response v is responses[v-1]), as field names of the data table.
     std::vector<std::string> responses;
+
+    // The data table's field names as the model dialog lists them, in field order (position p
+    // is field p - 1); factor and response names are looked up here.
+    std::vector<std::string> fieldNames;
 };
 
 } // namespace quorel::anova

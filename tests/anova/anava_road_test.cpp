@@ -1,0 +1,190 @@
+// The "&Anava" road from the model to the transformations, driven through the dialogs.
+#include "anova/anava_road.h"
+#include "anova/line_options_forms.h"
+#include "anova/response_forms.h"
+#include "dialog_driver.h"
+#include "numerics/report_sink.h"
+#include "support/scripted_prompts.h"
+
+#include <QLabel>
+#include <gtest/gtest.h>
+
+using namespace quorel;
+using namespace quorel::anova;
+using quorel::test::clickRow;
+using quorel::test::DialogDriver;
+using quorel::test::ScopedPrompts;
+
+namespace {
+
+void addLine(TForm_modelo& f, std::initializer_list<const char*> pieces) {
+    for (const char* piece : pieces) {
+        const QString p = QString::fromUtf8(piece);
+        if (p == "erro=") f.Btn_erro->click();
+        else if (p == "*") f.Butt_Ast->click();
+        else test::clickRow(f.ListBox_Variaveis, p);
+    }
+    f.Butt_add->click();
+}
+
+} // namespace
+
+// Split plot: A in blocks (whole plots, error a = A*Bloco), B in the subplots. Tukey on A,
+// a quadratic regression on the levels of B, and A within each level of B against the complex
+// variance (QMEa + 2 QMEb) / 3; response Y, analysed as it is and as log10(Y).
+TEST(AnavaRoad, AFullPassLeavesTheSplitPlotRunState) {
+    test::useSplitPlotFile();
+    StringReportSink report;
+    report.append("old text");
+    ScopedPrompts p;
+    DialogDriver driver;
+    driver.on<TForm_modelo>([&](TForm_modelo& f) {
+        f.Bt_Ab_Arq->click();
+        addLine(f, {"A"});
+        addLine(f, {"Bloco"});
+        addLine(f, {"erro=", "A", "*", "Bloco"});
+        addLine(f, {"B"});
+        addLine(f, {"A", "*", "B"});
+        p.answers = {Answer::Yes};   // close the model
+        f.Bt_fim->click();
+    });
+    driver.on<TForm_Anova1>([&](TForm_Anova1& f) {
+        EXPECT_EQ(f.LstBox_FV1->count(), 5);
+        clickRow(f.LstBox_FV1, "A");
+        clickRow(f.LstBox_FV1, "B");
+        p.answers = {Answer::Yes};   // complex variance for A*B
+        clickRow(f.LstBox_FV1, "A*B");
+        f.Bt_Ok->click();
+    });
+    driver.on<TForm_Opcao>([](TForm_Opcao& f) {   // A: Tukey at 5%
+        EXPECT_FALSE(f.LB_var->isVisible());
+        f.RB_op[TestTukey]->click();
+        test::type(f.Edit_alpha, "0.05");
+        f.Bt_Fim->click();
+    });
+    driver.on<TForm_Opcao>([](TForm_Opcao& f) {   // B: regression
+        f.RB_op[TestRegression]->click();
+        test::type(f.Edit_alpha, "0.01");
+        f.Bt_Fim->click();
+    });
+    driver.on<TForm_Var_Camp>([](TForm_Var_Camp& f) {
+        EXPECT_EQ(f.Lb_numerros->text(), QStringLiteral("Número de erros da TABELA de ANAVA é: 2"));
+        test::type(f.Ed_b, "2");
+        test::type(f.Ed_k, "3");
+        test::type(f.Ed_qma, "1");
+        test::type(f.Ed_qmb, "2");
+        f.Bt_ok->click();
+    });
+    driver.on<TForm_Opcao>([](TForm_Opcao& f) {   // A*B: Tukey of A within B
+        EXPECT_TRUE(f.LB_var->isVisible());
+        EXPECT_EQ(f.Lb_FV->text(), QStringLiteral("FV: A*B"));
+        clickRow(f.LB_var, "A");
+        f.RB_op[TestTukey]->click();
+        test::type(f.Edit_alpha, "0.05");
+        f.Bt_Fim->click();
+    });
+    driver.on<TForm_Reg_OP_Fv>([](TForm_Reg_OP_Fv& f) {
+        EXPECT_EQ(f.Lb1->text(), QStringLiteral("B"));
+        EXPECT_EQ(f.Lb2->text(), QStringLiteral("1"));
+        f.cb[2]->click();
+        f.cb[1]->click();
+        f.Bt_ok->click();
+    });
+    driver.on<TForm_VarToAnal>([](TForm_VarToAnal& f) {
+        clickRow(f.Lb_Var_Arq, "Y");
+        f.Bt_fim->click();
+    });
+    driver.on<TForm_Sel_Transf>([](TForm_Sel_Transf& f) {
+        clickRow(f.Lb_VA, "Y");
+        f.Bt_fim->click();
+    });
+    driver.on<TForm_Op_VA>([](TForm_Op_VA& f) {
+        EXPECT_EQ(f.Lb_nva->text(), QStringLiteral("Y"));
+        f.rd_log->click();
+        f.Bt_fim->click();
+    });
+
+    runAnavaRoad(report, 3);
+    ASSERT_TRUE(driver.finished()) << driver.errors.join('\n').toStdString();
+    EXPECT_EQ(p.messages(), (QStringList{"Quer encerrar o quadro de análise de variância?",
+                                         "Voce vai usar variância complexa?"}));
+
+    EXPECT_EQ(report.caption(), "Relatório 3");
+    EXPECT_EQ(report.fontFamily(), "Courier New");
+    EXPECT_EQ(report.fontSize(), 8);
+    EXPECT_EQ(report.text(), "Arquivo analisado:\r\n\r\n/dados/parcela.bdt\r\n\r\n");
+    EXPECT_EQ(report.timesShown(), 0);
+
+    const AnovaState& s = Form_modelo().state();
+    EXPECT_EQ(s.lines, (std::vector<std::string>{"A", "Bloco", "erro=A*Bloco", "B", "A*B", "Fim"}));
+    EXPECT_EQ(s.fieldNames, (std::vector<std::string>{"A", "Bloco", "B", "Y", "Z", "Nome"}));
+    EXPECT_EQ(s.Num_FV, 6);
+    EXPECT_EQ(s.Num_Erros, 2);
+    EXPECT_EQ(s.Cod_Erro, 0);
+    EXPECT_FALSE(s.Abandona);
+    EXPECT_TRUE(s.Finalizado);
+    const int kinds[] = {0, KindMain, KindMain, KindError, KindMain, KindInteraction, KindError};
+    for (int i = 1; i <= 6; ++i) EXPECT_EQ(s.Tipo_FV[i], kinds[i]) << "line " << i;
+    const int tests[] = {0, 1, 0, 0, 1, 1};
+    for (int i = 1; i <= 5; ++i) EXPECT_EQ(s.Opcao_FV[i][0], tests[i]) << "line " << i;
+
+    EXPECT_EQ(s.Opcao_FV[1][1], TestTukey);
+    EXPECT_EQ(s.Alpha_FV[1][1], 0.05L);
+    EXPECT_FALSE(s.V_Complexa[1][1].Usa_VC);
+
+    EXPECT_EQ(s.Opcao_FV[4][1], TestRegression);
+    EXPECT_EQ(s.Alpha_FV[4][1], 0.01L);
+    EXPECT_EQ(s.Mod_Reg[4][1][0], 2);
+    EXPECT_EQ(s.Mod_Reg[4][1][1], 1);
+    EXPECT_EQ(s.Mod_Reg[4][1][2], 2);
+
+    EXPECT_EQ(s.Opcao_FV[5][1], TestTukey);
+    EXPECT_EQ(s.Alpha_FV[5][1], 0.05L);
+    EXPECT_EQ(s.Fator_Desdob[5][1], 1);
+    const Var_Complexa& vc = s.V_Complexa[5][1];
+    EXPECT_TRUE(vc.Usa_VC);
+    EXPECT_EQ(vc.Ordem_a, 1);
+    EXPECT_EQ(vc.Ordem_b, 2);
+    EXPECT_EQ(vc.Coef_b, 2);
+    EXPECT_EQ(vc.Div_k, 3);
+
+    EXPECT_EQ(s.Num_Var, 1);
+    EXPECT_EQ(s.responses, std::vector<std::string>{"Y"});
+    EXPECT_EQ(s.Transf_Var[1][0], 1);
+    EXPECT_EQ(s.Transf_Var[1][1], 4);
+}
+
+TEST(AnavaRoad, AbandoningTheModelEndsTheRoadWithTheReportPrepared) {
+    test::useSplitPlotFile();
+    StringReportSink report;
+    report.append("old text");
+    ScopedPrompts p;
+    DialogDriver driver;
+    driver.on<TForm_modelo>([&](TForm_modelo& f) {
+        p.answers = {Answer::Ok};
+        f.close();
+    });
+    runAnavaRoad(report, 4);
+    EXPECT_TRUE(driver.finished()) << driver.errors.join('\n').toStdString();
+    EXPECT_TRUE(Form_modelo().state().Abandona);
+    EXPECT_EQ(report.caption(), "Relatório 4");
+    EXPECT_EQ(report.text(), "");
+    EXPECT_EQ(report.timesShown(), 0);
+}
+
+TEST(AnavaRoad, AFaultyModelClosedWithFimStopsBeforeTheOptions) {
+    test::useSplitPlotFile();
+    StringReportSink report;
+    ScopedPrompts p;
+    DialogDriver driver;
+    driver.on<TForm_modelo>([&](TForm_modelo& f) {
+        f.Bt_Ab_Arq->click();
+        addLine(f, {"A", "*", "*", "B"});
+        p.answers = {Answer::Ok, Answer::Yes};
+        f.Bt_fim->click();
+    });
+    runAnavaRoad(report, 5);
+    EXPECT_TRUE(driver.finished()) << driver.errors.join('\n').toStdString();
+    EXPECT_TRUE(Form_modelo().state().Abandona);
+    EXPECT_EQ(report.text(), "Arquivo analisado:\r\n\r\n/dados/parcela.bdt\r\n\r\n");
+}
