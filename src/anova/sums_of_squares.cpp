@@ -1,0 +1,496 @@
+#include "anova/sums_of_squares.h"
+
+#include "numerics/report_format.h"
+#include "shell/command_guard.h"
+#include "shell/prompts.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorel::anova {
+
+namespace {
+
+const std::string& lineText(const AnovaState& st, int i) {
+    static const std::string none;
+    return i >= 1 && i <= static_cast<int>(st.lines.size()) ? st.lines[static_cast<std::size_t>(i - 1)] : none;
+}
+
+bool isErrorText(const std::string& line) { return line.find("erro=") != std::string::npos; }
+
+// The text of a line's term: an error line without its first five characters.
+std::string termText(const std::string& line) { return isErrorText(line) ? line.substr(std::min<std::size_t>(5, line.size())) : line; }
+
+// Cuts a text at '*', '(' and ')'; names after the first '(' are flagged.
+void cutNames(const std::string& text, std::vector<std::string>& names, std::vector<std::string>* afterParen) {
+    std::string cur;
+    bool inParen = false;
+    auto flush = [&] {
+        if (cur.empty()) return;
+        if (std::find(names.begin(), names.end(), cur) == names.end()) names.push_back(cur);
+        if (inParen && afterParen) afterParen->push_back(cur);
+        cur.clear();
+    };
+    for (char ch : text) {
+        if (ch == '*' || ch == '(' || ch == ')') {
+            flush();
+            if (ch == '(') inParen = true;
+        } else {
+            cur += ch;
+        }
+    }
+    flush();
+}
+
+// Keeps only the names that are fields; sets Abandona for the others.
+void keepFields(AnovaRun& run, std::vector<std::string>& names) {
+    std::vector<std::string> kept;
+    for (auto& n : names) {
+        if (run.tab.fieldIndex(n) < 0) run.st.Abandona = true;
+        else kept.push_back(std::move(n));
+    }
+    names = std::move(kept);
+}
+
+std::vector<int> columnsOf(const AnovaRun& run, const std::vector<std::string>& names) {
+    std::vector<int> cols;
+    cols.reserve(names.size());
+    for (const auto& n : names) {
+        const int c = run.tab.fieldIndex(n);
+        if (c < 0) throw CommandError("Fonte de variação não encontrada no arquivo: " + n);
+        cols.push_back(c);
+    }
+    return cols;
+}
+
+// Group keys of the used rows on a list of factors: a code per row that orders the rows
+// lexicographically by the factors, equal exactly when the rows agree on all of them.
+struct Keys {
+    std::vector<std::uint32_t> own;
+    const std::vector<std::uint32_t>* code = nullptr;
+    std::uint64_t count = 0;   // every code is below count
+};
+
+// Renumbers the codes of the used rows 0, 1, ... keeping their order (count stays small).
+void compact(Keys& k, const std::vector<std::uint8_t>& used) {
+    std::vector<std::uint32_t> rank(static_cast<std::size_t>(k.count), kNoLevel);
+    const auto& c = *k.code;
+    for (std::size_t r = 0; r < c.size(); ++r)
+        if (used[r]) rank[c[r]] = 0;
+    std::uint32_t next = 0;
+    for (auto& x : rank)
+        if (x != kNoLevel) x = next++;
+    std::vector<std::uint32_t> out(c.size(), kNoLevel);
+    for (std::size_t r = 0; r < c.size(); ++r)
+        if (used[r]) out[r] = rank[c[r]];
+    k.own = std::move(out);
+    k.code = &k.own;
+    k.count = next;
+}
+
+Keys keysOf(const AnovaRun& run, const std::vector<int>& cols) {
+    const std::size_t n = static_cast<std::size_t>(run.tab.rowCount());
+    const std::vector<std::uint8_t>& used = run.usada;
+    const std::uint64_t limit = std::max<std::uint64_t>(2 * static_cast<std::uint64_t>(n), 65536);
+    Keys k;
+    if (cols.empty()) {
+        k.own.assign(n, 0);
+        k.code = &k.own;
+        k.count = 1;
+        return k;
+    }
+    k.code = &run.tab.levelCodes(cols[0]);
+    k.count = std::max<std::uint32_t>(run.tab.levelCount(cols[0]), 1);
+    for (std::size_t j = 1; j < cols.size(); ++j) {
+        const auto& d = run.tab.levelCodes(cols[j]);
+        const std::uint64_t L = std::max<std::uint32_t>(run.tab.levelCount(cols[j]), 1);
+        if (k.count * L > limit) compact(k, used);
+        const auto& c = *k.code;
+        std::vector<std::uint32_t> out(n, kNoLevel);
+        if (k.count * L <= limit) {
+            for (std::size_t r = 0; r < n; ++r)
+                if (used[r]) out[r] = static_cast<std::uint32_t>(c[r] * L + d[r]);
+            k.count *= L;
+        } else {
+            // Too many combinations for a direct code: rank the distinct 64-bit keys.
+            std::vector<std::uint64_t> wide;
+            for (std::size_t r = 0; r < n; ++r)
+                if (used[r]) wide.push_back(c[r] * L + d[r]);
+            std::sort(wide.begin(), wide.end());
+            wide.erase(std::unique(wide.begin(), wide.end()), wide.end());
+            for (std::size_t r = 0; r < n; ++r)
+                if (used[r])
+                    out[r] = static_cast<std::uint32_t>(std::lower_bound(wide.begin(), wide.end(), c[r] * L + d[r]) - wide.begin());
+            k.count = wide.size();
+        }
+        k.own = std::move(out);
+        k.code = &k.own;
+    }
+    if (k.count > n + 1) compact(k, used);
+    return k;
+}
+
+// Totals and counts of the response per group, indexed by group code.
+struct Sums {
+    std::vector<long double> T;
+    std::vector<std::uint32_t> n;
+};
+
+Sums sumsOf(const AnovaRun& run, const Keys& k) {
+    Sums s;
+    s.T.assign(static_cast<std::size_t>(k.count), 0.0L);
+    s.n.assign(static_cast<std::size_t>(k.count), 0);
+    const auto& c = *k.code;
+    const std::size_t n = c.size();
+    for (std::size_t r = 0; r < n; ++r) {
+        if (!run.usada[r]) continue;
+        s.T[c[r]] += run.Y[r];
+        ++s.n[c[r]];
+    }
+    return s;
+}
+
+long double sqGroups(AnovaRun& run, const std::vector<int>& cols, std::int32_t& groups) {
+    if (auto it = run.memo.find(cols); it != run.memo.end()) {
+        groups = it->second.second;
+        return it->second.first;
+    }
+    const Sums s = sumsOf(run, keysOf(run, cols));
+    long double ss = 0, G = 0, N = 0;
+    groups = 0;
+    for (std::size_t g = 0; g < s.n.size(); ++g) {
+        if (s.n[g] == 0) continue;
+        const long double ng = s.n[g];
+        ss += s.T[g] * s.T[g] / ng;
+        G += s.T[g];
+        N += ng;
+        ++groups;
+    }
+    if (N > 0) ss -= G * G / N;
+    run.memo.emplace(cols, std::make_pair(ss, groups));
+    return ss;
+}
+
+// Key of a nested sum of squares in the memo: nesting columns, a separator, all columns.
+std::vector<int> nestedMemoKey(const std::vector<int>& outer, const std::vector<int>& all) {
+    std::vector<int> key(outer);
+    key.push_back(-1);
+    key.insert(key.end(), all.begin(), all.end());
+    return key;
+}
+
+long double sqNested(AnovaRun& run, const std::vector<int>& outer, const std::vector<int>& all, std::int32_t& gl) {
+    const std::vector<int> memoKey = nestedMemoKey(outer, all);
+    if (auto it = run.memo.find(memoKey); it != run.memo.end()) {
+        gl = it->second.second;
+        return it->second.first;
+    }
+    const Keys blocks = keysOf(run, outer);
+    const Keys groups = keysOf(run, all);
+    const Sums s = sumsOf(run, groups);
+    // The block of every group (the nesting factors lead the key, so blocks are contiguous).
+    std::vector<std::uint32_t> blockOf(s.n.size(), kNoLevel);
+    const auto& bc = *blocks.code;
+    const auto& gc = *groups.code;
+    for (std::size_t r = 0; r < gc.size(); ++r)
+        if (run.usada[r]) blockOf[gc[r]] = bc[r];
+    long double ss = 0;
+    gl = 0;
+    std::size_t g = 0;
+    const std::size_t G = s.n.size();
+    while (g < G) {
+        if (s.n[g] == 0) { ++g; continue; }
+        const std::uint32_t b = blockOf[g];
+        long double within = 0, Tb = 0, nb = 0;
+        std::int32_t inBlock = 0;
+        for (; g < G && (s.n[g] == 0 || blockOf[g] == b); ++g) {
+            if (s.n[g] == 0) continue;
+            within += s.T[g] * s.T[g] / static_cast<long double>(s.n[g]);
+            Tb += s.T[g];
+            nb += s.n[g];
+            ++inBlock;
+        }
+        ss += within - Tb * Tb / nb;
+        gl += inBlock - 1;
+    }
+    run.memo.emplace(memoKey, std::make_pair(ss, gl));
+    return ss;
+}
+
+long double binomial(int m, int k) {
+    long double c = 1;
+    for (int i = 1; i <= k; ++i) c = c * (m - k + i) / i;
+    return std::round(c);
+}
+
+// Starts Comb_FV so that the first Proxima_Comb gives 1..k.
+void startComb(AnovaState& st, int k) {
+    for (int i = 1; i < k; ++i) st.Comb_FV[static_cast<std::size_t>(i)] = i;
+    st.Comb_FV[static_cast<std::size_t>(k)] = k - 1;
+}
+
+void setQM(Var_Q_Anava& q) { q.QM = q.GL > 0 ? q.SQ / q.GL : 0.0L; }
+
+void sqInteraction(AnovaRun& run, Var_Q_Anava& q) {
+    run.LB_var1 = run.LB_Var;
+    const int m = static_cast<int>(run.LB_var1.size());
+    std::int32_t groups = 0;
+    q.SQ = SQ_Grupos(run, groups);
+    q.GL = groups - 1;
+    int sign = -1;
+    for (int k = m - 1; k >= 1; --k) {
+        startComb(run.st, k);
+        const long double count = binomial(m, k);
+        for (long double c = 0; c < count; ++c) {
+            Proxima_Comb(run.st, m, k);
+            run.LB_Var.clear();
+            for (int j = 1; j <= k; ++j) run.LB_Var.push_back(run.LB_var1[static_cast<std::size_t>(run.st.Comb_FV[static_cast<std::size_t>(j)] - 1)]);
+            const long double s = SQ_Grupos(run, groups);
+            q.SQ += sign * s;
+            q.GL += sign * (groups - 1);
+        }
+        sign = -sign;
+    }
+    setQM(q);
+}
+
+void sqNestedLine(AnovaRun& run, int i0, Var_Q_Anava& q) {
+    Fatores_Aninhados(run, i0);
+    run.LB_var1 = run.LB_Var;
+    std::vector<std::string> nested;
+    for (const auto& n : run.LB_var1)
+        if (std::find(run.LB_var2.begin(), run.LB_var2.end(), n) == run.LB_var2.end()) nested.push_back(n);
+    std::vector<std::string> outer;
+    for (const auto& n : run.LB_var2)
+        if (std::find(outer.begin(), outer.end(), n) == outer.end()) outer.push_back(n);
+    run.LB_var2 = outer;
+    run.LB_Var = outer;
+    run.LB_Var.insert(run.LB_Var.end(), nested.begin(), nested.end());
+    std::int32_t gl = 0;
+    q.SQ = SQ_Aninhado(run, gl);
+    q.GL = gl;
+    const int m = static_cast<int>(nested.size());
+    int sign = -1;
+    for (int k = m - 1; k >= 1; --k) {
+        startComb(run.st, k);
+        const long double count = binomial(m, k);
+        for (long double c = 0; c < count; ++c) {
+            Proxima_Comb(run.st, m, k);
+            run.LB_Var = outer;
+            for (int j = 1; j <= k; ++j) run.LB_Var.push_back(nested[static_cast<std::size_t>(run.st.Comb_FV[static_cast<std::size_t>(j)] - 1)]);
+            const long double s = SQ_Aninhado(run, gl);
+            q.SQ += sign * s;
+            q.GL += sign * gl;
+        }
+        sign = -sign;
+    }
+    setQM(q);
+}
+
+} // namespace
+
+std::vector<std::string> Nomes_Termo(const std::string& line) {
+    std::vector<std::string> names;
+    cutNames(termText(line), names, nullptr);
+    return names;
+}
+
+std::uint8_t Tipo_Termo(const std::string& line) {
+    const std::string term = termText(line);
+    if (term.find('(') != std::string::npos) return KindNested;
+    if (term.find('*') != std::string::npos) return KindInteraction;
+    return KindMain;
+}
+
+void Fatores_FV(AnovaRun& run, int i0) {
+    run.LB_Var.clear();
+    const int i = i0 + 1;
+    if (i >= run.st.Num_FV) return;
+    const std::string& line = lineText(run.st, i);
+    if (run.st.Tipo_FV[static_cast<std::size_t>(i)] == KindMain) {
+        if (run.tab.fieldIndex(line) >= 0) run.LB_Var.push_back(line);
+        else run.st.Abandona = true;
+        return;
+    }
+    cutNames(termText(line), run.LB_Var, nullptr);
+    keepFields(run, run.LB_Var);
+}
+
+void Fatores_Aninhados(AnovaRun& run, int i0) {
+    run.LB_Var.clear();
+    run.LB_var2.clear();
+    const int i = i0 + 1;
+    const std::uint8_t kind = run.st.Tipo_FV[static_cast<std::size_t>(i)];
+    if (kind != KindNested && kind != KindError) return;
+    cutNames(termText(lineText(run.st, i)), run.LB_Var, &run.LB_var2);
+    keepFields(run, run.LB_Var);
+    keepFields(run, run.LB_var2);
+}
+
+void Confere_FV(AnovaRun& run) {
+    for (int i = 1; i < run.st.Num_FV; ++i) {
+        const std::string& line = lineText(run.st, i);
+        if (run.st.Tipo_FV[static_cast<std::size_t>(i)] == KindMain) {
+            if (run.tab.fieldIndex(line) < 0) run.st.Abandona = true;
+            continue;
+        }
+        for (const auto& name : Nomes_Termo(line))
+            if (run.tab.fieldIndex(name) < 0) run.st.Abandona = true;
+    }
+}
+
+int Coluna_Fator(const AnovaRun& run, int j) {
+    if (j < 0 || j >= static_cast<int>(run.LB_Var.size())) return -1;
+    return run.tab.fieldIndex(run.LB_Var[static_cast<std::size_t>(j)]);
+}
+
+int Coluna_Resposta(const AnovaRun& run, int j) {
+    if (j < 0 || j >= static_cast<int>(run.st.responses.size())) return -1;
+    return run.tab.fieldIndex(run.st.responses[static_cast<std::size_t>(j)]);
+}
+
+void Ordena_Fatores(AnovaRun& run) {
+    const Keys k = keysOf(run, columnsOf(run, run.LB_Var));
+    const auto& c = *k.code;
+    std::vector<std::uint32_t> start(static_cast<std::size_t>(k.count) + 1, 0);
+    for (std::size_t r = 0; r < c.size(); ++r)
+        if (run.usada[r]) ++start[c[r] + 1];
+    run.Inicio_Grupo.clear();
+    for (std::size_t g = 0; g < k.count; ++g) {
+        if (start[g + 1] > 0) run.Inicio_Grupo.push_back(start[g]);
+        start[g + 1] += start[g];
+    }
+    run.Ordem.assign(start.back(), 0);
+    run.Inicio_Grupo.push_back(start.back());
+    for (std::size_t r = 0; r < c.size(); ++r)
+        if (run.usada[r]) run.Ordem[start[c[r]]++] = static_cast<std::uint32_t>(r);
+}
+
+long double Transforma(AnovaState& st, int v, int t, long double y) {
+    const int code = t <= 1 ? 0 : st.Transf_Var[static_cast<std::size_t>(v)][static_cast<std::size_t>(t - 1)];
+    switch (code) {
+    case 0: return y;
+    case 1: if (y >= 0) return std::sqrt(y); break;
+    case 2: if (y + 0.5L >= 0) return std::sqrt(y + 0.5L); break;
+    case 3: if (y + 1.0L >= 0) return std::sqrt(y + 1.0L); break;
+    case 4: if (y > 0) return std::log10(y); break;
+    case 5: if (y > 0) return std::log(y); break;
+    default: return y;
+    }
+    st.Abandona = true;
+    return 0;
+}
+
+void Totais_Resposta(AnovaRun& run, int v, int t) {
+    AnovaState& st = run.st;
+    run.v = v;
+    run.t = t;
+    run.memo.clear();
+    const int c = Coluna_Resposta(run, v - 1);
+    if (c < 0)
+        throw CommandError("Variável resposta não encontrada no arquivo: " +
+                           (v >= 1 && v <= static_cast<int>(st.responses.size()) ? st.responses[static_cast<std::size_t>(v - 1)] : std::string()));
+    // Every factor of the model: a row missing any of them is left out.
+    std::vector<int> factors;
+    for (int i = 1; i < st.Num_FV; ++i)
+        for (const auto& name : Nomes_Termo(lineText(st, i))) {
+            const int f = run.tab.fieldIndex(name);
+            if (f >= 0 && std::find(factors.begin(), factors.end(), f) == factors.end()) factors.push_back(f);
+        }
+    const int rows = run.tab.rowCount();
+    run.usada.assign(static_cast<std::size_t>(rows), 0);
+    run.Y.assign(static_cast<std::size_t>(rows), 0.0L);
+    long double N = 0, S = 0, Q = 0;
+    st.Media_Geral = 0;
+    for (int r = 0; r < rows; ++r) {
+        if (run.tab.isMissing(r, c)) continue;
+        bool complete = true;
+        for (int f : factors)
+            if (run.tab.isMissing(r, f)) { complete = false; break; }
+        if (!complete) continue;
+        N += 1;
+        const long double y = Transforma(st, v, t, run.tab.number(r, c));
+        if (st.Abandona) {
+            run.msg.showMessage(QString::fromUtf8("Operação ilegal na variável resposta\n"
+                                                  "Escolha uma opção de transformação adequada para os seus dados"));
+            return;
+        }
+        st.Media_Geral += (y - st.Media_Geral) / N;
+        S += y;
+        Q += y * y;
+        run.usada[static_cast<std::size_t>(r)] = 1;
+        run.Y[static_cast<std::size_t>(r)] = y;
+    }
+    st.N_Obs = N;
+    if (N == 0) {
+        N = 0.001L;
+        run.msg.messageDlg(QString::fromUtf8("A variável em questão não possuí\ndados digitados no arquivo de dados!"),
+                           MsgType::Warning, {Answer::Ok});
+    }
+    st.SQ_Total = Q - S * S / N;
+    st.GL_Total = static_cast<std::int32_t>(roundHalfEven(N)) - 1;
+}
+
+long double SQ_Grupos(AnovaRun& run, std::int32_t& groups) {
+    return sqGroups(run, columnsOf(run, run.LB_Var), groups);
+}
+
+long double SQ_Aninhado(AnovaRun& run, std::int32_t& gl) {
+    const std::vector<int> all = columnsOf(run, run.LB_Var);
+    const std::size_t p = std::min(run.LB_var2.size(), all.size());
+    const std::vector<int> outer(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(p));
+    return sqNested(run, outer, all, gl);
+}
+
+void SQ_Modelo(AnovaRun& run, int v, int t) {
+    AnovaState& st = run.st;
+    if (run.v != v || run.t != t) Totais_Resposta(run, v, t);
+    for (int i = 1; i < st.Num_FV; ++i) {
+        Var_Q_Anava& q = st.Q_Anava[static_cast<std::size_t>(i)];
+        const std::uint8_t kind = st.Tipo_FV[static_cast<std::size_t>(i)] == KindError
+                                      ? Tipo_Termo(lineText(st, i))
+                                      : st.Tipo_FV[static_cast<std::size_t>(i)];
+        if (kind == KindNested) {
+            sqNestedLine(run, i - 1, q);
+            continue;
+        }
+        Fatores_FV(run, i - 1);
+        if (kind == KindInteraction) {
+            sqInteraction(run, q);
+        } else {
+            std::int32_t groups = 0;
+            q.SQ = SQ_Grupos(run, groups);
+            q.GL = groups - 1;
+            setQM(q);
+        }
+    }
+}
+
+void SQ_Residuo(AnovaState& st) {
+    const int L = st.Num_FV;
+    if (L < 1) return;
+    long double ss = st.SQ_Total;
+    std::int32_t gl = st.GL_Total;
+    for (int i = 1; i < L; ++i) {
+        ss -= st.Q_Anava[static_cast<std::size_t>(i)].SQ;
+        gl -= st.Q_Anava[static_cast<std::size_t>(i)].GL;
+    }
+    Var_Q_Anava& q = st.Q_Anava[static_cast<std::size_t>(L)];
+    q.SQ = ss;
+    q.GL = gl;
+    q.QM = gl < 1 ? 0.0L : ss / gl;
+}
+
+bool Proxima_Comb(AnovaState& st, int m, int k) {
+    auto& c = st.Comb_FV;
+    for (int i = k; i >= 1; --i) {
+        if (c[static_cast<std::size_t>(i)] < m - k + i) {
+            ++c[static_cast<std::size_t>(i)];
+            for (int j = i + 1; j <= k; ++j) c[static_cast<std::size_t>(j)] = c[static_cast<std::size_t>(j - 1)] + 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace quorel::anova

@@ -1,0 +1,99 @@
+#pragma once
+// Sums of squares of an analysis of variance: parsing of the model lines into factors, the
+// response values under a transformation, the general totals, and the degrees of freedom, sum of
+// squares and mean square of every model line.
+//
+// Rows are grouped on whole keys: the rows of one group are equal on every factor of the line,
+// and groups follow the lexicographic order of the factors (numbers in numeric order, texts in
+// byte order). A row whose response or any factor of the model is missing is left out of that
+// response's analysis everywhere: totals, sums of squares, means and counts use the same rows.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "anova/anova_state.h"
+#include "anova/table_store.h"
+
+namespace quorel {
+class ReportSink;
+class Prompts;
+}
+
+namespace quorel::anova {
+
+// What one analysis run works with: the run state, the table store, the report and the
+// messages, the factor lists of the line being processed, and the rows and values of the
+// response under analysis.
+struct AnovaRun {
+    AnovaRun(AnovaState& state, const TableStore& store, ReportSink& report, Prompts& prompts)
+        : st(state), tab(store), out(report), msg(prompts) {}
+
+    AnovaState& st;
+    const TableStore& tab;
+    ReportSink& out;
+    Prompts& msg;
+
+    // Factor lists: LB_Var the factors of the line in key order (the last is the innermost key),
+    // LB_var1 a copy of the full list while subsets are formed, LB_var2 the nesting factors.
+    std::vector<std::string> LB_Var, LB_var1, LB_var2;
+
+    // The response under analysis (v from 1) and the analysis (t = 1 untransformed).
+    int v = 0, t = 0;
+    // usada[r] = 1 for the rows the response uses; Y[r] = its value under the analysis there.
+    std::vector<std::uint8_t> usada;
+    std::vector<long double> Y;
+
+    // Result of Ordena_Fatores: the used rows in key order, and where each group starts in it
+    // (Inicio_Grupo.back() == Ordem.size()).
+    std::vector<std::uint32_t> Ordem;
+    std::vector<std::uint32_t> Inicio_Grupo;
+
+    // Sums of squares already computed for the current analysis, by factor list.
+    std::map<std::vector<int>, std::pair<long double, std::int32_t>> memo;
+};
+
+// The names of a line's term: the text (without its first five characters when it holds
+// "erro=") cut at every '*', '(' and ')', empty names dropped, each name once, in order.
+std::vector<std::string> Nomes_Termo(const std::string& line);
+// Kind of a term of an error line: nested with '(', interaction with '*', main effect otherwise.
+std::uint8_t Tipo_Termo(const std::string& line);
+
+// Fills LB_Var with the factors of line i0 + 1 (i0 from 0); nothing for the closing line.
+// A name that is not a field sets Abandona.
+void Fatores_FV(AnovaRun& run, int i0);
+// Fills LB_Var with every name of a nested line and LB_var2 with the names after its '('.
+void Fatores_Aninhados(AnovaRun& run, int i0);
+// Checks that every factor of every line but the last is a field; sets Abandona otherwise.
+void Confere_FV(AnovaRun& run);
+
+// Field index of factor j (from 0) of LB_Var, of response j + 1; -1 when not a field.
+int Coluna_Fator(const AnovaRun& run, int j);
+int Coluna_Resposta(const AnovaRun& run, int j);
+
+// Sorts the rows used by the response under analysis by the factors of LB_Var (Ordem and
+// Inicio_Grupo). Needs Totais_Resposta first.
+void Ordena_Fatores(AnovaRun& run);
+
+// Value of an observation y of response v under analysis t; outside the transformation's domain
+// the result is 0 and Abandona is set.
+long double Transforma(AnovaState& st, int v, int t, long double y);
+// The rows and values of response v under analysis t, its number of observations, general mean,
+// corrected total sum of squares and degrees of freedom.
+void Totais_Resposta(AnovaRun& run, int v, int t);
+
+// Sum of squares among the groups of the factors of LB_Var, and the number of groups.
+long double SQ_Grupos(AnovaRun& run, std::int32_t& groups);
+// Sum of squares of the factors of LB_Var that follow the nesting ones (the first
+// LB_var2.size() of LB_Var) within the blocks of the nesting ones, and its degrees of freedom.
+long double SQ_Aninhado(AnovaRun& run, std::int32_t& gl);
+// GL, SQ and QM of lines 1 to Num_FV - 1 for response v under analysis t.
+void SQ_Modelo(AnovaRun& run, int v, int t);
+// GL, SQ and QM of the residual (the last line).
+void SQ_Residuo(AnovaState& st);
+
+// Advances Comb_FV[1..k] to the next k-combination of 1..m in lexicographic order; starting from
+// 1, 2, ..., k-1, k-1 the first call gives 1..k. Returns false when there is no next one.
+bool Proxima_Comb(AnovaState& st, int m, int k);
+
+} // namespace quorel::anova

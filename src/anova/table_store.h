@@ -1,0 +1,92 @@
+#pragma once
+// The working copy of the data table an analysis of variance computes on. It is held in memory
+// as compact columns: a factor column as one level code per row plus the ordered list of its
+// levels, a response column as its numbers. Only the columns the analysis names are copied.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quorel {
+class DataTable;
+class Prompts;
+}
+
+namespace quorel::anova {
+
+struct AnovaState;
+
+// Most fields the analysis of variance accepts in a table.
+constexpr int kMaxStoreFields = 60;
+// Texts are kept to this many bytes, cut at a character boundary.
+constexpr std::size_t kMaxCellText = 30;
+
+// Kind of a cell.
+enum CellKind : std::int8_t { CellNumber = 1, CellText = 2, CellMissing = 3 };
+
+// One cell as the analyses read it: its kind first, then the value or the text of that kind.
+struct Var_arq_ord {
+    std::int8_t tipo = CellMissing;
+    long double valor = 0;
+    std::string texto;
+};
+
+// Level code of a missing cell (and of a row left out).
+constexpr std::uint32_t kNoLevel = 0xFFFFFFFFu;
+
+class TableStore {
+public:
+    // Copies the named fields of the table (field indices; out of range and repeated ones are
+    // ignored). asFactor: the field is read as a key (level codes); otherwise as numbers.
+    void clear();
+    void reset(const DataTable& table);
+    void loadColumn(const DataTable& table, int field, bool asFactor);
+
+    int fieldCount() const { return static_cast<int>(cols_.size()); }
+    int rowCount() const { return rows_; }
+    const std::string& fieldName(int f) const { return cols_.at(static_cast<std::size_t>(f)).name; }
+    // Position of a field by whole, case-sensitive name; -1 when absent.
+    int fieldIndex(const std::string& name) const;
+    // Kind of the field's cells: CellText for a text field, CellNumber for any other.
+    std::int8_t kind(int f) const { return cols_.at(static_cast<std::size_t>(f)).tipo; }
+    bool loaded(int f) const;
+    bool hasLevels(int f) const { return cols_.at(static_cast<std::size_t>(f)).isKey; }
+
+    bool isMissing(int row, int f) const;
+    // The number in a cell (0 for a missing cell or a text).
+    long double number(int row, int f) const;
+    Var_arq_ord cell(int row, int f) const;
+
+    // Level codes of a factor column: 0 for its smallest key, 1 for the next, ... (numbers in
+    // numeric order, texts in byte order); kNoLevel where the cell is missing.
+    const std::vector<std::uint32_t>& levelCodes(int f) const { return cols_.at(static_cast<std::size_t>(f)).code; }
+    std::uint32_t levelCount(int f) const;
+    // The cell holding level k of a factor column.
+    Var_arq_ord level(int f, std::uint32_t k) const;
+
+    // Bytes held by the columns (for the memory budget of large tables).
+    std::size_t bytesUsed() const;
+
+private:
+    struct Column {
+        std::string name;
+        std::int8_t tipo = CellNumber;
+        bool isKey = false, isValue = false;
+        std::vector<double> num;               // numbers, when read as values
+        std::vector<std::uint8_t> missing;     // 1 where missing; empty when nothing is missing
+        std::vector<std::uint32_t> code;       // level per row, when read as a key
+        std::vector<double> levelNum;          // the levels of a number column, ascending
+        std::vector<std::string> levelText;    // the levels of a text column, in byte order
+    };
+    void loadValues(const DataTable& table, Column& c, int field);
+    void loadLevels(const DataTable& table, Column& c, int field);
+
+    std::vector<Column> cols_;
+    int rows_ = 0;
+};
+
+// Copies the table into the store for the analysis described by the state: the factor fields of
+// every model line and the response fields. A table of more than 60 fields is refused with a
+// message and Abandona is set; returns false then.
+bool Grava_Tab1(AnovaState& st, const DataTable& table, Prompts& msg, TableStore& store);
+
+} // namespace quorel::anova
