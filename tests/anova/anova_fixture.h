@@ -1,0 +1,111 @@
+#pragma once
+// A small analysis-of-variance setup for tests: a data table, a model, responses, and the
+// engine run into a string report with scripted messages.
+#include "anova/anova_state.h"
+#include "anova/anova_table.h"
+#include "numerics/report_sink.h"
+#include "shell/data_table.h"
+#include "support/scripted_prompts.h"
+
+#include <string>
+#include <vector>
+
+namespace quorel::anova::test {
+
+// Kind of a model line as the options dialog classifies it.
+inline std::uint8_t lineKind(const std::string& line) {
+    if (line.find("erro=") != std::string::npos) return KindError;
+    if (line.find('(') != std::string::npos) return KindNested;
+    if (line.find('*') != std::string::npos) return KindInteraction;
+    return KindMain;
+}
+
+// Sets the model lines (the closing "Fim" is added) with their kinds and the error count.
+inline void setModel(AnovaState& st, const std::vector<std::string>& lines) {
+    st.lines = lines;
+    st.lines.push_back("Fim");
+    st.Num_FV = static_cast<std::int32_t>(st.lines.size());
+    st.Num_Erros = 1;
+    for (int i = 1; i <= st.Num_FV; ++i) {
+        const std::string& l = st.lines[static_cast<std::size_t>(i - 1)];
+        st.Tipo_FV[static_cast<std::size_t>(i)] = i == st.Num_FV ? static_cast<std::uint8_t>(KindError) : lineKind(l);
+        if (l.find("erro=") != std::string::npos) ++st.Num_Erros;
+    }
+}
+
+// Sets the responses with their transformation codes.
+inline void setResponses(AnovaState& st, const std::vector<std::pair<std::string, std::vector<int>>>& responses) {
+    st.responses.clear();
+    st.Num_Var = 0;
+    for (const auto& [name, codes] : responses) {
+        st.responses.push_back(name);
+        ++st.Num_Var;
+        auto& tv = st.Transf_Var[static_cast<std::size_t>(st.Num_Var)];
+        tv[0] = static_cast<std::uint8_t>(codes.size());
+        for (std::size_t k = 0; k < codes.size(); ++k) tv[k + 1] = static_cast<std::uint8_t>(codes[k]);
+    }
+}
+
+// Replaces the table by the given fields and rows.
+inline void fillTable(DataTable& t, const std::vector<std::pair<QString, int>>& fields,
+                      const std::vector<std::vector<Value>>& rows) {
+    std::vector<FieldDef> defs;
+    for (const auto& [name, kind] : fields) {
+        FieldDef d;
+        d.name = name;
+        d.label = name;
+        d.kind = kind;
+        d.size = kind == KindText ? 40 : 0;
+        defs.push_back(d);
+    }
+    std::vector<DataTable::LoadedRow> loaded;
+    for (const auto& r : rows) {
+        DataTable::LoadedRow lr;
+        lr.values = r;
+        loaded.push_back(std::move(lr));
+    }
+    t.load(defs, std::move(loaded), {}, 1);
+}
+
+// All level combinations of factors with the given numbers of levels (1-based, the last factor
+// varying fastest), each followed by one response value, rows taken in the order r*step mod n
+// so the table is not already sorted.
+inline std::vector<std::vector<Value>> design(const std::vector<int>& levels, const std::vector<double>& y,
+                                              std::size_t step = 7) {
+    std::vector<std::vector<Value>> rows;
+    std::vector<int> cur(levels.size(), 1);
+    for (double v : y) {
+        std::vector<Value> row;
+        for (int c : cur) row.emplace_back(static_cast<double>(c));
+        row.emplace_back(v);
+        rows.push_back(std::move(row));
+        for (std::size_t k = levels.size(); k-- > 0;) {
+            if (++cur[k] <= levels[k]) break;
+            cur[k] = 1;
+        }
+    }
+    std::vector<std::vector<Value>> mixed;
+    for (std::size_t r = 0; r < rows.size(); ++r) mixed.push_back(rows[(r * step) % rows.size()]);
+    return mixed;
+}
+
+// Joins report lines, each ended by CR LF.
+template <std::size_t N> std::string joinLines(const char* const (&lines)[N]) {
+    std::string s;
+    for (const char* l : lines) s += std::string(l) + "\r\n";
+    return s;
+}
+
+struct AnovaFixture {
+    DataTable table;
+    AnovaState st;
+    StringReportSink out;
+    quorel::test::ScriptedPrompts msg;
+
+    std::string run() {
+        Executa_Anava(st, table, out, msg);
+        return out.text();
+    }
+};
+
+} // namespace quorel::anova::test

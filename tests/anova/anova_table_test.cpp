@@ -1,0 +1,233 @@
+// Analysis-of-variance tables against R 4.2, the F and CV guards, the refusals, and missing data.
+#include "anova/anova_table.h"
+#include "anova/sums_of_squares.h"
+#include "anova/table_store.h"
+#include "numerics/chi2_f.h"
+#include "numerics/report_format.h"
+
+#include "anova_fixture.h"
+#include "anova_goldens.h"
+
+#include <gtest/gtest.h>
+
+using namespace quorel;
+using namespace quorel::anova;
+using namespace quorel::anova::test;
+
+namespace {
+
+// Data of the golden fixtures (the same values were given to R).
+const std::vector<double> kYOneWay = {10.2, 11.5, 9.8, 14.1, 13.7, 15.2, 14.4, 8.9, 9.6};
+const std::vector<double> kYBlocks = {27.7, 23.9, 25.7, 26.3, 25.8, 24.8, 28.0, 24.8, 29.0, 24.9, 27.6, 29.6};
+const std::vector<double> kYFactorial = {34.4, 38.9, 39.5, 42.5, 38.9, 29.4, 30.2, 45.3, 38.8, 32.9, 39.3, 44.9};
+const std::vector<double> kYThreeWay = {59.5, 47.8, 48.7, 41.2, 52.3, 46.8, 52.3, 53.5, 55.2, 47.0, 52.5, 41.4,
+                                        46.1, 45.7, 37.9, 50.2, 51.0, 48.2, 53.8, 46.4, 43.2, 52.2, 45.9, 57.2};
+const std::vector<double> kYNested = {28.7, 32.0, 31.0, 27.6, 34.7, 31.9, 30.3, 30.8, 32.0, 30.3, 21.0, 30.9,
+                                      28.9, 30.6, 31.7, 34.2, 27.8, 33.9, 31.0, 33.1, 32.8, 32.2, 26.9, 29.7};
+const std::vector<double> kYSplit = {63.7, 54.3, 56.7, 63.5, 64.6, 62.8, 54.7, 53.4, 69.1, 61.5, 60.5, 59.3,
+                                     52.8, 63.7, 58.7, 58.9, 65.6, 64.9, 68.4, 57.1, 63.9, 68.3, 53.3, 54.8};
+
+using Fields = std::vector<std::pair<QString, int>>;
+
+Fields numbers(std::initializer_list<const char*> names) {
+    Fields f;
+    for (const char* n : names) f.emplace_back(QString::fromUtf8(n), KindNumber);
+    return f;
+}
+
+struct GoldenCase {
+    const char* name;
+    Fields fields;
+    std::vector<int> levels;
+    const std::vector<double>* y;
+    std::vector<std::string> model;
+    std::string golden;
+};
+
+class GoldenTables : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(GoldenTables, MatchReferenceReport) {
+    const GoldenCase& c = GetParam();
+    AnovaFixture fx;
+    fillTable(fx.table, c.fields, design(c.levels, *c.y));
+    setModel(fx.st, c.model);
+    setResponses(fx.st, {{c.fields.back().first.toStdString(), {}}});
+    EXPECT_EQ(fx.run(), c.golden);
+    EXPECT_TRUE(fx.msg.asked.empty());
+    EXPECT_FALSE(fx.st.Abandona);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Designs, GoldenTables,
+    ::testing::Values(
+        GoldenCase{"RandomisedBlocks", numbers({"trat", "bloco", "y"}), {4, 3}, &kYBlocks, {"trat", "bloco"}, joinLines(golden::kBlocks)},
+        GoldenCase{"Factorial3x2", numbers({"A", "B", "rep", "y"}), {3, 2, 2}, &kYFactorial, {"A", "B", "A*B"}, joinLines(golden::kFactorial)},
+        GoldenCase{"Factorial2x2x3", numbers({"A", "B", "C", "rep", "y"}), {2, 2, 3, 2}, &kYThreeWay,
+                   {"A", "B", "C", "A*B", "A*C", "B*C", "A*B*C"}, joinLines(golden::kThreeWay)},
+        GoldenCase{"NestedBWithinA", numbers({"A", "B", "rep", "y"}), {3, 4, 2}, &kYNested, {"A", "B(A)"}, joinLines(golden::kNested)},
+        GoldenCase{"SplitPlotTwoStrata", numbers({"A", "Bloco", "B", "y"}), {3, 4, 2}, &kYSplit,
+                   {"A", "Bloco", "erro=A*Bloco", "B", "A*B"}, joinLines(golden::kSplitPlot)},
+        GoldenCase{"LongLineWithLegend", numbers({"Variedade", "Adubacao_nitrogenada", "rep", "peso"}), {3, 2, 2}, &kYFactorial,
+                   {"Variedade", "Adubacao_nitrogenada", "Variedade*Adubacao_nitrogenada"}, joinLines(golden::kLongNames)}),
+    [](const ::testing::TestParamInfo<GoldenCase>& i) { return std::string(i.param.name); });
+
+// The unequal one-way design is not a full grid: its levels are typed.
+TEST(AnovaTable, OneWayUnequalReplicationWithTextLevels) {
+    AnovaFixture fx;
+    const char* trat[] = {"T1", "T1", "T1", "T2", "T2", "T2", "T2", "T3", "T3"};
+    std::vector<std::vector<Value>> rows;
+    for (std::size_t r : {4u, 0u, 8u, 2u, 6u, 1u, 7u, 3u, 5u}) rows.push_back({QString(trat[r]), kYOneWay[r]});
+    fillTable(fx.table, {{"trat", KindText}, {"y", KindNumber}}, rows);
+    setModel(fx.st, {"trat"});
+    setResponses(fx.st, {{"y", {}}});
+    EXPECT_EQ(fx.run(), joinLines(golden::kOneWay));
+}
+
+TEST(AnovaTable, SquareRootAndLogGiveThreeTables) {
+    AnovaFixture fx;
+    fillTable(fx.table, numbers({"trat", "bloco", "y"}), design({4, 3}, kYBlocks));
+    setModel(fx.st, {"trat", "bloco"});
+    setResponses(fx.st, {{"y", {1, 4}}});
+    EXPECT_EQ(fx.run(), joinLines(golden::kBlocks) + joinLines(golden::kBlocksSqrt) + joinLines(golden::kBlocksLog));
+}
+
+// Lines of the residual, Fc and Pr of a run.
+const Var_Q_Anava& line(const AnovaFixture& fx, int i) { return fx.st.Q_Anava[static_cast<std::size_t>(i)]; }
+
+TEST(AnovaTable, ResidualWithoutDegreesOfFreedom) {
+    // One observation per cell and the interaction in the model: nothing is left for the residual.
+    AnovaFixture fx;
+    fillTable(fx.table, numbers({"trat", "bloco", "y"}), design({4, 3}, kYBlocks));
+    setModel(fx.st, {"trat", "bloco", "trat*bloco"});
+    setResponses(fx.st, {{"y", {}}});
+    const std::string report = fx.run();
+    EXPECT_EQ(line(fx, 4).GL, 0);
+    EXPECT_EQ(line(fx, 4).QM, 0.0L);
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(line(fx, i).Fc, 999999999.0L);
+        EXPECT_EQ(line(fx, i).Pr, 1e-6L);
+    }
+    // SQ of the interaction = residual of the blocks design (R: 22.74 on 6 df).
+    const std::string row = std::string("trat*bloco          ") + "    6" + "          22.740000" + "          3.790000" +
+                            "  1.0E+0009" + " 0.0000\r\n";
+    EXPECT_NE(report.find(row), std::string::npos) << report;
+}
+
+TEST(AnovaTable, GeneralMeanZeroGivesCvZero) {
+    AnovaFixture fx;
+    fillTable(fx.table, numbers({"trat", "y"}), {{1.0, -3.0}, {1.0, -1.0}, {2.0, 1.0}, {2.0, 3.0}});
+    setModel(fx.st, {"trat"});
+    setResponses(fx.st, {{"y", {}}});
+    const std::string report = fx.run();
+    EXPECT_EQ(fx.st.Media_Geral, 0.0L);
+    EXPECT_NE(report.find("CV  (%) =               0.00\r\n"), std::string::npos) << report;
+}
+
+TEST(AnovaTable, FcOfExactlyHundredUsesPeizerPratt) {
+    // Three groups of two: QM trat = 200, QM erro = 2.
+    AnovaFixture fx;
+    fillTable(fx.table, numbers({"trat", "y"}),
+              {{1.0, 89.0}, {1.0, 91.0}, {2.0, 99.0}, {2.0, 101.0}, {3.0, 109.0}, {3.0, 111.0}});
+    setModel(fx.st, {"trat"});
+    setResponses(fx.st, {{"y", {}}});
+    fx.run();
+    ASSERT_EQ(line(fx, 1).Fc, 100.0L);
+    EXPECT_EQ(line(fx, 1).Pr, 1 - apf_pp(100.0L, 2, 3));
+    ASSERT_NE(apf_pp(100.0L, 2, 3), apf(100.0L, 2, 3));
+    // Just below the threshold the other routine is used.
+    AnovaFixture below;
+    fillTable(below.table, numbers({"trat", "y"}),
+              {{1.0, 89.0}, {1.0, 91.0}, {2.0, 99.0}, {2.0, 101.0}, {3.0, 109.0}, {3.0, 111.001}});
+    setModel(below.st, {"trat"});
+    setResponses(below.st, {{"y", {}}});
+    below.run();
+    ASSERT_LT(line(below, 1).Fc, 100.0L);
+    EXPECT_EQ(line(below, 1).Pr, 1 - apf(line(below, 1).Fc, 2, 3));
+}
+
+TEST(AnovaTable, LnOfZeroSkipsLaterAnalysesOfThatResponseOnly) {
+    AnovaFixture fx;
+    std::vector<std::vector<Value>> rows = design({4, 3}, kYBlocks);
+    for (auto& r : rows) r.push_back(std::get<double>(r[2]));   // z = y
+    rows[5][2] = 0.0;                                            // y has a zero
+    fillTable(fx.table, numbers({"trat", "bloco", "y", "z"}), rows);
+    setModel(fx.st, {"trat", "bloco"});
+    // y: untransformed, ln (fails), square root (skipped); z: untransformed, square root, log10.
+    setResponses(fx.st, {{"y", {5, 1}}, {"z", {1, 4}}});
+    const std::string report = fx.run();
+    const QString illegal = QString::fromUtf8("Operação ilegal na variável resposta\nEscolha uma opção de transformação adequada para os seus dados");
+    ASSERT_EQ(fx.msg.asked.size(), 2u);
+    EXPECT_EQ(fx.msg.asked[0].text, illegal);
+    EXPECT_EQ(fx.msg.asked[1].text, illegal);
+    std::size_t tables = 0;
+    for (std::size_t p = report.find("TABELA DE ANÁLISE"); p != std::string::npos; p = report.find("TABELA DE ANÁLISE", p + 1)) ++tables;
+    EXPECT_EQ(tables, 4u);
+    EXPECT_EQ(report.find("Ln( Y )"), std::string::npos);
+    const std::size_t z = report.find(" Variável analisada: z");
+    ASSERT_NE(z, std::string::npos);
+    EXPECT_EQ(report.find(" Variável analisada: y", z), std::string::npos);
+    EXPECT_NE(report.find("Log10 ( Y )", z), std::string::npos);
+    EXPECT_NE(report.find("SQRT ( Y )", z), std::string::npos);
+    EXPECT_EQ(report.find("SQRT ( Y )"), report.find("SQRT ( Y )", z));   // y's square root was skipped
+    EXPECT_FALSE(fx.st.Abandona);
+}
+
+TEST(AnovaTable, UnknownFactorNameRefusesTheModel) {
+    AnovaFixture fx;
+    fillTable(fx.table, numbers({"trat", "bloco", "y"}), design({4, 3}, kYBlocks));
+    setModel(fx.st, {"trat", "trat*Bloco"});
+    setResponses(fx.st, {{"y", {}}});
+    EXPECT_EQ(fx.run(), "");
+    ASSERT_EQ(fx.msg.asked.size(), 1u);
+    EXPECT_EQ(fx.msg.asked[0].text, QString::fromUtf8("Fontes de variação com digitação errada, \nou faltando * ou parenteses!"));
+    EXPECT_TRUE(fx.st.Abandona);
+}
+
+// Missing values: the table is the one of the same data without those rows.
+TEST(AnovaTable, MissingResponseOrFactorEqualsRowsDeleted) {
+    struct Case {
+        std::vector<int> levels;
+        const std::vector<double>* y;
+        Fields fields;
+        std::vector<std::string> model;
+        std::size_t row, column;
+    };
+    const Case cases[] = {
+        {{4, 3}, &kYBlocks, numbers({"trat", "bloco", "y"}), {"trat", "bloco"}, 5, 2},
+        {{3, 2, 2}, &kYFactorial, numbers({"A", "B", "rep", "y"}), {"A", "B", "A*B"}, 7, 0},
+        {{3, 4, 2}, &kYSplit, numbers({"A", "Bloco", "B", "y"}), {"A", "Bloco", "erro=A*Bloco", "B", "A*B"}, 3, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::vector<Value>> rows = design(c.levels, *c.y);
+        AnovaFixture withMissing, deleted;
+        std::vector<std::vector<Value>> holed = rows;
+        holed[c.row][c.column] = Value{};
+        rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(c.row));
+        fillTable(withMissing.table, c.fields, holed);
+        fillTable(deleted.table, c.fields, rows);
+        for (AnovaFixture* fx : {&withMissing, &deleted}) {
+            setModel(fx->st, c.model);
+            setResponses(fx->st, {{c.fields.back().first.toStdString(), {}}});
+        }
+        const std::string expected = deleted.run();
+        EXPECT_EQ(withMissing.run(), expected);
+        EXPECT_EQ(withMissing.st.N_Obs, static_cast<long double>(rows.size()));
+        EXPECT_NE(expected.find("Número de observações: " + fmtFixed(static_cast<long double>(rows.size()), 12, 0)), std::string::npos);
+        EXPECT_TRUE(withMissing.msg.asked.empty());
+    }
+}
+
+TEST(AnovaTable, ResponseWithoutDataWarns) {
+    AnovaFixture fx;
+    fillTable(fx.table, numbers({"trat", "y"}), {{1.0, Value{}}, {2.0, Value{}}});
+    setModel(fx.st, {"trat"});
+    setResponses(fx.st, {{"y", {}}});
+    fx.run();
+    ASSERT_EQ(fx.msg.asked.size(), 1u);
+    EXPECT_EQ(fx.msg.asked[0].text, QString::fromUtf8("A variável em questão não possuí\ndados digitados no arquivo de dados!"));
+    EXPECT_EQ(fx.st.N_Obs, 0.0L);
+    EXPECT_EQ(fx.st.SQ_Total, 0.0L);
+    EXPECT_EQ(fx.st.GL_Total, -1);
+}
+
+} // namespace

@@ -1,0 +1,160 @@
+// The working copy of the table: field limit, cell kinds, texts, level order and grouping.
+#include "anova/sums_of_squares.h"
+#include "anova/table_store.h"
+
+#include "anova_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace quorel;
+using namespace quorel::anova;
+using namespace quorel::anova::test;
+
+namespace {
+
+TEST(TableStore, SixtyFieldsPassAndSixtyOneAreRefused) {
+    for (int fields : {60, 61}) {
+        AnovaFixture fx;
+        std::vector<std::pair<QString, int>> defs;
+        std::vector<Value> row;
+        for (int f = 0; f < fields; ++f) {
+            defs.emplace_back(QString("f%1").arg(f), KindNumber);
+            row.emplace_back(static_cast<double>(f % 2 + (f == 1 ? 1 : 0)));
+        }
+        fillTable(fx.table, defs, {row, row, row});
+        setModel(fx.st, {"f0"});
+        setResponses(fx.st, {{"f1", {}}});
+        TableStore store;
+        const bool ok = Grava_Tab1(fx.st, fx.table, fx.msg, store);
+        EXPECT_EQ(ok, fields == 60);
+        EXPECT_EQ(fx.st.Abandona, fields == 61);
+        if (fields == 61) {
+            ASSERT_EQ(fx.msg.asked.size(), 1u);
+            EXPECT_EQ(fx.msg.asked[0].text,
+                      QString::fromUtf8("QuoRel não suporta arquivos com mais de 60 colunas\nPara fins de análise de variância!\n"
+                                        "Quebre seu arquivo em dois, ou mais arquivos com parte das variáveis!"));
+            EXPECT_EQ(store.fieldCount(), 0);
+            // The engine then writes nothing.
+            fx.st.Abandona = false;
+            EXPECT_EQ(fx.run(), "");
+        } else {
+            EXPECT_TRUE(fx.msg.asked.empty());
+            EXPECT_EQ(store.fieldCount(), 60);
+            EXPECT_NE(fx.run().find("TABELA DE ANÁLISE"), std::string::npos);
+        }
+    }
+}
+
+TEST(TableStore, CellsKeepKindValueAndTextCutAtCharacterBoundary) {
+    DataTable t;
+    // 29 ASCII bytes then a two-byte character: byte 30 falls inside it, so the text keeps 29 bytes.
+    const QString longText = QString(29, 'a') + QString::fromUtf8("çx");
+    fillTable(t, {{"nome", KindText}, {"dose", KindNumber}, {"y", KindNumber}},
+              {{QString("b"), 1.0, 2.5}, {Value{}, 3.0, 1.0}, {longText, 2.0, Value{}}, {QString(35, 'z'), Value{}, 4.0}});
+    AnovaState st;
+    setModel(st, {"nome*dose"});
+    setResponses(st, {{"y", {}}});
+    quorel::test::ScriptedPrompts msg;
+    TableStore store;
+    ASSERT_TRUE(Grava_Tab1(st, t, msg, store));
+    ASSERT_EQ(store.rowCount(), 4);
+
+    Var_arq_ord c = store.cell(2, 1);   // row 3, second field
+    EXPECT_EQ(c.tipo, CellNumber);
+    EXPECT_EQ(c.valor, 2.0L);
+    c = store.cell(2, 0);
+    EXPECT_EQ(c.tipo, CellText);
+    EXPECT_EQ(c.texto, std::string(29, 'a'));
+    EXPECT_EQ(store.cell(3, 0).texto, std::string(30, 'z'));
+    EXPECT_EQ(store.cell(1, 0).tipo, CellMissing);
+    EXPECT_EQ(store.cell(3, 1).tipo, CellMissing);
+    EXPECT_EQ(store.cell(2, 2).tipo, CellMissing);
+    EXPECT_EQ(store.cell(0, 2).valor, 2.5L);
+}
+
+TEST(TableStore, EmptyTableGivesEmptyStore) {
+    DataTable t;
+    fillTable(t, {{"A", KindNumber}, {"y", KindNumber}}, {});
+    AnovaState st;
+    setModel(st, {"A"});
+    setResponses(st, {{"y", {}}});
+    quorel::test::ScriptedPrompts msg;
+    TableStore store;
+    ASSERT_TRUE(Grava_Tab1(st, t, msg, store));
+    EXPECT_EQ(store.rowCount(), 0);
+    EXPECT_EQ(store.levelCount(0), 0u);
+}
+
+// Sorted order of the used rows, as the texts or numbers of the factor's cells.
+std::vector<std::string> sortedKeys(const std::vector<std::pair<QString, int>>& fields, const std::vector<std::vector<Value>>& rows,
+                                    const std::vector<std::string>& model, std::vector<std::uint32_t>* groups = nullptr) {
+    DataTable t;
+    fillTable(t, fields, rows);
+    AnovaState st;
+    setModel(st, model);
+    setResponses(st, {{fields.back().first.toStdString(), {}}});
+    quorel::test::ScriptedPrompts msg;
+    StringReportSink out;
+    TableStore store;
+    Grava_Tab1(st, t, msg, store);
+    AnovaRun run(st, store, out, msg);
+    Totais_Resposta(run, 1, 1);
+    Fatores_FV(run, 0);
+    Ordena_Fatores(run);
+    std::vector<std::string> keys;
+    for (std::uint32_t r : run.Ordem) {
+        std::string k;
+        for (std::size_t j = 0; j < run.LB_Var.size(); ++j) {
+            const Var_arq_ord c = store.cell(static_cast<int>(r), Coluna_Fator(run, static_cast<int>(j)));
+            k += (j ? "," : "") + (c.tipo == CellText ? c.texto : std::to_string(static_cast<int>(c.valor)));
+        }
+        keys.push_back(k);
+    }
+    if (groups) *groups = run.Inicio_Grupo;
+    return keys;
+}
+
+TEST(TableStore, TextsSortByBytesAndNumbersByValue) {
+    EXPECT_EQ(sortedKeys({{"T", KindText}, {"y", KindNumber}}, {{QString("9"), 1.0}, {QString("10"), 2.0}, {QString("b"), 3.0}, {QString("B"), 4.0}},
+                         {"T"}),
+              (std::vector<std::string>{"10", "9", "B", "b"}));
+    EXPECT_EQ(sortedKeys({{"N", KindNumber}, {"y", KindNumber}}, {{10.0, 1.0}, {9.0, 2.0}, {-1.0, 3.0}}, {"N"}),
+              (std::vector<std::string>{"-1", "9", "10"}));
+}
+
+TEST(TableStore, GroupsAreRunsEqualOnEveryFactor) {
+    // A=1 has no B=3: the rows (1,2) and (2,2) are adjacent after the sort but stay apart.
+    std::vector<std::uint32_t> groups;
+    const auto keys = sortedKeys({{"A", KindNumber}, {"B", KindNumber}, {"y", KindNumber}},
+                                 {{2.0, 2.0, 1.0}, {1.0, 2.0, 2.0}, {2.0, 1.0, 3.0}, {1.0, 1.0, 4.0}, {2.0, 2.0, 5.0}, {2.0, 3.0, 6.0}},
+                                 {"A*B"}, &groups);
+    EXPECT_EQ(keys, (std::vector<std::string>{"1,1", "1,2", "2,1", "2,2", "2,2", "2,3"}));
+    EXPECT_EQ(groups, (std::vector<std::uint32_t>{0, 1, 2, 3, 5, 6}));
+}
+
+TEST(SumsOfSquares, IncompleteInteractionByInclusionExclusion) {
+    // Hand calculation, G^2/N = 73.5: cells 83 - 73.5 = 9.5; A 74.25 - 73.5 = 0.75;
+    // B 81.8333.. - 73.5 = 25/3; A*B = 9.5 - 0.75 - 25/3 = 5/12 on 4 - 1 - 2 = 1 df.
+    AnovaFixture fx;
+    fillTable(fx.table, {{"A", KindNumber}, {"B", KindNumber}, {"y", KindNumber}},
+              {{2.0, 2.0, 1.0}, {1.0, 2.0, 2.0}, {2.0, 1.0, 3.0}, {1.0, 1.0, 4.0}, {2.0, 2.0, 5.0}, {2.0, 3.0, 6.0}});
+    setModel(fx.st, {"A", "B", "A*B"});
+    setResponses(fx.st, {{"y", {}}});
+    fx.run();
+    EXPECT_NEAR(static_cast<double>(fx.st.Q_Anava[1].SQ), 0.75, 1e-15);
+    EXPECT_NEAR(static_cast<double>(fx.st.Q_Anava[2].SQ), 25.0 / 3, 1e-14);
+    EXPECT_NEAR(static_cast<double>(fx.st.Q_Anava[3].SQ), 5.0 / 12, 1e-14);
+    EXPECT_EQ(fx.st.Q_Anava[3].GL, 1);
+    EXPECT_EQ(fx.st.Q_Anava[4].GL, 1);   // 5 - 1 - 2 - 1
+}
+
+TEST(SumsOfSquares, CombinationsInLexicographicOrder) {
+    AnovaState st;
+    st.Comb_FV[1] = 1;
+    st.Comb_FV[2] = 1;   // start for k = 2: the first call gives 1, 2
+    std::vector<std::pair<int, int>> seen;
+    while (Proxima_Comb(st, 4, 2)) seen.emplace_back(st.Comb_FV[1], st.Comb_FV[2]);
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 2}, {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}}));
+}
+
+} // namespace
