@@ -176,7 +176,7 @@ long double betaRatioF(long double f, int32_t df1, int32_t df2, bool& complement
     const long double y = df2 / (df1 * f + df2);
     const long double x = 1 - y;
     const long double lnB = apf_lngama(a) + apf_lngama(b) - apf_lngama(s);
-    complement = b < s * y;
+    complement = a < s * x;
     const long double XX = complement ? y : x, CX = complement ? x : y;
     const long double PP = complement ? b : a, QQ = complement ? a : b;
 
@@ -247,6 +247,26 @@ long double apinvf_ini(long double p, int32_t df1, int32_t df2)
     return r * r * r;
 }
 
+namespace {
+
+// Solves apf(x, k1, k2) = P for P >= 0.5 by bisection on ln x inside a bracket grown from
+// `start`; used when the secant search of apinvf does not settle on a root.
+long double bisectF(long double P, int32_t k1, int32_t k2, long double start)
+{
+    long double hi = std::isfinite(start) && start > 1 ? start : 1;
+    for (int i = 0; i < 2000 && apf(hi, k1, k2) < P; ++i) hi *= 2;
+    long double lo = hi / 2;
+    for (int i = 0; i < 2000 && apf(lo, k1, k2) >= P; ++i) lo /= 2;
+    for (int i = 0; i < 64; ++i) {
+        const long double mid = std::sqrt(lo * hi);
+        if (apf(mid, k1, k2) < P) lo = mid;
+        else hi = mid;
+    }
+    return std::sqrt(lo * hi);
+}
+
+} // namespace
+
 long double apinvf(long double p, int32_t df1, int32_t df2)
 {
     if (p <= 0) return 0;
@@ -262,10 +282,12 @@ long double apinvf(long double p, int32_t df1, int32_t df2)
     const bool upper = p >= 0.5L;
     const long double P = upper ? p : 1 - p;
     const int32_t k1 = upper ? df1 : df2, k2 = upper ? df2 : df1;
-    long double x0 = apinvf_ini(P, k1, k2);
+    const long double start = apinvf_ini(P, k1, k2);
+    long double x0 = start;
     long double x1 = apinvf_ini((1 + P) / 2, k1, k2);
     long double F0 = apf(x0, k1, k2);
     long double x2 = x1;
+    bool settled = false;
     for (int i = 0; i < kSearchCap; ++i) {
         const long double F1 = apf(x1, k1, k2);
         const long double dx = x1 - x0;
@@ -274,8 +296,16 @@ long double apinvf(long double p, int32_t df1, int32_t df2)
         x0 = x1;
         x1 = x2;
         F0 = F1;
-        if (!(std::fabs(dx) >= 0.0001L)) break;
+        if (std::isnan(dx)) break;
+        if (std::fabs(dx) < 0.0001L) {
+            settled = true;
+            break;
+        }
     }
+    // Far in the upper tail the start values can be poor and the secant can cycle or stall on
+    // its lower clamp; such a result is replaced by a bracketed search.
+    if (!settled || !std::isfinite(x2) || !(std::fabs(apf(x2, k1, k2) - P) <= 0.01L * (1 - P)))
+        x2 = bisectF(P, k1, k2, start);
     return upper ? x2 : 1 / x2;
 }
 
