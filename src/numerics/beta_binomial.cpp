@@ -2,6 +2,7 @@
 
 #include "numerics/gamma_poisson.h"
 #include "numerics/normal_t.h"
+#include "numerics/secant_search.h"
 
 #include <cmath>
 
@@ -147,7 +148,7 @@ long double tNaoCentralQuantil(std::int32_t& ifault, long double p, long double 
         if (p >= 1.0L) return 1e161L;
         return 0.0L;
     }
-    if (std::isnan(delta) || std::isinf(delta)) {
+    if (!std::isfinite(delta) || !std::isfinite(v)) {
         ifault = 9;
         return 0.0L;
     }
@@ -161,6 +162,10 @@ long double tNaoCentralQuantil(std::int32_t& ifault, long double p, long double 
         }
         f0 = tNaoCentral(x0, v, delta);
         f1 = tNaoCentral(x1, v, delta);
+        if (std::isnan(f0) || std::isnan(f1)) {
+            ifault = 9;
+            return 0.0L;
+        }
         if (f1 <= p) {
             x0 = x1;
             f0 = f1;
@@ -174,20 +179,7 @@ long double tNaoCentralQuantil(std::int32_t& ifault, long double p, long double 
         if (f0 <= p && p <= f1) break;
     }
     f0 = tNaoCentral(x0, v, delta);
-    long double candidate = x1;
-    for (int i = 2; i <= n; ++i) {
-        f1 = tNaoCentral(x1, v, delta);
-        const long double e0 = p - f0, e1 = p - f1;
-        candidate = (x0 + x1) / 2.0L;
-        if (std::fabs(e1 - e0) > 1e-14L) candidate = (x0 * e1 - x1 * e0) / (e1 - e0);
-        if (std::fabs(e1) <= std::fabs(e0) && f1 <= p) {
-            x0 = x1;
-            f0 = f1;
-        }
-        if (std::fabs(p - f0) < 5e-19L) break;
-        x1 = candidate;
-    }
-    return candidate;
+    return secantQuantile([&](long double x) { return tNaoCentral(x, v, delta); }, p, x0, f0, x1, n);
 }
 
 long double Qui2NaoCentral(long double x, long double v, long double lambda) {

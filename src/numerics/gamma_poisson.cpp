@@ -1,6 +1,7 @@
 #include "numerics/gamma_poisson.h"
 
 #include "numerics/normal_t.h"
+#include "numerics/secant_search.h"
 
 #include <cmath>
 
@@ -18,6 +19,7 @@ long double LnGama(std::int32_t& ifault, long double x) {
         return std::isnan(x) ? x : 0.0L;
     }
     ifault = 0;
+    if (std::isinf(x)) return x;
     long double sum = 0.0L;
     for (int j = 8; j >= 1; --j) sum += c[j] / (x + j - 1);
     const long double a = c[0] + sum;
@@ -130,20 +132,7 @@ long double GamaQuantil(std::int32_t& ifault, long double p, long double a, long
         if (f1 >= p) break;
     }
     f0 = GamaAcumulada(x0, a, c);
-    long double candidate = x1;
-    for (int i = 2; i <= 100; ++i) {
-        f1 = GamaAcumulada(x1, a, c);
-        const long double e0 = p - f0, e1 = p - f1;
-        candidate = (x0 + x1) / 2.0L;
-        if (std::fabs(e1 - e0) > 1e-14L) candidate = (x0 * e1 - x1 * e0) / (e1 - e0);
-        if (std::fabs(e1) <= std::fabs(e0) && f1 <= p) {
-            x0 = x1;
-            f0 = f1;
-        }
-        if (std::fabs(p - f0) < 5e-19L) break;
-        x1 = candidate;
-    }
-    return candidate;
+    return secantQuantile([&](long double x) { return GamaAcumulada(x, a, c); }, p, x0, f0, x1, 100);
 }
 
 long double Qui2Quantil(std::int32_t& ifault, long double v, long double p) {

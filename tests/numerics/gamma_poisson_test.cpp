@@ -30,6 +30,7 @@ TEST(GammaPoisson, LnGamaAgainstBoost) {
         EXPECT_EQ(ifault, 0);
     }
     std::int32_t ifault = 0;
+    EXPECT_EQ(LnGama(ifault, std::numeric_limits<long double>::infinity()), std::numeric_limits<long double>::infinity());
     EXPECT_EQ(LnGama(ifault, 0.0L), 0.0L);
     EXPECT_EQ(ifault, 1);
     EXPECT_EQ(LnGama(ifault, -2.5L), 0.0L);
