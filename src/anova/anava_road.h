@@ -8,7 +8,9 @@ namespace quorel::anova {
 
 // Prepares the report (cleared, captioned "Relatório " + reportNumber, "Courier New" 8), then
 // shows the model, line-option, regression, response and transformation dialogs in turn, each
-// only while the analysis is not abandoned. The run state is Form_modelo().state().
+// only while the analysis is not abandoned; then runs the analysis into the report (table
+// controls disabled, busy cursor, failures shown by the command guard) and shows the report.
+// The run state is Form_modelo().state().
 // The caller raises the report number.
 void runAnavaRoad(ReportSink& report, int reportNumber);
 

@@ -112,8 +112,9 @@ TEST(AnavaRoad, AFullPassLeavesTheSplitPlotRunState) {
     EXPECT_EQ(report.caption(), "Relatório 3");
     EXPECT_EQ(report.fontFamily(), "Courier New");
     EXPECT_EQ(report.fontSize(), 8);
-    EXPECT_EQ(report.text(), "Arquivo analisado:\r\n\r\n/dados/parcela.bdt\r\n\r\n");
-    EXPECT_EQ(report.timesShown(), 0);
+    // The analysis tables follow the model header, and the report is shown.
+    EXPECT_EQ(report.text().rfind("Arquivo analisado:\r\n\r\n/dados/parcela.bdt\r\n\r\n", 0), 0u);
+    EXPECT_EQ(report.timesShown(), 1);
 
     const AnovaState& s = Form_modelo().state();
     EXPECT_EQ(s.lines, (std::vector<std::string>{"A", "Bloco", "erro=A*Bloco", "B", "A*B", "Fim"}));

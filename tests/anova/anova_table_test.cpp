@@ -16,17 +16,6 @@ using namespace quorel::anova::test;
 
 namespace {
 
-// Data of the golden fixtures (the same values were given to R).
-const std::vector<double> kYOneWay = {10.2, 11.5, 9.8, 14.1, 13.7, 15.2, 14.4, 8.9, 9.6};
-const std::vector<double> kYBlocks = {27.7, 23.9, 25.7, 26.3, 25.8, 24.8, 28.0, 24.8, 29.0, 24.9, 27.6, 29.6};
-const std::vector<double> kYFactorial = {34.4, 38.9, 39.5, 42.5, 38.9, 29.4, 30.2, 45.3, 38.8, 32.9, 39.3, 44.9};
-const std::vector<double> kYThreeWay = {59.5, 47.8, 48.7, 41.2, 52.3, 46.8, 52.3, 53.5, 55.2, 47.0, 52.5, 41.4,
-                                        46.1, 45.7, 37.9, 50.2, 51.0, 48.2, 53.8, 46.4, 43.2, 52.2, 45.9, 57.2};
-const std::vector<double> kYNested = {28.7, 32.0, 31.0, 27.6, 34.7, 31.9, 30.3, 30.8, 32.0, 30.3, 21.0, 30.9,
-                                      28.9, 30.6, 31.7, 34.2, 27.8, 33.9, 31.0, 33.1, 32.8, 32.2, 26.9, 29.7};
-const std::vector<double> kYSplit = {63.7, 54.3, 56.7, 63.5, 64.6, 62.8, 54.7, 53.4, 69.1, 61.5, 60.5, 59.3,
-                                     52.8, 63.7, 58.7, 58.9, 65.6, 64.9, 68.4, 57.1, 63.9, 68.3, 53.3, 54.8};
-
 using Fields = std::vector<std::pair<QString, int>>;
 
 Fields numbers(std::initializer_list<const char*> names) {
