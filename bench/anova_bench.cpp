@@ -1,0 +1,114 @@
+// The analysis-of-variance engine on a large table: a balanced 4 x 5 x 5 factorial with
+// 1,000,000 rows and the full model A, B, C, A*B, A*C, B*C, A*B*C. Target: the whole table
+// (copy of the columns, sums of squares, report) under 0.5 s on one core, with the engine's
+// peak memory under 3 times the size of the four columns it reads.
+#include "anova/anova_state.h"
+#include "anova/anova_table.h"
+#include "numerics/report_sink.h"
+#include "shell/data_table.h"
+#include "shell/prompts.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <malloc.h>
+#include <new>
+#include <random>
+
+// Heap accounting for the memory figure.
+namespace {
+std::atomic<long long> g_heapNow{0}, g_heapPeak{0};
+void* counted(std::size_t n) {
+    void* p = std::malloc(n ? n : 1);
+    if (!p) throw std::bad_alloc();
+    const long long now = g_heapNow += static_cast<long long>(malloc_usable_size(p));
+    long long peak = g_heapPeak.load();
+    while (now > peak && !g_heapPeak.compare_exchange_weak(peak, now)) {}
+    return p;
+}
+void uncounted(void* p) {
+    if (!p) return;
+    g_heapNow -= static_cast<long long>(malloc_usable_size(p));
+    std::free(p);
+}
+} // namespace
+
+void* operator new(std::size_t n) { return counted(n); }
+void* operator new[](std::size_t n) { return counted(n); }
+void operator delete(void* p) noexcept { uncounted(p); }
+void operator delete[](void* p) noexcept { uncounted(p); }
+void operator delete(void* p, std::size_t) noexcept { uncounted(p); }
+void operator delete[](void* p, std::size_t) noexcept { uncounted(p); }
+
+namespace {
+
+using namespace quorel;
+
+class SilentPrompts : public Prompts {
+public:
+    void showMessage(const QString&) override {}
+    Answer messageDlg(const QString&, MsgType, const std::vector<Answer>&, const QString&) override { return Answer::Ok; }
+    int questionDlg(const QString&, const QString&, MsgType, const QStringList&) override { return 0; }
+    std::optional<QString> inputBox(const QString&, const QString&, const QString& d) override { return d; }
+    QString openFileName(const QString&, const QString&, const QString&, QString*) override { return {}; }
+    QString saveFileName(const QString&, const QString&, const QString&, QString*) override { return {}; }
+    QString directory(const QString&, const QString&) override { return {}; }
+};
+
+constexpr int kRows = 1'000'000;
+
+DataTable& bigTable() {
+    static DataTable* t = [] {
+        auto* table = new DataTable;
+        std::vector<FieldDef> defs;
+        for (const char* name : {"A", "B", "C", "y"}) {
+            FieldDef d;
+            d.name = d.label = QString::fromLatin1(name);
+            d.kind = KindNumber;
+            defs.push_back(d);
+        }
+        std::mt19937 gen(12345);
+        std::normal_distribution<double> noise(0.0, 4.0);
+        std::vector<DataTable::LoadedRow> rows(kRows);
+        for (int r = 0; r < kRows; ++r) {
+            const int a = r % 4 + 1, b = (r / 4) % 5 + 1, c = (r / 20) % 5 + 1;
+            const double y = 100 + 2.0 * a + 1.5 * b - c + 0.3 * a * b + std::round(noise(gen) * 10) / 10;
+            rows[static_cast<std::size_t>(r)].values = {double(a), double(b), double(c), y};
+        }
+        table->load(defs, std::move(rows), {}, 1);
+        return table;
+    }();
+    return *t;
+}
+
+void BM_FullFactorialMillionRows(benchmark::State& state) {
+    DataTable& table = bigTable();
+    SilentPrompts prompts;
+    long long peak = 0;
+    std::size_t reportBytes = 0;
+    for (auto _ : state) {
+        anova::AnovaState st;
+        st.lines = {"A", "B", "C", "A*B", "A*C", "B*C", "A*B*C", "Fim"};
+        st.Num_FV = 8;
+        st.Num_Erros = 1;
+        const std::uint8_t kinds[] = {0, 1, 1, 1, 2, 2, 2, 2, 4};
+        for (int i = 1; i <= 8; ++i) st.Tipo_FV[static_cast<std::size_t>(i)] = kinds[i];
+        st.responses = {"y"};
+        st.Num_Var = 1;
+        StringReportSink out;
+        const long long before = g_heapNow.load();
+        g_heapPeak = before;
+        anova::Executa_Anava(st, table, out, prompts);
+        peak = g_heapPeak.load() - before;
+        reportBytes = out.text().size();
+        benchmark::DoNotOptimize(reportBytes);
+    }
+    const double columnBytes = 4.0 * kRows * sizeof(double);
+    state.counters["engine_peak_MB"] = static_cast<double>(peak) / 1e6;
+    state.counters["columns_MB"] = columnBytes / 1e6;
+    state.counters["peak_over_columns"] = static_cast<double>(peak) / columnBytes;
+}
+BENCHMARK(BM_FullFactorialMillionRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
