@@ -1,15 +1,31 @@
 #include "anova/line_tests.h"
 
+#include "anova/means_tests.h"
 #include "anova/sums_of_squares.h"
+#include "shell/prompts.h"
+
+#include <QString>
+#include <algorithm>
+#include <exception>
 
 namespace quorel::anova {
 
 void Executa_Opcoes(AnovaRun& run, int v, int t, int i) {
-    // No line test is available yet.
-    (void)run;
-    (void)v;
-    (void)t;
-    (void)i;
+    AnovaState& st = run.st;
+    if (i < 1 || i > kMaxLines) return;
+    const auto li = static_cast<std::size_t>(i);
+    const int testes = std::min<int>(st.Opcao_FV[li][0], kMaxTests);
+    for (int k = 1; k <= testes; ++k) {
+        if (st.Tipo_FV[li] == KindMain) {
+            try {
+                Medias_FV(run, v, t, i, k);
+            } catch (const std::exception&) {
+                run.msg.showMessage(QString::fromUtf8("Algum problema foi detectado com os seus dados!\n"
+                                                      "Isso pode causar erros (somas de quadrados negativas), na ANAVA!"));
+            }
+        }
+        // Interaction and nested lines are broken down by their own routine; error lines run nothing.
+    }
 }
 
 } // namespace quorel::anova

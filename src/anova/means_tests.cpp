@@ -1,5 +1,6 @@
 #include "anova/means_tests.h"
 
+#include "anova/sums_of_squares.h"
 #include "numerics/chi2_f.h"
 #include "numerics/normal_t.h"
 #include "numerics/report_format.h"
@@ -257,6 +258,38 @@ void Imprime_Medias(ReportSink& out, const TesteMedias& t, const MediasNiveis& m
         out.append(s);
     }
     out.append(kRule + kCrLf + kCrLf + kCrLf);
+}
+
+MediasNiveis Medias_Niveis_FV(AnovaRun& run, int i) {
+    Fatores_FV(run, i - 1);
+    Ordena_Fatores(run);
+    const int col = Coluna_Fator(run, 0);
+    const bool texto = run.tab.kind(col) == CellText;
+    MediasNiveis m;
+    for (std::size_t g = 0; g + 1 < run.Inicio_Grupo.size(); ++g) {
+        const std::uint32_t de = run.Inicio_Grupo[g], ate = run.Inicio_Grupo[g + 1];
+        long double soma = 0;
+        for (std::uint32_t p = de; p < ate; ++p) soma += run.Y[run.Ordem[p]];
+        const Var_arq_ord c = run.tab.cell(static_cast<int>(run.Ordem[de]), col);
+        m.fechaNivel(static_cast<std::int32_t>(ate - de), soma, texto ? c.texto : geral(c.valor));
+    }
+    return m;
+}
+
+void Medias_FV(AnovaRun& run, int /*v*/, int /*t*/, int i, int k) {
+    AnovaState& st = run.st;
+    const auto li = static_cast<std::size_t>(i), ki = static_cast<std::size_t>(k);
+    const int codigo = st.Opcao_FV[li][ki];
+    if (codigo < TestTukey || codigo > TestScottKnott) return;
+    MediasNiveis m = Medias_Niveis_FV(run, i);
+    TesteMedias teste;
+    teste.codigo = codigo;
+    teste.alpha = st.Alpha_FV[li][ki];
+    teste.erro = Erro_Proximo(st, i);
+    teste.fator = run.tab.fieldName(Coluna_Fator(run, 0));
+    const ResultadoTeste res = Executa_Teste_Medias(run.out, m, teste);
+    st.Alpha = res.alpha;
+    if (codigo == TestTukey || codigo == TestSNK) st.Alpha_FV[li][ki] = res.alpha;
 }
 
 ResultadoTeste Executa_Teste_Medias(ReportSink& out, MediasNiveis& m, const TesteMedias& t) {

@@ -15,6 +15,8 @@
 
 namespace quorel::anova {
 
+struct AnovaRun;
+
 // One level of the factor under test.
 struct med1 {
     long double n_rep = 0;       // observations of the level
@@ -92,5 +94,14 @@ void Imprime_Medias(ReportSink& out, const TesteMedias& t, const MediasNiveis& m
 // Runs test t on the means m: sorts them, writes the test's header, finds the groups and writes
 // the table of means. Returns the level used, the least significant difference and the groups.
 ResultadoTeste Executa_Teste_Medias(ReportSink& out, MediasNiveis& m, const TesteMedias& t);
+
+// The means of the levels of main-effect line i for the response and analysis the run holds
+// (after Totais_Resposta), levels in key order, with the rows the response uses.
+MediasNiveis Medias_Niveis_FV(AnovaRun& run, int i);
+
+// Test k of main-effect line i on the response and analysis the run holds (v, t): the level
+// means, the test and the table of means. The level used is left in Alpha, and the Tukey and SNK
+// tests write it back to Alpha_FV. Codes 6 and 7 (contrasts, regression) are not run here.
+void Medias_FV(AnovaRun& run, int v, int t, int i, int k);
 
 } // namespace quorel::anova

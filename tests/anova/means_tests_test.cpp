@@ -2,7 +2,9 @@
 // Reference values come from R 4.2: qtukey, TukeyHSD, qt and pchisq (see data/means_tests_oracle.R).
 // Critical values from the studentized range are compared within 1e-3 (relative), the accuracy of
 // its integration; those from the t quantile within 1e-5.
+#include "anova/line_tests.h"
 #include "anova/means_tests.h"
+#include "anova_fixture.h"
 #include "golden_report.h"
 
 #include <gtest/gtest.h>
@@ -75,10 +77,31 @@ const char* kCabecalhoMedias = "Média harmonica do número de repetições (r):
                                "Tratamentos                             Médias      Resultados do teste |\n"
                                "<rule>\n";
 
-TEST(MeansTestsGolden, TukeyOneWayMiddleMeansInTwoGroups) {
-    // R: qtukey(0.95, 5, 15) * sqrt(0.264/4) = 1.121898679565996; TukeyHSD at 95% leaves T5-T1,
-    // T3-T2 and T5-T2 non-significant, which are the runs (T1,T5), (T5,T2), (T2,T3) and T4 alone.
-    const std::string want = golden(std::string(R"(<rule>
+// The golden report of each test on the one-way design at the 5% level.
+//  Tukey: R qtukey(0.95, 5, 15) * sqrt(0.264/4) = 1.121898679565996; TukeyHSD at 95% leaves T5-T1,
+//   T3-T2 and T5-T2 non-significant, which are the runs (T1,T5), (T5,T2), (T2,T3) and T4 alone, so
+//   the middle means T5 and T2 sit in two groups each.
+//  SNK: qtukey(0.95, p, 15) * sqrt(0.264/4) for p = 5..2.
+//  Bonferroni: qt(1 - 0.05/20, 15) * sqrt(2*0.264/4); LSD: qt(0.975, 15) * sqrt(2*0.264/4).
+//  Scott-Knott (pchisq upper tail, df n/(pi-2)): (1..5) P = 0.000985, (1..3) P = 0.00445,
+//   (1,2) P = 0.0782 kept together, (4,5) P = 0.000978.
+std::string goldenUmFator(int codigo) {
+    const std::string marcasTukey = R"(T1                                    10.400000 a1          |
+T5                                    11.100000 a1 a2       |
+T2                                    12.100000    a2 a3    |
+T3                                    13.100000       a3    |
+T4                                    14.700000          a4 |
+)";
+    const std::string marcasLsd = R"(T1                                    10.400000 a1          |
+T5                                    11.100000 a1          |
+T2                                    12.100000    a2       |
+T3                                    13.100000       a3    |
+T4                                    14.700000          a4 |
+)";
+    const std::string fim = "<rule>\n\n\n";
+    switch (codigo) {
+    case TestTukey:
+        return golden(R"(<rule>
    Teste Tukey para a FV Trat
 <rule>
 
@@ -87,21 +110,9 @@ DMS: {=1.121898679565996~1e-3}  NMS: 0.05
 <rule>
 
 
-)") + kCabecalhoMedias + R"(T1                                    10.400000 a1          |
-T5                                    11.100000 a1 a2       |
-T2                                    12.100000    a2 a3    |
-T3                                    13.100000       a3    |
-T4                                    14.700000          a4 |
-<rule>
-
-
-)");
-    EXPECT_TRUE(reportMatches(roda(TestTukey, 0.05L, kUmFator, erroUmFator()), want));
-}
-
-TEST(MeansTestsGolden, SnkOneWay) {
-    // R: qtukey(0.95, p, 15) * sqrt(0.264/4) for p = 5..2.
-    const std::string want = golden(std::string(R"(<rule>
+)" + std::string(kCabecalhoMedias) + marcasTukey + fim);
+    case TestSNK:
+        return golden(R"(<rule>
 Teste SNK para a FV Trat
 Médias                DMS |
   NMS: 0.05
@@ -111,22 +122,9 @@ Médias                DMS |
 3          {=0.94370779884122724~1e-3}
 2          {=0.77439406117775211~1e-3}
 <rule>
-)") + kCabecalhoMedias + R"(T1                                    10.400000 a1          |
-T5                                    11.100000 a1          |
-T2                                    12.100000    a2       |
-T3                                    13.100000       a3    |
-T4                                    14.700000          a4 |
-<rule>
-
-
-)");
-    EXPECT_TRUE(reportMatches(roda(TestSNK, 0.05L, kUmFator, erroUmFator()), want));
-}
-
-TEST(MeansTestsGolden, BonferroniAndLsdOneWay) {
-    // R: qt(1 - 0.05/20, 15) * sqrt(2*0.264/4) = 1.193877101148406; qt(0.975, 15) * sqrt(2*0.264/4) =
-    // 0.77439407656259895.
-    const std::string bonferroni = golden(std::string(R"(<rule>
+)" + std::string(kCabecalhoMedias) + marcasLsd + fim);
+    case TestBonferroni:
+        return golden(R"(<rule>
    Teste t (Bonferroni) para a FV Trat
 <rule>
 
@@ -135,18 +133,9 @@ DMS: {=1.193877101148406~1e-5}  NMS: 0.05
 <rule>
 
 
-)") + kCabecalhoMedias + R"(T1                                    10.400000 a1          |
-T5                                    11.100000 a1 a2       |
-T2                                    12.100000    a2 a3    |
-T3                                    13.100000       a3    |
-T4                                    14.700000          a4 |
-<rule>
-
-
-)");
-    EXPECT_TRUE(reportMatches(roda(TestBonferroni, 0.05L, kUmFator, erroUmFator()), bonferroni));
-
-    const std::string lsd = golden(std::string(R"(<rule>
+)" + std::string(kCabecalhoMedias) + marcasTukey + fim);
+    case TestLSD:
+        return golden(R"(<rule>
    Teste t (LSD) para a FV Trat
 <rule>
 
@@ -155,22 +144,9 @@ DMS: {=0.77439407656259895~1e-5}  NMS: 0.05
 <rule>
 
 
-)") + kCabecalhoMedias + R"(T1                                    10.400000 a1          |
-T5                                    11.100000 a1          |
-T2                                    12.100000    a2       |
-T3                                    13.100000       a3    |
-T4                                    14.700000          a4 |
-<rule>
-
-
-)");
-    EXPECT_TRUE(reportMatches(roda(TestLSD, 0.05L, kUmFator, erroUmFator()), lsd));
-}
-
-TEST(MeansTestsGolden, ScottKnottOneWay) {
-    // R (pchisq upper tail, df n/(pi-2)): (1..5) P = 0.000985, (1..3) P = 0.00445, (1,2) P = 0.0782 kept,
-    // (4,5) P = 0.000978.
-    const std::string want = golden(std::string(R"(<rule>
+)" + std::string(kCabecalhoMedias) + marcasLsd + fim);
+    default:
+        return golden(R"(<rule>
 Teste Scott-Knott (1974) para a FV Trat
 <rule>
 
@@ -178,16 +154,20 @@ Teste Scott-Knott (1974) para a FV Trat
 <rule>
 
 
-)") + kCabecalhoMedias + R"(T1                                    10.400000 a1 |
+)" + std::string(kCabecalhoMedias) + R"(T1                                    10.400000 a1 |
 T5                                    11.100000 a1 |
 T2                                    12.100000 a2 |
 T3                                    13.100000 a3 |
 T4                                    14.700000 a4 |
-<rule>
+)" + fim);
+    }
+}
 
+const int kTodos[] = {TestTukey, TestSNK, TestBonferroni, TestLSD, TestScottKnott};
 
-)");
-    EXPECT_TRUE(reportMatches(roda(TestScottKnott, 0.05L, kUmFator, erroUmFator()), want));
+TEST(MeansTestsGolden, OneWayEveryTest) {
+    for (int codigo : kTodos)
+        EXPECT_TRUE(reportMatches(roda(codigo, 0.05L, kUmFator, erroUmFator()), goldenUmFator(codigo))) << codigo;
 }
 
 TEST(MeansTestsGolden, SnkRandomisedBlocksGroupsInOrderFound) {
@@ -431,6 +411,177 @@ TEST(MeansTests, ErrorTermIsTheNextErrorStratum) {
     EXPECT_EQ(Erro_Proximo(s, 2).QM, 3);
     EXPECT_EQ(Erro_Proximo(s, 4).GL, 60);
     EXPECT_EQ(Erro_Proximo(s, 5).QM, 6);
+}
+
+// ---- Through the engine: means from the table, the error term of the model, the levels kept ----
+
+using Linhas = std::vector<std::vector<Value>>;
+
+// The one-way design as table rows (Trat, y), in a mixed order.
+Linhas linhasUmFator() {
+    Linhas rows;
+    for (std::size_t j = 0; j < 4; ++j)
+        for (const auto& [nome, ys] : kUmFator) rows.push_back({QString::fromStdString(nome), ys[j]});
+    return rows;
+}
+
+// Chooses the tests of line i: (code, level) pairs.
+void escolhe(AnovaState& st, int i, const std::vector<std::pair<int, long double>>& testes) {
+    st.Opcao_FV[i][0] = static_cast<std::uint8_t>(testes.size());
+    for (std::size_t k = 0; k < testes.size(); ++k) {
+        st.Opcao_FV[i][k + 1] = static_cast<std::uint8_t>(testes[k].first);
+        st.Alpha_FV[i][k + 1] = testes[k].second;
+    }
+}
+
+// The report of one test: from the rule before its title to the rule closing its table of means.
+std::string secao(const std::string& rel, const std::string& titulo) {
+    const std::string regra(80, '-');
+    const std::size_t t = rel.find(titulo);
+    if (t == std::string::npos || t < 82) return {};
+    const std::size_t cab = rel.find("Tratamentos", t);
+    const std::size_t fim = rel.find(regra + "\r\n\r\n\r\n", cab);
+    if (cab == std::string::npos || fim == std::string::npos) return {};
+    return rel.substr(t - 82, fim + 86 - (t - 82));
+}
+
+TEST(MeansTestsEngine, OneWayEveryTestAfterTheTable) {
+    using namespace quorel::anova::test;
+    AnovaFixture fx;
+    fillTable(fx.table, {{"Trat", KindText}, {"y", KindNumber}}, linhasUmFator());
+    setModel(fx.st, {"Trat"});
+    setResponses(fx.st, {{"y", {}}});
+    std::vector<std::pair<int, long double>> testes;
+    for (int codigo : kTodos) testes.push_back({codigo, 0.05L});
+    escolhe(fx.st, 1, testes);
+    const std::string rel = fx.run();
+    std::string esperado;
+    for (int codigo : kTodos) esperado += goldenUmFator(codigo);
+    const std::size_t inicio = rel.find("   Teste Tukey para a FV Trat");
+    ASSERT_NE(inicio, std::string::npos) << rel;
+    EXPECT_TRUE(reportMatches(rel.substr(inicio - 82), esperado));
+    EXPECT_TRUE(fx.msg.asked.empty());
+}
+
+TEST(MeansTestsEngine, LevelsCorrectedAndWrittenBack) {
+    using namespace quorel::anova::test;
+    AnovaFixture fx;
+    fillTable(fx.table, {{"Trat", KindText}, {"y", KindNumber}}, linhasUmFator());
+    setModel(fx.st, {"Trat"});
+    setResponses(fx.st, {{"y", {}}});
+    escolhe(fx.st, 1, {{TestTukey, 0.2L}, {TestTukey, 0.6L}, {TestSNK, 0.001L}, {TestScottKnott, 1.2L}, {TestLSD, 0.5L}});
+    const std::string rel = fx.run();
+    EXPECT_EQ(fx.st.Alpha_FV[1][1], 0.1L);
+    EXPECT_EQ(fx.st.Alpha_FV[1][2], 0.05L);
+    EXPECT_EQ(fx.st.Alpha_FV[1][3], 0.01L);
+    EXPECT_EQ(fx.st.Alpha_FV[1][4], 1.2L);  // Scott-Knott and LSD use their level without storing it
+    EXPECT_EQ(fx.st.Alpha_FV[1][5], 0.5L);
+    EXPECT_EQ(fx.st.Alpha, 0.05L);           // the level of the last test run
+    for (const char* nms : {"DMS: ", "  NMS: 0.1\r\n", "  NMS: 0.01\r\n"}) EXPECT_NE(rel.find(nms), std::string::npos) << nms;
+    std::size_t n = 0;
+    for (std::size_t p = rel.find("  NMS: 0.05\r\n"); p != std::string::npos; p = rel.find("  NMS: 0.05\r\n", p + 1)) ++n;
+    EXPECT_EQ(n, 3u);  // Tukey at 0.6, Scott-Knott at 1.2, LSD at 0.5
+}
+
+TEST(MeansTestsEngine, MissingValuesLeaveRowsOutAndUseTheHarmonicMean) {
+    using namespace quorel::anova::test;
+    AnovaFixture fx;
+    Linhas rows = linhasUmFator();
+    for (auto& r : rows)
+        if (std::get<double>(r[1]) == 13.9) r[1] = Value{};  // T3 keeps 13.0, 12.4, 13.1
+    rows.push_back({Value{}, 99.0});                      // a row without its level is left out
+    fillTable(fx.table, {{"Trat", KindText}, {"y", KindNumber}}, rows);
+    setModel(fx.st, {"Trat"});
+    setResponses(fx.st, {{"y", {}}});
+    escolhe(fx.st, 1, {{TestScottKnott, 0.05L}});
+    const std::string rel = fx.run();
+    // r = 5 / (4 (1/4) + 1/3) = 3.75; T3's mean is 38.5 / 3.
+    EXPECT_NE(rel.find("Média harmonica do número de repetições (r): 3.75\r\n"), std::string::npos) << rel;
+    EXPECT_NE(rel.find("\r\nT3" + std::string(28 + 1 + 7, ' ') + "12.833333 "), std::string::npos) << rel;
+    EXPECT_EQ(rel.find("99.0"), std::string::npos);
+}
+
+TEST(MeansTestsEngine, SplitPlotTestsEachFactorAgainstItsStratum) {
+    // A (3 levels) in whole plots of 4 blocks, B (2 levels) in subplots; model A, Bloco,
+    // erro=A*Bloco, B, A*B. R: A*Bloco QM 4.56375 on 6 df, residual QM 2.5563888888889 on 9 df.
+    // A: qtukey(0.95, 3, 6) * sqrt(4.56375/8) = 3.2773673906891818 (against the residual it would be
+    // 2.232); B: qtukey(0.95, 2, 9) * sqrt(2.5563888888889/12) = 1.4765923336792814.
+    using namespace quorel::anova::test;
+    const double y[] = {24.7, 22.0, 20.9, 22.7, 17.0, 18.6, 21.9, 22.3, 23.0, 26.9, 22.3, 26.6,
+                        25.8, 25.0, 25.2, 25.0, 24.1, 26.3, 24.4, 27.1, 24.7, 26.0, 25.8, 24.1};
+    Linhas rows;
+    int n = 0;
+    for (const char* a : {"a1", "a2", "a3"})
+        for (int bloco = 1; bloco <= 4; ++bloco)
+            for (int b = 1; b <= 2; ++b) rows.push_back({QString(a), double(bloco), double(b), y[n++]});
+    std::rotate(rows.begin(), rows.begin() + 10, rows.end());
+    AnovaFixture fx;
+    fillTable(fx.table, {{"A", KindText}, {"Bloco", KindNumber}, {"B", KindNumber}, {"y", KindNumber}}, rows);
+    setModel(fx.st, {"A", "Bloco", "erro=A*Bloco", "B", "A*B"});
+    setResponses(fx.st, {{"y", {}}});
+    escolhe(fx.st, 1, {{TestTukey, 0.05L}});
+    escolhe(fx.st, 4, {{TestTukey, 0.05L}});
+    const std::string rel = fx.run();
+    EXPECT_TRUE(reportMatches(secao(rel, "   Teste Tukey para a FV A\r\n"), golden(R"(<rule>
+   Teste Tukey para a FV A
+<rule>
+
+
+DMS: {=3.2773673906891818~1e-3}  NMS: 0.05
+<rule>
+
+
+Média harmonica do número de repetições (r): 8
+Erro padrão: {=0.75529381700104026~1e-12}
+<rule>
+
+
+Tratamentos                             Médias      Resultados do teste |
+<rule>
+a1                                    21.262500 a1    |
+a2                                    24.975000    a2 |
+a3                                    25.312500    a2 |
+<rule>
+
+
+)")));
+    EXPECT_TRUE(reportMatches(secao(rel, "   Teste Tukey para a FV B\r\n"), golden(R"(<rule>
+   Teste Tukey para a FV B
+<rule>
+
+
+DMS: {=1.4765923336792814~1e-5}  NMS: 0.05
+<rule>
+
+
+Média harmonica do número de repetições (r): 12
+Erro padrão: {=0.46155433852083766~1e-12}
+<rule>
+
+
+Tratamentos                             Médias      Resultados do teste |
+<rule>
+1                                     23.316667 a1 |
+2                                     24.383333 a1 |
+<rule>
+
+
+)")));
+}
+
+TEST(MeansTestsEngine, NumericLevelNamesInTheGeneralFormat) {
+    using namespace quorel::anova::test;
+    AnovaFixture fx;
+    fillTable(fx.table, {{"dose", KindNumber}, {"y", KindNumber}},
+              {{0.5, 3.0}, {0.5, 4.0}, {2.0, 8.0}, {2.0, 9.0}, {12.25, 1.0}, {12.25, 2.0}});
+    setModel(fx.st, {"dose"});
+    setResponses(fx.st, {{"y", {}}});
+    escolhe(fx.st, 1, {{TestLSD, 0.05L}});
+    const std::string rel = fx.run();
+    for (const std::string& linha : {"\r\n12.25" + std::string(25 + 1 + 8, ' ') + "1.500000 ",
+                                     "\r\n0.5" + std::string(27 + 1 + 8, ' ') + "3.500000 ",
+                                     "\r\n2" + std::string(29 + 1 + 8, ' ') + "8.500000 "})
+        EXPECT_NE(rel.find(linha), std::string::npos) << linha << rel;
 }
 
 } // namespace
