@@ -6,7 +6,7 @@
 #include "anova/anova_table.h"
 #include "numerics/report_sink.h"
 #include "shell/data_table.h"
-#include "shell/prompts.h"
+#include "silent_prompts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,17 +45,6 @@ namespace {
 
 using namespace quorel;
 
-class SilentPrompts : public Prompts {
-public:
-    void showMessage(const QString&) override {}
-    Answer messageDlg(const QString&, MsgType, const std::vector<Answer>&, const QString&) override { return Answer::Ok; }
-    int questionDlg(const QString&, const QString&, MsgType, const QStringList&) override { return 0; }
-    std::optional<QString> inputBox(const QString&, const QString&, const QString& d) override { return d; }
-    QString openFileName(const QString&, const QString&, const QString&, QString*) override { return {}; }
-    QString saveFileName(const QString&, const QString&, const QString&, QString*) override { return {}; }
-    QString directory(const QString&, const QString&) override { return {}; }
-};
-
 constexpr int kRows = 1'000'000;
 
 DataTable& bigTable() {
@@ -84,7 +73,7 @@ DataTable& bigTable() {
 
 void BM_FullFactorialMillionRows(benchmark::State& state) {
     DataTable& table = bigTable();
-    SilentPrompts prompts;
+    bench::SilentPrompts prompts;
     long long peak = 0;
     std::size_t reportBytes = 0;
     for (auto _ : state) {

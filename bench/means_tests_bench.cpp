@@ -7,7 +7,7 @@
 #include "anova/table_store.h"
 #include "numerics/report_sink.h"
 #include "shell/data_table.h"
-#include "shell/prompts.h"
+#include "silent_prompts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,17 +17,6 @@
 namespace {
 
 using namespace quorel;
-
-class SilentPrompts : public Prompts {
-public:
-    void showMessage(const QString&) override {}
-    Answer messageDlg(const QString&, MsgType, const std::vector<Answer>&, const QString&) override { return Answer::Ok; }
-    int questionDlg(const QString&, const QString&, MsgType, const QStringList&) override { return 0; }
-    std::optional<QString> inputBox(const QString&, const QString&, const QString& d) override { return d; }
-    QString openFileName(const QString&, const QString&, const QString&, QString*) override { return {}; }
-    QString saveFileName(const QString&, const QString&, const QString&, QString*) override { return {}; }
-    QString directory(const QString&, const QString&) override { return {}; }
-};
 
 constexpr int kRows = 1'000'000;
 constexpr int kLevels = 50;
@@ -57,7 +46,7 @@ struct PreparedRun {
     anova::AnovaState st;
     anova::TableStore store;
     StringReportSink out;
-    SilentPrompts prompts;
+    bench::SilentPrompts prompts;
     anova::AnovaRun run{st, store, out, prompts};
 
     explicit PreparedRun(std::initializer_list<int> codes) {
