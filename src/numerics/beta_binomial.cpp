@@ -179,7 +179,7 @@ long double tNaoCentralQuantil(std::int32_t& ifault, long double p, long double 
         if (f0 <= p && p <= f1) break;
     }
     f0 = tNaoCentral(x0, v, delta);
-    return secantQuantile([&](long double x) { return tNaoCentral(x, v, delta); }, p, x0, f0, x1, n);
+    return secantQuantile([&](long double x) { return tNaoCentral(x, v, delta); }, p, x0, f0, x1, n, x0, x1, 1e-12L);
 }
 
 long double Qui2NaoCentral(long double x, long double v, long double lambda) {

@@ -132,7 +132,8 @@ long double GamaQuantil(std::int32_t& ifault, long double p, long double a, long
         if (f1 >= p) break;
     }
     f0 = GamaAcumulada(x0, a, c);
-    return secantQuantile([&](long double x) { return GamaAcumulada(x, a, c); }, p, x0, f0, x1, 100);
+    return secantQuantile([&](long double x) { return GamaAcumulada(x, a, c); }, p, x0, f0, x1, 100, x0, x1,
+                          1e-12L * p);
 }
 
 long double Qui2Quantil(std::int32_t& ifault, long double v, long double p) {

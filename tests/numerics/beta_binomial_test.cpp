@@ -117,7 +117,9 @@ TEST(BetaBinomial, tNaoCentralQuantilAgainstBoost) {
     struct Case { long double p, v, delta, tol; };
     const Case cases[] = {{0.975L, 10, 0, 1e-12L},  {0.025L, 10, 0, 1e-12L}, {0.5L, 5, 1, 1e-12L},
                           {0.95L, 10, 1.5L, 1e-12L}, {0.05L, 20, -2, 1e-12L}, {0.3L, 3, 6, 1e-12L},
-                          {0.9L, 1, 0.5L, 1e-12L},   {0.99999L, 8, 3, 1e-9L}};
+                          {0.9L, 1, 0.5L, 1e-12L},   {0.99999L, 8, 3, 1e-9L},
+                          // The secant steps alone end 5 % off here; bisection finishes the search.
+                          {1e-6L, 1000, -10, 1e-8L},  {1e-6L, 30, -10, 1e-8L}};
     for (const auto& c : cases) {
         std::int32_t ifault = -5;
         const long double want =

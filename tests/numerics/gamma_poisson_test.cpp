@@ -140,8 +140,10 @@ TEST(GammaPoisson, GamaQuantilFaults) {
 }
 
 TEST(GammaPoisson, Qui2QuantilAgainstBoostAndTables) {
-    for (long double v : {1.0L, 2.0L, 5.0L, 10.0L, 30.5L, 100.0L}) {
-        for (long double p : {0.001L, 0.05L, 0.5L, 0.95L, 0.999L}) {
+    // Below one degree of freedom the secant steps alone stop far from the root (8 % off at
+    // v = 0.1, p = 0.5); the search then finishes by bisection.
+    for (long double v : {0.05L, 0.1L, 0.3L, 1.0L, 2.0L, 5.0L, 10.0L, 30.5L, 100.0L}) {
+        for (long double p : {1e-6L, 0.001L, 0.05L, 0.5L, 0.95L, 0.999L}) {
             std::int32_t ifault = -5;
             const long double want = boost::math::quantile(boost::math::chi_squared_distribution<long double>(v), p);
             EXPECT_LE(std::fabs(Qui2Quantil(ifault, v, p) - want), 1e-12L * want)
