@@ -1,5 +1,7 @@
 #include "numerics/normal_t.h"
 
+#include "reference_rows.h"
+
 #include <boost/math/distributions/normal.hpp>
 #include <gtest/gtest.h>
 
@@ -8,26 +10,8 @@
 
 using namespace quorel;
 
-namespace {
-
-// One reference row: arguments, expected value and the tolerance that fits the algorithm.
-struct Row {
-    long double a;
-    long double b;
-    long double want;
-    long double tol;
-    bool relative = false;
-};
-
-void expectRow(long double got, const Row& r, const char* what)
-{
-    const long double err = std::fabs(got - r.want);
-    const long double bound = r.relative ? r.tol * std::fabs(r.want) : r.tol;
-    EXPECT_LE(err, bound) << what << "(" << static_cast<double>(r.a) << ", " << static_cast<double>(r.b) << ") = "
-                          << static_cast<double>(got) << ", want " << static_cast<double>(r.want);
-}
-
-} // namespace
+using testref::expectRow;
+using testref::Row;
 
 // References: R 4.2 pnorm.
 TEST(NormalDistribution, AgreesWithR)
