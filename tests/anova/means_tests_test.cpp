@@ -71,13 +71,32 @@ std::string roda(int codigo, long double alpha, const Dados& dados, Var_Q_Anava 
     return out.text();
 }
 
-const char* kCabecalhoMedias = "Média harmonica do número de repetições (r): 4\n"
-                               "Erro padrão: {=0.25690465157330261~1e-12}\n"
-                               "<rule>\n\n\n"
-                               "Tratamentos                             Médias      Resultados do teste |\n"
-                               "<rule>\n";
+// The golden report of test codigo on factor Trat at the 5% level: header of the test with its
+// critical values (dms: "DMS: ..." value, or the SNK span lines), the lines on r and the standard
+// error, and the table of means with its marks.
+std::string goldenTeste(int codigo, const std::string& dms, const std::string& rEerro, const std::string& marcas) {
+    std::string g;
+    switch (codigo) {
+    case TestTukey:
+    case TestBonferroni:
+    case TestLSD:
+        g = "<rule>\n" +
+            std::string(codigo == TestTukey        ? "   Teste Tukey para a FV Trat"
+                        : codigo == TestBonferroni ? "   Teste t (Bonferroni) para a FV Trat"
+                                                   : "   Teste t (LSD) para a FV Trat") +
+            "\n<rule>\n\n\nDMS: " + dms + "  NMS: 0.05\n<rule>\n\n\n";
+        break;
+    case TestSNK:
+        g = "<rule>\nTeste SNK para a FV Trat\nMédias                DMS |\n  NMS: 0.05\n<rule>\n" + dms + "<rule>\n";
+        break;
+    default:
+        g = "<rule>\nTeste Scott-Knott (1974) para a FV Trat\n<rule>\n\n  NMS: 0.05\n<rule>\n\n\n";
+    }
+    g += rEerro + "<rule>\n\n\nTratamentos                             Médias      Resultados do teste |\n<rule>\n";
+    return golden(g + marcas + "<rule>\n\n\n");
+}
 
-// The golden report of each test on the one-way design at the 5% level.
+// One-way design at 5%.
 //  Tukey: R qtukey(0.95, 5, 15) * sqrt(0.264/4) = 1.121898679565996; TukeyHSD at 95% leaves T5-T1,
 //   T3-T2 and T5-T2 non-significant, which are the runs (T1,T5), (T5,T2), (T2,T3) and T4 alone, so
 //   the middle means T5 and T2 sit in two groups each.
@@ -86,6 +105,8 @@ const char* kCabecalhoMedias = "Média harmonica do número de repetições (r):
 //  Scott-Knott (pchisq upper tail, df n/(pi-2)): (1..5) P = 0.000985, (1..3) P = 0.00445,
 //   (1,2) P = 0.0782 kept together, (4,5) P = 0.000978.
 std::string goldenUmFator(int codigo) {
+    const std::string rEerro = "Média harmonica do número de repetições (r): 4\n"
+                               "Erro padrão: {=0.25690465157330261~1e-12}\n";
     const std::string marcasTukey = R"(T1                                    10.400000 a1          |
 T5                                    11.100000 a1 a2       |
 T2                                    12.100000    a2 a3    |
@@ -98,108 +119,80 @@ T2                                    12.100000    a2       |
 T3                                    13.100000       a3    |
 T4                                    14.700000          a4 |
 )";
-    const std::string fim = "<rule>\n\n\n";
     switch (codigo) {
-    case TestTukey:
-        return golden(R"(<rule>
-   Teste Tukey para a FV Trat
-<rule>
-
-
-DMS: {=1.121898679565996~1e-3}  NMS: 0.05
-<rule>
-
-
-)" + std::string(kCabecalhoMedias) + marcasTukey + fim);
+    case TestTukey: return goldenTeste(codigo, "{=1.121898679565996~1e-3}", rEerro, marcasTukey);
     case TestSNK:
-        return golden(R"(<rule>
-Teste SNK para a FV Trat
-Médias                DMS |
-  NMS: 0.05
-<rule>
-5          {=1.121898679565996~1e-3}
+        return goldenTeste(codigo, R"(5          {=1.121898679565996~1e-3}
 4          {=1.0471366089826908~1e-3}
 3          {=0.94370779884122724~1e-3}
 2          {=0.77439406117775211~1e-3}
-<rule>
-)" + std::string(kCabecalhoMedias) + marcasLsd + fim);
-    case TestBonferroni:
-        return golden(R"(<rule>
-   Teste t (Bonferroni) para a FV Trat
-<rule>
-
-
-DMS: {=1.193877101148406~1e-5}  NMS: 0.05
-<rule>
-
-
-)" + std::string(kCabecalhoMedias) + marcasTukey + fim);
-    case TestLSD:
-        return golden(R"(<rule>
-   Teste t (LSD) para a FV Trat
-<rule>
-
-
-DMS: {=0.77439407656259895~1e-5}  NMS: 0.05
-<rule>
-
-
-)" + std::string(kCabecalhoMedias) + marcasLsd + fim);
+)", rEerro, marcasLsd);
+    case TestBonferroni: return goldenTeste(codigo, "{=1.193877101148406~1e-5}", rEerro, marcasTukey);
+    case TestLSD: return goldenTeste(codigo, "{=0.77439407656259895~1e-5}", rEerro, marcasLsd);
     default:
-        return golden(R"(<rule>
-Teste Scott-Knott (1974) para a FV Trat
-<rule>
-
-  NMS: 0.05
-<rule>
-
-
-)" + std::string(kCabecalhoMedias) + R"(T1                                    10.400000 a1 |
+        return goldenTeste(codigo, "", rEerro, R"(T1                                    10.400000 a1 |
 T5                                    11.100000 a1 |
 T2                                    12.100000 a2 |
 T3                                    13.100000 a3 |
 T4                                    14.700000 a4 |
-)" + fim);
+)");
+    }
+}
+
+// Randomised blocks at 5%: QM 1.18466666666667 on 12 df, r 4.
+//  Tukey: qtukey(0.95, 5, 12) * sqrt(QM/4) = 2.4531496888367541; TukeyHSD leaves 3-1, 5-3 and 5-2
+//   non-significant.
+//  SNK: spans of 2 find (2,3) and (3,4) first; the means left alone follow as (1,1) and (5,5).
+//  Bonferroni: qt(1 - 0.05/20, 12) * sqrt(2 QM/4) = 2.6386402162411144 (same groups as Tukey);
+//  LSD: qt(0.975, 12) * sqrt(2 QM/4) = 1.676883959523924.
+//  Scott-Knott: (1..5) P = 0.00334, (1..4) P = 0.00589, (1,2) P = 0.0190, (3,4) P = 0.144 kept.
+std::string goldenBlocos(int codigo) {
+    const std::string rEerro = "Média harmonica do número de repetições (r): 4\n"
+                               "Erro padrão: {=0.54421196850736964~1e-12}\n";
+    const std::string marcasTukey = R"(1                                     42.750000 a1          |
+3                                     44.850000 a1 a2       |
+5                                     46.400000    a2 a3    |
+2                                     47.650000       a3    |
+4                                     52.550000          a4 |
+)";
+    switch (codigo) {
+    case TestTukey: return goldenTeste(codigo, "{=2.4531496888367541~1e-3}", rEerro, marcasTukey);
+    case TestSNK:
+        return goldenTeste(codigo, R"(5          {=2.4531496888367541~1e-3}
+4          {=2.2849611488437773~1e-3}
+3          {=2.0532730960380778~1e-3}
+2          {=1.6768839484744806~1e-3}
+)", rEerro, R"(1                                     42.750000       a3    |
+3                                     44.850000 a1          |
+5                                     46.400000 a1 a2       |
+2                                     47.650000    a2       |
+4                                     52.550000          a4 |
+)");
+    case TestBonferroni: return goldenTeste(codigo, "{=2.6386402162411144~1e-5}", rEerro, marcasTukey);
+    case TestLSD:
+        return goldenTeste(codigo, "{=1.676883959523924~1e-5}", rEerro, R"(1                                     42.750000 a1          |
+3                                     44.850000    a2       |
+5                                     46.400000    a2 a3    |
+2                                     47.650000       a3    |
+4                                     52.550000          a4 |
+)");
+    default:
+        return goldenTeste(codigo, "", rEerro, R"(1                                     42.750000 a1 |
+3                                     44.850000 a2 |
+5                                     46.400000 a3 |
+2                                     47.650000 a3 |
+4                                     52.550000 a4 |
+)");
     }
 }
 
 const int kTodos[] = {TestTukey, TestSNK, TestBonferroni, TestLSD, TestScottKnott};
 
-TEST(MeansTestsGolden, OneWayEveryTest) {
-    for (int codigo : kTodos)
+TEST(MeansTestsGolden, OneWayAndRandomisedBlocksEveryTest) {
+    for (int codigo : kTodos) {
         EXPECT_TRUE(reportMatches(roda(codigo, 0.05L, kUmFator, erroUmFator()), goldenUmFator(codigo))) << codigo;
-}
-
-TEST(MeansTestsGolden, SnkRandomisedBlocksGroupsInOrderFound) {
-    // Spans of 2 find (2,3) and (3,4); the means left alone follow as (1,1) and (5,5).
-    // R: qtukey(0.95, p, 12) * sqrt(1.18466666666667/4).
-    const std::string want = golden(R"(<rule>
-Teste SNK para a FV Trat
-Médias                DMS |
-  NMS: 0.05
-<rule>
-5          {=2.4531496888367541~1e-3}
-4          {=2.2849611488437773~1e-3}
-3          {=2.0532730960380778~1e-3}
-2          {=1.6768839484744806~1e-3}
-<rule>
-Média harmonica do número de repetições (r): 4
-Erro padrão: {=0.54421196850736964~1e-12}
-<rule>
-
-
-Tratamentos                             Médias      Resultados do teste |
-<rule>
-1                                     42.750000       a3    |
-3                                     44.850000 a1          |
-5                                     46.400000 a1 a2       |
-2                                     47.650000    a2       |
-4                                     52.550000          a4 |
-<rule>
-
-
-)");
-    EXPECT_TRUE(reportMatches(roda(TestSNK, 0.05L, kBlocos, erroBlocos()), want));
+        EXPECT_TRUE(reportMatches(roda(codigo, 0.05L, kBlocos, erroBlocos()), goldenBlocos(codigo))) << codigo;
+    }
 }
 
 struct CasoBlocos {
@@ -210,18 +203,14 @@ struct CasoBlocos {
     std::vector<traco> grupos;
 };
 
-TEST(MeansTests, RandomisedBlocksAgainstR) {
+TEST(MeansTests, RandomisedBlocksAtOnePercentAgainstR) {
     // R, QM 1.18466666666667 on 12 df, r 4, sorted means 42.75 44.85 46.40 47.65 52.55. The Tukey groups
     // are the runs of pairs TukeyHSD leaves non-significant at the same level.
     const std::vector<CasoBlocos> casos = {
-        {TestTukey, 0.05L, 2.4531496888367541, 1e-3, {{1, 2}, {2, 3}, {3, 4}, {5, 5}}},
         {TestTukey, 0.01L, 3.1761888591100242, 1e-3, {{1, 2}, {2, 4}, {5, 5}}},
         {TestSNK, 0.01L, 0, 0, {{1, 2}, {2, 3}, {3, 4}, {5, 5}}},
-        {TestBonferroni, 0.05L, 2.6386402162411144, 1e-5, {{1, 2}, {2, 3}, {3, 4}, {5, 5}}},
         {TestBonferroni, 0.01L, 3.3231101109118066, 1e-5, {{1, 2}, {2, 4}, {5, 5}}},
-        {TestLSD, 0.05L, 1.676883959523924, 1e-5, {{1, 1}, {2, 3}, {3, 4}, {5, 5}}},
         {TestLSD, 0.01L, 2.3508712503616258, 1e-5, {{1, 2}, {2, 3}, {3, 4}, {5, 5}}},
-        {TestScottKnott, 0.05L, 0, 0, {{1, 1}, {2, 2}, {3, 4}, {5, 5}}},
         {TestScottKnott, 0.01L, 0, 0, {{1, 2}, {3, 4}, {5, 5}}},
     };
     for (const CasoBlocos& c : casos) {
@@ -445,22 +434,42 @@ std::string secao(const std::string& rel, const std::string& titulo) {
     return rel.substr(t - 82, fim + 86 - (t - 82));
 }
 
-TEST(MeansTestsEngine, OneWayEveryTestAfterTheTable) {
-    using namespace quorel::anova::test;
-    AnovaFixture fx;
-    fillTable(fx.table, {{"Trat", KindText}, {"y", KindNumber}}, linhasUmFator());
-    setModel(fx.st, {"Trat"});
-    setResponses(fx.st, {{"y", {}}});
+// Runs every test on line 1 of the model and returns what follows the analysis-of-variance table.
+std::string testesAposTabela(quorel::anova::test::AnovaFixture& fx) {
     std::vector<std::pair<int, long double>> testes;
     for (int codigo : kTodos) testes.push_back({codigo, 0.05L});
     escolhe(fx.st, 1, testes);
     const std::string rel = fx.run();
-    std::string esperado;
-    for (int codigo : kTodos) esperado += goldenUmFator(codigo);
     const std::size_t inicio = rel.find("   Teste Tukey para a FV Trat");
-    ASSERT_NE(inicio, std::string::npos) << rel;
-    EXPECT_TRUE(reportMatches(rel.substr(inicio - 82), esperado));
-    EXPECT_TRUE(fx.msg.asked.empty());
+    return inicio == std::string::npos ? rel : rel.substr(inicio - 82);
+}
+
+TEST(MeansTestsEngine, EveryTestAfterTheTableOfBothDesigns) {
+    using namespace quorel::anova::test;
+    std::string umFator, blocos;
+    for (int codigo : kTodos) {
+        umFator += goldenUmFator(codigo);
+        blocos += goldenBlocos(codigo);
+    }
+    {
+        AnovaFixture fx;
+        fillTable(fx.table, {{"Trat", KindText}, {"y", KindNumber}}, linhasUmFator());
+        setModel(fx.st, {"Trat"});
+        setResponses(fx.st, {{"y", {}}});
+        EXPECT_TRUE(reportMatches(testesAposTabela(fx), umFator));
+        EXPECT_TRUE(fx.msg.asked.empty());
+    }
+    {
+        AnovaFixture fx;
+        Linhas rows;
+        for (std::size_t bloco = 0; bloco < 4; ++bloco)
+            for (const auto& [trat, ys] : kBlocos) rows.push_back({std::stod(trat), double(bloco + 1), ys[bloco]});
+        fillTable(fx.table, {{"Trat", KindNumber}, {"Bloco", KindNumber}, {"y", KindNumber}}, rows);
+        setModel(fx.st, {"Trat", "Bloco"});
+        setResponses(fx.st, {{"y", {}}});
+        EXPECT_TRUE(reportMatches(testesAposTabela(fx), blocos));
+        EXPECT_TRUE(fx.msg.asked.empty());
+    }
 }
 
 TEST(MeansTestsEngine, LevelsCorrectedAndWrittenBack) {
