@@ -6,6 +6,7 @@
 #include "numerics/report_format.h"
 #include "numerics/studentized_range.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -24,12 +25,6 @@ std::string nome30(const std::string& nome) {
     std::string s = cutUtf8(nome, 30);
     s.append(30 - s.size(), ' ');
     return s;
-}
-
-bool contido(const std::vector<traco>& g, int a, int b) {
-    for (const traco& t : g)
-        if (t.ini <= a && b <= t.fim) return true;
-    return false;
 }
 
 } // namespace
@@ -78,19 +73,28 @@ Var_Q_Anava Erro_Proximo(const AnovaState& s, int i) {
 
 void Ordena_Medias(MediasNiveis& m, int a, int b) {
     auto& rec = m.rec;
-    const long double pivo = rec[static_cast<std::size_t>((a + b) / 2)].media_trat;
-    int i = a, j = b;
-    do {
-        while (rec[static_cast<std::size_t>(i)].media_trat < pivo) ++i;
-        while (pivo < rec[static_cast<std::size_t>(j)].media_trat) --j;
-        if (i <= j) {
-            std::swap(rec[static_cast<std::size_t>(i)], rec[static_cast<std::size_t>(j)]);
-            ++i;
-            --j;
+    // The two parts of each pass are sorted independently, so the smaller one is sorted by
+    // recursion and the larger one by the loop: the stack stays shallow whatever the data.
+    while (a < b) {
+        const long double pivo = rec[static_cast<std::size_t>((a + b) / 2)].media_trat;
+        int i = a, j = b;
+        do {
+            while (rec[static_cast<std::size_t>(i)].media_trat < pivo) ++i;
+            while (pivo < rec[static_cast<std::size_t>(j)].media_trat) --j;
+            if (i <= j) {
+                std::swap(rec[static_cast<std::size_t>(i)], rec[static_cast<std::size_t>(j)]);
+                ++i;
+                --j;
+            }
+        } while (i <= j);
+        if (j - a < b - i) {
+            if (a < j) Ordena_Medias(m, a, j);
+            a = i;
+        } else {
+            if (i < b) Ordena_Medias(m, i, b);
+            b = j;
         }
-    } while (i <= j);
-    if (a < j) Ordena_Medias(m, a, j);
-    if (i < b) Ordena_Medias(m, i, b);
+    }
 }
 
 long double DMS_Teste(int codigo, int k, long double r, const Var_Q_Anava& erro, long double alpha) {
@@ -116,13 +120,11 @@ long double DMS_Teste(int codigo, int k, long double r, const Var_Q_Anava& erro,
 std::vector<traco> Grupos_DMS(const MediasNiveis& m, long double dms) {
     std::vector<traco> g;
     const int k = m.k();
+    // On sorted means the positions within dms of mean(a) end where they ended for a - 1 or later.
+    int b = 1;
     for (int a = 1; a <= k; ++a) {
-        int b = a;
-        for (int j = k; j > a; --j)
-            if (m.media(j) <= m.media(a) + dms) {
-                b = j;
-                break;
-            }
+        b = std::max(b, a);
+        while (b < k && m.media(b + 1) <= m.media(a) + dms) ++b;
         if (g.empty() || b > g.back().fim) g.push_back({a, b});
     }
     return g;
@@ -133,6 +135,13 @@ std::vector<traco> Grupos_SNK(const MediasNiveis& m, long double alpha, const Va
     std::vector<traco> g;
     const int k = m.k();
     const long double r = m.r();
+    // alcance[a]: the largest fim of the groups that start at or before position a, so that a range
+    // (a, b) lies inside a group written before exactly when b <= alcance[a].
+    std::vector<int> alcance(static_cast<std::size_t>(k) + 1, 0);
+    const auto acrescenta = [&](int a, int b) {
+        g.push_back({a, b});
+        for (int x = a; x <= k && alcance[static_cast<std::size_t>(x)] < b; ++x) alcance[static_cast<std::size_t>(x)] = b;
+    };
     for (int p = k; p >= 2; --p) {
         long double dms = 0;
         if (erro.GL >= 1) {
@@ -142,11 +151,11 @@ std::vector<traco> Grupos_SNK(const MediasNiveis& m, long double alpha, const Va
         if (spans) spans->append(std::to_string(p) + std::string(10, ' ') + geral(dms) + kCrLf);
         for (int a = 1; a <= k - p + 1; ++a) {
             const int b = a + p - 1;
-            if (m.media(b) <= m.media(a) + dms && !contido(g, a, b)) g.push_back({a, b});
+            if (m.media(b) <= m.media(a) + dms && b > alcance[static_cast<std::size_t>(a)]) acrescenta(a, b);
         }
     }
     for (int a = 1; a <= k; ++a)
-        if (!contido(g, a, a)) g.push_back({a, a});
+        if (a > alcance[static_cast<std::size_t>(a)]) acrescenta(a, a);
     return g;
 }
 
@@ -260,20 +269,29 @@ void Imprime_Medias(ReportSink& out, const TesteMedias& t, const MediasNiveis& m
     out.append(kRule + kCrLf + kCrLf + kCrLf);
 }
 
-MediasNiveis Medias_Niveis_FV(AnovaRun& run, int i) {
-    Fatores_FV(run, i - 1);
-    Ordena_Fatores(run);
-    const int col = Coluna_Fator(run, 0);
+void Fecha_Grupos(const AnovaRun& run, std::size_t g0, std::size_t g1, int col, MediasNiveis& m) {
     const bool texto = run.tab.kind(col) == CellText;
-    MediasNiveis m;
-    for (std::size_t g = 0; g + 1 < run.Inicio_Grupo.size(); ++g) {
+    for (std::size_t g = g0; g < g1 && g + 1 < run.Inicio_Grupo.size(); ++g) {
         const std::uint32_t de = run.Inicio_Grupo[g], ate = run.Inicio_Grupo[g + 1];
         long double soma = 0;
         for (std::uint32_t p = de; p < ate; ++p) soma += run.Y[run.Ordem[p]];
         const Var_arq_ord c = run.tab.cell(static_cast<int>(run.Ordem[de]), col);
         m.fechaNivel(static_cast<std::int32_t>(ate - de), soma, texto ? c.texto : geral(c.valor));
     }
+}
+
+MediasNiveis Medias_Niveis_FV(AnovaRun& run, int i) {
+    Fatores_FV(run, i - 1);
+    Ordena_Fatores(run);
+    MediasNiveis m;
+    Fecha_Grupos(run, 0, run.Inicio_Grupo.size(), Coluna_Fator(run, 0), m);
     return m;
+}
+
+void Guarda_Alpha(AnovaState& st, int i, int k, int codigo, long double alpha) {
+    st.Alpha = alpha;
+    if (codigo == TestTukey || codigo == TestSNK)
+        st.Alpha_FV[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] = alpha;
 }
 
 void Medias_FV(AnovaRun& run, int /*v*/, int /*t*/, int i, int k) {
@@ -288,8 +306,7 @@ void Medias_FV(AnovaRun& run, int /*v*/, int /*t*/, int i, int k) {
     teste.erro = Erro_Proximo(st, i);
     teste.fator = run.tab.fieldName(Coluna_Fator(run, 0));
     const ResultadoTeste res = Executa_Teste_Medias(run.out, m, teste);
-    st.Alpha = res.alpha;
-    if (codigo == TestTukey || codigo == TestSNK) st.Alpha_FV[li][ki] = res.alpha;
+    Guarda_Alpha(st, i, k, codigo, res.alpha);
 }
 
 ResultadoTeste Executa_Teste_Medias(ReportSink& out, MediasNiveis& m, const TesteMedias& t) {

@@ -95,6 +95,13 @@ void Imprime_Medias(ReportSink& out, const TesteMedias& t, const MediasNiveis& m
 // the table of means. Returns the level used, the least significant difference and the groups.
 ResultadoTeste Executa_Teste_Medias(ReportSink& out, MediasNiveis& m, const TesteMedias& t);
 
+// Closes, as further levels of m, the groups g0..g1-1 of the run's last Ordena_Fatores (the used
+// rows of each group summed in the order of the sort), each named from column col of its first row.
+void Fecha_Grupos(const AnovaRun& run, std::size_t g0, std::size_t g1, int col, MediasNiveis& m);
+
+// Stores the level a test used in Alpha and, for Tukey and SNK, back in Alpha_FV[i][k].
+void Guarda_Alpha(AnovaState& st, int i, int k, int codigo, long double alpha);
+
 // The means of the levels of main-effect line i for the response and analysis the run holds
 // (after Totais_Resposta), levels in key order, with the rows the response uses.
 MediasNiveis Medias_Niveis_FV(AnovaRun& run, int i);
