@@ -1,5 +1,6 @@
 #include "anova/line_options_forms.h"
 
+#include "anova/sums_of_squares.h"
 #include "numerics/report_format.h"
 #include "shell/command_guard.h"
 #include "shell/prompts.h"
@@ -155,7 +156,8 @@ void TForm_Opcao::Fatores_Linha(int i) {
     LB_var->clear();
     const TForm_modelo& model = Form_modelo();
     if (runState().Tipo_FV[i] == KindMain) return;
-    for (const QString& name : factorNames(model.line(i))) {
+    for (const std::string& text : Nomes_Termo(model.line(i).toStdString())) {
+        const QString name = QString::fromStdString(text);
         if (!model.isFieldName(name))
             runState().Abandona = true;
         else if (LB_var->findItems(name, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty())

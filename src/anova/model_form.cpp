@@ -59,22 +59,6 @@ void onClick(QAbstractButton* button, std::function<void()> handler) {
     QObject::connect(button, &QAbstractButton::clicked, button, [h = std::move(handler)] { runCommand(h); });
 }
 
-QStringList factorNames(const QString& line) {
-    const QString term = line.contains(kErro) ? line.mid(5) : line;
-    QStringList names;
-    QString name;
-    for (QChar c : term) {
-        if (c == u'*' || c == u'(' || c == u')') {
-            if (!name.isEmpty()) names << name;
-            name.clear();
-        } else {
-            name += c;
-        }
-    }
-    if (!name.isEmpty()) names << name;
-    return names;
-}
-
 TForm_modelo::TForm_modelo(QWidget* parent) : ActivatedDialog(parent) {
     setObjectName(QStringLiteral("Form_modelo"));
     setWindowTitle(QStringLiteral("TABELA DE ANÁLISE DE VARIÂNCIA"));

@@ -6,7 +6,6 @@
 
 #include <QDialog>
 #include <QString>
-#include <QStringList>
 #include <functional>
 
 class QAbstractButton;
@@ -59,10 +58,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
 };
-// The factor names of a model line in order, each once per occurrence: the line is cut at '*',
-// '(' and ')' and empty pieces are dropped; a line containing "erro=" loses its first five
-// characters first.
-QStringList factorNames(const QString& line);
 
 class TForm_modelo : public ActivatedDialog {
     Q_OBJECT

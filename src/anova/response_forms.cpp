@@ -1,5 +1,6 @@
 #include "anova/response_forms.h"
 
+#include "anova/sums_of_squares.h"
 #include "shell/app.h"
 #include "shell/command_guard.h"
 #include "shell/data_table.h"
@@ -14,6 +15,7 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace quorel::anova {
 
@@ -30,8 +32,11 @@ QListWidget* addList(QWidget* parent, QBoxLayout* layout, const QString& caption
 
 // Whether name is a factor of some model line, the closing line included.
 bool isFactorName(const QString& name) {
-    for (const std::string& line : runState().lines)
-        if (factorNames(QString::fromStdString(line)).contains(name)) return true;
+    const std::string text = name.toStdString();
+    for (const std::string& line : runState().lines) {
+        const std::vector<std::string> factors = Nomes_Termo(line);
+        if (std::find(factors.begin(), factors.end(), text) != factors.end()) return true;
+    }
     return false;
 }
 
