@@ -15,24 +15,16 @@ long double lnGamma(long double x) {
     return LnGama(ignored, x);
 }
 
-long double incompleteBeta(long double x, long double a, long double b) {
-    std::int32_t ignored = 0;
-    return BetaIncompleta(ignored, x, a, b);
-}
-
-// Poisson-weighted sums of the non-central distributions run at most this many steps each way.
-constexpr int maxNonCentralSteps = 10000;
-constexpr long double sumTolerance = 1e-19L;
-
-} // namespace
-
-long double BetaFracao(long double a, long double b, long double x) {
+// The continued fraction of I_x(a, b) by the modified Lentz method, given x and y = 1 - x.
+// Above x = 1/2 the first denominator, 1 - (a + b) x / (a + 1), is formed from y.
+long double betaFraction(long double a, long double b, long double x, long double y) {
     constexpr long double eps = 3e-17L;
     constexpr long double fpmin = 1e-30L;
     auto guard = [](long double v) { return std::fabs(v) < fpmin ? fpmin : v; };
     const long double qab = a + b, qap = a + 1.0L, qam = a - 1.0L;
     long double c = 1.0L;
-    long double d = 1.0L / guard(1.0L - qab * x / qap);
+    const long double first = x > 0.5L ? (1.0L - b + qab * y) / qap : 1.0L - qab * x / qap;
+    long double d = 1.0L / guard(first);
     long double h = d;
     for (int m = 1; m <= 10000; ++m) {
         const long double m2 = 2.0L * m;
@@ -51,17 +43,64 @@ long double BetaFracao(long double a, long double b, long double x) {
     return h;
 }
 
+// Stirling's correction ln Gamma(x) - ((x - 0.5) ln x - x + ln sqrt(2 pi)), for large x.
+long double stirlingCorrection(long double x) {
+    const long double w = 1.0L / (x * x);
+    return (1.0L / 12.0L - w * (1.0L / 360.0L - w / 1260.0L)) / x;
+}
+
+// ln Gamma(a + b) - ln Gamma(a) - ln Gamma(b). From 1e5 on, the three logarithms are each so
+// large that their difference loses most of its digits; there the difference is formed directly
+// from Stirling's series.
+long double lnInverseBeta(long double a, long double b) {
+    const long double big = std::fmax(a, b), small = std::fmin(a, b);
+    if (!(big >= 1e5L)) return lnGamma(a + b) - lnGamma(a) - lnGamma(b);
+    const long double sum = a + b;
+    const long double correction = stirlingCorrection(sum) - stirlingCorrection(big);
+    if (small >= 1e5L) {
+        // -ln B(a, b) with every term of moderate size.
+        return -((a - 0.5L) * -std::log1p(b / a) + (b - 0.5L) * -std::log1p(a / b) - 0.5L * std::log(sum) +
+                 0.91893853320467274178L + stirlingCorrection(small) - correction);
+    }
+    // ln Gamma(big + small) - ln Gamma(big), then less ln Gamma(small).
+    const long double shift = (big - 0.5L) * std::log1p(small / big) + small * std::log(sum) - small + correction;
+    return shift - lnGamma(small);
+}
+
+// ln Gamma(a + b - 1) - ln Gamma(a) - ln Gamma(b), the constant of the beta density in the
+// non-central t sum.
+long double lnBetaDensityConstant(long double a, long double b) {
+    if (!(std::fmax(a, b) >= 1e5L)) return lnGamma(a + b - 1.0L) - lnGamma(a) - lnGamma(b);
+    return lnInverseBeta(a, b) - std::log(a + b - 1.0L);
+}
+
+// I_x(a, b) given both x and y = 1 - x, so that a y close to 0 keeps its digits.
+long double incompleteBeta(long double x, long double y, long double a, long double b) {
+    long double bt = 0.0L;
+    if (x != 0.0L && y != 0.0L) {
+        const long double lnX = x > 0.5L ? std::log1p(-y) : std::log(x);
+        const long double lnY = y > 0.5L ? std::log1p(-x) : std::log(y);
+        bt = std::exp(lnInverseBeta(a, b) + a * lnX + b * lnY);
+    }
+    if (x < (a + 1.0L) / (a + b + 2.0L)) return bt * betaFraction(a, b, x, y) / a;
+    return 1.0L - bt * betaFraction(b, a, y, x) / b;
+}
+
+// Poisson-weighted sums of the non-central distributions run at most this many steps each way.
+constexpr int maxNonCentralSteps = 10000;
+constexpr long double sumTolerance = 1e-19L;
+
+} // namespace
+
+long double BetaFracao(long double a, long double b, long double x) { return betaFraction(a, b, x, 1.0L - x); }
+
 long double BetaIncompleta(std::int32_t& ifault, long double x, long double a, long double b) {
     ifault = 0;
     if (x < 0.0L || x > 1.0L) {
         ifault = 1;
         return 0.0L;
     }
-    long double bt = 0.0L;
-    if (x != 0.0L && x != 1.0L)
-        bt = std::exp(lnGamma(a + b) - lnGamma(a) - lnGamma(b) + a * std::log(x) + b * std::log(1.0L - x));
-    if (x < (a + 1.0L) / (a + b + 2.0L)) return bt * BetaFracao(a, b, x) / a;
-    return 1.0L - bt * BetaFracao(b, a, 1.0L - x) / b;
+    return incompleteBeta(x, 1.0L - x, a, b);
 }
 
 long double BinomialAcumulada(std::int32_t& ifault, long double y, long double n, long double p) {
@@ -83,10 +122,11 @@ long double tNaoCentral(long double t, long double v, long double delta) {
     const long double del = negative ? -delta : delta;
     if (t == 0.0L) return apnormal(-delta);
     if (delta == 0.0L) {
-        const long double r = incompleteBeta(v / (v + t * t), v / 2.0L, 0.5L) / 2.0L;
+        const long double r = incompleteBeta(v / (v + t * t), t * t / (v + t * t), v / 2.0L, 0.5L) / 2.0L;
         return t >= 0.0L ? 1.0L - r : r;
     }
-    const long double x = tt * tt / (tt * tt + v);
+    // x and 1 - x, each formed without cancellation.
+    const long double x = tt * tt / (tt * tt + v), y = v / (tt * tt + v);
     const long double lambda = del * del / 2.0L;
     const long double k = std::ceil(lambda);
     const long double a = k + 0.5L, c = k + 1.0L, b = v / 2.0L;
@@ -96,11 +136,12 @@ long double tNaoCentral(long double t, long double v, long double delta) {
     long double pkf = std::exp(lnWeight - lnGamma(k + 1.0L)), pkb = pkf;
     long double qkf = std::exp(lnWeight - lnGamma(k + 1.5L)), qkb = qkf;
     // Beta values and densities.
-    long double pbetaf = incompleteBeta(x, a, b), pbetab = pbetaf;
-    long double qbetaf = incompleteBeta(x, c, b), qbetab = qbetaf;
-    const long double lnX = std::log(x), ln1X = std::log(1.0L - x);
-    long double pgamf = std::exp(lnGamma(a + b - 1.0L) - lnGamma(a) - lnGamma(b) + (a - 1.0L) * lnX + b * ln1X);
-    long double qgamf = std::exp(lnGamma(c + b - 1.0L) - lnGamma(c) - lnGamma(b) + (c - 1.0L) * lnX + b * ln1X);
+    long double pbetaf = incompleteBeta(x, y, a, b), pbetab = pbetaf;
+    long double qbetaf = incompleteBeta(x, y, c, b), qbetab = qbetaf;
+    const long double lnX = x > 0.5L ? std::log1p(-y) : std::log(x);
+    const long double ln1X = y > 0.5L ? std::log1p(-x) : std::log(y);
+    long double pgamf = std::exp(lnBetaDensityConstant(a, b) + (a - 1.0L) * lnX + b * ln1X);
+    long double qgamf = std::exp(lnBetaDensityConstant(c, b) + (c - 1.0L) * lnX + b * ln1X);
     long double pgamb = pgamf * (a + b - 1.0L) * x / a;
     long double qgamb = qgamf * (c + b - 1.0L) * x / c;
 

@@ -35,7 +35,11 @@ TEST(BetaBinomial, BetaIncompletaAgainstBoost) {
     const Case cases[] = {{0.5L, 2, 2, 3e-14L},      {0.1L, 0.5L, 0.5L, 3e-14L}, {0.9L, 0.5L, 3, 3e-14L},
                           {0.3L, 5, 1.5L, 3e-14L},   {0.7L, 5, 1.5L, 3e-14L},    {0.02L, 1, 30, 3e-14L},
                           {0.999L, 2, 0.3L, 3e-14L}, {1e-4L, 0.1L, 9, 3e-14L},   {0.45L, 40, 50, 5e-13L},
-                          {0.5L, 40, 50, 5e-13L},    {0.25L, 200, 600, 5e-13L}};
+                          {0.5L, 40, 50, 5e-13L},    {0.25L, 200, 600, 5e-13L},
+                          // Very large parameters: the beta constant is formed from Stirling's series and
+                          // 1 - x keeps its digits.
+                          {0.99999995L, 1e7L, 0.5L, 3e-14L}, {0.9999994229L, 1e7L, 3, 3e-14L},
+                          {0.6L, 3e5L, 2e5L, 3e-14L}};
     for (const auto& c : cases) {
         std::int32_t ifault = -5;
         expectClose(BetaIncompleta(ifault, c.x, c.a, c.b), boost::math::ibeta(c.a, c.b, c.x), c.tol, "I_x(a, b)");
@@ -54,7 +58,8 @@ TEST(BetaBinomial, BetaIncompletaAgainstBoost) {
 TEST(BetaBinomial, BinomialAcumuladaAgainstBoostAndBoundaries) {
     struct Case { long double y, n, p, tol; };
     const Case cases[] = {{3, 10, 0.5L, 3e-14L},     {0, 5, 0.5L, 3e-14L},      {7, 20, 0.3L, 3e-14L},
-                          {1, 50, 0.001L, 3e-14L},   {480, 1000, 0.5L, 5e-13L}, {99, 100, 0.9L, 5e-13L}};
+                          {1, 50, 0.001L, 3e-14L},   {480, 1000, 0.5L, 5e-13L}, {99, 100, 0.9L, 5e-13L},
+                          {500000, 1e6L, 0.5L, 3e-14L}, {119, 1e6L, 1e-4L, 3e-14L}};
     for (const auto& c : cases) {
         std::int32_t ifault = -5;
         expectClose(BinomialAcumulada(ifault, c.y, c.n, c.p),
@@ -87,7 +92,10 @@ TEST(BetaBinomial, tNaoCentralAgainstBoost) {
                           {3, 10, 1.5L, 3e-14L},         {-1, 10, 1.5L, 3e-14L},    {0.5L, 3, -2, 3e-14L},
                           {2, 1, 0.5L, 3e-14L},          {1.2L, 2.5L, 0.1L, 3e-14L}, {-3, 15, -2.5L, 3e-14L},
                           {0.01L, 8, 0.3L, 3e-14L},      {5, 20, 4, 5e-13L},         {10, 5, 8, 5e-13L},
-                          {25, 30, 20, 5e-13L},          {40, 100, 38, 5e-13L}};
+                          {25, 30, 20, 5e-13L},          {40, 100, 38, 5e-13L},
+                          // Huge degrees of freedom (the calculator goes up to 1e15).
+                          {2, 1e6L, 1, 3e-14L},          {2, 1e10L, 1, 3e-14L},     {-1, 1e15L, 0.5L, 3e-14L},
+                          {2, 1e6L, 0, 3e-14L}};
     for (const auto& c : cases)
         expectClose(tNaoCentral(c.t, c.v, c.delta), boostNct(c.t, c.v, c.delta), c.tol, "non-central t");
 
