@@ -74,8 +74,8 @@ long double apqui2(long double df, long double x)
             k += 1;
             term = term * h / k;
             sum += term;
-            if (term / sum <= 5e-7L) break;
-            if (!std::isfinite(term)) return 1; // terms overflow only far in the upper tail
+            if (term / sum <= 5e-7L || std::isnan(term)) break;
+            if (std::isinf(term)) return 1; // terms overflow only far in the upper tail
         }
         return (a + 1) * sum * 0.3989422804L * std::exp(a * std::log(h) - h + g - (g - 0.5L) * std::log(g) - g * lngama_resto(g * g));
     }

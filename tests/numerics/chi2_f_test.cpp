@@ -68,6 +68,7 @@ TEST(ChiSquare, DistributionAgreesWithROnBothSidesOfDf11)
     EXPECT_EQ(apqui2(4.0L, 0.0L), 0.0L);
     EXPECT_EQ(apqui2(30.0L, 0.0L), 0.0L);
     EXPECT_EQ(apqui2(3.0L, 1e6L), 1.0L); // far beyond the series' range
+    EXPECT_TRUE(std::isnan(apqui2(4.0L, std::nanl(""))));
 }
 
 // References: R 4.2 qchisq.
@@ -209,9 +210,12 @@ TEST(FQuantile, AgreesWithROnBothSidesOf0998)
 
 TEST(FQuantile, ReciprocalIdentityAndEnds)
 {
-    for (long double p : {0.01L, 0.05L, 0.3L, 0.9L})
-        for (auto [a, b] : {std::pair{3, 10}, std::pair{7, 4}, std::pair{20, 50}})
+    // Below 1/2 the quantile is the reciprocal one of the same search, so the identity is exact.
+    for (long double p : {0.01L, 0.05L, 0.3L, 0.45L})
+        for (auto [a, b] : {std::pair{3, 10}, std::pair{7, 4}, std::pair{20, 50}}) {
             EXPECT_EQ(apinvf(p, a, b), 1 / apinvf(1 - p, b, a)) << static_cast<double>(p) << " " << a << " " << b;
+            EXPECT_NEAR(static_cast<double>(apinvf(1 - p, a, b) * apinvf(p, b, a)), 1.0, 1e-12);
+        }
     EXPECT_NEAR(static_cast<double>(apinvf(0.05L, 1, 9) * apinvf(0.95L, 9, 1)), 1.0, 1e-12);
     EXPECT_EQ(apinvf(0.0L, 3, 10), 0.0L);
     EXPECT_EQ(apinvf(1.0L, 3, 10), 1e10L);
