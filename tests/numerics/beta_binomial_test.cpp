@@ -1,6 +1,8 @@
 #include "numerics/beta_binomial.h"
 #include "numerics/gamma_poisson.h"
 
+#include "close_to.h"
+
 #include <boost/math/distributions/binomial.hpp>
 #include <boost/math/distributions/non_central_chi_squared.hpp>
 #include <boost/math/distributions/non_central_t.hpp>
@@ -12,15 +14,9 @@
 #include <limits>
 
 using namespace quorel;
+using quorel::testref::expectClose;
 
 namespace {
-
-void expectClose(long double got, long double want, long double tol, const char* what) {
-    const long double scale = std::fmax(1.0L, std::fabs(want));
-    EXPECT_LE(std::fabs(got - want), tol * scale)
-        << what << ": got " << static_cast<double>(got) << " want " << static_cast<double>(want)
-        << " diff " << static_cast<double>(got - want);
-}
 
 long double boostNct(long double t, long double v, long double delta) {
     return boost::math::cdf(boost::math::non_central_t_distribution<long double>(v, delta), t);

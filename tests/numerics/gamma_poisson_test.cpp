@@ -1,5 +1,7 @@
 #include "numerics/gamma_poisson.h"
 
+#include "close_to.h"
+
 #include <boost/math/distributions/chi_squared.hpp>
 #include <boost/math/distributions/gamma.hpp>
 #include <boost/math/distributions/poisson.hpp>
@@ -10,18 +12,7 @@
 #include <limits>
 
 using namespace quorel;
-
-namespace {
-
-// Absolute tolerance for values of order one, relative beyond.
-void expectClose(long double got, long double want, long double tol, const char* what) {
-    const long double scale = std::fmax(1.0L, std::fabs(want));
-    EXPECT_LE(std::fabs(got - want), tol * scale)
-        << what << ": got " << static_cast<double>(got) << " want " << static_cast<double>(want)
-        << " diff " << static_cast<double>(got - want);
-}
-
-} // namespace
+using quorel::testref::expectClose;
 
 TEST(GammaPoisson, LnGamaAgainstBoost) {
     for (long double x : {1e-3L, 0.1L, 0.5L, 1.0L, 1.5L, 2.0L, 3.7L, 10.0L, 33.3L, 171.5L, 1000.0L, 123456.5L}) {
