@@ -7,11 +7,37 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 
 using namespace quorel;
 
 using testref::expectRow;
 using testref::Row;
+
+namespace {
+
+// A reference row of an F routine: f or p, the two degrees of freedom, the expected value and
+// its tolerance (absolute, or relative to the expected value).
+struct FRow {
+    long double x;
+    int32_t df1, df2;
+    long double want, tol;
+    bool relative = false;
+};
+
+using FRoutine = long double (*)(long double, int32_t, int32_t);
+
+void expectFRows(FRoutine fn, const char* name, std::initializer_list<FRow> rows)
+{
+    for (const auto& r : rows) {
+        const long double got = fn(r.x, r.df1, r.df2);
+        const long double bound = r.relative ? r.tol * std::fabs(r.want) : r.tol;
+        EXPECT_LE(std::fabs(got - r.want), bound) << name << "(" << static_cast<double>(r.x) << ", " << r.df1 << ", " << r.df2
+                                                  << ") = " << static_cast<double>(got) << ", want " << static_cast<double>(r.want);
+    }
+}
+
+} // namespace
 
 TEST(ChiSquareHelpers, StirlingAndPeizerPrattPieces)
 {
@@ -100,15 +126,10 @@ TEST(ChiSquare, QuantilesAgreeWithR)
     EXPECT_EQ(ppchi2(0.9999999L, 5), 1e10L);
 }
 
-// References: R 4.2 pf. Failure messages show df1 * 10000 + df2 as the second argument.
+// References: R 4.2 pf.
 TEST(FDistribution, AgreesWithR)
 {
-    struct FRow {
-        long double f;
-        int32_t df1, df2;
-        long double want, tol;
-    };
-    const FRow rows[] = {
+    const std::initializer_list<FRow> rows = {
         {4.0L, 2, 2, 0.8L, 5e-6L},
         {2.0L, 5, 20, 0.87749275531815729L, 5e-6L},
         {0.5L, 2, 7, 0.37334546696119997L, 5e-6L},
@@ -123,22 +144,15 @@ TEST(FDistribution, AgreesWithR)
         {3.0L, 1, 10, 0.88606258784807967L, 2e-7L}, // through the t distribution
         {0.4L, 5, 1, 0.17468781426411936L, 4e-7L},
     };
-    for (const auto& r : rows) {
-        expectRow(apf(r.f, r.df1, r.df2), {r.f, static_cast<long double>(r.df1 * 10000 + r.df2), r.want, r.tol}, "apf");
-        expectRow(apf2(r.f, r.df1, r.df2), {r.f, static_cast<long double>(r.df1 * 10000 + r.df2), r.want, r.tol}, "apf2");
-    }
+    expectFRows(apf, "apf", rows);
+    expectFRows(apf2, "apf2", rows);
     EXPECT_NEAR(static_cast<double>(apf(1.0L, 10, 10)), 0.5, 5e-6);
     EXPECT_NEAR(static_cast<double>(apf(4.0L, 2, 2)), 0.8, 5e-6);
 }
 
 TEST(FDistribution, PeizerPrattAgreesWithR)
 {
-    struct FRow {
-        long double f;
-        int32_t df1, df2;
-        long double want, tol;
-    };
-    const FRow rows[] = {
+    const std::initializer_list<FRow> rows = {
         {2.5L, 2, 4, 0.80246913580246915L, 5e-3L},
         {1.5L, 3, 5, 0.67783462869380973L, 4e-3L},
         {4.0L, 6, 8, 0.96240234375L, 4e-3L},
@@ -147,10 +161,8 @@ TEST(FDistribution, PeizerPrattAgreesWithR)
         {1.2L, 100, 200, 0.85995664247233616L, 5e-5L},
         {3.0L, 1, 10, 0.88606258784807967L, 2e-7L},
     };
-    for (const auto& r : rows) {
-        expectRow(apf_pp(r.f, r.df1, r.df2), {r.f, static_cast<long double>(r.df1 * 10000 + r.df2), r.want, r.tol}, "apf_pp");
-        expectRow(apf_pp2(r.f, r.df1, r.df2), {r.f, static_cast<long double>(r.df1 * 10000 + r.df2), r.want, r.tol}, "apf_pp2");
-    }
+    expectFRows(apf_pp, "apf_pp", rows);
+    expectFRows(apf_pp2, "apf_pp2", rows);
     EXPECT_EQ(apf_pp(1.0L, 10, 10), 0.5L);
     EXPECT_EQ(apf_pp(1.0L, 37, 37), 0.5L);
 }
@@ -183,28 +195,22 @@ TEST(FDistribution, SmallAndZeroF)
 // References: R 4.2 qf (p, df1, df2).
 TEST(FQuantile, AgreesWithROnBothSidesOf0998)
 {
-    struct QRow {
-        long double p;
-        int32_t df1, df2;
-        long double want, relTol;
-    };
-    const QRow rows[] = {
-        {0.95L, 3, 10, 3.70826481904684258L, 1e-4L},
-        {0.99L, 4, 20, 4.43069016143777539L, 3e-5L},
-        {0.9L, 10, 10, 2.32260394089131017L, 1e-5L},
-        {0.5L, 2, 7, 0.76654778971566462L, 1e-5L},
+    const std::initializer_list<FRow> rows = {
+        {0.95L, 3, 10, 3.70826481904684258L, 1e-4L, true},
+        {0.99L, 4, 20, 4.43069016143777539L, 3e-5L, true},
+        {0.9L, 10, 10, 2.32260394089131017L, 1e-5L, true},
+        {0.5L, 2, 7, 0.76654778971566462L, 1e-5L, true},
         // Paulson's start values here are 19.49 (0.9981) and 25.88 (0.999).
-        {0.998L, 4, 6, 17.00786264980296991L, 5e-4L},
-        {0.9981L, 4, 6, 17.33405820438129297L, 5e-4L}, // refined like any other p
-        {0.999L, 4, 6, 21.92354136167632106L, 5e-4L},
-        {0.998L, 10, 20, 4.52470437266136827L, 1e-5L},
-        {0.9981L, 10, 20, 4.56427766548047220L, 1e-5L},
-        {0.95L, 1, 12, 4.74722534672251495L, 1e-5L},
-        {0.95L, 6, 1, 233.98600035626571980L, 1e-5L},
-        {0.01L, 20, 50, 0.37836444429708460L, 1e-5L},
+        {0.998L, 4, 6, 17.00786264980296991L, 5e-4L, true},
+        {0.9981L, 4, 6, 17.33405820438129297L, 5e-4L, true}, // refined like any other p
+        {0.999L, 4, 6, 21.92354136167632106L, 5e-4L, true},
+        {0.998L, 10, 20, 4.52470437266136827L, 1e-5L, true},
+        {0.9981L, 10, 20, 4.56427766548047220L, 1e-5L, true},
+        {0.95L, 1, 12, 4.74722534672251495L, 1e-5L, true},
+        {0.95L, 6, 1, 233.98600035626571980L, 1e-5L, true},
+        {0.01L, 20, 50, 0.37836444429708460L, 1e-5L, true},
     };
-    for (const auto& r : rows)
-        expectRow(apinvf(r.p, r.df1, r.df2), {r.p, static_cast<long double>(r.df1 * 10000 + r.df2), r.want, r.relTol, true}, "apinvf");
+    expectFRows(apinvf, "apinvf", rows);
     EXPECT_NEAR(static_cast<double>(apinvf(0.95L, 3, 10)), 3.708, 5e-4);
 }
 

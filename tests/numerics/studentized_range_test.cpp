@@ -4,25 +4,41 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 
 using namespace quorel;
 
 namespace {
 
+// A reference row: q (or p), v, r, the expected value and its absolute tolerance.
 struct RangeRow {
-    long double q;
+    long double x;
     long double v;
     long double r;
     long double want;
     long double tol;
 };
 
+using RangeRoutine = long double (*)(int32_t&, long double, long double, long double);
+
+// Checks every row and that none of them sets the fault flag.
+void expectRangeRows(RangeRoutine fn, const char* name, std::initializer_list<RangeRow> rows)
+{
+    for (const auto& r : rows) {
+        int32_t ifault = -5;
+        const long double got = fn(ifault, r.x, r.v, r.r);
+        EXPECT_EQ(ifault, 0);
+        EXPECT_NEAR(static_cast<double>(got), static_cast<double>(r.want), static_cast<double>(r.tol))
+            << name << "(" << static_cast<double>(r.x) << ", " << static_cast<double>(r.v) << ", " << static_cast<double>(r.r) << ")";
+    }
+}
+
 } // namespace
 
 // References: R 4.2 ptukey(q, r, v).
 TEST(StudentizedRange, DistributionAgreesWithR)
 {
-    const RangeRow rows[] = {
+    expectRangeRows(prtrng, "prtrng", {
         // up to 7 degrees of freedom the integration is cut at 3e-7 / 1e-5
         {3.5L, 5, 3, 0.880727057619895L, 1e-5L},
         {2.0L, 7, 4, 0.47044883439898832L, 1e-5L},
@@ -41,14 +57,7 @@ TEST(StudentizedRange, DistributionAgreesWithR)
         // beyond 1e6 degrees of freedom: the normal-range form
         {3.3L, 1e6L + 1, 4, 0.90946250274814677L, 2e-5L},
         {2.5L, 1e6L + 1, 3, 0.81949106279330819L, 2e-5L},
-    };
-    for (const auto& r : rows) {
-        int32_t ifault = -5;
-        const long double p = prtrng(ifault, r.q, r.v, r.r);
-        EXPECT_EQ(ifault, 0);
-        EXPECT_NEAR(static_cast<double>(p), static_cast<double>(r.want), static_cast<double>(r.tol))
-            << "q=" << static_cast<double>(r.q) << " v=" << static_cast<double>(r.v) << " r=" << static_cast<double>(r.r);
-    }
+    });
 }
 
 TEST(StudentizedRange, DistributionFaultsAndZeroes)
@@ -67,7 +76,7 @@ TEST(StudentizedRange, DistributionFaultsAndZeroes)
 // References: R 4.2 qtukey(0.95, r, v).
 TEST(StudentizedRange, QuantileAgreesWithR)
 {
-    const RangeRow rows[] = {
+    expectRangeRows(qtrng, "qtrng", {
         {0.95L, 10, 3, 3.8767767491915595L, 5e-3L},
         {0.95L, 20, 5, 4.2318566829303634L, 5e-3L},
         {0.95L, 5, 4, 5.2183248745976218L, 5e-3L},
@@ -79,14 +88,7 @@ TEST(StudentizedRange, QuantileAgreesWithR)
         {0.95L, 15.5L, 3, 3.6608354311290641L, 5e-3L},
         {0.9L, 10, 5, 4.0180112729020063L, 5e-3L},
         {0.99L, 20, 3, 4.6392200778495045L, 2e-2L}, // the search stops on |p - p1| < 0.0005
-    };
-    for (const auto& r : rows) {
-        int32_t ifault = -5;
-        const long double q = qtrng(ifault, r.q, r.v, r.r);
-        EXPECT_EQ(ifault, 0);
-        EXPECT_NEAR(static_cast<double>(q), static_cast<double>(r.want), static_cast<double>(r.tol))
-            << "p=" << static_cast<double>(r.q) << " v=" << static_cast<double>(r.v) << " r=" << static_cast<double>(r.r);
-    }
+    });
     // The tabulated Tukey values.
     int32_t ifault = 0;
     EXPECT_NEAR(static_cast<double>(qtrng(ifault, 0.95L, 10, 3)), 3.877, 2e-3);
