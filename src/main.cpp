@@ -1,8 +1,10 @@
 #include "menu_roads.h"
+#include "shell/about_box.h"
+#include "shell/main_window.h"
+#include "shell/report_window.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
-#include <QMainWindow>
 #include <QTranslator>
 
 int main(int argc, char* argv[]) {
@@ -11,9 +13,15 @@ int main(int argc, char* argv[]) {
     QTranslator qtTranslator;
     if (qtTranslator.load(QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslator);
+
+    // The forms with work to do at creation, the main window first; every other form is
+    // created when first used.
+    quorel::TQuorel1& mainWindow = quorel::Quorel1();
+    quorel::AboutQuorel1();
+    quorel::FormNotaRich();
+
     quorel::connectMenuRoads();
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Quorel"));
-    w.show();
-    return QApplication::exec();
+    mainWindow.show();
+    QApplication::exec();
+    return 0;
 }

@@ -1,0 +1,633 @@
+#include "shell/report_window.h"
+
+#include "shell/command_guard.h"
+#include "shell/prompts.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QStyle>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextList>
+#include <QToolBar>
+
+namespace quorel {
+
+namespace {
+
+// Runs a command of the window inside the command guard.
+template <typename F>
+auto guarded(F f) {
+    return [f] { runCommand(f); };
+}
+
+// A simple drawn toolbar icon: a short text, optionally styled.
+QIcon glyphIcon(const QString& glyph, bool bold = false, bool italic = false, bool underline = false) {
+    QPixmap pm(24, 24);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    QFont f(QStringLiteral("Liberation Serif"), 14);
+    f.setBold(bold);
+    f.setItalic(italic);
+    f.setUnderline(underline);
+    p.setFont(f);
+    p.setPen(Qt::black);
+    p.drawText(pm.rect(), Qt::AlignCenter, glyph);
+    return QIcon(pm);
+}
+
+// Toolbar icon of a paragraph alignment or of bullets: lines of text drawn as strokes.
+QIcon linesIcon(Qt::Alignment align, bool bullets = false) {
+    QPixmap pm(24, 24);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(QPen(Qt::black, 2));
+    const int widths[] = {18, 12, 18, 10};
+    for (int i = 0; i < 4; ++i) {
+        const int y = 5 + 5 * i;
+        int w = bullets ? 14 : widths[i];
+        int x = 3;
+        if (bullets) {
+            p.drawPoint(4, y);
+            x = 8;
+        } else if (align & Qt::AlignRight) {
+            x = 21 - w;
+        } else if (align & Qt::AlignHCenter) {
+            x = 12 - w / 2;
+        }
+        p.drawLine(x, y, x + w, y);
+    }
+    return QIcon(pm);
+}
+
+QString withoutAccelerator(const QString& caption) {
+    // The caption without its first character (the "&"), trimmed.
+    return caption.mid(1).trimmed();
+}
+
+QString fromReportText(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+} // namespace
+
+QString TFormNotaRich::defaultCaption() { return QStringLiteral("Relatórios em RTF"); }
+
+QString TFormNotaRich::fileFilter() {
+    return QStringLiteral("Arquivo Rich Text (*.rtf);;Todos os arquivos (*.*)");
+}
+
+TFormNotaRich::TFormNotaRich(QWidget* parent) : QMainWindow(parent) {
+    if (parent) setWindowFlag(Qt::Window);
+    setObjectName(QStringLiteral("FormNotaRich"));
+    setWindowTitle(defaultCaption());
+    QMainWindow::setFont(QFont(QStringLiteral("Segoe UI")));
+
+    RichEdit1 = new QTextEdit(this);
+    RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
+    RichEdit1->setAcceptRichText(false);
+    RichEdit1->setLineWrapMode(QTextEdit::NoWrap);
+    RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    const QFont memoFont(QStringLiteral("Courier New"), 12);
+    RichEdit1->setFont(memoFont);
+    RichEdit1->document()->setDefaultFont(memoFont);
+    setCentralWidget(RichEdit1);
+
+    buildMenus();
+    buildToolbar();
+
+    NomeArquivo.clear();
+    Modificado = false;
+    connect(RichEdit1, &QTextEdit::textChanged, this, [this] { RichEdit1Change(); });
+    connect(RichEdit1, &QTextEdit::cursorPositionChanged, this, [this] { RichEdit1SelectionChange(); });
+    connect(RichEdit1, &QTextEdit::selectionChanged, this, [this] { RichEdit1SelectionChange(); });
+    resize(800, 600);
+}
+
+void TFormNotaRich::buildMenus() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    auto menu = [bar](const char* name, const char* caption) {
+        QMenu* m = bar->addMenu(QString::fromUtf8(caption));
+        m->setObjectName(QString::fromLatin1(name));
+        return m;
+    };
+    auto item = [this](QMenu* m, const char* name, const char* caption, auto handler) {
+        QAction* a = m->addAction(QString::fromUtf8(caption));
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, guarded(handler));
+        return a;
+    };
+    // A check item whose handler toggles the check itself: the automatic toggle is undone first.
+    auto checkItem = [this](QMenu* m, const char* name, const char* caption, auto handler) {
+        QAction* a = m->addAction(QString::fromUtf8(caption));
+        a->setObjectName(QString::fromLatin1(name));
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, this, [a, handler](bool checked) {
+            a->setChecked(!checked);
+            runCommand(handler);
+        });
+        return a;
+    };
+    // An item of a radio group whose handler decides which item ends up checked.
+    auto radioItem = [this](QMenu* m, QActionGroup* group, const char* name, const char* caption, auto handler) {
+        QAction* a = m->addAction(QString::fromUtf8(caption));
+        a->setObjectName(QString::fromLatin1(name));
+        a->setCheckable(true);
+        group->addAction(a);
+        connect(a, &QAction::triggered, this, [this, a, group, handler] {
+            // Put back the check the group moved, then let the handler decide.
+            const QVariant before = group->property("checkedBefore");
+            if (auto* prev = before.value<QAction*>()) prev->setChecked(true);
+            else a->setChecked(false);
+            runCommand([this, a, handler] { (this->*handler)(a); });
+        });
+        return a;
+    };
+
+    Arquivo1 = menu("Arquivo1", "&Arquivo");
+    Novo1 = item(Arquivo1, "Novo1", "&Novo", [this] { Novo1Click(); });
+    Abrir1 = item(Arquivo1, "Abrir1", "&Abrir...", [this] { Abrir1Click(); });
+    Salvar1 = item(Arquivo1, "Salvar1", "&Salvar", [this] { Salvar1Click(); });
+    SalvarComo1 = item(Arquivo1, "SalvarComo1", "Salvar &Como...", [this] { SalvarComo1Click(); });
+    Arquivo1->addSeparator();
+    Imprimir1 = item(Arquivo1, "Imprimir1", "&Imprimir", [this] { Imprimir1Click(); });
+    Arquivo1->addSeparator();
+    Sair1 = item(Arquivo1, "Sair1", "Sai&r", [] {});   // the item does nothing
+
+    Editar1 = menu("Editar1", "&Editar");
+    Undo1 = item(Editar1, "Undo1", "&Undo", [this] { Undo1Click(); });
+    Editar1->addSeparator();
+    Recortar1 = item(Editar1, "Recortar1", "&Recortar", [this] { RichEdit1->cut(); });
+    Recortar1->setShortcut(QKeySequence(QStringLiteral("Ctrl+X")));
+    Copiar1 = item(Editar1, "Copiar1", "&Copiar", [this] { RichEdit1->copy(); });
+    Copiar1->setShortcut(QKeySequence(QStringLiteral("Ctrl+C")));
+    Colar1 = item(Editar1, "Colar1", "Co&lar", [this] { RichEdit1->paste(); });
+    Colar1->setShortcut(QKeySequence(QStringLiteral("Ctrl+V")));
+
+    Fonte1 = menu("Fonte1", "&Fonte");
+    fontGroup_ = new QActionGroup(this);
+    TimesRoman1 = radioItem(Fonte1, fontGroup_, "TimesRoman1", "&Times New Roman", &TFormNotaRich::FontNameClick);
+    Courier1 = radioItem(Fonte1, fontGroup_, "Courier1", "&Courier New", &TFormNotaRich::FontNameClick);
+    Arial1 = radioItem(Fonte1, fontGroup_, "Arial1", "&Arial", &TFormNotaRich::FontNameClick);
+    Fonte1->addSeparator();
+    Negrito1 = checkItem(Fonte1, "Negrito1", "&Negrito", [this] { Negrito1Click(); });
+    Italico1 = checkItem(Fonte1, "Italico1", "&Itálico", [this] { Italico1Click(); });
+    Fonte1->addSeparator();
+    sizeGroup_ = new QActionGroup(this);
+    Pequena1 = radioItem(Fonte1, sizeGroup_, "Pequena1", "&Pequena (10)", &TFormNotaRich::FontSizeClick);
+    Media1 = radioItem(Fonte1, sizeGroup_, "Media1", "&Média (14)", &TFormNotaRich::FontSizeClick);
+    Grande1 = radioItem(Fonte1, sizeGroup_, "Grande1", "&Grande (18)", &TFormNotaRich::FontSizeClick);
+    Pequena1->setData(10);
+    Media1->setData(14);
+    Grande1->setData(18);
+    Fonte1->addSeparator();
+    Mais1 = item(Fonte1, "Mais1", "Mais &Fontes...", [this] { Mais1Click(); });
+
+    Paragrafo1 = menu("Paragrafo1", "&Parágrafo");
+    Inserirmarcas1 = checkItem(Paragrafo1, "Inserirmarcas1", "&Inserir marcas", [this] { Inserirmarcas1Click(); });
+    Paragrafo1->addSeparator();
+    alignGroup_ = new QActionGroup(this);
+    AlinEsq1 = radioItem(Paragrafo1, alignGroup_, "AlinEsq1", "Alinhado à &Esquerda", &TFormNotaRich::AlignmentClick);
+    AlinDir1 = radioItem(Paragrafo1, alignGroup_, "AlinDir1", "Alinhado à &Direita", &TFormNotaRich::AlignmentClick);
+    Centralizado1 = radioItem(Paragrafo1, alignGroup_, "Centralizado1", "&Centralizado", &TFormNotaRich::AlignmentClick);
+    AlinEsq1->setData(static_cast<int>(Qt::AlignLeft));
+    AlinDir1->setData(static_cast<int>(Qt::AlignRight));
+    Centralizado1->setData(static_cast<int>(Qt::AlignHCenter));
+
+    Opcoes1 = menu("Opcoes1", "&Opções");
+    CorFundo1 = item(Opcoes1, "CorFundo1", "Cor de &Fundo...", [this] { CorFundo1Click(); });
+    SoLeitura1 = checkItem(Opcoes1, "SoLeitura1", "Somente &Leitura", [this] { SoLeitura1Click(); });
+    Contachars1 = item(Opcoes1, "Contachars1", "&Conta caracteres...", [this] { Contachars1Click(); });
+
+    Ajuda1 = menu("Ajuda1", "Aj&uda");
+    Sobre1 = item(Ajuda1, "Sobre1", "&Sobre o relatório...", [this] { Sobre1Click(); });
+
+    Janela_F = menu("Janela_F", "&Janela");
+    Janela_F->menuAction()->setVisible(false);
+
+    // Checked at start.
+    for (QAction* a : {TimesRoman1, Media1, AlinEsq1}) {
+        a->setChecked(true);
+        a->actionGroup()->setProperty("checkedBefore", QVariant::fromValue(a));
+    }
+}
+
+void TFormNotaRich::buildToolbar() {
+    ToolB = addToolBar(QStringLiteral("ToolB"));
+    ToolB->setObjectName(QStringLiteral("ToolB"));
+    ToolB->setMovable(false);
+    QStyle* st = style();
+    auto button = [this](const char* name, const QIcon& icon, const char* hint, auto handler) {
+        QAction* a = ToolB->addAction(icon, QString::fromUtf8(hint));
+        a->setObjectName(QString::fromLatin1(name));
+        a->setToolTip(QString::fromUtf8(hint));
+        a->setStatusTip(QString::fromUtf8(hint));
+        connect(a, &QAction::triggered, this, guarded(handler));
+        return a;
+    };
+    TAABRIR = button("TAABRIR", st->standardIcon(QStyle::SP_DialogOpenButton), "Abrir novo arquivo",
+                     [this] { Abrir1Click(); });
+    tbsc = button("tbsc", st->standardIcon(QStyle::SP_DialogSaveButton), "Salvar como", [this] { SalvarComo1Click(); });
+    tbPRINT = button("tbPRINT", glyphIcon(QStringLiteral("P")), "Imprimir o documento", [this] { Imprimir1Click(); });
+    TBUNDO = button("TBUNDO", st->standardIcon(QStyle::SP_ArrowBack), "Undo", [this] { Undo1Click(); });
+    TBCUT = button("TBCUT", glyphIcon(QStringLiteral("✂")), "Cortar texto selecionado", [this] { RichEdit1->cut(); });
+    tbcopiar = button("tbcopiar", glyphIcon(QStringLiteral("⧉")), "Copiar texto selecionado", [this] { RichEdit1->copy(); });
+    tbcolar = button("tbcolar", glyphIcon(QStringLiteral("📋")), "Colar", [this] { RichEdit1->paste(); });
+    tbbold = button("tbbold", glyphIcon(QStringLiteral("N"), true), "Negrito no texto selecionado ou no texto todo",
+                    [this] { tbboldClick(); });
+    tbitalico = button("tbitalico", glyphIcon(QStringLiteral("I"), false, true),
+                       "Itálico no texto selecionado ou no texto todo", [this] { tbitalicoClick(); });
+    tbunder = button("tbunder", glyphIcon(QStringLiteral("S"), false, false, true),
+                     "Sublinhar o texto selecionado ou no texto todo", [this] { tbunderClick(); });
+    tbae = button("tbae", linesIcon(Qt::AlignLeft), "Alinhar parágrafo à esquerda",
+                  [this] { RichEdit1->setAlignment(Qt::AlignLeft); });
+    tbac = button("tbac", linesIcon(Qt::AlignHCenter), "Centralizar parágrafo",
+                  [this] { RichEdit1->setAlignment(Qt::AlignHCenter); });
+    tbaesq = button("tbaesq", linesIcon(Qt::AlignRight), "Alinhar à direita",
+                    [this] { RichEdit1->setAlignment(Qt::AlignRight); });
+    tbmarcar = button("tbmarcar", linesIcon(Qt::AlignLeft, true), "Inserir/retirar marcas do parágrafo",
+                      [this] { Inserirmarcas1Click(); });
+}
+
+// ---------------------------------------------------------------- report protocol
+
+void TFormNotaRich::clear() { RichEdit1->clear(); }
+
+void TFormNotaRich::append(const std::string& text) {
+    QTextCursor end(RichEdit1->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(fromReportText(text));
+}
+
+void TFormNotaRich::setCaption(const std::string& caption) { setWindowTitle(fromReportText(caption)); }
+
+void TFormNotaRich::setFont(const std::string& family, int pointSize) {
+    QFont f = RichEdit1->font();
+    f.setFamily(fromReportText(family));
+    f.setPointSize(pointSize);
+    RichEdit1->setFont(f);
+    RichEdit1->document()->setDefaultFont(f);
+    // Text already in the memo takes the new font as well.
+    if (!RichEdit1->document()->isEmpty()) {
+        QTextCursor all(RichEdit1->document());
+        all.select(QTextCursor::Document);
+        QTextCharFormat fmt;
+        fmt.setFontFamilies({f.family()});
+        fmt.setFontPointSize(pointSize);
+        all.mergeCharFormat(fmt);
+    }
+}
+
+void TFormNotaRich::show() {
+    if (isVisible()) return;
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        showMaximized();
+    } else {
+        QMainWindow::show();
+    }
+}
+
+std::string TFormNotaRich::text() const {
+    QString t = RichEdit1->toPlainText();
+    t.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return t.toStdString();
+}
+
+// ---------------------------------------------------------------- files
+
+bool TFormNotaRich::ConfirmaGravacao() {
+    const QString text = QStringLiteral("O documento ") + NomeArquivo + QStringLiteral(" foi alterado.") +
+                         QLatin1Char('\n') + QStringLiteral("Você quer salvar as alterações?");
+    switch (prompts().messageDlg(text, MsgType::Confirmation, {Answer::Yes, Answer::No, Answer::Cancel},
+                                 QStringLiteral("Confirmação"))) {
+    case Answer::Yes: return GravarRelatorio();
+    case Answer::No: return true;
+    default: return false;
+    }
+}
+
+bool TFormNotaRich::GravarRelatorio() {
+    if (NomeArquivo.isEmpty()) return GravarRelatorioComo();
+    saveTo(NomeArquivo);
+    Modificado = false;
+    return true;
+}
+
+bool TFormNotaRich::GravarRelatorioComo() {
+    QString name = prompts().saveFileName(QStringLiteral("Salvar como"), NomeArquivo, fileFilter());
+    if (name.isEmpty()) return false;
+    if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".rtf");
+    saveTo(name);
+    NomeArquivo = name;
+    Modificado = false;
+    setWindowTitle(QStringLiteral("NotaRich - ") + NomeArquivo);
+    return true;
+}
+
+void TFormNotaRich::saveTo(const QString& fileName) {
+    // Plain UTF-8 text, one line feed after every line; written whole or not at all.
+    QString plain = RichEdit1->toPlainText();
+    if (!plain.isEmpty() && !plain.endsWith(QLatin1Char('\n'))) plain += QLatin1Char('\n');
+    QSaveFile file(fileName);
+    const QByteArray bytes = plain.toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw CommandError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
+                               .arg(fileName, file.errorString())
+                               .toStdString());
+}
+
+void TFormNotaRich::loadFile(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw CommandError(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2")
+                               .arg(fileName, file.errorString())
+                               .toStdString());
+    QString text = QString::fromUtf8(file.readAll());
+    if (file.error() != QFileDevice::NoError)
+        throw CommandError(QStringLiteral("Erro ao ler o arquivo \"%1\": %2")
+                               .arg(fileName, file.errorString())
+                               .toStdString());
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    RichEdit1->setPlainText(text);
+    NomeArquivo = fileName;
+    Modificado = false;
+    setWindowTitle(QStringLiteral("NotaRich - ") + NomeArquivo);
+}
+
+void TFormNotaRich::Novo1Click() {
+    if (Modificado && !ConfirmaGravacao()) return;
+    RichEdit1->clear();
+    Modificado = false;
+    NomeArquivo.clear();
+    setWindowTitle(QStringLiteral("NotaRich - [Sem Título]"));
+}
+
+void TFormNotaRich::Abrir1Click() {
+    if (Modificado && !ConfirmaGravacao()) return;
+    const QString name = prompts().openFileName(QStringLiteral("Abrir"), QString(), fileFilter());
+    if (name.isEmpty()) return;
+    loadFile(name);
+}
+
+void TFormNotaRich::Salvar1Click() {
+    if (Modificado) GravarRelatorio();
+}
+
+void TFormNotaRich::SalvarComo1Click() { GravarRelatorioComo(); }
+
+void TFormNotaRich::Imprimir1Click() {
+    if (RichEdit1->document()->isEmpty()) {
+        prompts().showMessage(QStringLiteral("Não há texto para imprimir."));
+        return;
+    }
+    QPrinter printer;
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    printer.setDocName(QFileInfo(NomeArquivo).fileName());
+    printer.setPageMargins(QMarginsF(150, 150, 150, 150), QPageLayout::Point);
+    QString failure;
+    try {
+        RichEdit1->document()->print(&printer);
+        if (printer.printerState() == QPrinter::Error) failure = QStringLiteral("a impressão falhou.");
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!failure.isEmpty())
+        prompts().showMessage(QStringLiteral("Erro ao enviar para a impressora:") + QLatin1Char('\n') + failure);
+}
+
+// ---------------------------------------------------------------- editing and attributes
+
+void TFormNotaRich::Undo1Click() {
+    if (RichEdit1->document()->isUndoAvailable()) RichEdit1->undo();
+}
+
+QTextCharFormat TFormNotaRich::attributesAt(int position) const {
+    QTextCursor c(RichEdit1->document());
+    c.setPosition(position);
+    // charFormat() describes the character before the cursor: step over the one at position.
+    if (!c.atBlockEnd()) c.movePosition(QTextCursor::NextCharacter);
+    const QTextCharFormat at = c.charFormat();
+    const QFont f = at.font().resolve(RichEdit1->document()->defaultFont());
+    QTextCharFormat rec;
+    rec.setFontFamilies({f.family()});
+    rec.setFontPointSize(f.pointSizeF() > 0 ? f.pointSizeF() : f.pointSize());
+    rec.setFontWeight(f.bold() ? QFont::Bold : QFont::Normal);
+    rec.setFontItalic(f.italic());
+    rec.setFontUnderline(f.underline());
+    rec.setForeground(at.hasProperty(QTextFormat::ForegroundBrush) ? at.foreground()
+                                                                    : RichEdit1->palette().brush(QPalette::Text));
+    return rec;
+}
+
+void TFormNotaRich::writeOverSelection(const QTextCharFormat& attributes) {
+    QTextCursor sel = RichEdit1->textCursor();
+    if (!sel.hasSelection()) return;
+    sel.mergeCharFormat(attributes);
+}
+
+void TFormNotaRich::FontNameClick(QAction* item) {
+    QTextCursor sel = RichEdit1->textCursor();
+    if (!sel.hasSelection()) return;
+    QTextCharFormat rec = attributesAt(sel.selectionStart());
+    rec.setFontFamilies({withoutAccelerator(item->text())});
+    writeOverSelection(rec);
+    item->setChecked(true);
+    fontGroup_->setProperty("checkedBefore", QVariant::fromValue(item));
+}
+
+void TFormNotaRich::toggleStyleOfSelection(int which, bool fromMenu) {
+    QTextCursor sel = RichEdit1->textCursor();
+    if (!sel.hasSelection()) return;
+    QTextCharFormat rec = attributesAt(sel.selectionStart());
+    if (fromMenu) {
+        // The item's check is toggled first and gives the new state.
+        QAction* item = which == 0 ? Negrito1 : Italico1;
+        item->setChecked(!item->isChecked());
+        if (which == 0) rec.setFontWeight(item->isChecked() ? QFont::Bold : QFont::Normal);
+        else rec.setFontItalic(item->isChecked());
+    } else if (which == 0) {
+        rec.setFontWeight(rec.fontWeight() >= QFont::Bold ? QFont::Normal : QFont::Bold);
+    } else if (which == 1) {
+        rec.setFontItalic(!rec.fontItalic());
+    } else {
+        rec.setFontUnderline(!rec.fontUnderline());
+    }
+    writeOverSelection(rec);
+}
+
+void TFormNotaRich::Negrito1Click() { toggleStyleOfSelection(0, true); }
+void TFormNotaRich::Italico1Click() { toggleStyleOfSelection(1, true); }
+void TFormNotaRich::tbboldClick() { toggleStyleOfSelection(0, false); }
+void TFormNotaRich::tbitalicoClick() { toggleStyleOfSelection(1, false); }
+void TFormNotaRich::tbunderClick() { toggleStyleOfSelection(2, false); }
+
+void TFormNotaRich::FontSizeClick(QAction* item) {
+    QTextCursor sel = RichEdit1->textCursor();
+    if (sel.hasSelection()) {
+        QTextCharFormat rec = attributesAt(sel.selectionStart());
+        rec.setFontPointSize(item->data().toInt());
+        writeOverSelection(rec);
+    }
+    item->setChecked(true);
+    sizeGroup_->setProperty("checkedBefore", QVariant::fromValue(item));
+}
+
+void TFormNotaRich::Mais1Click() {
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, RichEdit1->font(), this);
+    if (!ok) return;
+    QTextCursor sel = RichEdit1->textCursor();
+    if (sel.hasSelection()) {
+        // A fresh record: name, size and colour only, so the styles are cleared.
+        QTextCharFormat rec;
+        rec.setFontFamilies({chosen.family()});
+        rec.setFontPointSize(chosen.pointSizeF() > 0 ? chosen.pointSizeF() : chosen.pointSize());
+        rec.setForeground(RichEdit1->palette().brush(QPalette::Text));
+        sel.setCharFormat(rec);
+    }
+    RichEdit1SelectionChange();
+}
+
+void TFormNotaRich::AlignmentClick(QAction* item) {
+    if (!item) return;
+    RichEdit1->setAlignment(Qt::Alignment(item->data().toInt()));
+    item->setChecked(true);
+    alignGroup_->setProperty("checkedBefore", QVariant::fromValue(item));
+}
+
+void TFormNotaRich::Inserirmarcas1Click() {
+    QTextCursor sel = RichEdit1->textCursor();
+    QTextCursor start(RichEdit1->document());
+    start.setPosition(sel.selectionStart());
+    if (start.block().textList()) {
+        // Remove the bullets and put the paragraph metrics back to their defaults.
+        QTextBlockFormat plain;
+        plain.setObjectIndex(-1);
+        plain.setIndent(0);
+        plain.setTextIndent(0);
+        plain.setLeftMargin(0);
+        plain.setRightMargin(0);
+        plain.setTopMargin(0);
+        plain.setBottomMargin(0);
+        plain.setLineHeight(0, QTextBlockFormat::SingleHeight);
+        QTextDocument* doc = RichEdit1->document();
+        QTextBlock b = doc->findBlock(sel.selectionStart());
+        const QTextBlock last = doc->findBlock(sel.selectionEnd());
+        for (;; b = b.next()) {
+            if (QTextList* list = b.textList()) list->remove(b);
+            QTextCursor bc(b);
+            bc.mergeBlockFormat(plain);
+            if (b == last || !b.isValid()) break;
+        }
+        Inserirmarcas1->setChecked(false);
+    } else {
+        QTextListFormat bullets;
+        bullets.setStyle(QTextListFormat::ListDisc);
+        bullets.setIndent(1);
+        sel.createList(bullets);
+        Inserirmarcas1->setChecked(true);
+    }
+    RichEdit1->setFocus();
+}
+
+void TFormNotaRich::RichEdit1SelectionChange() {
+    if (!RichEdit1) return;
+    const QTextCursor sel = RichEdit1->textCursor();
+    const QTextCharFormat rec = attributesAt(sel.selectionStart());
+    const QString family = rec.fontFamilies().toStringList().value(0);
+    for (QAction* a : fontGroup_->actions())
+        if (a->text() == QLatin1Char('&') + family) {
+            a->setChecked(true);
+            fontGroup_->setProperty("checkedBefore", QVariant::fromValue(a));
+        }
+    Negrito1->setChecked(rec.fontWeight() >= QFont::Bold);
+    Italico1->setChecked(rec.fontItalic());
+    for (QAction* a : sizeGroup_->actions())
+        if (a->data().toInt() == qRound(rec.fontPointSize())) {
+            a->setChecked(true);
+            sizeGroup_->setProperty("checkedBefore", QVariant::fromValue(a));
+        }
+    QTextCursor start(RichEdit1->document());
+    start.setPosition(sel.selectionStart());
+    Qt::Alignment align = start.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
+    if (align == Qt::AlignLeading || align == 0) align = Qt::AlignLeft;
+    if (align == Qt::AlignTrailing) align = Qt::AlignRight;
+    for (QAction* a : alignGroup_->actions())
+        if (Qt::Alignment(a->data().toInt()) == align) {
+            a->setChecked(true);
+            alignGroup_->setProperty("checkedBefore", QVariant::fromValue(a));
+        }
+}
+
+void TFormNotaRich::RichEdit1Change() { Modificado = true; }
+
+// ---------------------------------------------------------------- options
+
+void TFormNotaRich::CorFundo1Click() {
+    QPalette pal = RichEdit1->palette();
+    const QColor chosen = QColorDialog::getColor(pal.color(QPalette::Base), this);
+    if (!chosen.isValid()) return;
+    pal.setColor(QPalette::Base, chosen);
+    RichEdit1->setPalette(pal);
+}
+
+void TFormNotaRich::SoLeitura1Click() {
+    RichEdit1->setReadOnly(!RichEdit1->isReadOnly());
+    SoLeitura1->setChecked(RichEdit1->isReadOnly());
+}
+
+void TFormNotaRich::Contachars1Click() {
+    const auto count = RichEdit1->toPlainText().toUcs4().size();
+    prompts().messageDlg(QStringLiteral("O texto possui %1 caracteres.").arg(count), MsgType::Information,
+                         {Answer::Ok});
+}
+
+void TFormNotaRich::Sobre1Click() {
+    prompts().messageDlg(QStringLiteral("Relatório de saída em Rich Text"), MsgType::Information, {Answer::Ok});
+}
+
+void TFormNotaRich::closeEvent(QCloseEvent* event) {
+    bool mayClose = false;
+    runCommand([&] { mayClose = !Modificado || ConfirmaGravacao(); });
+    if (mayClose) event->accept();
+    else event->ignore();
+}
+
+// ---------------------------------------------------------------- instances
+
+namespace {
+TFormNotaRich* g_latestExtra = nullptr;
+}
+
+TFormNotaRich& FormNotaRich() {
+    static TFormNotaRich* w = new TFormNotaRich;
+    return *w;
+}
+
+TFormNotaRich* FormNotaRich2() { return g_latestExtra; }
+
+TFormNotaRich& newExtraReportWindow(QWidget* owner) {
+    auto* w = new TFormNotaRich(owner);
+    w->setObjectName(QStringLiteral("FormNotaRich2"));
+    g_latestExtra = w;
+    return *w;
+}
+
+} // namespace quorel

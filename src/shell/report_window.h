@@ -1,0 +1,162 @@
+#pragma once
+// The report window: a rich-text memo that every analysis writes its report into, and a small
+// text editor with file, clipboard, font, paragraph and printing commands.
+#include "numerics/report_sink.h"
+
+#include <QMainWindow>
+#include <QString>
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class QTextCharFormat;
+class QTextEdit;
+class QToolBar;
+
+namespace quorel {
+
+class TFormNotaRich : public QMainWindow, public ReportSink {
+    Q_OBJECT
+public:
+    // The default caption, which extra report windows extend with their report number.
+    static QString defaultCaption();
+
+    explicit TFormNotaRich(QWidget* parent = nullptr);
+
+    // ReportSink: the memo is the only carrier of the report. append() adds at the end
+    // without rewriting what is there; text() gives the memo's lines joined by "\r\n".
+    void clear() override;
+    void append(const std::string& text) override;
+    void setCaption(const std::string& caption) override;
+    void setFont(const std::string& family, int pointSize) override;
+    using QMainWindow::setFont;
+    // Shows the window (maximised the first time); an already visible window stays as it is.
+    void show() override;
+    std::string text() const override;
+
+    QTextEdit* RichEdit1 = nullptr;
+    QToolBar* ToolB = nullptr;
+
+    // Full name of the report file last opened or saved; empty while untitled.
+    QString NomeArquivo;
+    // The text changed since it was last loaded, saved or emptied by "&Novo".
+    bool Modificado = false;
+
+    // Menus and commands.
+    QMenu* Arquivo1 = nullptr;
+    QMenu* Editar1 = nullptr;
+    QMenu* Fonte1 = nullptr;
+    QMenu* Paragrafo1 = nullptr;
+    QMenu* Opcoes1 = nullptr;
+    QMenu* Ajuda1 = nullptr;
+    QMenu* Janela_F = nullptr;
+    QAction* Novo1 = nullptr;
+    QAction* Abrir1 = nullptr;
+    QAction* Salvar1 = nullptr;
+    QAction* SalvarComo1 = nullptr;
+    QAction* Imprimir1 = nullptr;
+    QAction* Sair1 = nullptr;
+    QAction* Undo1 = nullptr;
+    QAction* Recortar1 = nullptr;
+    QAction* Copiar1 = nullptr;
+    QAction* Colar1 = nullptr;
+    QAction* TimesRoman1 = nullptr;
+    QAction* Courier1 = nullptr;
+    QAction* Arial1 = nullptr;
+    QAction* Negrito1 = nullptr;
+    QAction* Italico1 = nullptr;
+    QAction* Pequena1 = nullptr;
+    QAction* Media1 = nullptr;
+    QAction* Grande1 = nullptr;
+    QAction* Mais1 = nullptr;
+    QAction* Inserirmarcas1 = nullptr;
+    QAction* AlinEsq1 = nullptr;
+    QAction* AlinDir1 = nullptr;
+    QAction* Centralizado1 = nullptr;
+    QAction* CorFundo1 = nullptr;
+    QAction* SoLeitura1 = nullptr;
+    QAction* Contachars1 = nullptr;
+    QAction* Sobre1 = nullptr;
+
+    // Toolbar buttons, left to right.
+    QAction* TAABRIR = nullptr;
+    QAction* tbsc = nullptr;
+    QAction* tbPRINT = nullptr;
+    QAction* TBUNDO = nullptr;
+    QAction* TBCUT = nullptr;
+    QAction* tbcopiar = nullptr;
+    QAction* tbcolar = nullptr;
+    QAction* tbbold = nullptr;
+    QAction* tbitalico = nullptr;
+    QAction* tbunder = nullptr;
+    QAction* tbae = nullptr;
+    QAction* tbac = nullptr;
+    QAction* tbaesq = nullptr;
+    QAction* tbmarcar = nullptr;
+
+    // Commands (each runs inside the command guard when chosen from the menu or toolbar).
+    void Novo1Click();
+    void Abrir1Click();
+    void Salvar1Click();
+    void SalvarComo1Click();
+    void Imprimir1Click();
+    void Undo1Click();
+    void FontNameClick(QAction* item);
+    void Negrito1Click();
+    void Italico1Click();
+    void FontSizeClick(QAction* item);
+    void Mais1Click();
+    void Inserirmarcas1Click();
+    void AlignmentClick(QAction* item);
+    void tbboldClick();
+    void tbitalicoClick();
+    void tbunderClick();
+    void CorFundo1Click();
+    void SoLeitura1Click();
+    void Contachars1Click();
+    void Sobre1Click();
+
+    // Asks whether to save a changed report: true to go on (saved or declined), false to stop.
+    bool ConfirmaGravacao();
+    // Saves under NomeArquivo (asking for a name while untitled); false when no name was given.
+    bool GravarRelatorio();
+    // Asks for a name and saves under it; false when cancelled.
+    bool GravarRelatorioComo();
+    // Loads a plain-text report file; NomeArquivo changes only when the load succeeds.
+    void loadFile(const QString& fileName);
+
+    // Brings the menu check marks in line with the text at the caret.
+    void RichEdit1SelectionChange();
+
+    // The file dialogs' filter.
+    static QString fileFilter();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildToolbar();
+    void RichEdit1Change();
+    void saveTo(const QString& fileName);
+    // Character attributes of the character at a position of the memo, fully resolved.
+    QTextCharFormat attributesAt(int position) const;
+    // Writes a whole attribute record over the selection.
+    void writeOverSelection(const QTextCharFormat& attributes);
+    void toggleStyleOfSelection(int which, bool fromMenu);
+
+    QActionGroup* fontGroup_ = nullptr;
+    QActionGroup* sizeGroup_ = nullptr;
+    QActionGroup* alignGroup_ = nullptr;
+    bool shownOnce_ = false;
+};
+
+// The shared report window, created on first use and kept for the whole run.
+TFormNotaRich& FormNotaRich();
+// The latest extra report window, or nullptr while no road has created one.
+TFormNotaRich* FormNotaRich2();
+// Creates a new extra report window owned by owner (the application when null), makes it the
+// latest one and returns it. Earlier ones stay alive, hidden.
+TFormNotaRich& newExtraReportWindow(QWidget* owner = nullptr);
+
+} // namespace quorel
