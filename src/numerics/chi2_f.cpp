@@ -39,10 +39,10 @@ long double apgama_inc(long double x, long double a, long double lg)
     if ((x > 0 && x < a) || (a <= x && x <= 1)) {
         long double term = x / (a + 1);
         long double sum = 1 + term;
-        for (int i = 2; i < kSeriesCap && !(term < 5e-7L); ++i) {
-            if (std::isnan(term)) break;
+        for (int i = 2; i < kSeriesCap; ++i) {
             term = term * x / (a + i);
             sum += term;
+            if (term < 5e-7L || std::isnan(term)) break;
         }
         return std::exp(a * std::log(x) - x - lg) * sum / a;
     }

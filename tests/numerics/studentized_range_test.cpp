@@ -44,6 +44,10 @@ TEST(StudentizedRange, DistributionAgreesWithR)
         {2.0L, 7, 4, 0.47044883439898832L, 1e-5L},
         {4.5L, 7, 6, 0.89511643773879424L, 1e-5L},
         {6.0L, 2, 5, 0.84899738064969898L, 2e-5L},
+        // v = 1 (R's ptukey has no value there): R 4.2 integrate() of ptukey(q s, r, Inf)
+        // against the density of s = sqrt(chi-square(1))
+        {4.0L, 1, 3, 0.680197725771L, 5e-5L},
+        {10.0L, 1, 5, 0.816784368733L, 5e-5L},
         // from 8 on, at 3e-5 / 1e-4
         {3.5L, 8, 3, 0.91223349575709134L, 2e-4L},
         {2.0L, 8, 4, 0.47475930223655144L, 2e-4L},
