@@ -231,27 +231,43 @@ void startComb(AnovaState& st, int k) {
 
 void setQM(Var_Q_Anava& q) { q.QM = q.GL > 0 ? q.SQ / q.GL : 0.0L; }
 
-void sqInteraction(AnovaRun& run, Var_Q_Anava& q) {
-    run.LB_var1 = run.LB_Var;
-    const int m = static_cast<int>(run.LB_var1.size());
-    std::int32_t groups = 0;
-    q.SQ = SQ_Grupos(run, groups);
-    q.GL = groups - 1;
+// Inclusion-exclusion over the subsets of factors: for k = m - 1 down to 1 and every k-subset in
+// lexicographic order, LB_Var := lead followed by the subset, and the subset's sum of squares and
+// degrees of freedom (from sq) are added to q with a sign that starts negative and alternates
+// with k.
+template <typename SQ>
+void addSubsets(AnovaRun& run, const std::vector<std::string>& lead, const std::vector<std::string>& factors,
+                Var_Q_Anava& q, SQ sq) {
+    const int m = static_cast<int>(factors.size());
     int sign = -1;
     for (int k = m - 1; k >= 1; --k) {
         startComb(run.st, k);
         const long double count = binomial(m, k);
         for (long double c = 0; c < count; ++c) {
             Proxima_Comb(run.st, m, k);
-            run.LB_Var.clear();
-            for (int j = 1; j <= k; ++j) run.LB_Var.push_back(run.LB_var1[static_cast<std::size_t>(run.st.Comb_FV[static_cast<std::size_t>(j)] - 1)]);
-            const long double s = SQ_Grupos(run, groups);
+            run.LB_Var = lead;
+            for (int j = 1; j <= k; ++j)
+                run.LB_Var.push_back(factors[static_cast<std::size_t>(run.st.Comb_FV[static_cast<std::size_t>(j)] - 1)]);
+            std::int32_t df = 0;
+            const long double s = sq(df);
             q.SQ += sign * s;
-            q.GL += sign * (groups - 1);
+            q.GL += sign * df;
         }
         sign = -sign;
     }
     setQM(q);
+}
+
+void sqInteraction(AnovaRun& run, Var_Q_Anava& q) {
+    run.LB_var1 = run.LB_Var;
+    std::int32_t groups = 0;
+    q.SQ = SQ_Grupos(run, groups);
+    q.GL = groups - 1;
+    addSubsets(run, {}, run.LB_var1, q, [&](std::int32_t& df) {
+        const long double s = SQ_Grupos(run, groups);
+        df = groups - 1;
+        return s;
+    });
 }
 
 void sqNestedLine(AnovaRun& run, int i0, Var_Q_Anava& q) {
@@ -269,22 +285,7 @@ void sqNestedLine(AnovaRun& run, int i0, Var_Q_Anava& q) {
     std::int32_t gl = 0;
     q.SQ = SQ_Aninhado(run, gl);
     q.GL = gl;
-    const int m = static_cast<int>(nested.size());
-    int sign = -1;
-    for (int k = m - 1; k >= 1; --k) {
-        startComb(run.st, k);
-        const long double count = binomial(m, k);
-        for (long double c = 0; c < count; ++c) {
-            Proxima_Comb(run.st, m, k);
-            run.LB_Var = outer;
-            for (int j = 1; j <= k; ++j) run.LB_Var.push_back(nested[static_cast<std::size_t>(run.st.Comb_FV[static_cast<std::size_t>(j)] - 1)]);
-            const long double s = SQ_Aninhado(run, gl);
-            q.SQ += sign * s;
-            q.GL += sign * gl;
-        }
-        sign = -sign;
-    }
-    setQM(q);
+    addSubsets(run, outer, nested, q, [&](std::int32_t& df) { return SQ_Aninhado(run, df); });
 }
 
 } // namespace

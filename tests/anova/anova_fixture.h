@@ -46,6 +46,15 @@ inline void setResponses(AnovaState& st, const std::vector<std::pair<std::string
     }
 }
 
+using Fields = std::vector<std::pair<QString, int>>;
+
+// Numeric fields of the given names.
+inline Fields numbers(std::initializer_list<const char*> names) {
+    Fields f;
+    for (const char* n : names) f.emplace_back(QString::fromUtf8(n), KindNumber);
+    return f;
+}
+
 // Replaces the table by the given fields and rows.
 inline void fillTable(DataTable& t, const std::vector<std::pair<QString, int>>& fields,
                       const std::vector<std::vector<Value>>& rows) {

@@ -16,14 +16,6 @@ using namespace quorel::anova::test;
 
 namespace {
 
-using Fields = std::vector<std::pair<QString, int>>;
-
-Fields numbers(std::initializer_list<const char*> names) {
-    Fields f;
-    for (const char* n : names) f.emplace_back(QString::fromUtf8(n), KindNumber);
-    return f;
-}
-
 struct GoldenCase {
     const char* name;
     Fields fields;

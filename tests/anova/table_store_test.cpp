@@ -148,6 +148,21 @@ TEST(SumsOfSquares, IncompleteInteractionByInclusionExclusion) {
     EXPECT_EQ(fx.st.Q_Anava[4].GL, 1);   // 5 - 1 - 2 - 1
 }
 
+TEST(SumsOfSquares, NestedInteractionBySubsetsWithinTheNestingFactor) {
+    // R 4.2: anova(lm(y ~ A + A:B + A:C + A:B:C)) on the 2 x 2 x 3 factorial data.
+    AnovaFixture fx;
+    fillTable(fx.table, numbers({"A", "B", "C", "rep", "y"}), design({2, 2, 3, 2}, kYThreeWay));
+    setModel(fx.st, {"A", "B(A)", "C(A)", "B*C(A)"});
+    setResponses(fx.st, {{"y", {}}});
+    fx.run();
+    const double sq[] = {17.34, 34.626666666667, 114.8, 45.283333333333, 419.01};
+    const int gl[] = {1, 2, 4, 4, 12};
+    for (int i = 1; i <= 5; ++i) {
+        EXPECT_NEAR(static_cast<double>(fx.st.Q_Anava[static_cast<std::size_t>(i)].SQ), sq[i - 1], 1e-9) << "line " << i;
+        EXPECT_EQ(fx.st.Q_Anava[static_cast<std::size_t>(i)].GL, gl[i - 1]) << "line " << i;
+    }
+}
+
 TEST(SumsOfSquares, CombinationsInLexicographicOrder) {
     AnovaState st;
     st.Comb_FV[1] = 1;
