@@ -4,10 +4,9 @@
 #include "shell/app.h"
 #include "shell/command_guard.h"
 #include "shell/data_table.h"
+#include "shell/main_window.h"
 #include "shell/prompts.h"
 
-#include <QCoreApplication>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -17,7 +16,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace quorel::anova {
@@ -39,10 +37,7 @@ DataFileServices& dataFileServices() {
     return services;
 }
 
-void openManual() {
-    QDesktopServices::openUrl(
-        QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + QStringLiteral("/quorel.pdf")));
-}
+void openManual() { Quorel1().conteudo1Click(); }
 
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption) {
     auto* b = named(new QPushButton(caption, parent), name);
