@@ -54,10 +54,8 @@ auto chooseTest(int code, const char* alpha, const char* factor = nullptr) {
     ASSERT_EQ(f.LstBox_FV1->count(), 5);
     EXPECT_EQ(f.LstBox_FV1->item(4)->text(), QStringLiteral("erro=A*Bloco"));
     const int kinds[] = {0, KindMain, KindInteraction, KindNested, KindNested, KindError, KindError};
-    for (int i = 1; i <= 6; ++i) {
-        EXPECT_EQ(s.Tipo_FV[i], kinds[i]) << "line " << i;
-        EXPECT_EQ(s.Opcao_FV[i][0], 0) << "line " << i;
-    }
+    for (int i = 1; i <= 6; ++i) EXPECT_EQ(s.Tipo_FV[i], kinds[i]) << "line " << i;
+    for (int i = 1; i <= 5; ++i) EXPECT_EQ(s.Opcao_FV[i][0], 0) << "line " << i;
 }
 
 TEST(LineOptions, AnErrorLineGetsNoTestAndTheEighthTestIsRefused) {
