@@ -1,0 +1,20 @@
+#pragma once
+// Export of the data table to delimited text.
+#include "shell/data_table.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace quorel {
+
+// The table as UTF-8 text without byte-order mark, lines ended by a line feed: a header of the
+// field names joined by ';', then one line per record, fields joined by ';'. Null fields are
+// empty; texts are wrapped in double quotes with inner double quotes doubled; dates are
+// "dd/mm/yyyy" ("dd/mm/yyyy hh:nn:ss" with a time); numbers have up to 15 significant digits and
+// a decimal comma. A field name is quoted only when it holds ';', a double quote or a line break.
+QByteArray csvExportText(const DataTable& table);
+
+// Writes csvExportText to the file, replacing it atomically. Throws CommandError on failure.
+void ExportCSV(const DataTable& table, const QString& path);
+
+} // namespace quorel

@@ -1,0 +1,239 @@
+#include "shell/import_xlsb.h"
+
+#include "shell/import_xlsx.h"
+#include "shell/spreadsheet_zip.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace quorel {
+
+namespace {
+
+// Record types of the binary workbook parts.
+enum : int {
+    BrtRowHdr = 0,
+    BrtCellBlank = 1,
+    BrtCellRk = 2,
+    BrtCellError = 3,
+    BrtCellBool = 4,
+    BrtCellReal = 5,
+    BrtCellSt = 6,
+    BrtCellIsst = 7,
+    BrtFmlaString = 8,
+    BrtFmlaNum = 9,
+    BrtFmlaBool = 10,
+    BrtFmlaError = 11,
+    BrtSSTItem = 19,
+    BrtBeginSheetData = 145,
+    BrtEndSheetData = 146,
+    BrtBundleSh = 156,
+};
+
+[[noreturn]] void malformed() { throw ImportReadError("Registro binário truncado ou inválido."); }
+
+// A view over one record's body with checked little-endian reads.
+class RecordBody {
+public:
+    RecordBody(const unsigned char* p, std::size_t n) : p_(p), n_(n) {}
+    std::size_t left() const { return n_ - pos_; }
+    std::uint8_t u8() {
+        need(1);
+        return p_[pos_++];
+    }
+    std::uint32_t u32() {
+        need(4);
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = (v << 8) | p_[pos_ + static_cast<std::size_t>(i)];
+        pos_ += 4;
+        return v;
+    }
+    double f64() {
+        need(8);
+        std::uint64_t bits = 0;
+        for (int i = 7; i >= 0; --i) bits = (bits << 8) | p_[pos_ + static_cast<std::size_t>(i)];
+        pos_ += 8;
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+    // XLWideString: a 32-bit character count and UTF-16LE characters. A count of 0xFFFFFFFF is
+    // the null string of XLNullableWideString.
+    QString wideString() {
+        const std::uint32_t cch = u32();
+        if (cch == 0xFFFFFFFFu) return QString();
+        if (cch > left() / 2) malformed();
+        QString s(static_cast<qsizetype>(cch), Qt::Uninitialized);
+        for (std::uint32_t i = 0; i < cch; ++i)
+            s[i] = QChar(static_cast<char16_t>(p_[pos_ + 2 * i] | (p_[pos_ + 2 * i + 1] << 8)));
+        pos_ += 2 * static_cast<std::size_t>(cch);
+        return s;
+    }
+
+private:
+    void need(std::size_t k) const {
+        if (left() < k) malformed();
+    }
+    const unsigned char* p_;
+    std::size_t n_;
+    std::size_t pos_ = 0;
+};
+
+// Walks the records of a part: a type of one or two bytes and a size of one to four bytes,
+// seven bits in each byte, the high bit telling that another byte follows.
+class RecordReader {
+public:
+    explicit RecordReader(const QByteArray& data)
+        : p_(reinterpret_cast<const unsigned char*>(data.constData())), n_(static_cast<std::size_t>(data.size())) {}
+
+    bool next(int& type, RecordBody& body) {
+        if (pos_ >= n_) return false;
+        type = static_cast<int>(varint(2));
+        const std::uint32_t size = varint(4);
+        if (size > n_ - pos_) malformed();
+        body = RecordBody(p_ + pos_, size);
+        pos_ += size;
+        return true;
+    }
+
+private:
+    std::uint32_t varint(int maxBytes) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < maxBytes; ++i) {
+            if (pos_ >= n_) malformed();
+            const unsigned char b = p_[pos_++];
+            v |= static_cast<std::uint32_t>(b & 0x7F) << (7 * i);
+            if (!(b & 0x80)) return v;
+        }
+        return v;
+    }
+    const unsigned char* p_;
+    std::size_t n_;
+    std::size_t pos_ = 0;
+};
+
+// An RK number: a 30-bit integer or the high 30 bits of a double, possibly divided by 100.
+double rkValue(std::uint32_t rk) {
+    double v;
+    if (rk & 0x2) {
+        v = static_cast<double>(static_cast<std::int32_t>(rk) >> 2);
+    } else {
+        const std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&v, &bits, sizeof v);
+    }
+    return (rk & 0x1) ? v / 100.0 : v;
+}
+
+QString errorText(std::uint8_t code) {
+    switch (code) {
+    case 0x00: return QStringLiteral("#NULL!");
+    case 0x07: return QStringLiteral("#DIV/0!");
+    case 0x0F: return QStringLiteral("#VALUE!");
+    case 0x17: return QStringLiteral("#REF!");
+    case 0x1D: return QStringLiteral("#NAME?");
+    case 0x24: return QStringLiteral("#NUM!");
+    case 0x2A: return QStringLiteral("#N/A");
+    default: return QStringLiteral("#GETTING_DATA");
+    }
+}
+
+std::vector<QString> readSharedStrings(const QByteArray& data) {
+    std::vector<QString> strings;
+    RecordReader reader(data);
+    int type = 0;
+    RecordBody body(nullptr, 0);
+    while (reader.next(type, body)) {
+        if (type != BrtSSTItem) continue;
+        body.u8();   // rich-text and phonetic flags: only the plain text is kept
+        strings.push_back(body.wideString());
+    }
+    return strings;
+}
+
+// The relationship id of the first sheet in workbook order.
+QString firstSheetId(const QByteArray& workbook) {
+    RecordReader reader(workbook);
+    int type = 0;
+    RecordBody body(nullptr, 0);
+    while (reader.next(type, body)) {
+        if (type != BrtBundleSh) continue;
+        body.u32();   // visibility
+        body.u32();   // tab id
+        return body.wideString();
+    }
+    return QString();
+}
+
+} // namespace
+
+Sheet parseXlsbWorksheet(const QByteArray& data, const std::vector<QString>& shared, const ImportLimits& limits) {
+    Sheet sheet;
+    RecordReader reader(data);
+    int type = 0;
+    RecordBody body(nullptr, 0);
+    bool inData = false, inRow = false;
+    SheetRow row;
+    const auto flush = [&] {
+        if (inRow && !row.cells.empty()) sheet.push(std::move(row), limits);
+        row = SheetRow{};
+    };
+    while (reader.next(type, body)) {
+        if (type == BrtBeginSheetData) { inData = true; continue; }
+        if (type == BrtEndSheetData) break;
+        if (!inData) continue;
+        if (type == BrtRowHdr) {
+            flush();
+            row.index = body.u32();
+            if (row.index >= limits.maxRows) malformed();
+            inRow = true;
+            continue;
+        }
+        if (type < BrtCellBlank || type > BrtFmlaError) continue;
+        if (!inRow) malformed();
+        const std::uint32_t col = body.u32();
+        body.u32();   // style and flags
+        SheetCell cell;
+        switch (type) {
+        case BrtCellRk: cell = SheetCell::ofNumber(rkValue(body.u32())); break;
+        case BrtCellError:
+        case BrtFmlaError: cell = SheetCell::ofText(errorText(body.u8())); break;
+        case BrtCellBool:
+        case BrtFmlaBool: cell = SheetCell::ofNumber(body.u8() ? 1.0 : 0.0); break;
+        case BrtCellReal:
+        case BrtFmlaNum: cell = SheetCell::ofNumber(body.f64()); break;
+        case BrtCellSt:
+        case BrtFmlaString: cell = SheetCell::ofText(body.wideString()); break;
+        case BrtCellIsst: {
+            const std::uint32_t i = body.u32();
+            if (i >= shared.size()) malformed();
+            cell = SheetCell::ofText(shared[i]);
+            break;
+        }
+        default: break;   // blank
+        }
+        if (cell.type == SheetCell::Type::Empty || col >= static_cast<std::uint32_t>(limits.maxColumns)) continue;
+        if (cell.type == SheetCell::Type::Number && !std::isfinite(cell.number)) continue;
+        if (row.cells.size() <= col) row.cells.resize(static_cast<std::size_t>(col) + 1);
+        row.cells[col] = std::move(cell);
+    }
+    flush();
+    return sheet;
+}
+
+Sheet readXlsbSheet(const QString& path, const ImportLimits& limits) {
+    ZipReader zip(path);
+    QString workbook = QStringLiteral("xl/workbook.bin");
+    const auto rootRels = readRelations(zip, QString(), limits);
+    if (const auto* r = findRelation(rootRels, {}, QStringLiteral("/officeDocument"))) workbook = r->target;
+    const QString id = firstSheetId(zip.read(workbook, limits.maxMemberBytes));
+    if (id.isEmpty()) throw ImportReadError("A pasta de trabalho não tem planilhas.");
+    const auto rels = readRelations(zip, workbook, limits);
+    const PackageRelation* sheetRel = findRelation(rels, id);
+    if (!sheetRel) malformed();
+    std::vector<QString> shared;
+    if (const auto* r = findRelation(rels, {}, QStringLiteral("/sharedStrings")))
+        shared = readSharedStrings(zip.read(r->target, limits.maxMemberBytes));
+    return parseXlsbWorksheet(zip.read(sheetRel->target, limits.maxMemberBytes), shared, limits);
+}
+
+} // namespace quorel

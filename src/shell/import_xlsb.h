@@ -1,0 +1,15 @@
+#pragma once
+// Reader of the first worksheet of an xlsb workbook: BIFF12 records inside the zip package.
+#include "shell/import_sheet.h"
+
+#include <QByteArray>
+
+namespace quorel {
+
+Sheet readXlsbSheet(const QString& path, const ImportLimits& limits = {});
+
+// The cells of one worksheet part (xl/worksheets/sheetN.bin) given the shared strings.
+// Throws ImportReadError on a truncated or malformed record.
+Sheet parseXlsbWorksheet(const QByteArray& data, const std::vector<QString>& sharedStrings, const ImportLimits& limits);
+
+} // namespace quorel

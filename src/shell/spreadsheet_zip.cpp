@@ -1,0 +1,128 @@
+#include "shell/spreadsheet_zip.h"
+
+#include "shell/import_sheet.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <zip.h>
+
+#include <memory>
+
+namespace quorel {
+
+namespace {
+[[noreturn]] void readFailure(const QString& what) { throw ImportReadError(what.toStdString()); }
+} // namespace
+
+ZipReader::ZipReader(const QString& path) {
+    int err = 0;
+    archive_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+    if (!archive_) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, err);
+        const QString reason = QString::fromUtf8(zip_error_strerror(&ze));
+        zip_error_fini(&ze);
+        readFailure(QStringLiteral("Arquivo compactado ilegível (%1): %2").arg(reason, path));
+    }
+}
+
+ZipReader::~ZipReader() {
+    if (archive_) zip_discard(archive_);
+}
+
+std::int64_t ZipReader::locate(const QString& name) const {
+    const QByteArray n = name.toUtf8();
+    zip_int64_t i = zip_name_locate(archive_, n.constData(), ZIP_FL_ENC_GUESS);
+    if (i < 0) i = zip_name_locate(archive_, n.constData(), ZIP_FL_NOCASE | ZIP_FL_ENC_GUESS);
+    return i;
+}
+
+bool ZipReader::contains(const QString& name) const { return locate(name) >= 0; }
+
+QByteArray ZipReader::read(const QString& name, std::int64_t maxBytes) const {
+    const zip_int64_t index = locate(name);
+    if (index < 0) readFailure(QStringLiteral("Membro ausente do arquivo: %1").arg(name));
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &st) != 0)
+        readFailure(QStringLiteral("Membro ilegível: %1").arg(name));
+    const auto tooLarge = [&] { readFailure(QStringLiteral("Membro grande demais: %1").arg(name)); };
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > static_cast<zip_uint64_t>(maxBytes)) tooLarge();
+
+    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(
+        zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0), &zip_fclose);
+    if (!file) readFailure(QStringLiteral("Membro ilegível: %1").arg(name));
+    QByteArray out;
+    // The declared size is only a hint: the real unpacked size is counted as it comes.
+    if (st.valid & ZIP_STAT_SIZE) out.reserve(static_cast<qsizetype>(st.size));
+    constexpr qsizetype chunk = 1 << 16;
+    for (;;) {
+        const qsizetype have = out.size();
+        if (have > maxBytes) tooLarge();
+        out.resize(have + chunk);
+        const zip_int64_t got = zip_fread(file.get(), out.data() + have, chunk);
+        if (got < 0) readFailure(QStringLiteral("Membro danificado: %1").arg(name));
+        out.resize(have + static_cast<qsizetype>(got));
+        if (got == 0) break;
+    }
+    if (out.size() > maxBytes) tooLarge();
+    return out;
+}
+
+std::vector<QString> ZipReader::names() const {
+    std::vector<QString> out;
+    const zip_int64_t n = zip_get_num_entries(archive_, 0);
+    for (zip_int64_t i = 0; i < n; ++i)
+        if (const char* name = zip_get_name(archive_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS))
+            out.push_back(QString::fromUtf8(name));
+    return out;
+}
+
+QByteArray buildZip(const std::vector<ZipEntry>& entries) {
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &ze);
+    if (!src) throw CommandError("Não foi possível criar o arquivo compactado.");
+    zip_t* za = zip_open_from_source(src, ZIP_TRUNCATE, &ze);
+    if (!za) {
+        zip_source_free(src);
+        throw CommandError("Não foi possível criar o arquivo compactado.");
+    }
+    zip_source_keep(src);
+    const auto fail = [&](const char* what) {
+        zip_discard(za);
+        zip_source_free(src);
+        throw CommandError(what);
+    };
+    for (const auto& e : entries) {
+        zip_source_t* data = zip_source_buffer(za, e.data.constData(), static_cast<zip_uint64_t>(e.data.size()), 0);
+        if (!data) fail("Não foi possível criar o arquivo compactado.");
+        const zip_int64_t idx = zip_file_add(za, e.name.toUtf8().constData(), data, ZIP_FL_ENC_UTF_8);
+        if (idx < 0) {
+            zip_source_free(data);
+            fail("Não foi possível criar o arquivo compactado.");
+        }
+        zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), e.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+    }
+    if (zip_close(za) != 0) fail("Não foi possível criar o arquivo compactado.");
+
+    QByteArray out;
+    zip_stat_t st;
+    if (zip_source_stat(src, &st) == 0 && zip_source_open(src) == 0) {
+        out.resize(static_cast<qsizetype>(st.size));
+        const zip_int64_t got = zip_source_read(src, out.data(), st.size);
+        zip_source_close(src);
+        if (got != static_cast<zip_int64_t>(st.size)) out.clear();
+    }
+    zip_source_free(src);
+    if (out.isEmpty()) throw CommandError("Não foi possível criar o arquivo compactado.");
+    return out;
+}
+
+void saveFileAtomically(const QString& path, const QByteArray& bytes) {
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw CommandError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, f.errorString()).toStdString());
+}
+
+} // namespace quorel

@@ -1,0 +1,92 @@
+// Delimited text import: delimiter detection, quoting, kinds from the second line, row rules.
+#include "import_test_support.h"
+#include "shell/import_csv.h"
+
+#include <gtest/gtest.h>
+
+using namespace quorel;
+using namespace quorel::test;
+
+namespace {
+
+TEST(CsvImport, DelimiterIsTheMostFrequentCandidateEarlierWinningTies) {
+    struct Case {
+        const char16_t* line;
+        char16_t want;
+    };
+    for (const Case& c : {Case{u"a;b,c", u';'}, Case{u"x,y", u','}, Case{u"a\tb\tc;d", u'\t'}, Case{u"a|b", u'|'},
+                          Case{u"ab", u';'}, Case{u"a,b|c|d;e", u'|'}})
+        EXPECT_EQ(DetectDelimiter(c.line), QChar(c.want)) << QString::fromUtf16(c.line).toStdString();
+}
+
+TEST(CsvImport, SemicolonHeaderWithCommaInAName) {
+    DataTable t;
+    importCSVText("a;b,c\n1;x\n", t);
+    expectTable(t, {{"a", KindNumber}, {"b,c", KindText}}, {{N(1), T("x")}});
+}
+
+TEST(CsvImport, CommaDelimitedSecondLineGivesTwoNumbers) {
+    DataTable t;
+    importCSVText("x,y\n1,5\n", t);
+    expectTable(t, {{"x", KindNumber}, {"y", KindNumber}}, {{N(1), N(5)}});
+}
+
+TEST(CsvImport, DecimalCommaWithSemicolonsAndMissingValues) {
+    // ',' marks decimals; blanks and non-numbers in numeric fields stay missing; blank lines and
+    // lines of delimiters only make no record; items beyond the fields are ignored; short lines
+    // leave the rest missing; CR LF line ends are accepted.
+    DataTable t;
+    const ImportResult r = importCSVText("trat;y;z\r\nA;1,5;2\r\n\r\n;;\r\nB;;x;extra\r\n   \r\nC;2.25\r\n", t);
+    expectTable(t, {{"trat", KindText}, {"y", KindNumber}, {"z", KindNumber}},
+                {{T("A"), N(1.5), N(2)}, {T("B"), M, M}, {T("C"), N(2.25), M}});
+    EXPECT_EQ(r.records, 3);
+}
+
+TEST(CsvImport, QuotedItemsKeepDelimitersQuotesAndLineBreaks) {
+    DataTable t;
+    importCSVText("\"nome\";\"obs\"\n\"a;b\";\"diz \"\"sim\"\"\"\n\"x\";\"duas\nlinhas\"\n", t);
+    expectTable(t, {{"nome", KindText}, {"obs", KindText}},
+                {{T("a;b"), T("diz \"sim\"")}, {T("x"), T("duas\nlinhas")}});
+}
+
+TEST(CsvImport, ByteOrderMarkAndEmptyNames) {
+    DataTable t;
+    importCSVText("\xEF\xBB\xBFid;;w\n1;a;2\n", t);
+    expectTable(t, {{"id", KindNumber}, {"Campo2", KindText}, {"w", KindNumber}}, {{N(1), T("a"), N(2)}});
+}
+
+TEST(CsvImport, UnclosedQuoteGivesABoundedResult) {
+    DataTable t;
+    importCSVText("a;b\n\"1;2\n3;4\n", t);
+    // The open quote runs to the end of the text: one record whose first item holds the rest.
+    ASSERT_EQ(t.recordCount(), 1);
+    EXPECT_EQ(t.textAt(0, 0), QString("1;2\n3;4"));
+    EXPECT_TRUE(t.isNullAt(0, 1));
+}
+
+TEST(CsvImport, NothingToImportLeavesTheTableAlone) {
+    DataTable t;
+    t.addFieldDef("old", KindNumber);
+    t.createTable();
+    for (const char* text : {"", "\xEF\xBB\xBF", "  \n\n", "a;b\n", "a;b\n;;\n\n"}) {
+        EXPECT_THROW(importCSVText(text, t), ImportEmptyError) << text;
+        ASSERT_EQ(t.fieldCount(), 1);
+        EXPECT_EQ(t.field(0).name, QString("old"));
+    }
+}
+
+TEST(CsvImport, DuplicateNamesFailWithTheTablesMessage) {
+    DataTable t;
+    EXPECT_THROW(importCSVText("a;A\n1;2\n", t), CommandError);
+    EXPECT_FALSE(t.active());
+}
+
+TEST(CsvImport, LongTextsAreCutToTheFieldSize) {
+    DataTable t;
+    const QByteArray longText = QByteArray(99, 'a') + "ção";
+    importCSVText("t\n" + longText + "\n", t);
+    EXPECT_EQ(t.field(0).size, 100);
+    EXPECT_EQ(t.textAt(0, 0), QString(QByteArray(99, 'a')));
+}
+
+} // namespace

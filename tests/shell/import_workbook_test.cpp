@@ -1,0 +1,284 @@
+// Workbook readers against fixtures made by independent writers (see data/make_import_fixtures.py),
+// and against damaged or hostile files.
+#include "import_test_support.h"
+#include "shell/import_ods.h"
+#include "shell/import_sheet.h"
+#include "shell/import_xlsb.h"
+#include "shell/spreadsheet_xml.h"
+#include "shell/spreadsheet_zip.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace quorel;
+using namespace quorel::test;
+
+namespace {
+
+const std::vector<ExpectedField> kTrialFields = {
+    {"trat", KindText}, {"y", KindNumber}, {"data", KindText}, {"obs", KindText}, {"flag", KindNumber}};
+
+// The trial as every workbook reader gives it: dates as texts, booleans as 1 and 0, the formula's
+// cached value, the stored 1234567.891 whatever its display, blanks in numeric fields missing and
+// the row without a first cell left out.
+const std::vector<std::vector<Value>> kTrialRows = {
+    {T("A"), N(1.5), T("25/12/2020"), T("primeiro"), N(1)},
+    {T("B"), N(3), T("02/01/2021"), T("inline"), N(0)},
+    {T("C"), M, T(""), T("x"), M},
+    {T("D"), N(1234567.891), T(""), T("0,5"), N(1)},
+};
+
+class WorkbookFixture : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(WorkbookFixture, FirstSheetImportsAsTheTrial) {
+    DataTable t;
+    const ImportResult r = importSpreadsheetFile(fixturePath(GetParam()), t);
+    expectTable(t, kTrialFields, kTrialRows);
+    EXPECT_EQ(r.columns, 5);
+    EXPECT_EQ(r.records, 4);
+    EXPECT_EQ(r.skippedRows, 1);
+    EXPECT_TRUE(t.modified());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, WorkbookFixture, ::testing::Values("trial.xlsx", "trial.xls", "trial.xlsb"));
+
+TEST(OdsImport, SpreadsheetReadingHonoursRepeatedRowsAndColumns) {
+    DataTable t;
+    const ImportResult r = importSpreadsheetFile(fixturePath("trial.ods"), t);
+    auto rows = kTrialRows;
+    // One cell 7 repeated over three columns, on a row repeated twice; "rep" is no number.
+    rows.push_back({T("E"), N(7), T("7"), T("7"), M});
+    rows.push_back({T("E"), N(7), T("7"), T("7"), M});
+    expectTable(t, kTrialFields, rows);
+    EXPECT_EQ(r.skippedRows, 1);
+}
+
+TEST(OdsImport, OwnReaderKeepsRowsWithAnEmptyFirstCell) {
+    DataTable t;
+    importODSFile(fixturePath("trial.ods"), t);
+    // Every row with content is a record; empty cells inside a row give empty texts.
+    expectTable(t, kTrialFields,
+                {
+                    {T("A"), N(1.5), T("25/12/2020"), T("primeiro"), N(1)},
+                    {T("B"), N(3), T("02/01/2021"), T("inline"), N(0)},
+                    {T("C"), M, T(""), T("x"), M},
+                    {T(""), N(7), T(""), T("perdido"), M},
+                    {T("D"), N(1234567.891), T(""), T("0,5"), N(1)},
+                    {T("E"), N(7), T("7"), T("7"), M},
+                    {T("E"), N(7), T("7"), T("7"), M},
+                });
+}
+
+QByteArray content(const QByteArray& rows) {
+    return "<?xml version=\"1.0\"?><office:document-content "
+           "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+           "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+           "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:spreadsheet>"
+           "<table:table table:name=\"T\">" +
+           rows + "</table:table></office:spreadsheet></office:body></office:document-content>";
+}
+
+TEST(OdsImport, HeaderRulesAndCommaNumbers) {
+    // An empty first name becomes Coluna1; the header ends at the next empty name; a text "1,5"
+    // in the second row makes a numeric field; a repeat count that is no integer counts once.
+    const QByteArray xml = content(
+        "<table:table-row><table:table-cell/><table:table-cell office:value-type=\"string\"><text:p>b</text:p>"
+        "</table:table-cell><table:table-cell/><table:table-cell office:value-type=\"string\"><text:p>z</text:p>"
+        "</table:table-cell></table:table-row>"
+        "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>1,5</text:p></table:table-cell>"
+        "<table:table-cell table:number-columns-repeated=\"x\" office:value-type=\"string\"><text:p>t</text:p>"
+        "</table:table-cell></table:table-row>"
+        "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>abc</text:p></table:table-cell>"
+        "</table:table-row>");
+    DataTable t;
+    importODS(parseOdsContent(xml, {}), t);
+    expectTable(t, {{"Coluna1", KindNumber}, {"b", KindText}}, {{N(1.5), T("t")}, {M, M}});
+}
+
+TEST(OdsImport, HugeColumnRepeatIsBounded) {
+    const QByteArray xml = content(
+        "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>a</text:p></table:table-cell>"
+        "<table:table-cell office:value-type=\"string\"><text:p>b</text:p></table:table-cell></table:table-row>"
+        "<table:table-row><table:table-cell table:number-columns-repeated=\"1000000\" office:value-type=\"float\" "
+        "office:value=\"2\"><text:p>2</text:p></table:table-cell></table:table-row>");
+    ImportLimits limits;
+    const Sheet s = parseOdsContent(xml, limits);
+    ASSERT_EQ(s.rows.size(), 2u);
+    EXPECT_EQ(static_cast<int>(s.rows[1].cells.size()), limits.maxColumns);
+    DataTable t;
+    importODS(s, t);
+    expectTable(t, {{"a", KindNumber}, {"b", KindNumber}}, {{N(2), N(2)}});
+}
+
+TEST(OdsImport, HugeRowRepeatFailsInsteadOfExpanding) {
+    const QByteArray xml = content(
+        "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>a</text:p></table:table-cell>"
+        "</table:table-row><table:table-row table:number-rows-repeated=\"2000000000\"><table:table-cell "
+        "table:number-columns-repeated=\"1024\" office:value-type=\"float\" office:value=\"1\"/></table:table-row>");
+    EXPECT_THROW(parseOdsContent(xml, {}), ImportReadError);
+    // Blank rows repeated any number of times cost nothing.
+    const QByteArray blank = content(
+        "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>a</text:p></table:table-cell>"
+        "</table:table-row><table:table-row table:number-rows-repeated=\"2000000000\"><table:table-cell "
+        "table:number-columns-repeated=\"1024\"/></table:table-row>");
+    EXPECT_EQ(parseOdsContent(blank, {}).rows.size(), 2u);
+}
+
+TEST(OdsImport, MalformedXmlIsAReadError) {
+    EXPECT_THROW(parseOdsContent(content("<table:table-row><table:table-cell>"), {}), ImportReadError);
+}
+
+// A member that unpacks beyond the cap is refused while it is being unpacked, and the table that
+// was there stays untouched.
+TEST(WorkbookImport, OversizedMemberIsRefused) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bomb.ods");
+    QByteArray padding(8 << 20, ' ');
+    const QByteArray xml = content("<table:table-row><table:table-cell office:value-type=\"string\"><text:p>a"
+                                   "</text:p></table:table-cell></table:table-row>" + padding);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(buildZip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet", true}, {"content.xml", xml, false}}));
+    f.close();
+    ASSERT_LT(QFileInfo(path).size(), 100000);   // packs small, unpacks to 8 MiB
+
+    DataTable t;
+    t.addFieldDef("old", KindNumber);
+    t.createTable();
+    ImportLimits limits;
+    limits.maxMemberBytes = 1 << 20;
+    EXPECT_THROW(importODSFile(path, t, limits), ImportReadError);
+    EXPECT_THROW(importSpreadsheetFile(path, t, limits), ImportReadError);
+    ASSERT_EQ(t.fieldCount(), 1);
+    EXPECT_EQ(t.field(0).name, QString("old"));
+    // Within the cap the same file reads.
+    limits.maxMemberBytes = 16 << 20;
+    EXPECT_EQ(readOdsSheet(path, limits).rows.size(), 1u);
+}
+
+TEST(WorkbookImport, NotAWorkbookIsAReadError) {
+    QTemporaryDir dir;
+    for (const char* name : {"x.xlsx", "x.xls", "x.xlsb", "x.ods"}) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("trat;y\nA;1\n");
+        f.close();
+        DataTable t;
+        EXPECT_THROW(importSpreadsheetFile(path, t), ImportReadError) << name;
+        EXPECT_FALSE(t.active());
+    }
+}
+
+TEST(WorkbookImport, EmptyHeaderOrNoRecordsImportsNothing) {
+    DataTable t;
+    Sheet noHeader;
+    noHeader.rows.push_back({1, {SheetCell::ofText("a")}});
+    try {
+        importSpreadsheet(noHeader, t);
+        FAIL();
+    } catch (const ImportEmptyError& e) {
+        EXPECT_STREQ(e.what(), "A planilha parece estar vazia ou sem cabeçalhos.");
+    }
+    Sheet headerOnly;
+    headerOnly.rows.push_back({0, {SheetCell::ofText("a")}});
+    EXPECT_THROW(importSpreadsheet(headerOnly, t), ImportEmptyError);
+    EXPECT_FALSE(t.active());
+}
+
+TEST(WorkbookImport, KindsComeFromTheFirstDataRowOnly) {
+    // Text in the first data row makes a text field even when later rows hold numbers; a number
+    // shown in a text field keeps its digits; cells that are no numbers leave numbers missing.
+    Sheet s;
+    s.rows.push_back({0, {SheetCell::ofText(" a "), SheetCell::ofText("b"), SheetCell::ofText("c")}});
+    s.rows.push_back({1, {SheetCell::ofText("x"), SheetCell::ofNumber(1), SheetCell::ofText("2,5")}});
+    s.rows.push_back({2, {SheetCell::ofNumber(0.25), SheetCell::ofText("1.234,5"), SheetCell::ofText("abc")}});
+    DataTable t;
+    importSpreadsheet(s, t);
+    expectTable(t, {{"a", KindText}, {"b", KindNumber}, {"c", KindNumber}},
+                {{T("x"), N(1), N(2.5)}, {T("0.25"), M, M}});
+}
+
+// Builds one BIFF12 record (bodies below 128 bytes).
+QByteArray record(int type, const QByteArray& body) {
+    QByteArray r;
+    if (type < 128) r += char(type);
+    else r += char(0x80 | (type & 0x7F)), r += char(type >> 7);
+    r += char(body.size());
+    return r + body;
+}
+
+TEST(XlsbImport, TruncatedRecordIsAReadError) {
+    QByteArray rowHdr = record(0, QByteArray(17, '\0'));
+    QByteArray cell = record(5, QByteArray("\0\0\0\0\0\0\0\0", 8) + QByteArray(8, '\0'));
+    const QByteArray sheet = record(145, {}) + rowHdr + cell;
+    EXPECT_EQ(parseXlsbWorksheet(sheet, {}, {}).rows.size(), 1u);
+    // Cut inside the last record, inside a size field, and a body shorter than its cell needs.
+    EXPECT_THROW(parseXlsbWorksheet(sheet.left(sheet.size() - 3), {}, {}), ImportReadError);
+    EXPECT_THROW(parseXlsbWorksheet(sheet + QByteArray("\x05\x85", 2), {}, {}), ImportReadError);
+    EXPECT_THROW(parseXlsbWorksheet(record(145, {}) + rowHdr + record(5, QByteArray(6, '\0')), {}, {}), ImportReadError);
+    // A string claiming more characters than its record holds, a shared string out of range.
+    EXPECT_THROW(parseXlsbWorksheet(record(145, {}) + rowHdr + record(6, QByteArray(8, '\0') + QByteArray("\xff\xff\0\0", 4)), {}, {}),
+                 ImportReadError);
+    EXPECT_THROW(parseXlsbWorksheet(record(145, {}) + rowHdr + record(7, QByteArray(8, '\0') + QByteArray("\x05\0\0\0", 4)), {}, {}),
+                 ImportReadError);
+}
+
+TEST(ImportNumbers, OnlyPlainDecimalNumbersParse) {
+    EXPECT_EQ(parseImportNumber(u" -1.5e3 "), -1500.0);
+    EXPECT_EQ(parseImportNumber(u"+.5"), 0.5);
+    EXPECT_EQ(parseImportNumber(u"0.1"), 0.1);
+    EXPECT_EQ(parseImportNumberComma(u"1,5"), 1.5);
+    for (const char16_t* bad : {u"", u"1,5", u"1.234.5", u"abc", u"inf", u"nan", u"1e", u"0x10", u"1e999", u"--1"})
+        EXPECT_FALSE(parseImportNumber(bad).has_value()) << QString::fromUtf16(bad).toStdString();
+    EXPECT_FALSE(parseImportNumberComma(u"1.234,5").has_value());
+}
+
+TEST(ImportDates, SerialAndIsoDatesAsDayMonthYear) {
+    EXPECT_EQ(serialDateText(44190), QString("25/12/2020"));
+    EXPECT_EQ(serialDateText(44190.75), QString("25/12/2020 18:00:00"));
+    EXPECT_EQ(serialDateText(2), QString("01/01/1900"));
+    EXPECT_EQ(isoDateText("2021-01-02"), QString("02/01/2021"));
+    EXPECT_EQ(isoDateText("2021-01-02T06:30:15"), QString("02/01/2021 06:30:15"));
+    EXPECT_EQ(isoDateText("amanhã"), QString("amanhã"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(XmlScanner, ReferencesPrefixesAndSelfClosingElements) {
+    XmlScanner xml("<?xml version=\"1.0\"?><!-- c --><a:r x:k='1 &amp; 2'><a:t>x &lt;&#233;&#x20AC;</a:t><e/>"
+                   "<![CDATA[<raw>]]></a:r>");
+    ASSERT_EQ(xml.next(), XmlScanner::Token::StartElement);
+    EXPECT_EQ(xml.name(), "r");
+    EXPECT_EQ(xml.attribute("k"), QString("1 & 2"));
+    ASSERT_EQ(xml.next(), XmlScanner::Token::StartElement);
+    EXPECT_EQ(xml.readElementText(), QString("x <é€"));
+    ASSERT_EQ(xml.next(), XmlScanner::Token::StartElement);
+    EXPECT_EQ(xml.name(), "e");
+    ASSERT_EQ(xml.next(), XmlScanner::Token::EndElement);
+    ASSERT_EQ(xml.next(), XmlScanner::Token::Text);
+    EXPECT_EQ(xml.text(), QString("<raw>"));
+    ASSERT_EQ(xml.next(), XmlScanner::Token::EndElement);
+    EXPECT_EQ(xml.next(), XmlScanner::Token::End);
+}
+
+TEST(XmlScanner, MalformedDocumentsAreReadErrors) {
+    // Unclosed, crossed and extra elements, cut tags, unknown entities, entity declarations.
+    for (const char* bad : {"<a><b></a>", "<a>", "<a></a><b/>", "<a", "<a>&bomb;</a>", "<a>&#0;</a>", "",
+                            "<!DOCTYPE a [<!ENTITY b \"bbbb\">]><a>&b;</a>", "</a>", "<a x=\"1></a>"}) {
+        XmlScanner xml(bad);
+        EXPECT_THROW(
+            {
+                for (auto t = xml.next(); t != XmlScanner::Token::End; t = xml.next()) {
+                    if (t == XmlScanner::Token::Text) xml.text();
+                }
+            },
+            ImportReadError)
+            << bad;
+    }
+}
+
+} // namespace
