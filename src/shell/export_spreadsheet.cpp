@@ -13,32 +13,10 @@
 #include <charconv>
 #include <limits>
 #include <cmath>
-#include <cstring>
 
 namespace quorel {
 
 namespace {
-
-// Little-endian value bytes of the fixed-size kinds.
-template <typename T>
-bool rawValue(const QByteArray& raw, T& out) {
-    if (raw.size() != static_cast<qsizetype>(sizeof(T))) return false;
-    std::memcpy(&out, raw.constData(), sizeof(T));
-    return true;
-}
-
-std::optional<double> rawNumber(int kind, const QByteArray& raw) {
-    switch (kind) {
-    case 2: { std::int16_t v; if (rawValue(raw, v)) return v; break; }
-    case 3: { std::int32_t v; if (rawValue(raw, v)) return v; break; }
-    case 4: { std::uint16_t v; if (rawValue(raw, v)) return v; break; }
-    case 7:
-    case 9:
-    case 11: { double v; if (rawValue(raw, v)) return v; break; }
-    default: break;
-    }
-    return std::nullopt;
-}
 
 // The shortest text that reads back as the same double.
 QString shortestNumber(double v) {
@@ -200,12 +178,10 @@ ExportCell exportCell(const DataTable& table, int row, int f) {
     }
     if (kind == 2 || kind == 3 || kind == 4 || kind == 7 || kind == 9 || kind == 11) {
         const Value v = table.valueAt(row, f);
-        if (std::holds_alternative<QByteArray>(v)) {
-            if (auto x = rawNumber(kind, std::get<QByteArray>(v))) {
-                c.kind = kind == 9 ? ExportCell::Kind::Date : kind == 11 ? ExportCell::Kind::DateTime : ExportCell::Kind::Number;
-                c.number = *x;
-                return c;
-            }
+        if (std::holds_alternative<QByteArray>(v) && std::get<QByteArray>(v).size() == fixedKindSize(kind)) {
+            c.kind = kind == 9 ? ExportCell::Kind::Date : kind == 11 ? ExportCell::Kind::DateTime : ExportCell::Kind::Number;
+            c.number = table.numberAt(row, f);
+            return c;
         }
     }
     c.kind = ExportCell::Kind::Text;

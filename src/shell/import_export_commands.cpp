@@ -1,0 +1,144 @@
+#include "shell/import_export_commands.h"
+
+#include "shell/command_guard.h"
+#include "shell/data_table.h"
+#include "shell/export_csv.h"
+#include "shell/export_spreadsheet.h"
+#include "shell/import_csv.h"
+#include "shell/import_ods.h"
+#include "shell/import_sheet.h"
+#include "shell/prompts.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace quorel {
+
+namespace {
+
+enum ImportFilter { FilterExcel = 0, FilterOds = 1, FilterCsv = 2, FilterAll = 3 };
+
+int filterIndex(const QStringList& filters, const QString& selected) {
+    const qsizetype i = filters.indexOf(selected);
+    return i < 0 ? 0 : static_cast<int>(i);
+}
+
+QString completionMessage(const ImportResult& r) {
+    QString text = QStringLiteral("Importação concluída: %1 colunas e %2 linhas.").arg(r.columns).arg(r.records);
+    if (r.skippedRows > 0)
+        text += QStringLiteral("\n%1 linha(s) ignorada(s) por ter a primeira coluna vazia.").arg(r.skippedRows);
+    return text;
+}
+
+// Reads the file into the table by the selected filter and gives the message to show; replaced
+// is false when the command ends there (the table untouched).
+struct ImportOutcome {
+    bool replaced = false;
+    QString message;
+};
+
+ImportOutcome importByFilter(int filter, const QString& path, DataTable& table) {
+    BusyCursor busy;
+    switch (filter) {
+    case FilterExcel:
+        try {
+            return {true, completionMessage(importSpreadsheetFile(path, table))};
+        } catch (const ImportReadError&) {
+            return {false, QStringLiteral("Não foi possível ler a estrutura deste arquivo Excel.")};
+        }
+    case FilterOds:
+        try {
+            return {true, completionMessage(importSpreadsheetFile(path, table))};
+        } catch (const ImportReadError&) {
+        }
+        try {
+            importODSFile(path, table);
+            return {true, QString()};
+        } catch (const ImportReadError&) {
+            return {false, QStringLiteral("Erro: Este arquivo ODS parece estar corrompido ou em formato incompatível.")};
+        }
+    case FilterCsv:
+        importCSV(path, table);
+        return {true, QStringLiteral("CSV importado com sucesso!")};
+    default:
+        // "All files" names no format: nothing is read, and nothing is saved in its place.
+        return {false, QStringLiteral("Escolha o tipo do arquivo (Excel, ODS ou CSV) para importá-lo.")};
+    }
+}
+
+} // namespace
+
+QStringList importFilters() {
+    return {QStringLiteral("Arquivo Excel (*.xlsx *.xls *.xlsb)"), QStringLiteral("Arquivo ODS (LibreOffice) (*.ods)"),
+            QStringLiteral("Arquivo CSV (*.csv)"), QStringLiteral("Todos os arquivos (*)")};
+}
+
+QStringList exportFilters() {
+    return {QStringLiteral("Excel (.xlsx) (*.xlsx)"), QStringLiteral("OpenDocument (.ods) (*.ods)"),
+            QStringLiteral("CSV (.csv) (*.csv)")};
+}
+
+void runImportCommand(DataTable& table, const ImportEditorHooks& hooks) {
+    Prompts& p = prompts();
+    const QStringList filters = importFilters();
+    QString selected = filters.front();
+    const QString path = p.openFileName(QStringLiteral("Importar arquivo"), QCoreApplication::applicationDirPath(),
+                                        filters.join(QStringLiteral(";;")), &selected);
+    if (path.isEmpty()) return;
+    const int filter = filterIndex(filters, selected);
+    if (filter != FilterAll && hooks.confirmReplace && !hooks.confirmReplace()) return;
+
+    try {
+        const ImportOutcome outcome = importByFilter(filter, path, table);
+        if (!outcome.message.isEmpty()) p.showMessage(outcome.message);
+        if (!outcome.replaced) return;
+        table.first();
+        if (hooks.refresh) hooks.refresh();
+        const QFileInfo source(path);
+        const QString bdt = QDir(source.absolutePath()).filePath(source.completeBaseName() + QStringLiteral(".bdt"));
+        if (hooks.saveAs) hooks.saveAs(bdt);
+    } catch (const ImportEmptyError& e) {
+        p.showMessage(QString::fromUtf8(e.what()));
+    } catch (const std::exception& e) {
+        p.showMessage(QStringLiteral("Erro ao importar: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void runExportCommand(DataTable& table) {
+    Prompts& p = prompts();
+    if (!table.active() || table.recordCount() == 0) {
+        p.showMessage(QStringLiteral("Nenhuma arquivo aberto para exportar."));
+        return;
+    }
+    const QStringList filters = exportFilters();
+    QString selected = filters.front();
+    QString path = p.saveFileName(QStringLiteral("Exportar"), QString(), filters.join(QStringLiteral(";;")), &selected);
+    if (path.isEmpty()) return;
+    const int filter = filterIndex(filters, selected);
+    static const char* const extensions[] = {"xlsx", "ods", "csv"};
+    if (QFileInfo(path).suffix().isEmpty()) {
+        path += u'.' + QString::fromLatin1(extensions[filter]);
+        if (QFileInfo::exists(path) &&
+            p.messageDlg(QStringLiteral("O arquivo \"%1\" já existe. Deseja sobrescrever?").arg(path), MsgType::Confirmation,
+                         {Answer::Yes, Answer::No}) != Answer::Yes)
+            return;
+    }
+
+    if (table.state() == DataTable::State::Insert || table.state() == DataTable::State::Edit) table.post();
+    {
+        BusyCursor busy;
+        table.disableControls();
+        struct Enable {
+            DataTable& t;
+            ~Enable() { t.enableControls(); }
+        } enable{table};
+        if (filter == 2) ExportCSV(table, path);
+        else ExportSpreadsheet(table, path, filter == 0 ? SpreadsheetFormat::Xlsx : SpreadsheetFormat::Ods);
+        table.last();
+    }
+    p.showMessage(filter == 2 ? QStringLiteral("Exportação para CSV concluída com sucesso!")
+                              : QStringLiteral("Exportação concluída com sucesso!"));
+}
+
+} // namespace quorel

@@ -1,0 +1,197 @@
+// The editor's import and export commands with scripted dialogs.
+#include "import_test_support.h"
+#include "shell/import_export_commands.h"
+#include "shell/import_sheet.h"
+// GCC 12 reports a false maybe-uninitialized on the optional<QString> answers of this header.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include "support/scripted_prompts.h"
+#pragma GCC diagnostic pop
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace quorel;
+using namespace quorel::test;
+
+namespace {
+
+// Hooks that record what the command asked of the editor.
+struct EditorSpy {
+    bool answer = true;
+    int confirms = 0, refreshes = 0;
+    QStringList saved;
+    ImportEditorHooks hooks() {
+        return {[this] { ++confirms; return answer; }, [this] { ++refreshes; },
+                [this](const QString& f) { saved << f; }};
+    }
+};
+
+void oldTable(DataTable& t) {
+    t.clearFieldDefs();
+    t.addFieldDef("old", KindNumber);
+    t.createTable();
+    t.append();
+    t.setValue(0, 1.0);
+    t.post();
+}
+
+QString writeFile(const QTemporaryDir& dir, const char* name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
+}
+
+TEST(ImportCommand, ExcelFilterImportsReportsAndSavesBesideTheSource) {
+    ScopedPrompts p;
+    p.files.push_back(fixturePath("trial.xlsx"));
+    p.filters.push_back(importFilters()[0]);
+    DataTable t;
+    oldTable(t);
+    EditorSpy spy;
+    runImportCommand(t, spy.hooks());
+    EXPECT_EQ(spy.confirms, 1);
+    EXPECT_EQ(spy.refreshes, 1);
+    EXPECT_EQ(spy.saved, QStringList{fixturePath("trial.bdt")});
+    EXPECT_EQ(t.recordCount(), 4);
+    EXPECT_EQ(t.recNo(), 1);
+    ASSERT_EQ(p.asked.size(), 2u);
+    EXPECT_EQ(p.asked[0].caption, QString("Importar arquivo"));
+    EXPECT_EQ(p.asked[1].text, QString("Importação concluída: 5 colunas e 4 linhas.\n"
+                                       "1 linha(s) ignorada(s) por ter a primeira coluna vazia."));
+}
+
+TEST(ImportCommand, FailuresShowTheirMessageAndSaveNothing) {
+    QTemporaryDir dir;
+    const QString csv = writeFile(dir, "dados.csv", "a;b\n1;2\n");
+    const QString badOds = writeFile(dir, "dados.ods", "not a zip");
+    const QString empty = writeFile(dir, "vazio.csv", "");
+    const QString dup = writeFile(dir, "dup.csv", "a;A\n1;2\n");
+    struct Case {
+        QString file;
+        int filter;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {csv, 0, "Não foi possível ler a estrutura deste arquivo Excel."},
+        {badOds, 1, "Erro: Este arquivo ODS parece estar corrompido ou em formato incompatível."},
+        {empty, 2, kImportNothingMessage},
+        {dup, 2, "Erro ao importar: Duplicate field name 'A'"},
+        {csv, 3, "Escolha o tipo do arquivo (Excel, ODS ou CSV) para importá-lo."},
+    };
+    for (const Case& c : cases) {
+        ScopedPrompts p;
+        p.files.push_back(c.file);
+        p.filters.push_back(importFilters()[c.filter]);
+        DataTable t;
+        oldTable(t);
+        EditorSpy spy;
+        runImportCommand(t, spy.hooks());
+        EXPECT_TRUE(spy.saved.isEmpty()) << c.message;
+        ASSERT_EQ(t.fieldCount(), 1);
+        EXPECT_EQ(t.field(0).name, QString("old"));
+        ASSERT_EQ(p.asked.size(), 2u);
+        EXPECT_TRUE(p.asked[1].text.startsWith(QString::fromUtf8(c.message))) << p.asked[1].text.toStdString();
+    }
+}
+
+TEST(ImportCommand, CancelledDialogOrUnsavedChangesQuestionStops) {
+    QTemporaryDir dir;
+    const QString csv = writeFile(dir, "dados.csv", "a;b\n1;2\n");
+    DataTable t;
+    oldTable(t);
+    {
+        ScopedPrompts p;   // the dialog is cancelled
+        EditorSpy spy;
+        runImportCommand(t, spy.hooks());
+        EXPECT_EQ(spy.confirms, 0);
+    }
+    {
+        ScopedPrompts p;
+        p.files.push_back(csv);
+        p.filters.push_back(importFilters()[2]);
+        EditorSpy spy;
+        spy.answer = false;   // Cancelar on "Deseja salvar as alterações?"
+        runImportCommand(t, spy.hooks());
+        EXPECT_EQ(spy.confirms, 1);
+        EXPECT_TRUE(spy.saved.isEmpty());
+    }
+    EXPECT_EQ(t.field(0).name, QString("old"));
+    {
+        ScopedPrompts p;
+        p.files.push_back(csv);
+        p.filters.push_back(importFilters()[2]);
+        EditorSpy spy;
+        runImportCommand(t, spy.hooks());
+        EXPECT_EQ(p.messages().last(), QString("CSV importado com sucesso!"));
+        EXPECT_EQ(spy.saved, QStringList{dir.filePath("dados.bdt")});
+        expectTable(t, {{"a", KindNumber}, {"b", KindNumber}}, {{N(1), N(2)}});
+    }
+}
+
+TEST(ImportCommand, OdsFilterReadsTheWorkbook) {
+    ScopedPrompts p;
+    p.files.push_back(fixturePath("trial.ods"));
+    p.filters.push_back(importFilters()[1]);
+    DataTable t;
+    EditorSpy spy;
+    runImportCommand(t, spy.hooks());
+    EXPECT_EQ(t.recordCount(), 6);
+    EXPECT_EQ(p.messages().last(), QString("Importação concluída: 5 colunas e 6 linhas.\n"
+                                           "1 linha(s) ignorada(s) por ter a primeira coluna vazia."));
+    EXPECT_EQ(spy.saved, QStringList{fixturePath("trial.bdt")});
+}
+
+TEST(ExportCommand, NeedsRecordsThenWritesByFilter) {
+    DataTable t;
+    {
+        ScopedPrompts p;
+        runExportCommand(t);
+        EXPECT_EQ(p.messages(), QStringList{"Nenhuma arquivo aberto para exportar."});
+    }
+    oldTable(t);
+    t.append();
+    t.setValue(0, 2.5);   // an unposted record is posted before writing
+    QTemporaryDir dir;
+    {
+        ScopedPrompts p;
+        p.files.push_back(dir.filePath("saida"));
+        p.filters.push_back(exportFilters()[2]);
+        runExportCommand(t);
+        EXPECT_EQ(p.messages().last(), QString("Exportação para CSV concluída com sucesso!"));
+        QFile f(dir.filePath("saida.csv"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("old\n1\n2,5\n"));
+        EXPECT_EQ(t.recNo(), 2);
+        EXPECT_TRUE(t.eof());
+    }
+    {
+        ScopedPrompts p;
+        p.files.push_back(dir.filePath("saida.ods"));
+        p.filters.push_back(exportFilters()[1]);
+        runExportCommand(t);
+        EXPECT_EQ(p.messages().last(), QString("Exportação concluída com sucesso!"));
+        DataTable back;
+        importSpreadsheetFile(dir.filePath("saida.ods"), back);
+        EXPECT_EQ(back.recordCount(), 2);
+    }
+    {
+        // A name without extension that exists already is not overwritten without a yes.
+        ScopedPrompts p;
+        p.files.push_back(dir.filePath("saida"));
+        p.filters.push_back(exportFilters()[2]);
+        p.answers.push_back(Answer::No);
+        t.append();
+        t.setValue(0, 3.0);
+        t.post();
+        runExportCommand(t);
+        QFile f(dir.filePath("saida.csv"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("old\n1\n2,5\n"));
+    }
+}
+
+} // namespace
