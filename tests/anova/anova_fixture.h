@@ -126,6 +126,14 @@ struct AnovaFixture {
         Executa_Anava(st, table, out, msg);
         return out.text();
     }
+
+    // A one-way analysis of y by trat on rows {trat, y}.
+    std::string runOneWay(const std::vector<std::vector<Value>>& rows) {
+        fillTable(table, numbers({"trat", "y"}), rows);
+        setModel(st, {"trat"});
+        setResponses(st, {{"y", {}}});
+        return run();
+    }
 };
 
 } // namespace quorel::anova::test

@@ -56,3 +56,47 @@ TEST(AnavaRoadEndToEnd, SplitPlotFromTheDialogsToTheShownReport) {
     EXPECT_FALSE(table1().controlsDisabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
+
+TEST(AnavaRoadEndToEnd, AFailingAnalysisIsShownAndLeavesTheReportHidden) {
+    DataFileServices& files = dataFileServices();
+    const auto splitPlot = [](bool withResponse) {
+        std::vector<std::vector<Value>> rows = anova::test::design({3, 4, 2}, anova::test::kYSplit);
+        std::vector<std::pair<QString, int>> fields = {{"A", KindNumber}, {"Bloco", KindNumber}, {"B", KindNumber}, {"y", KindNumber}};
+        if (!withResponse) {
+            fields.pop_back();
+            for (auto& r : rows) r.pop_back();
+        }
+        quorel::test::loadTable(fields, rows);
+    };
+    files.openTable = [&] { splitPlot(true); };
+    files.currentFileName = [] { return QStringLiteral("/dados/subdividida.bdt"); };
+
+    StringReportSink report;
+    quorel::test::ScopedPrompts p;
+    quorel::test::DialogDriver driver;
+    driver.on<TForm_modelo>([&](TForm_modelo& f) {
+        f.Bt_Ab_Arq->click();
+        f.Edit_FV->setText(QStringLiteral("A"));
+        f.Butt_add->click();
+        p.answers = {Answer::Yes};
+        f.Bt_fim->click();
+    });
+    driver.on<TForm_Anova1>([](TForm_Anova1& f) { f.Bt_Ok->click(); });
+    driver.on<TForm_VarToAnal>([](TForm_VarToAnal& f) {
+        quorel::test::clickRow(f.Lb_Var_Arq, QStringLiteral("y"));
+        f.Bt_fim->click();
+    });
+    // The table loses the response before the analysis starts.
+    driver.on<TForm_Sel_Transf>([&](TForm_Sel_Transf& f) {
+        splitPlot(false);
+        f.Bt_fim->click();
+    });
+
+    runAnavaRoad(report, 8);
+    ASSERT_TRUE(driver.finished()) << driver.errors.join('\n').toStdString();
+    EXPECT_EQ(report.timesShown(), 0);
+    ASSERT_EQ(p.asked.size(), 2u);
+    EXPECT_EQ(p.asked[1].text, QString::fromUtf8("Variável resposta não encontrada no arquivo: y"));
+    EXPECT_FALSE(table1().controlsDisabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}

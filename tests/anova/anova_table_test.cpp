@@ -96,10 +96,7 @@ TEST(AnovaTable, ResidualWithoutDegreesOfFreedom) {
 
 TEST(AnovaTable, GeneralMeanZeroGivesCvZero) {
     AnovaFixture fx;
-    fillTable(fx.table, numbers({"trat", "y"}), {{1.0, -3.0}, {1.0, -1.0}, {2.0, 1.0}, {2.0, 3.0}});
-    setModel(fx.st, {"trat"});
-    setResponses(fx.st, {{"y", {}}});
-    const std::string report = fx.run();
+    const std::string report = fx.runOneWay({{1.0, -3.0}, {1.0, -1.0}, {2.0, 1.0}, {2.0, 3.0}});
     EXPECT_EQ(fx.st.Media_Geral, 0.0L);
     EXPECT_NE(report.find("CV  (%) =               0.00\r\n"), std::string::npos) << report;
 }
@@ -107,21 +104,13 @@ TEST(AnovaTable, GeneralMeanZeroGivesCvZero) {
 TEST(AnovaTable, FcOfExactlyHundredUsesPeizerPratt) {
     // Three groups of two: QM trat = 200, QM erro = 2.
     AnovaFixture fx;
-    fillTable(fx.table, numbers({"trat", "y"}),
-              {{1.0, 89.0}, {1.0, 91.0}, {2.0, 99.0}, {2.0, 101.0}, {3.0, 109.0}, {3.0, 111.0}});
-    setModel(fx.st, {"trat"});
-    setResponses(fx.st, {{"y", {}}});
-    fx.run();
+    fx.runOneWay({{1.0, 89.0}, {1.0, 91.0}, {2.0, 99.0}, {2.0, 101.0}, {3.0, 109.0}, {3.0, 111.0}});
     ASSERT_EQ(line(fx, 1).Fc, 100.0L);
     EXPECT_EQ(line(fx, 1).Pr, 1 - apf_pp(100.0L, 2, 3));
     ASSERT_NE(apf_pp(100.0L, 2, 3), apf(100.0L, 2, 3));
     // Just below the threshold the other routine is used.
     AnovaFixture below;
-    fillTable(below.table, numbers({"trat", "y"}),
-              {{1.0, 89.0}, {1.0, 91.0}, {2.0, 99.0}, {2.0, 101.0}, {3.0, 109.0}, {3.0, 111.001}});
-    setModel(below.st, {"trat"});
-    setResponses(below.st, {{"y", {}}});
-    below.run();
+    below.runOneWay({{1.0, 89.0}, {1.0, 91.0}, {2.0, 99.0}, {2.0, 101.0}, {3.0, 109.0}, {3.0, 111.001}});
     ASSERT_LT(line(below, 1).Fc, 100.0L);
     EXPECT_EQ(line(below, 1).Pr, 1 - apf(line(below, 1).Fc, 2, 3));
 }
@@ -200,10 +189,7 @@ TEST(AnovaTable, MissingResponseOrFactorEqualsRowsDeleted) {
 
 TEST(AnovaTable, ResponseWithoutDataWarns) {
     AnovaFixture fx;
-    fillTable(fx.table, numbers({"trat", "y"}), {{1.0, Value{}}, {2.0, Value{}}});
-    setModel(fx.st, {"trat"});
-    setResponses(fx.st, {{"y", {}}});
-    fx.run();
+    fx.runOneWay({{1.0, Value{}}, {2.0, Value{}}});
     ASSERT_EQ(fx.msg.asked.size(), 1u);
     EXPECT_EQ(fx.msg.asked[0].text, QString::fromUtf8("A variável em questão não possuí\ndados digitados no arquivo de dados!"));
     EXPECT_EQ(fx.st.N_Obs, 0.0L);
