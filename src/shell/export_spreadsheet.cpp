@@ -13,6 +13,9 @@
 #include <charconv>
 #include <limits>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <locale.h>
 
 namespace quorel {
 
@@ -86,12 +89,34 @@ QByteArray exactNumbers(const QByteArray& xml, const DataTable& table) {
     return out;
 }
 
+// libxlsxwriter formats numbers with printf, which follows LC_NUMERIC: the workbook must get
+// '.' whatever the user's locale. Holds the C numeric conventions on this thread.
+class CNumericScope {
+public:
+    CNumericScope() : c_(newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr))) {
+        if (c_) old_ = uselocale(c_);
+    }
+    ~CNumericScope() {
+        if (c_) {
+            uselocale(old_);
+            freelocale(c_);
+        }
+    }
+    CNumericScope(const CNumericScope&) = delete;
+    CNumericScope& operator=(const CNumericScope&) = delete;
+
+private:
+    locale_t c_;
+    locale_t old_ = nullptr;
+};
+
 [[noreturn]] void exportFailure(const QString& what) { throw CommandError(what.toStdString()); }
 
 QByteArray xlsxBytes(const DataTable& table) {
     QTemporaryDir dir;
     if (!dir.isValid()) exportFailure(QStringLiteral("Não foi possível criar um arquivo temporário."));
     const QString tmp = dir.filePath(QStringLiteral("export.xlsx"));
+    CNumericScope cNumeric;
     lxw_workbook* wb = workbook_new(QFile::encodeName(tmp).constData());
     if (!wb) exportFailure(QStringLiteral("Não foi possível criar a pasta de trabalho."));
     lxw_worksheet* ws = workbook_add_worksheet(wb, "Dados");
@@ -100,6 +125,7 @@ QByteArray xlsxBytes(const DataTable& table) {
     lxw_format* date = workbook_add_format(wb);
     format_set_num_format(date, "dd/mm/yyyy");
 
+    bool inexact = false;   // a number that 16 significant digits do not give back
     lxw_error err = LXW_NO_ERROR;
     const auto check = [&](lxw_error e) {
         if (e != LXW_NO_ERROR && err == LXW_NO_ERROR) err = e;
@@ -115,7 +141,14 @@ QByteArray xlsxBytes(const DataTable& table) {
             const auto col = static_cast<lxw_col_t>(f);
             switch (c.kind) {
             case ExportCell::Kind::Number:
-                if (std::isfinite(c.number)) check(worksheet_write_number(ws, row, col, c.number, nullptr));
+                if (std::isfinite(c.number)) {
+                    check(worksheet_write_number(ws, row, col, c.number, nullptr));
+                    if (!inexact) {
+                        char buf[40];
+                        std::snprintf(buf, sizeof buf, "%.16G", c.number);
+                        inexact = std::strtod(buf, nullptr) != c.number;
+                    }
+                }
                 break;
             case ExportCell::Kind::Date:
             case ExportCell::Kind::DateTime:
@@ -132,6 +165,11 @@ QByteArray xlsxBytes(const DataTable& table) {
     check(workbook_close(wb));
     if (err != LXW_NO_ERROR)
         exportFailure(QStringLiteral("Erro ao gravar a pasta de trabalho: %1").arg(QString::fromUtf8(lxw_strerror(err))));
+    QFile file(tmp);
+    if (!inexact) {
+        if (!file.open(QIODevice::ReadOnly)) exportFailure(file.errorString());
+        return file.readAll();
+    }
     ZipReader zip(tmp);
     std::vector<ZipEntry> entries;
     for (const QString& name : zip.names()) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 
 namespace quorel {
 
@@ -25,9 +26,13 @@ enum : int {
     BrtFmlaBool = 10,
     BrtFmlaError = 11,
     BrtSSTItem = 19,
+    BrtFmt = 44,
+    BrtXF = 47,
     BrtBeginSheetData = 145,
     BrtEndSheetData = 146,
     BrtBundleSh = 156,
+    BrtBeginCellXFs = 617,
+    BrtEndCellXFs = 618,
 };
 
 [[noreturn]] void malformed() { throw ImportReadError("Registro binário truncado ou inválido."); }
@@ -40,6 +45,12 @@ public:
     std::uint8_t u8() {
         need(1);
         return p_[pos_++];
+    }
+    std::uint16_t u16() {
+        need(2);
+        const std::uint16_t v = static_cast<std::uint16_t>(p_[pos_] | (p_[pos_ + 1] << 8));
+        pos_ += 2;
+        return v;
     }
     std::uint32_t u32() {
         need(4);
@@ -150,6 +161,32 @@ std::vector<QString> readSharedStrings(const QByteArray& data) {
     return strings;
 }
 
+// For each cell format of the styles part: whether it shows a date.
+std::vector<bool> readDateStyles(const QByteArray& data) {
+    std::map<int, QString> formats;
+    std::vector<bool> dateXf;
+    RecordReader reader(data);
+    int type = 0;
+    RecordBody body(nullptr, 0);
+    bool inCellXfs = false;
+    while (reader.next(type, body)) {
+        if (type == BrtFmt) {
+            const int id = body.u16();
+            formats[id] = body.wideString();
+        } else if (type == BrtBeginCellXFs) {
+            inCellXfs = true;
+        } else if (type == BrtEndCellXFs) {
+            inCellXfs = false;
+        } else if (type == BrtXF && inCellXfs) {
+            body.u16();   // parent format
+            const int id = body.u16();
+            const auto it = formats.find(id);
+            dateXf.push_back(it != formats.end() ? isDateFormatCode(it->second) : isBuiltinDateFormat(id));
+        }
+    }
+    return dateXf;
+}
+
 // The relationship id of the first sheet in workbook order.
 QString firstSheetId(const QByteArray& workbook) {
     RecordReader reader(workbook);
@@ -166,7 +203,8 @@ QString firstSheetId(const QByteArray& workbook) {
 
 } // namespace
 
-Sheet parseXlsbWorksheet(const QByteArray& data, const std::vector<QString>& shared, const ImportLimits& limits) {
+Sheet parseXlsbWorksheet(const QByteArray& data, const std::vector<QString>& shared, const std::vector<bool>& dateXf,
+                         const ImportLimits& limits) {
     Sheet sheet;
     RecordReader reader(data);
     int type = 0;
@@ -191,7 +229,8 @@ Sheet parseXlsbWorksheet(const QByteArray& data, const std::vector<QString>& sha
         if (type < BrtCellBlank || type > BrtFmlaError) continue;
         if (!inRow) malformed();
         const std::uint32_t col = body.u32();
-        body.u32();   // style and flags
+        const std::uint32_t style = body.u32() & 0xFFFFFFu;
+        const bool isDate = style < dateXf.size() && dateXf[style];
         SheetCell cell;
         switch (type) {
         case BrtCellRk: cell = SheetCell::ofNumber(rkValue(body.u32())); break;
@@ -213,6 +252,8 @@ Sheet parseXlsbWorksheet(const QByteArray& data, const std::vector<QString>& sha
         }
         if (cell.type == SheetCell::Type::Empty || col >= static_cast<std::uint32_t>(limits.maxColumns)) continue;
         if (cell.type == SheetCell::Type::Number && !std::isfinite(cell.number)) continue;
+        if (cell.type == SheetCell::Type::Number && isDate && type != BrtCellBool && type != BrtFmlaBool)
+            cell = SheetCell::ofText(serialDateText(cell.number));
         if (row.cells.size() <= col) row.cells.resize(static_cast<std::size_t>(col) + 1);
         row.cells[col] = std::move(cell);
     }
@@ -233,7 +274,10 @@ Sheet readXlsbSheet(const QString& path, const ImportLimits& limits) {
     std::vector<QString> shared;
     if (const auto* r = findRelation(rels, {}, QStringLiteral("/sharedStrings")))
         shared = readSharedStrings(zip.read(r->target, limits.maxMemberBytes));
-    return parseXlsbWorksheet(zip.read(sheetRel->target, limits.maxMemberBytes), shared, limits);
+    std::vector<bool> dateXf;
+    if (const auto* r = findRelation(rels, {}, QStringLiteral("/styles")))
+        dateXf = readDateStyles(zip.read(r->target, limits.maxMemberBytes));
+    return parseXlsbWorksheet(zip.read(sheetRel->target, limits.maxMemberBytes), shared, dateXf, limits);
 }
 
 } // namespace quorel

@@ -8,8 +8,10 @@ namespace quorel {
 
 Sheet readXlsbSheet(const QString& path, const ImportLimits& limits = {});
 
-// The cells of one worksheet part (xl/worksheets/sheetN.bin) given the shared strings.
-// Throws ImportReadError on a truncated or malformed record.
-Sheet parseXlsbWorksheet(const QByteArray& data, const std::vector<QString>& sharedStrings, const ImportLimits& limits);
+// The cells of one worksheet part (xl/worksheets/sheetN.bin) given the shared strings and, for
+// each cell format, whether it shows a date. Throws ImportReadError on a truncated or malformed
+// record.
+Sheet parseXlsbWorksheet(const QByteArray& data, const std::vector<QString>& sharedStrings,
+                         const std::vector<bool>& dateFormats, const ImportLimits& limits);
 
 } // namespace quorel

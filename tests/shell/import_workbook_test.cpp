@@ -213,15 +213,15 @@ TEST(XlsbImport, TruncatedRecordIsAReadError) {
     QByteArray rowHdr = record(0, QByteArray(17, '\0'));
     QByteArray cell = record(5, QByteArray("\0\0\0\0\0\0\0\0", 8) + QByteArray(8, '\0'));
     const QByteArray sheet = record(145, {}) + rowHdr + cell;
-    EXPECT_EQ(parseXlsbWorksheet(sheet, {}, {}).rows.size(), 1u);
+    EXPECT_EQ(parseXlsbWorksheet(sheet, {}, {}, {}).rows.size(), 1u);
     // Cut inside the last record, inside a size field, and a body shorter than its cell needs.
-    EXPECT_THROW(parseXlsbWorksheet(sheet.left(sheet.size() - 3), {}, {}), ImportReadError);
-    EXPECT_THROW(parseXlsbWorksheet(sheet + QByteArray("\x05\x85", 2), {}, {}), ImportReadError);
-    EXPECT_THROW(parseXlsbWorksheet(record(145, {}) + rowHdr + record(5, QByteArray(6, '\0')), {}, {}), ImportReadError);
+    EXPECT_THROW(parseXlsbWorksheet(sheet.left(sheet.size() - 3), {}, {}, {}), ImportReadError);
+    EXPECT_THROW(parseXlsbWorksheet(sheet + QByteArray("\x05\x85", 2), {}, {}, {}), ImportReadError);
+    EXPECT_THROW(parseXlsbWorksheet(record(145, {}) + rowHdr + record(5, QByteArray(6, '\0')), {}, {}, {}), ImportReadError);
     // A string claiming more characters than its record holds, a shared string out of range.
-    EXPECT_THROW(parseXlsbWorksheet(record(145, {}) + rowHdr + record(6, QByteArray(8, '\0') + QByteArray("\xff\xff\0\0", 4)), {}, {}),
+    EXPECT_THROW(parseXlsbWorksheet(record(145, {}) + rowHdr + record(6, QByteArray(8, '\0') + QByteArray("\xff\xff\0\0", 4)), {}, {}, {}),
                  ImportReadError);
-    EXPECT_THROW(parseXlsbWorksheet(record(145, {}) + rowHdr + record(7, QByteArray(8, '\0') + QByteArray("\x05\0\0\0", 4)), {}, {}),
+    EXPECT_THROW(parseXlsbWorksheet(record(145, {}) + rowHdr + record(7, QByteArray(8, '\0') + QByteArray("\x05\0\0\0", 4)), {}, {}, {}),
                  ImportReadError);
 }
 

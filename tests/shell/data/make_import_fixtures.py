@@ -208,13 +208,26 @@ BrtRowHdr, BrtCellBlank, BrtCellRk, BrtCellBool, BrtCellReal, BrtCellSt, BrtCell
 BrtFmlaString, BrtFmlaNum, BrtSSTItem = 8, 9, 19
 BrtBeginSheet, BrtEndSheet, BrtBeginSheetData, BrtEndSheetData = 129, 130, 145, 146
 BrtBundleSh, BrtBeginSst, BrtEndSst, BrtBeginBundleShs, BrtEndBundleShs = 156, 159, 160, 143, 144
+BrtFmt, BrtXF, BrtBeginStyleSheet, BrtEndStyleSheet = 44, 47, 278, 279
+BrtBeginFmts, BrtEndFmts, BrtBeginCellXFs, BrtEndCellXFs = 615, 616, 617, 618
 
 
 def row(r):                        # BrtRowHdr: row, style, height, flags, column spans (none)
     return record(BrtRowHdr, struct.pack("<IIHHBI", r, 0, 300, 0, 0, 0))
 
 
+def xf(fmt):                       # BrtXF: parent, number format, font, fill, border, then flags
+    return record(BrtXF, struct.pack("<HHHHHBBHBB", 0xFFFF, fmt, 0, 0, 0, 0, 0, 0, 0, 0))
+
+
 def make_xlsb(path):
+    # Cell formats: 0 general, 1 the custom format 164 "dd/mm/yyyy", 2 the built-in date format 14.
+    styles = record(BrtBeginStyleSheet)
+    styles += record(BrtBeginFmts, struct.pack("<I", 1)) + record(BrtFmt, struct.pack("<H", 164) + wide("dd/mm/yyyy"))
+    styles += record(BrtEndFmts)
+    styles += record(BrtBeginCellXFs, struct.pack("<I", 3)) + xf(0) + xf(164) + xf(14) + record(BrtEndCellXFs)
+    styles += record(BrtEndStyleSheet)
+
     sst = ["trat", "y", "data", "obs", "flag", "primeiro"]
     shared = record(BrtBeginSst, struct.pack("<II", len(sst), len(sst)))
     for s in sst:
@@ -226,14 +239,14 @@ def make_xlsb(path):
     first += row(1)
     first += record(BrtCellSt, cellhdr(0) + wide("A"))
     first += record(BrtCellRk, cellhdr(1) + rk_div100(150))                   # 1.5
-    first += record(BrtCellSt, cellhdr(2) + wide("25/12/2020"))
+    first += record(BrtCellReal, cellhdr(2, 1) + struct.pack("<d", 44190.0))   # 25/12/2020
     first += record(BrtCellIsst, cellhdr(3) + struct.pack("<I", 5))
     first += record(BrtCellBool, cellhdr(4) + b"\x01")
     first += row(2)
     first += record(BrtCellSt, cellhdr(0) + wide("B"))
     # Formula value cells: the value, then flags and an (empty) formula.
     first += record(BrtFmlaNum, cellhdr(1) + struct.pack("<dHII", 3.0, 0, 0, 0))
-    first += record(BrtCellSt, cellhdr(2) + wide("02/01/2021"))
+    first += record(BrtCellRk, cellhdr(2, 2) + rk_int(44198))                  # 02/01/2021
     first += record(BrtFmlaString, cellhdr(3) + wide("inline") + struct.pack("<HII", 0, 0, 0))
     first += record(BrtCellBool, cellhdr(4) + b"\x00")
     first += row(3)
@@ -269,12 +282,14 @@ def make_xlsb(path):
                '<Relationship Id="rId1" Type="%s/worksheet" Target="worksheets/sheet1.bin"/>'
                '<Relationship Id="rId2" Type="%s/worksheet" Target="worksheets/sheet2.bin"/>'
                '<Relationship Id="rId3" Type="%s/sharedStrings" Target="sharedStrings.bin"/>'
-               '</Relationships>' % (rel, rel, rel))
+               '<Relationship Id="rId4" Type="%s/styles" Target="styles.bin"/>'
+               '</Relationships>' % (rel, rel, rel, rel))
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
         z.writestr("_rels/.rels", root_rels)
         z.writestr("xl/workbook.bin", workbook)
         z.writestr("xl/_rels/workbook.bin.rels", wb_rels)
         z.writestr("xl/sharedStrings.bin", shared)
+        z.writestr("xl/styles.bin", styles)
         z.writestr("xl/worksheets/sheet1.bin", second)
         z.writestr("xl/worksheets/sheet2.bin", first)
 
