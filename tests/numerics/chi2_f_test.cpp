@@ -214,6 +214,15 @@ TEST(FQuantile, AgreesWithROnBothSidesOf0998)
     EXPECT_NEAR(static_cast<double>(apinvf(0.95L, 3, 10)), 3.708, 5e-4);
 }
 
+TEST(FQuantile, PaulsonStartValue)
+{
+    // References: R 4.2 qf; the approximation holds to about a percent.
+    EXPECT_NEAR(static_cast<double>(apinvf_ini(0.95L, 4, 10)), 3.4780496, 0.02 * 3.4780496);
+    EXPECT_NEAR(static_cast<double>(apinvf_ini(0.9L, 3, 2)), 9.1617921, 0.05 * 9.1617921); // corrected for df2 <= 3
+    // Far in the tail the radicand B^2 - AC turns negative and is taken as 0.
+    EXPECT_TRUE(std::isfinite(apinvf_ini(1 - 1e-7L, 2, 4)));
+}
+
 TEST(FQuantile, ReciprocalIdentityAndEnds)
 {
     // Below 1/2 the quantile is the reciprocal one of the same search, so the identity is exact.
