@@ -37,24 +37,20 @@ const Dados kUmFator = {
     {"T1", {10.2, 11.0, 9.8, 10.6}},  {"T2", {12.1, 11.5, 12.8, 12.0}}, {"T3", {13.0, 12.4, 13.9, 13.1}},
     {"T4", {14.5, 15.2, 14.1, 15.0}}, {"T5", {11.0, 10.7, 11.6, 11.1}},
 };
-Var_Q_Anava erroUmFator() {
+Var_Q_Anava erroDe(std::int32_t gl, long double qm) {
     Var_Q_Anava e;
-    e.GL = 15;
-    e.QM = 0.264L;
+    e.GL = gl;
+    e.QM = qm;
     return e;
 }
+Var_Q_Anava erroUmFator() { return erroDe(15, 0.264L); }
 
 // Randomised blocks: treatments 1..5 (numeric names) in 4 blocks; R: residual QM 1.18466666666667 on 12 df.
 const Dados kBlocos = {
     {"1", {42.1, 45.0, 40.3, 43.6}}, {"2", {47.5, 47.2, 46.9, 49.0}}, {"3", {44.8, 46.1, 42.0, 46.5}},
     {"4", {50.3, 53.9, 51.8, 54.2}}, {"5", {46.0, 48.9, 44.2, 46.5}},
 };
-Var_Q_Anava erroBlocos() {
-    Var_Q_Anava e;
-    e.GL = 12;
-    e.QM = 14.216L / 12;
-    return e;
-}
+Var_Q_Anava erroBlocos() { return erroDe(12, 14.216L / 12); }
 
 std::string roda(int codigo, long double alpha, const Dados& dados, Var_Q_Anava erro, ResultadoTeste* res = nullptr,
                  bool desdobramento = false) {
@@ -71,26 +67,28 @@ std::string roda(int codigo, long double alpha, const Dados& dados, Var_Q_Anava 
     return out.text();
 }
 
-// The golden report of test codigo on factor Trat at the 5% level: header of the test with its
+// The golden report of test codigo on a factor (Trat unless named) at the 5% level: header of the test with its
 // critical values (dms: "DMS: ..." value, or the SNK span lines), the lines on r and the standard
 // error, and the table of means with its marks.
-std::string goldenTeste(int codigo, const std::string& dms, const std::string& rEerro, const std::string& marcas) {
+std::string goldenTeste(int codigo, const std::string& dms, const std::string& rEerro, const std::string& marcas,
+                        const std::string& fator = "Trat") {
     std::string g;
     switch (codigo) {
     case TestTukey:
     case TestBonferroni:
     case TestLSD:
         g = "<rule>\n" +
-            std::string(codigo == TestTukey        ? "   Teste Tukey para a FV Trat"
-                        : codigo == TestBonferroni ? "   Teste t (Bonferroni) para a FV Trat"
-                                                   : "   Teste t (LSD) para a FV Trat") +
+            std::string(codigo == TestTukey        ? "   Teste Tukey para a FV "
+                        : codigo == TestBonferroni ? "   Teste t (Bonferroni) para a FV "
+                                                   : "   Teste t (LSD) para a FV ") +
+            fator +
             "\n<rule>\n\n\nDMS: " + dms + "  NMS: 0.05\n<rule>\n\n\n";
         break;
     case TestSNK:
-        g = "<rule>\nTeste SNK para a FV Trat\nMédias                DMS |\n  NMS: 0.05\n<rule>\n" + dms + "<rule>\n";
+        g = "<rule>\nTeste SNK para a FV " + fator + "\nMédias                DMS |\n  NMS: 0.05\n<rule>\n" + dms + "<rule>\n";
         break;
     default:
-        g = "<rule>\nTeste Scott-Knott (1974) para a FV Trat\n<rule>\n\n  NMS: 0.05\n<rule>\n\n\n";
+        g = "<rule>\nTeste Scott-Knott (1974) para a FV " + fator + "\n<rule>\n\n  NMS: 0.05\n<rule>\n\n\n";
     }
     g += rEerro + "<rule>\n\n\nTratamentos                             Médias      Resultados do teste |\n<rule>\n";
     return golden(g + marcas + "<rule>\n\n\n");
@@ -229,9 +227,7 @@ TEST(MeansTests, UnequalReplicationUsesHarmonicMean) {
                          {"B", {23.0, 22.4, 24.1, 23.5}},
                          {"C", {21.0, 20.2, 21.9, 20.7, 21.4}},
                          {"D", {25.2, 26.0, 24.8, 25.5}}};
-    Var_Q_Anava e;
-    e.GL = 12;
-    e.QM = 5.2895L / 12;
+    Var_Q_Anava e = erroDe(12, 5.2895L / 12);
     ResultadoTeste res;
     const std::string rel = roda(TestTukey, 0.05L, dados, e, &res);
     EXPECT_TRUE(reportMatches(rel.substr(rel.find("DMS: ")), golden(R"(DMS: {=1.4168296705517738~1e-3}  NMS: 0.05
@@ -299,8 +295,7 @@ TEST(MeansTests, MiddleMeanInTwoGroupsAndTies) {
     EXPECT_EQ(Grupos_DMS(m, 1.5L), (std::vector<traco>{{1, 2}, {2, 3}}));
     // With no degrees of freedom the difference is 0 and only equal means share a group.
     MediasNiveis t = niveis({{"a", {4}}, {"b", {4}}, {"c", {6}}, {"d", {6}}, {"e", {9}}});
-    Var_Q_Anava semGL;
-    semGL.QM = 2;
+    const Var_Q_Anava semGL = erroDe(0, 2);
     EXPECT_EQ(DMS_Teste(TestTukey, 5, 1, semGL, 0.05L), 0);
     EXPECT_EQ(Grupos_DMS(t, 0), (std::vector<traco>{{1, 2}, {3, 4}, {5, 5}}));
     StringReportSink spans;
@@ -310,9 +305,7 @@ TEST(MeansTests, MiddleMeanInTwoGroupsAndTies) {
 
 TEST(MeansTests, AllMeansEqual) {
     MediasNiveis m = niveis({{"a", {7, 7}}, {"b", {7, 7}}, {"c", {7, 7}}});
-    Var_Q_Anava e;
-    e.GL = 3;
-    e.QM = 0.5L;
+    Var_Q_Anava e = erroDe(3, 0.5L);
     const std::vector<traco> um = {{1, 3}};
     EXPECT_EQ(Grupos_DMS(m, 0), um);
     EXPECT_EQ(Grupos_SNK(m, 0.05L, e, nullptr), um);
@@ -324,9 +317,7 @@ TEST(MeansTests, AllMeansEqual) {
 
 TEST(MeansTests, SingleLevel) {
     const Dados um = {{"so", {3, 5}}};
-    Var_Q_Anava e;
-    e.GL = 1;
-    e.QM = 2;
+    Var_Q_Anava e = erroDe(1, 2);
     for (int codigo : {TestTukey, TestBonferroni, TestLSD, TestScottKnott}) {
         ResultadoTeste res;
         const std::string rel = roda(codigo, 0.05L, um, e, &res);
@@ -347,9 +338,7 @@ TEST(MeansTests, TenOrMoreGroupsWidenTheMarks) {
     // so every mean is a group of its own.
     Dados dados;
     for (int i = 0; i < 11; ++i) dados.push_back({"L" + std::to_string(i + 1), std::vector<double>(5, 1 + 3 * i)});
-    Var_Q_Anava e;
-    e.GL = 30;
-    e.QM = 1;
+    Var_Q_Anava e = erroDe(30, 1);
     ResultadoTeste res;
     const std::string rel = roda(TestLSD, 0.05L, dados, e, &res);
     EXPECT_NEAR(static_cast<double>(res.dms), 1.2916465129077215, 1e-5);
@@ -531,51 +520,23 @@ TEST(MeansTestsEngine, SplitPlotTestsEachFactorAgainstItsStratum) {
     escolhe(fx.st, 1, {{TestTukey, 0.05L}});
     escolhe(fx.st, 4, {{TestTukey, 0.05L}});
     const std::string rel = fx.run();
-    EXPECT_TRUE(reportMatches(secao(rel, "   Teste Tukey para a FV A\r\n"), golden(R"(<rule>
-   Teste Tukey para a FV A
-<rule>
-
-
-DMS: {=3.2773673906891818~1e-3}  NMS: 0.05
-<rule>
-
-
-Média harmonica do número de repetições (r): 8
-Erro padrão: {=0.75529381700104026~1e-12}
-<rule>
-
-
-Tratamentos                             Médias      Resultados do teste |
-<rule>
-a1                                    21.262500 a1    |
+    EXPECT_TRUE(reportMatches(secao(rel, "   Teste Tukey para a FV A\r\n"),
+                              goldenTeste(TestTukey, "{=3.2773673906891818~1e-3}",
+                                          "Média harmonica do número de repetições (r): 8\n"
+                                          "Erro padrão: {=0.75529381700104026~1e-12}\n",
+                                          R"(a1                                    21.262500 a1    |
 a2                                    24.975000    a2 |
 a3                                    25.312500    a2 |
-<rule>
-
-
-)")));
-    EXPECT_TRUE(reportMatches(secao(rel, "   Teste Tukey para a FV B\r\n"), golden(R"(<rule>
-   Teste Tukey para a FV B
-<rule>
-
-
-DMS: {=1.4765923336792814~1e-5}  NMS: 0.05
-<rule>
-
-
-Média harmonica do número de repetições (r): 12
-Erro padrão: {=0.46155433852083766~1e-12}
-<rule>
-
-
-Tratamentos                             Médias      Resultados do teste |
-<rule>
-1                                     23.316667 a1 |
+)",
+                                          "A")));
+    EXPECT_TRUE(reportMatches(secao(rel, "   Teste Tukey para a FV B\r\n"),
+                              goldenTeste(TestTukey, "{=1.4765923336792814~1e-5}",
+                                          "Média harmonica do número de repetições (r): 12\n"
+                                          "Erro padrão: {=0.46155433852083766~1e-12}\n",
+                                          R"(1                                     23.316667 a1 |
 2                                     24.383333 a1 |
-<rule>
-
-
-)")));
+)",
+                                          "B")));
 }
 
 TEST(MeansTestsEngine, NumericLevelNamesInTheGeneralFormat) {
