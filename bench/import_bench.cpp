@@ -47,25 +47,24 @@ Files& files() {
     return f;
 }
 
-void BM_ImportXlsx(benchmark::State& state) {
-    const QString path = files().xlsx;
+// Imports the file into a new table on every iteration.
+template <typename Import>
+void runImport(benchmark::State& state, const QString& path, Import import) {
     for (auto _ : state) {
         DataTable t;
-        const ImportResult r = importSpreadsheetFile(path, t);
+        const ImportResult r = import(path, t);
         if (r.records != kRows) state.SkipWithError("wrong record count");
         benchmark::DoNotOptimize(t.recordCount());
     }
 }
+
+void BM_ImportXlsx(benchmark::State& state) {
+    runImport(state, files().xlsx, [](const QString& p, DataTable& t) { return importSpreadsheetFile(p, t); });
+}
 BENCHMARK(BM_ImportXlsx)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ImportCsv(benchmark::State& state) {
-    const QString path = files().csv;
-    for (auto _ : state) {
-        DataTable t;
-        const ImportResult r = importCSV(path, t);
-        if (r.records != kRows) state.SkipWithError("wrong record count");
-        benchmark::DoNotOptimize(t.recordCount());
-    }
+    runImport(state, files().csv, [](const QString& p, DataTable& t) { return importCSV(p, t); });
 }
 BENCHMARK(BM_ImportCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
 

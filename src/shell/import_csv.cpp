@@ -106,11 +106,7 @@ ImportResult importCSVText(const QByteArray& utf8, DataTable& table, const Impor
         } while (splitter.next(items));
     }
 
-    ImportResult result;
-    result.columns = builder.fieldCount();
-    result.records = builder.rowCount();
-    builder.commit(table);
-    return result;
+    return builder.commit(table);
 }
 
 ImportResult importCSV(const QString& path, DataTable& table, const ImportLimits& limits) {

@@ -158,13 +158,7 @@ ImportResult importODS(const Sheet& sheet, DataTable& table) {
             if (j > 0) break;
             name = QStringLiteral("Coluna1");
         }
-        bool numeric = false;
-        if (kinds && j < kinds->cells.size()) {
-            const SheetCell& c = kinds->cells[j];
-            numeric = c.type == SheetCell::Type::Number ||
-                      (c.type == SheetCell::Type::Text && parseImportNumberComma(c.text).has_value());
-        }
-        builder.addField(name, numeric);
+        builder.addField(name, kinds && j < kinds->cells.size() && sheetCellIsNumber(kinds->cells[j]));
     }
 
     for (std::size_t i = 1; i < sheet.rows.size(); ++i) {
@@ -172,19 +166,9 @@ ImportResult importODS(const Sheet& sheet, DataTable& table) {
         if (row.cells.empty()) continue;   // nothing in it: no record
         builder.beginRow();
         const int n = std::min(builder.fieldCount(), static_cast<int>(row.cells.size()));
-        for (int j = 0; j < n; ++j) {
-            const SheetCell& c = row.cells[static_cast<std::size_t>(j)];
-            if (!builder.isNumeric(j)) builder.setText(j, sheetCellText(c, point));
-            else if (c.type == SheetCell::Type::Number) builder.setNumber(j, c.number);
-            else if (c.type == SheetCell::Type::Text)
-                if (auto v = parseImportNumberComma(c.text)) builder.setNumber(j, *v);
-        }
+        for (int j = 0; j < n; ++j) builder.setCell(j, row.cells[static_cast<std::size_t>(j)], point);
     }
-    ImportResult result;
-    result.columns = builder.fieldCount();
-    result.records = builder.rowCount();
-    builder.commit(table);
-    return result;
+    return builder.commit(table);
 }
 
 ImportResult importODSFile(const QString& path, DataTable& table, const ImportLimits& limits) {

@@ -155,11 +155,23 @@ void ImportBuilder::setText(int f, const QString& text) {
 
 void ImportBuilder::setNumber(int f, double v) { rows_.back().values[static_cast<std::size_t>(f)] = v; }
 
+void ImportBuilder::setCell(int f, const SheetCell& c, QChar decimalPoint) {
+    if (!isNumeric(f)) setText(f, sheetCellText(c, decimalPoint));
+    else if (c.type == SheetCell::Type::Number) setNumber(f, c.number);
+    else if (c.type == SheetCell::Type::Text)
+        if (auto v = parseImportNumberComma(c.text)) setNumber(f, *v);
+}
+
+bool sheetCellIsNumber(const SheetCell& c) {
+    return c.type == SheetCell::Type::Number ||
+           (c.type == SheetCell::Type::Text && parseImportNumberComma(c.text).has_value());
+}
+
 void ImportBuilder::dropRow() {
     if (!rows_.empty()) rows_.pop_back();
 }
 
-void ImportBuilder::commit(DataTable& table) {
+ImportResult ImportBuilder::commit(DataTable& table) {
     if (names_.empty() || rows_.empty()) throw ImportEmptyError(kImportNothingMessage);
     // The table's own definition checks (duplicate names) run on a scratch table first.
     DataTable scratch;
@@ -168,9 +180,13 @@ void ImportBuilder::commit(DataTable& table) {
         scratch.addFieldDef(names_[i], numeric_[i] ? KindNumber : KindText, numeric_[i] ? 0 : kImportTextSize);
         defs.push_back(scratch.field(static_cast<int>(i)));
     }
+    ImportResult result;
+    result.columns = fieldCount();
+    result.records = rowCount();
     table.load(defs, std::move(rows_), {}, 1);
     table.setModified(true);
     rows_.clear();
+    return result;
 }
 
 // ---- ImportSpreadsheet ----
@@ -195,16 +211,11 @@ ImportResult importSpreadsheet(const Sheet& sheet, DataTable& table) {
     ImportBuilder builder;
     for (int j = 0; j < columns; ++j) {
         const auto fj = static_cast<std::size_t>(j);
-        bool numeric = false;
-        if (kinds && fj < kinds->cells.size()) {
-            const SheetCell& c = kinds->cells[fj];
-            numeric = c.type == SheetCell::Type::Number ||
-                      (c.type == SheetCell::Type::Text && parseImportNumberComma(c.text).has_value());
-        }
+        const bool numeric = kinds && fj < kinds->cells.size() && sheetCellIsNumber(kinds->cells[fj]);
         builder.addField(sheetCellText(header->cells[fj], point), numeric);
     }
 
-    ImportResult result;
+    int skipped = 0;
     for (std::size_t i = 1; i < rows.size(); ++i) {
         const SheetRow& row = *rows[i];
         const bool firstEmpty = row.cells.empty() || sheetCellText(row.cells[0], point).isEmpty();
@@ -212,27 +223,18 @@ ImportResult importSpreadsheet(const Sheet& sheet, DataTable& table) {
             const bool hasContent = std::any_of(row.cells.begin(), row.cells.end(), [&](const SheetCell& c) {
                 return !sheetCellText(c, point).isEmpty();
             });
-            if (hasContent) ++result.skippedRows;
+            if (hasContent) ++skipped;
             continue;
         }
         builder.beginRow();
-        for (int j = 0; j < columns && j < static_cast<int>(row.cells.size()); ++j) {
-            const SheetCell& c = row.cells[static_cast<std::size_t>(j)];
-            if (builder.isNumeric(j)) {
-                if (c.type == SheetCell::Type::Number) builder.setNumber(j, c.number);
-                else if (c.type == SheetCell::Type::Text)
-                    if (auto v = parseImportNumberComma(c.text)) builder.setNumber(j, *v);
-            } else {
-                builder.setText(j, sheetCellText(c, point));
-            }
-        }
+        for (int j = 0; j < columns && j < static_cast<int>(row.cells.size()); ++j)
+            builder.setCell(j, row.cells[static_cast<std::size_t>(j)], point);
         // Text fields beyond the row's last cell hold the empty text, as an empty cell would.
         for (int j = static_cast<int>(row.cells.size()); j < columns; ++j)
             if (!builder.isNumeric(j)) builder.setText(j, QString());
     }
-    result.columns = columns;
-    result.records = builder.rowCount();
-    builder.commit(table);
+    ImportResult result = builder.commit(table);
+    result.skippedRows = skipped;
     return result;
 }
 

@@ -89,6 +89,10 @@ QString isoDateText(const QString& iso);
 // given decimal separator), trimmed.
 QString sheetCellText(const SheetCell& c, QChar decimalPoint);
 
+// Whether a cell makes a numeric field when it stands in the first data row: a stored number,
+// or a text that reads as one with ',' or '.' as decimal mark.
+bool sheetCellIsNumber(const SheetCell& c);
+
 // What an import did.
 struct ImportResult {
     int columns = 0;
@@ -123,12 +127,15 @@ public:
     void beginRow();
     void setText(int f, const QString& text);
     void setNumber(int f, double v);
+    // Fills field f from a worksheet cell: numeric fields take the stored number or the number
+    // the text gives (else stay missing), text fields the cell's displayed text.
+    void setCell(int f, const SheetCell& c, QChar decimalPoint);
     // Removes the row begun last (a row that turned out empty).
     void dropRow();
     int rowCount() const { return static_cast<int>(rows_.size()); }
-    // Replaces the table. Throws ImportEmptyError (kImportNothingMessage) without fields or
-    // rows, and the table's own error on a duplicate name.
-    void commit(DataTable& table);
+    // Replaces the table and tells how many columns and records it got. Throws ImportEmptyError
+    // (kImportNothingMessage) without fields or rows, and the table's own error on a duplicate name.
+    ImportResult commit(DataTable& table);
 
 private:
     std::vector<QString> names_;

@@ -1,7 +1,6 @@
 #include "shell/import_xlsb.h"
 
 #include "shell/import_xlsx.h"
-#include "shell/spreadsheet_zip.h"
 
 #include <cmath>
 #include <cstring>
@@ -262,22 +261,15 @@ Sheet parseXlsbWorksheet(const QByteArray& data, const std::vector<QString>& sha
 }
 
 Sheet readXlsbSheet(const QString& path, const ImportLimits& limits) {
-    ZipReader zip(path);
-    QString workbook = QStringLiteral("xl/workbook.bin");
-    const auto rootRels = readRelations(zip, QString(), limits);
-    if (const auto* r = findRelation(rootRels, {}, QStringLiteral("/officeDocument"))) workbook = r->target;
-    const QString id = firstSheetId(zip.read(workbook, limits.maxMemberBytes));
-    if (id.isEmpty()) throw ImportReadError("A pasta de trabalho não tem planilhas.");
-    const auto rels = readRelations(zip, workbook, limits);
-    const PackageRelation* sheetRel = findRelation(rels, id);
-    if (!sheetRel) malformed();
-    std::vector<QString> shared;
-    if (const auto* r = findRelation(rels, {}, QStringLiteral("/sharedStrings")))
-        shared = readSharedStrings(zip.read(r->target, limits.maxMemberBytes));
-    std::vector<bool> dateXf;
-    if (const auto* r = findRelation(rels, {}, QStringLiteral("/styles")))
-        dateXf = readDateStyles(zip.read(r->target, limits.maxMemberBytes));
-    return parseXlsbWorksheet(zip.read(sheetRel->target, limits.maxMemberBytes), shared, dateXf, limits);
+    PackageFormat format;
+    format.defaultWorkbook = QStringLiteral("xl/workbook.bin");
+    format.firstSheetId = firstSheetId;
+    format.sharedStrings = readSharedStrings;
+    format.dateStyles = readDateStyles;
+    format.worksheet = [&](const QByteArray& data, const std::vector<QString>& shared, const std::vector<bool>& dateXf) {
+        return parseXlsbWorksheet(data, shared, dateXf, limits);
+    };
+    return readPackageSheet(path, format, limits);
 }
 
 } // namespace quorel

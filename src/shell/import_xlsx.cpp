@@ -196,8 +196,14 @@ Sheet readWorksheet(const QByteArray& data, const QString& part, const std::vect
     return sheet;
 }
 
-} // namespace
+// One relationship of a package part, its target resolved to a member name.
+struct PackageRelation {
+    QString id;
+    QString type;     // the relationship type URI
+    QString target;   // member name inside the archive, e.g. "xl/worksheets/sheet1.xml"
+};
 
+// Relationships of the part partName (e.g. "xl/workbook.xml"); empty when it has none.
 std::vector<PackageRelation> readRelations(const ZipReader& zip, const QString& partName, const ImportLimits& limits) {
     std::vector<PackageRelation> rels;
     const QString relsName = relsNameOf(partName);
@@ -216,12 +222,15 @@ std::vector<PackageRelation> readRelations(const ZipReader& zip, const QString& 
     return rels;
 }
 
-const PackageRelation* findRelation(const std::vector<PackageRelation>& rels, const QString& id, const QString& typeSuffix) {
+// The relation with the id, or whose type ends with typeSuffix when id is empty; nullptr if none.
+const PackageRelation* findRelation(const std::vector<PackageRelation>& rels, const QString& id, const QString& typeSuffix = {}) {
     for (const auto& r : rels) {
         if (!id.isEmpty() ? r.id == id : r.type.endsWith(typeSuffix)) return &r;
     }
     return nullptr;
 }
+
+} // namespace
 
 bool isBuiltinDateFormat(int id) {
     return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
@@ -251,34 +260,42 @@ bool isDateFormatCode(const QString& code) {
     return false;
 }
 
-Sheet readXlsxSheet(const QString& path, const ImportLimits& limits) {
+Sheet readPackageSheet(const QString& path, const PackageFormat& format, const ImportLimits& limits) {
     ZipReader zip(path);
-    QString workbook = QStringLiteral("xl/workbook.xml");
+    QString workbook = format.defaultWorkbook;
     // The package relationships name the workbook part.
     const auto rootRels = readRelations(zip, QString(), limits);
     if (const auto* r = findRelation(rootRels, {}, QStringLiteral("/officeDocument"))) workbook = r->target;
-
-    // The first sheet of the workbook, in workbook order.
-    QString firstId;
-    {
-        const QByteArray data = zip.read(workbook, limits.maxMemberBytes);
-        XmlScanner xml(data);
-        for (auto tok = xml.next(); tok != XmlScanner::Token::End && firstId.isEmpty(); tok = xml.next())
-            if (tok == XmlScanner::Token::StartElement && xml.name() == "sheet") firstId = xml.attribute("id");
-    }
-    if (firstId.isEmpty()) throw ImportReadError("A pasta de trabalho não tem planilhas.");
+    const QString id = format.firstSheetId(zip.read(workbook, limits.maxMemberBytes));
+    if (id.isEmpty()) throw ImportReadError("A pasta de trabalho não tem planilhas.");
     const auto rels = readRelations(zip, workbook, limits);
-    const PackageRelation* sheetRel = findRelation(rels, firstId);
+    const PackageRelation* sheetRel = findRelation(rels, id);
     if (!sheetRel) badPart(workbook);
-
     std::vector<QString> shared;
     if (const auto* r = findRelation(rels, {}, QStringLiteral("/sharedStrings")))
-        shared = readSharedStrings(zip.read(r->target, limits.maxMemberBytes));
+        shared = format.sharedStrings(zip.read(r->target, limits.maxMemberBytes));
     std::vector<bool> dateXf;
     if (const auto* r = findRelation(rels, {}, QStringLiteral("/styles")))
-        dateXf = readDateStyles(zip.read(r->target, limits.maxMemberBytes));
+        dateXf = format.dateStyles(zip.read(r->target, limits.maxMemberBytes));
+    return format.worksheet(zip.read(sheetRel->target, limits.maxMemberBytes), shared, dateXf);
+}
 
-    return readWorksheet(zip.read(sheetRel->target, limits.maxMemberBytes), sheetRel->target, shared, dateXf, limits);
+Sheet readXlsxSheet(const QString& path, const ImportLimits& limits) {
+    PackageFormat format;
+    format.defaultWorkbook = QStringLiteral("xl/workbook.xml");
+    // The first sheet of the workbook, in workbook order.
+    format.firstSheetId = [](const QByteArray& data) {
+        XmlScanner xml(data);
+        for (auto tok = xml.next(); tok != XmlScanner::Token::End; tok = xml.next())
+            if (tok == XmlScanner::Token::StartElement && xml.name() == "sheet") return xml.attribute("id");
+        return QString();
+    };
+    format.sharedStrings = readSharedStrings;
+    format.dateStyles = readDateStyles;
+    format.worksheet = [&](const QByteArray& data, const std::vector<QString>& shared, const std::vector<bool>& dateXf) {
+        return readWorksheet(data, QStringLiteral("worksheet"), shared, dateXf, limits);
+    };
+    return readPackageSheet(path, format, limits);
 }
 
 } // namespace quorel

@@ -3,25 +3,27 @@
 // shares with the binary xlsb reader.
 #include "shell/import_sheet.h"
 
+#include <QByteArray>
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace quorel {
 
-class ZipReader;
-
-// One relationship of a package part, its target resolved to a member name.
-struct PackageRelation {
-    QString id;
-    QString type;     // the relationship type URI
-    QString target;   // member name inside the archive, e.g. "xl/worksheets/sheet1.xml"
+// How a workbook package (xlsx or xlsb) keeps its parts: the workbook part's default name, and
+// the readers of the workbook (relationship id of its first sheet), the shared strings, the cell
+// formats (whether each shows a date) and a worksheet.
+struct PackageFormat {
+    QString defaultWorkbook;
+    std::function<QString(const QByteArray&)> firstSheetId;
+    std::function<std::vector<QString>(const QByteArray&)> sharedStrings;
+    std::function<std::vector<bool>(const QByteArray&)> dateStyles;
+    std::function<Sheet(const QByteArray&, const std::vector<QString>&, const std::vector<bool>&)> worksheet;
 };
 
-// Relationships of the part partName (e.g. "xl/workbook.xml"); empty when it has none.
-std::vector<PackageRelation> readRelations(const ZipReader& zip, const QString& partName, const ImportLimits& limits);
-// The relation with the id, or whose type ends with typeSuffix when id is empty; nullptr if none.
-const PackageRelation* findRelation(const std::vector<PackageRelation>& rels, const QString& id,
-                                    const QString& typeSuffix = {});
+// Reads the first worksheet of the workbook in the package, in workbook order, through the
+// relationships of the package and of the workbook part.
+Sheet readPackageSheet(const QString& path, const PackageFormat& format, const ImportLimits& limits);
 
 // Whether a number format code shows a date or a time (d, m, y, h, s outside quoted texts,
 // escapes and bracketed colours).
