@@ -1,5 +1,6 @@
 #include "anova/line_tests.h"
 
+#include "anova/level_regression.h"
 #include "anova/means_tests.h"
 #include "anova/sums_of_squares.h"
 #include "shell/prompts.h"
@@ -18,7 +19,10 @@ void Executa_Opcoes(AnovaRun& run, int v, int t, int i) {
     for (int k = 1; k <= testes; ++k) {
         if (st.Tipo_FV[li] == KindMain) {
             try {
-                Medias_FV(run, v, t, i, k);
+                if (st.Opcao_FV[li][static_cast<std::size_t>(k)] == TestRegression)
+                    Regressao_Medias_FV(run, i, k);
+                else
+                    Medias_FV(run, v, t, i, k);
             } catch (const std::exception&) {
                 run.msg.showMessage(QString::fromUtf8("Algum problema foi detectado com os seus dados!\n"
                                                       "Isso pode causar erros (somas de quadrados negativas), na ANAVA!"));

@@ -1,0 +1,292 @@
+#include "anova/level_regression.h"
+
+#include "anova/sums_of_squares.h"
+#include "numerics/chi2_f.h"
+#include "numerics/normal_t.h"
+#include "numerics/report_format.h"
+#include "numerics/report_sink.h"
+#include "shell/prompts.h"
+
+#include <QString>
+#include <cmath>
+
+namespace quorel::anova {
+
+namespace {
+
+const std::string kRule(80, '-');
+constexpr const char* kCrLf = "\r\n";
+
+// Pivots below this fraction of the column's own sum of squares are taken as zero.
+constexpr long double kTolVarre = 1e-13L;
+
+long double r64(long double v) { return static_cast<double>(v); }
+
+const char* const kNomes[kRegressionTerms + 1] = {
+    "X",
+    "X", "X^2", "X^3", "X^4", "X^5", "X^6", "X^0.5", "X^(1/3)",
+    "1/X", "Log10(X)", "Ln(X)", "Sen(X)", "Cos(X)", "Tan(X)", "1/(X+0.5)", "Exp(X)",
+    "Exp(-(X^2)/2)", "Log2(X)", "Senh(X)", "Cosh(X)", "Tanh(X)", "Cotan(X)", "Ln(X)*Tan(X)", "Exp(X)*Senh(X)",
+};
+
+long double potenciaReal(long double x, long double a) {
+    if (x == 0) return 0;
+    return std::exp(a * std::log(x));   // not a number for x < 0
+}
+
+// The sweep of one regression: the cross products of intercept, terms and mean, swept one index
+// at a time on the upper triangle (Sinal_Varre tells which indices are swept).
+class Varredura {
+public:
+    explicit Varredura(int n) : n_(n), XX(static_cast<std::size_t>(n), std::vector<long double>(static_cast<std::size_t>(n), 0)),
+          sinal(static_cast<std::size_t>(n), 1), tol(static_cast<std::size_t>(n), 0), singular(static_cast<std::size_t>(n), false) {}
+
+    long double& at(int a, int b) { return XX[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)]; }
+
+    // Tolerances relative to each column's sum of squares before any sweep, so that whether a term
+    // is singular does not depend on the units of the factor.
+    void inicia() {
+        for (int a = 0; a < n_; ++a) {
+            sinal[static_cast<std::size_t>(a)] = 1;
+            singular[static_cast<std::size_t>(a)] = false;
+            tol[static_cast<std::size_t>(a)] = kTolVarre * at(a, a);
+        }
+    }
+
+    void varre(int m) {
+        const auto um = static_cast<std::size_t>(m);
+        const long double d = r64(at(m, m));
+        // Not above its tolerance (a zero column, or not a number): singular, left alone.
+        if (!(d > tol[um]) && sinal[um] == 1) {
+            singular[um] = true;
+            return;
+        }
+        const auto s = [this](int a) { return static_cast<long double>(sinal[static_cast<std::size_t>(a)]); };
+        for (int a = 0; a < n_; ++a) {
+            if (a == m) continue;
+            const long double f = r64(a > m ? at(m, a) * s(a) * s(m) / d : at(a, m) / d);
+            for (int b = a; b < n_; ++b) {
+                if (b == m) continue;
+                const long double g = r64(b < m ? at(b, m) * s(b) * s(m) : at(m, b));
+                at(a, b) -= r64(f * g);
+            }
+        }
+        for (int a = 0; a < m; ++a) at(a, m) = -at(a, m) / d;
+        for (int b = m + 1; b < n_; ++b) at(m, b) = at(m, b) / d;
+        at(m, m) = 1 / d;
+        sinal[um] = -sinal[um];
+    }
+
+    int n_;
+    std::vector<std::vector<long double>> XX;
+    std::vector<int> sinal;
+    std::vector<long double> tol;
+    std::vector<bool> singular;
+};
+
+long double probF(long double f, int gl1, int gl2) { return 1 - apf(f, gl1, gl2); }
+
+} // namespace
+
+std::string Nome_Termo(int codigo) {
+    if (codigo < 1 || codigo > kRegressionTerms) codigo = 0;
+    return kNomes[codigo];
+}
+
+std::optional<long double> Termo_Reg(int codigo, long double x) {
+    long double v;
+    switch (codigo) {
+    case 2: v = x * x; break;
+    case 3: v = x * x * x; break;
+    case 4: v = (x * x) * (x * x); break;
+    case 5: v = (x * x) * (x * x) * x; break;
+    case 6: v = (x * x * x) * (x * x * x); break;
+    case 7: v = potenciaReal(x, 0.5L); break;
+    case 8: v = potenciaReal(x, 1.0L / 3.0L); break;
+    case 9: v = 1 / x; break;
+    case 10: v = std::log10(x); break;
+    case 11: v = std::log(x); break;
+    case 12: v = std::sin(x); break;
+    case 13: v = std::cos(x); break;
+    case 14: v = std::tan(x); break;
+    case 15: v = 1 / (x + 0.5L); break;
+    case 16: v = std::exp(x); break;
+    case 17: v = std::exp(-(x * x) * 0.5L); break;
+    case 18: v = std::log2(x); break;
+    case 19: v = std::sinh(x); break;
+    case 20: v = std::cosh(x); break;
+    case 21: v = std::tanh(x); break;
+    case 22: v = 1 / std::tan(x); break;
+    case 23: v = std::log(x) * std::tan(x); break;
+    case 24: v = std::exp(x) * std::sinh(x); break;
+    default: v = x; break;
+    }
+    if (!std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+ResultadoRegressao Regressao_FV(ReportSink& out, Prompts& msg, const MediasNiveis& m,
+                                const std::vector<long double>& x, const Regressao& reg) {
+    ResultadoRegressao res;
+    if (reg.fatorTexto) {
+        msg.showMessage(QString::fromUtf8("Tentativa de aplicar regressão a X qualitativo!\nNada foi feito!"));
+        return res;
+    }
+    const int k = std::min<int>(m.k(), static_cast<int>(x.size()));
+    const int p = std::clamp<int>(reg.mod[0], 0, 10);
+    const int y = p + 1;
+    const long double r = m.r();
+    const int v = reg.erro.GL;
+    const long double QM = reg.erro.QM;
+
+    // Values of the terms at every level, each evaluated once: a failure is reported once and
+    // counts as 0.
+    std::vector<std::vector<long double>> u(static_cast<std::size_t>(k) + 1,
+                                            std::vector<long double>(static_cast<std::size_t>(p) + 2, 0));
+    for (int l = 1; l <= k; ++l) {
+        auto& ul = u[static_cast<std::size_t>(l)];
+        ul[0] = 1;
+        for (int t = 1; t <= p; ++t) {
+            const auto val = Termo_Reg(reg.mod[static_cast<std::size_t>(t)], x[static_cast<std::size_t>(l - 1)]);
+            if (!val)
+                msg.showMessage(QString::fromUtf8("Tentativa de aplicar um termo de regressão \n"
+                                                  "indevido aos valores de X - operação ilegal\n"
+                                                  "Certifique-se dos valores de X e do modelo que está tentando ajustar"));
+            ul[static_cast<std::size_t>(t)] = val.value_or(0);
+        }
+        ul[static_cast<std::size_t>(y)] = m.media(l);
+    }
+
+    // Cross products of the intercept, the terms and the means (unweighted).
+    Varredura sw(p + 2);
+    for (int l = 1; l <= k; ++l)
+        for (int a = 0; a <= y; ++a)
+            for (int b = 0; b <= y; ++b)
+                sw.at(a, b) += u[static_cast<std::size_t>(l)][static_cast<std::size_t>(a)] *
+                               u[static_cast<std::size_t>(l)][static_cast<std::size_t>(b)];
+    sw.inicia();
+    sw.varre(0);
+
+    res.p = p;
+    res.sqSeq.assign(static_cast<std::size_t>(p) + 1, 0);
+    res.sqDesvio.assign(static_cast<std::size_t>(p) + 1, 0);
+    long double sqRes = r * sw.at(y, y);
+    res.sqDesvio[0] = sqRes;
+
+    std::string s;
+    if (!reg.desdobramento) s += kRule + kCrLf + "Regressão para a FV " + reg.fator + kCrLf;
+    s += kRule + kCrLf;
+    s += "Média harmonica do número de repetições (r): " + fmtGeneral(r) + kCrLf;
+    s += "Erro padrão de cada média dessa FV: " + fmtGeneral(std::sqrt(QM / r)) + kCrLf + kRule + kCrLf;
+    for (int t = 1; t <= p; ++t) s += "b" + std::to_string(t) + " : " + Nome_Termo(reg.mod[static_cast<std::size_t>(t)]) + kCrLf;
+    s += kRule + kCrLf + "               Modelos reduzidos sequenciais" + kCrLf + kRule + kCrLf + kCrLf;
+    out.append(s);
+
+    const long double limiteSE = reg.desdobramento ? 1e7L : 1e8L;
+    int numPar = 1;
+    for (int j = 1; j <= p; ++j) {
+        sw.varre(j);
+        const auto uj = static_cast<std::size_t>(j);
+        res.sqSeq[uj] = sqRes - r * sw.at(y, y);
+        res.sqDesvio[uj] = res.sqDesvio[uj - 1] - res.sqSeq[uj];
+        sqRes = r * sw.at(y, y);
+        numPar = 0;
+        s.clear();
+        for (int a = 0; a <= j; ++a) {
+            if (!sw.singular[static_cast<std::size_t>(a)])
+                ++numPar;
+            else
+                s += "Parâmetro(s) " + std::to_string(a) + " colinear(es) - XX é singular" + kCrLf;
+        }
+
+        // Parameters of the model with the first j terms.
+        s += kRule + kCrLf + "                                              t para" + kCrLf;
+        s += std::string("Parâmetro     Estimativa         SE          H0: Par=0        Pr>|t|") + kCrLf + kRule + kCrLf;
+        for (int a = 0; a <= j; ++a) {
+            const long double b = sw.at(a, y);
+            const long double var = sw.at(a, a) * QM / r;
+            const long double se = var > 0 ? std::sqrt(var) : 1e-8L;
+            const long double t = b / se;
+            const long double pr = 2 * (1 - apte(std::fabs(t), v));
+            s += "b" + std::to_string(a);
+            s += (std::fabs(b) > 1e11L ? fmtSci(b, 22) : fmtFixed(b, 22, 6)) + ' ';
+            s += (se >= limiteSE ? fmtSci(se, 15) : fmtFixed(se, 15, 8)) + ' ';
+            s += (std::fabs(t) > 1e9L ? fmtSci(t, 12) : fmtFixed(t, 12, 3)) + ' ';
+            s += fmtFixed(pr, 14, 4) + ' ' + kCrLf;
+        }
+        long double den = res.sqDesvio[0];
+        if (den == 0) den = 1e-5L;
+        const long double r2 = 100 * (res.sqDesvio[0] - res.sqDesvio[uj]) / den;
+        s += kRule + kCrLf + "R^2 = " + fmtFixed(r2, 4, 2) + "% " + kCrLf + kRule + kCrLf + kCrLf + kCrLf;
+
+        // Observed and estimated means; a term that entered singular has no estimate.
+        s += kRule + kCrLf + "Valores da variável" + kCrLf;
+        s += std::string(" independente        Médias observadas      Médias estimadas") + kCrLf + kRule + kCrLf;
+        for (int l = 1; l <= k; ++l) {
+            long double est = 0;
+            for (int a = 0; a <= j; ++a)
+                if (!sw.singular[static_cast<std::size_t>(a)])
+                    est += sw.at(a, y) * u[static_cast<std::size_t>(l)][static_cast<std::size_t>(a)];
+            s += fmtFixed(x[static_cast<std::size_t>(l - 1)], 16, 6) + "  " + fmtFixed(m.media(l), 19, 6) + "   " +
+                 fmtFixed(est, 19, 6) + kCrLf;
+        }
+        s += kRule + kCrLf + kCrLf + kCrLf;
+        out.append(s);
+    }
+
+    // Sequential (type I) sums of squares, lack of fit and error.
+    const long double qmDiv = QM > 0 ? QM : 0;
+    s = std::string(" Somas de quadrados seqüenciais  - Tipo I (Type I)") + kCrLf + kRule + kCrLf;
+    s += std::string("Causas de Variação  G.L.            S.Q.              Q.M.") + "         Fc      Pr>F" + kCrLf + kRule + kCrLf;
+    for (int j = 1; j <= p; ++j) {
+        const long double sq = res.sqSeq[static_cast<std::size_t>(j)];
+        const long double fc = qmDiv > 0 ? sq / qmDiv : 1e-5L;
+        long double pr = probF(fc, 1, v);
+        if (pr < 0) pr = 0.0001L;
+        s += "b" + std::to_string(j) + std::string(17, ' ') + fmtInt(sw.singular[static_cast<std::size_t>(j)] ? 0 : 1, 4) +
+             ' ' + fmtFixed(sq, 18, 6) + ' ' + fmtFixed(sq, 18, 6) + ' ' + fmtFixed(fc, 8, 3) + ' ' + fmtFixed(pr, 8, 3) + kCrLf;
+    }
+    const int gl = k - numPar;
+    const long double sqDesvio = res.sqDesvio[static_cast<std::size_t>(p)];
+    const long double qmDesvio = gl > 0 ? sqDesvio / gl : 0;
+    const long double fcDesvio = qmDiv > 0 ? qmDesvio / qmDiv : 1e-5L;
+    long double prDesvio = gl > 0 ? probF(fcDesvio, gl, v) : 1e-5L;
+    if (prDesvio < 0) prDesvio = 0.0001L;
+    s += "Desvio             " + fmtInt(gl, 4) + ' ' + fmtFixed(sqDesvio, 18, 6) + ' ' + fmtFixed(qmDesvio, 18, 6) + ' ' +
+         fmtFixed(fcDesvio, 8, 3) + ' ' + fmtFixed(prDesvio, 8, 3) + kCrLf;
+    s += "Erro               " + fmtInt(v, 4) + ' ' + fmtFixed(reg.erro.SQ, 18, 6) + ' ' + fmtFixed(QM, 18, 6) + kCrLf;
+    s += kRule + kCrLf + kCrLf + kCrLf;
+    out.append(s);
+
+    res.feita = true;
+    res.numPar = numPar;
+    res.glDesvio = gl;
+    res.b.resize(static_cast<std::size_t>(p) + 1);
+    res.singular.resize(static_cast<std::size_t>(p) + 1);
+    for (int a = 0; a <= p; ++a) {
+        res.singular[static_cast<std::size_t>(a)] = sw.singular[static_cast<std::size_t>(a)];
+        res.b[static_cast<std::size_t>(a)] = sw.singular[static_cast<std::size_t>(a)] ? 0 : sw.at(a, y);
+    }
+    return res;
+}
+
+std::vector<long double> Valores_Grupos(const AnovaRun& run, std::size_t g0, std::size_t g1, int col) {
+    std::vector<long double> x;
+    for (std::size_t g = g0; g < g1 && g + 1 < run.Inicio_Grupo.size(); ++g)
+        x.push_back(run.tab.number(static_cast<int>(run.Ordem[run.Inicio_Grupo[g]]), col));
+    return x;
+}
+
+void Regressao_Medias_FV(AnovaRun& run, int i, int k) {
+    AnovaState& st = run.st;
+    MediasNiveis m = Medias_Niveis_FV(run, i);
+    const int col = Coluna_Fator(run, 0);
+    Regressao reg;
+    reg.mod = st.Mod_Reg[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)];
+    reg.erro = Erro_Proximo(st, i);
+    reg.fator = run.tab.fieldName(col);
+    reg.fatorTexto = run.tab.kind(col) == CellText;
+    Regressao_FV(run.out, run.msg, m, Valores_Grupos(run, 0, run.Inicio_Grupo.size(), col), reg);
+}
+
+} // namespace quorel::anova

@@ -1,0 +1,333 @@
+// Regression on factor levels against R 4.2 (data/level_regression_oracle.R): lm on the level
+// means for the estimates, anova on the raw data for the sequential sums of squares.
+#include "anova/level_regression.h"
+#include "anova/line_tests.h"
+#include "anova/means_tests.h"
+
+#include "anova_fixture.h"
+#include "golden_report.h"
+
+#include "numerics/report_format.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quorel;
+using namespace quorel::anova;
+using namespace quorel::anova::test;
+using quorel::test::golden;
+using quorel::test::reportMatches;
+
+namespace {
+
+const std::vector<double> kDoses = {0, 10, 20, 30};
+const std::vector<double> kYDose = {12.1, 13.4, 12.8, 16.2, 15.9, 17.1, 18.4, 19.6, 18.9, 19.2, 18.1, 19.9};
+
+// One-way dose table (rows shuffled) with regression test code 7 on line "Dose" and the given terms.
+void doseFixture(AnovaFixture& fx, std::vector<int> termos) {
+    std::vector<std::vector<Value>> rows;
+    for (std::size_t r = 0; r < kYDose.size(); ++r) {
+        const std::size_t q = (r * 5) % kYDose.size();
+        rows.push_back({kDoses[q / 3], kYDose[q]});
+    }
+    fillTable(fx.table, numbers({"Dose", "y"}), rows);
+    setModel(fx.st, {"Dose"});
+    setResponses(fx.st, {{"y", {}}});
+    fx.st.Opcao_FV[1][0] = 1;
+    fx.st.Opcao_FV[1][1] = TestRegression;
+    fx.st.Mod_Reg[1][1][0] = static_cast<std::uint8_t>(termos.size());
+    for (std::size_t t = 0; t < termos.size(); ++t) fx.st.Mod_Reg[1][1][t + 1] = static_cast<std::uint8_t>(termos[t]);
+}
+
+// Doses 0, 10, 20, 30 with X and X^2. Every number checked against R (level_regression_oracle.R):
+// QM 0.5 on 8 df, r = 3, SE of a mean sqrt(0.5/3); step 1 lm(means ~ x): b 13.58, 0.214667,
+// SE sqrt(diag(solve(X'X)) QM/r) 0.34156503, 0.01825742, t 39.758, 11.758, p 1.8e-10, 2.5e-6,
+// R^2 87.741%, fitted 13.58, 15.726667, 17.873333, 20.02; step 2 lm(means ~ x + I(x^2)):
+// b 12.696667, 0.479667, -0.008833, SE 0.39791121, 0.06390097, 0.00204124, t 31.908, 7.506,
+// -4.327, p 1.0e-9, 6.89e-5, 0.00252, R^2 99.627%, fitted 12.696667, 16.61, 18.756667, 19.136667;
+// anova(lm(y ~ x + I(x^2) + factor(x))): SS 69.122667, 9.363333, lack of fit 0.294 (1 df),
+// residual 4 on 8 df; F 138.245, 18.727, 0.588; P 2.5e-6, 0.00252, 0.4652.
+const char* const kDoseGolden = R"(<rule>
+Regressão para a FV Dose
+<rule>
+Média harmonica do número de repetições (r): 3
+Erro padrão de cada média dessa FV: {=0.408248290463863~1e-14}
+<rule>
+b1 : X
+b2 : X^2
+<rule>
+               Modelos reduzidos sequenciais
+<rule>
+
+<rule>
+                                              t para
+Parâmetro     Estimativa         SE          H0: Par=0        Pr>|t||
+<rule>
+b0             13.580000      0.34156503       39.758         0.0000 |
+b1              0.214667      0.01825742       11.758         0.0000 |
+<rule>
+R^2 = 87.74% |
+<rule>
+
+
+<rule>
+Valores da variável
+ independente        Médias observadas      Médias estimadas
+<rule>
+        0.000000            12.766667             13.580000
+       10.000000            16.400000             15.726667
+       20.000000            18.966667             17.873333
+       30.000000            19.066667             20.020000
+<rule>
+
+
+<rule>
+                                              t para
+Parâmetro     Estimativa         SE          H0: Par=0        Pr>|t||
+<rule>
+b0             12.696667      0.39791121       31.908         0.0000 |
+b1              0.479667      0.06390097        7.506         0.0001 |
+b2             -0.008833      0.00204124       -4.327         0.0025 |
+<rule>
+R^2 = 99.63% |
+<rule>
+
+
+<rule>
+Valores da variável
+ independente        Médias observadas      Médias estimadas
+<rule>
+        0.000000            12.766667             12.696667
+       10.000000            16.400000             16.610000
+       20.000000            18.966667             18.756667
+       30.000000            19.066667             19.136667
+<rule>
+
+
+ Somas de quadrados seqüenciais  - Tipo I (Type I)
+<rule>
+Causas de Variação  G.L.            S.Q.              Q.M.         Fc      Pr>F
+<rule>
+b1                    1          69.122667          69.122667  138.245    0.000
+b2                    1           9.363333           9.363333   18.727    0.003
+Desvio                1           0.294000           0.294000    0.588    0.465
+Erro                  8           4.000000           0.500000
+<rule>
+
+
+)";
+
+// The report of the analysis up to the end of the analysis-of-variance table.
+std::string semQuadro(const std::string& report) { return report.substr(report.find(std::string(80, '-') + "\r\nRegressão")); }
+
+TEST(LevelRegression, MainEffectDoseGoldenAgainstR) {
+    AnovaFixture fx;
+    doseFixture(fx, {1, 2});
+    const std::string report = fx.run();
+    EXPECT_TRUE(reportMatches(semQuadro(report), golden(kDoseGolden)));
+    EXPECT_TRUE(fx.msg.asked.empty());
+}
+
+// Estimates and sums of squares to full precision, straight from the fit.
+TEST(LevelRegression, ResultsEqualLeastSquaresOnTheMeans) {
+    MediasNiveis m;
+    for (std::size_t l = 0; l < 4; ++l) m.fechaNivel(3, kYDose[3 * l] + kYDose[3 * l + 1] + kYDose[3 * l + 2], "");
+    Regressao reg;
+    reg.mod = {2, 1, 2};
+    reg.erro.GL = 8;
+    reg.erro.QM = 0.5L;
+    StringReportSink out;
+    quorel::test::ScriptedPrompts msg;
+    const ResultadoRegressao res = Regressao_FV(out, msg, m, {0, 10, 20, 30}, reg);
+    ASSERT_TRUE(res.feita);
+    EXPECT_NEAR(static_cast<double>(res.b[0]), 12.696666666666669, 1e-12);
+    EXPECT_NEAR(static_cast<double>(res.b[1]), 0.47966666666666619, 1e-13);
+    EXPECT_NEAR(static_cast<double>(res.b[2]), -0.0088333333333333215, 1e-15);
+    EXPECT_NEAR(static_cast<double>(res.sqSeq[1]), 69.122666666666547, 1e-11);
+    EXPECT_NEAR(static_cast<double>(res.sqSeq[2]), 9.3633333333333049, 1e-11);
+    EXPECT_NEAR(static_cast<double>(res.sqDesvio[0]), 78.78, 1e-11);
+    EXPECT_NEAR(static_cast<double>(res.sqDesvio[2]), 0.294, 1e-11);
+    EXPECT_EQ(res.numPar, 3);
+    EXPECT_EQ(res.glDesvio, 1);
+}
+
+// Fits a model given by its term codes to means closed from (count, mean) pairs.
+struct Ajuste {
+    StringReportSink out;
+    quorel::test::ScriptedPrompts msg;
+    ResultadoRegressao res;
+
+    Ajuste(const std::vector<std::pair<int, long double>>& niveis, const std::vector<long double>& x,
+           std::vector<int> termos, Var_Q_Anava erro, bool desdobramento = false, bool texto = false) {
+        MediasNiveis m;
+        for (const auto& [n, media] : niveis) m.fechaNivel(n, media * n, "");
+        Regressao reg;
+        reg.mod[0] = static_cast<std::uint8_t>(termos.size());
+        for (std::size_t t = 0; t < termos.size(); ++t) reg.mod[t + 1] = static_cast<std::uint8_t>(termos[t]);
+        reg.erro = erro;
+        reg.fator = "X";
+        reg.desdobramento = desdobramento;
+        reg.fatorTexto = texto;
+        res = Regressao_FV(out, msg, m, x, reg);
+    }
+};
+
+Var_Q_Anava erro(int gl, long double sq) {
+    Var_Q_Anava e;
+    e.GL = gl;
+    e.SQ = sq;
+    e.QM = sq / gl;
+    return e;
+}
+
+// Dose within each of two varieties, each combination with its own means and the factorial's
+// residual (QM 0.6175 on 8 df) as error term, r = 2. R: per variety, lm on the means and
+// anova(lm(y ~ x + I(x^2) + factor(x))) on the variety's rows.
+TEST(LevelRegression, BreakdownWithinEachLevelOfASecondFactor) {
+    struct Caso {
+        std::vector<long double> medias, b, sq, t;
+        long double desvio;
+    };
+    const Caso casos[] = {
+        {{20.7, 24.6, 27.2, 28.6}, {20.705, 0.4505, -0.00625}, {69.169, 3.125}, {38.230497452109596, 5.1797436897397509, -2.2496063533292321}, 0.001},
+        {{17.9, 22.3, 24.1, 23.5}, {17.91, 0.561, -0.0125}, {34.596, 12.5}, {33.069703422713474, 6.4502468589212105, -4.4992127066584775}, 0.004},
+    };
+    for (const Caso& c : casos) {
+        std::vector<std::pair<int, long double>> niveis;
+        for (long double m : c.medias) niveis.emplace_back(2, m);
+        Ajuste a(niveis, {0, 10, 20, 30}, {1, 2}, erro(8, 4.94L), true);
+        ASSERT_TRUE(a.res.feita);
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(static_cast<double>(a.res.b[k]), static_cast<double>(c.b[k]), 1e-12);
+        EXPECT_NEAR(static_cast<double>(a.res.sqSeq[1]), static_cast<double>(c.sq[0]), 1e-10);
+        EXPECT_NEAR(static_cast<double>(a.res.sqSeq[2]), static_cast<double>(c.sq[1]), 1e-10);
+        EXPECT_NEAR(static_cast<double>(a.res.sqDesvio[2]), static_cast<double>(c.desvio), 1e-10);
+        // The breakdown layout: no title line; the block starts with the rule and r.
+        const std::string rel = a.out.text();
+        EXPECT_EQ(rel.rfind(std::string(80, '-') + "\r\nMédia harmonica do número de repetições (r): 2\r\n", 0), 0u);
+        EXPECT_EQ(rel.find("Regressão para a FV"), std::string::npos);
+        for (long double t : c.t) EXPECT_NE(rel.find(fmtFixed(t, 12, 3)), std::string::npos) << static_cast<double>(t);
+    }
+    // Variety 1, type I table: F = SS / 0.6175 and P = pf(F, df, 8, lower = FALSE):
+    // 112.015 (5.5e-6), 5.061 (0.0546), lack of fit 0.002 (0.969).
+    Ajuste a({{2, 20.7L}, {2, 24.6L}, {2, 27.2L}, {2, 28.6L}}, {0, 10, 20, 30}, {1, 2}, erro(8, 4.94L), true);
+    EXPECT_NE(a.out.text().find(
+                  "b1                    1          69.169000          69.169000  112.015    0.000\r\n"
+                  "b2                    1           3.125000           3.125000    5.061    0.055\r\n"
+                  "Desvio                1           0.001000           0.001000    0.002    0.969\r\n"
+                  "Erro                  8           4.940000           0.617500\r\n"),
+              std::string::npos)
+        << a.out.text();
+}
+
+// Unequal numbers of observations: the means enter unweighted and the sums of squares carry the
+// harmonic mean of the counts. R: rh = 2.8235294117647061; lm(means ~ log(x) + x) gives
+// b 5.9369565217391305, 2.6329184496223577, -0.3565217391304345 and rh * anova SS
+// 0.8254526854219939 (log x), 0.21007672634271141 (x), lack of fit 14.259176470588228 - ... = residual.
+TEST(LevelRegression, UnequalCountsUseTheHarmonicMean) {
+    Ajuste a({{2, 5.5L}, {3, 7.25L}, {4, 8.0L}, {3, 8.6L}}, {1, 2, 4, 8}, {11, 1}, erro(8, 4));
+    ASSERT_TRUE(a.res.feita);
+    EXPECT_NEAR(static_cast<double>(a.res.b[0]), 5.9369565217391305, 1e-12);
+    EXPECT_NEAR(static_cast<double>(a.res.b[1]), 2.6329184496223577, 1e-12);
+    EXPECT_NEAR(static_cast<double>(a.res.b[2]), -0.3565217391304345, 1e-12);
+    const double rh = 2.8235294117647061;
+    const double total = rh * (5.5 * 5.5 + 7.25 * 7.25 + 8.0 * 8.0 + 8.6 * 8.6 - (5.5 + 7.25 + 8.0 + 8.6) * (5.5 + 7.25 + 8.0 + 8.6) / 4);
+    EXPECT_NEAR(static_cast<double>(a.res.sqDesvio[0]), total, 1e-11);
+    EXPECT_NEAR(static_cast<double>(a.res.sqSeq[1]), 14.259176470588228, 1e-11);
+    EXPECT_NEAR(static_cast<double>(a.res.sqSeq[2]), 0.8254526854219939, 1e-11);
+    EXPECT_NEAR(static_cast<double>(a.res.sqDesvio[2]), 0.21007672634271141, 1e-11);
+    EXPECT_NE(a.out.text().find("Média harmonica do número de repetições (r): 2.82352941176471\r\n"), std::string::npos);
+}
+
+// As many terms as levels: the last is collinear with the others, enters with no degree of
+// freedom and is named at its step; the lack of fit has no degrees of freedom (mean square 0,
+// Pr 1e-5). The pivot tolerance is relative to the column, so the result does not depend on the
+// units of the factor: kilo-units (x^3 up to 2.7e10) and micro-units (x^2 down to 1e-12) behave alike.
+TEST(LevelRegression, SingularTermWhateverTheUnits) {
+    for (long double escala : {1.0L, 1e3L, 1e-6L}) {
+        Ajuste a({{3, 4.0L}, {3, 6.5L}, {3, 7.0L}}, {escala, 2 * escala, 3 * escala}, {1, 2, 3}, erro(6, 3));
+        ASSERT_TRUE(a.res.feita);
+        EXPECT_FALSE(a.res.singular[1]) << static_cast<double>(escala);
+        EXPECT_FALSE(a.res.singular[2]) << static_cast<double>(escala);
+        EXPECT_TRUE(a.res.singular[3]) << static_cast<double>(escala);
+        EXPECT_EQ(a.res.numPar, 3);
+        EXPECT_EQ(a.res.glDesvio, 0);
+        EXPECT_EQ(a.res.sqSeq[3], 0);
+        // The means are fitted exactly by the quadratic: SS of the means = 3 * 4.5 = 13.5 in b1 and b2.
+        EXPECT_NEAR(static_cast<double>(a.res.sqSeq[1] + a.res.sqSeq[2]), 3 * (4.0 * 4.0 + 6.5 * 6.5 + 7.0 * 7.0 - 17.5 * 17.5 / 3), 1e-9);
+        const std::string rel = a.out.text();
+        const auto colinear = [&](std::size_t de) { return rel.find("Parâmetro(s) 3 colinear(es) - XX é singular\r\n", de); };
+        EXPECT_NE(colinear(0), std::string::npos);
+        EXPECT_EQ(rel.find("Parâmetro(s) 1 colinear"), std::string::npos);
+        EXPECT_NE(rel.find("b3                    0           0.000000           0.000000    0.000"), std::string::npos);
+        // The sum of squares left is rounding noise; the mean square is 0 and Pr 1e-5.
+        EXPECT_NEAR(static_cast<double>(a.res.sqDesvio[3]), 0, 1e-9);
+        EXPECT_NE(rel.find("           0.000000    0.000    0.000\r\nErro                  6           3.000000           0.500000\r\n"),
+                  std::string::npos);
+        EXPECT_NE(rel.find("Desvio                0 "), std::string::npos);
+        EXPECT_TRUE(a.msg.asked.empty());
+    }
+}
+
+TEST(LevelRegression, TermsThatCannotBeEvaluatedAreReportedOnceAndCountAsZero) {
+    // Ln(X) at x = 0 fails at one level: one message; the fit uses 0 there, which is ln 1, so the
+    // fit equals one with level values 1, 2, 4 for ln.
+    Ajuste a({{2, 3.0L}, {2, 5.0L}, {2, 6.5L}}, {0, 2, 4}, {11}, erro(3, 1.5L));
+    ASSERT_EQ(a.msg.asked.size(), 1u);
+    EXPECT_EQ(a.msg.asked[0].text, QString::fromUtf8("Tentativa de aplicar um termo de regressão \n"
+                                                      "indevido aos valores de X - operação ilegal\n"
+                                                      "Certifique-se dos valores de X e do modelo que está tentando ajustar"));
+    Ajuste b({{2, 3.0L}, {2, 5.0L}, {2, 6.5L}}, {1, 2, 4}, {11}, erro(3, 1.5L));
+    EXPECT_NEAR(static_cast<double>(a.res.b[1]), static_cast<double>(b.res.b[1]), 1e-15);
+    // X^0.5 at 0 is 0 and no failure; at a negative value it fails.
+    Ajuste c({{2, 3.0L}, {2, 5.0L}, {2, 6.5L}}, {0, 1, 4}, {7}, erro(3, 1.5L));
+    EXPECT_TRUE(c.msg.asked.empty());
+    EXPECT_NEAR(static_cast<double>(c.res.b[1]), 1.75, 1e-15);   // means 3, 5, 6.5 on sqrt(x) = 0, 1, 2
+    Ajuste d({{2, 3.0L}, {2, 5.0L}, {2, 6.5L}}, {-1, 1, 4}, {7, 11}, erro(3, 1.5L));
+    EXPECT_EQ(d.msg.asked.size(), 2u);
+}
+
+TEST(LevelRegression, TermValuesAndLabels) {
+    struct Caso {
+        int codigo;
+        const char* nome;
+        long double x, valor;
+    };
+    const Caso casos[] = {
+        {1, "X", 2.5L, 2.5L}, {6, "X^6", -2, 64}, {8, "X^(1/3)", 27, 3}, {9, "1/X", 4, 0.25L},
+        {10, "Log10(X)", 1000, 3}, {15, "1/(X+0.5)", 1.5L, 0.5L}, {17, "Exp(-(X^2)/2)", 0, 1},
+        {18, "Log2(X)", 8, 3}, {22, "Cotan(X)", 1, 1 / std::tan(1.0L)}, {24, "Exp(X)*Senh(X)", 1, std::exp(1.0L) * std::sinh(1.0L)},
+        {30, "X", 7, 7},
+    };
+    for (const Caso& c : casos) {
+        EXPECT_EQ(Nome_Termo(c.codigo), c.nome);
+        ASSERT_TRUE(Termo_Reg(c.codigo, c.x).has_value()) << c.codigo;
+        EXPECT_NEAR(static_cast<double>(*Termo_Reg(c.codigo, c.x)), static_cast<double>(c.valor), 1e-15) << c.codigo;
+    }
+    for (auto [codigo, x] : std::vector<std::pair<int, long double>>{{9, 0}, {10, 0}, {11, -1}, {8, -8}, {16, 20000}, {23, 0}})
+        EXPECT_FALSE(Termo_Reg(codigo, x).has_value()) << codigo;
+}
+
+// A text factor is refused with its message and nothing is written; equal means give zero sums
+// of squares and R^2 = 0.
+TEST(LevelRegression, TextFactorRefusedAndFlatMeans) {
+    AnovaFixture fx;
+    std::vector<std::vector<Value>> rows;
+    for (std::size_t r = 0; r < 6; ++r) rows.push_back({QString(r % 2 ? "alto" : "baixo"), 1.0 + static_cast<double>(r)});
+    fillTable(fx.table, {{"Nivel", KindText}, {"y", KindNumber}}, rows);
+    setModel(fx.st, {"Nivel"});
+    setResponses(fx.st, {{"y", {}}});
+    fx.st.Opcao_FV[1][0] = 1;
+    fx.st.Opcao_FV[1][1] = TestRegression;
+    fx.st.Mod_Reg[1][1] = {1, 1};
+    const std::string rel = fx.run();
+    ASSERT_EQ(fx.msg.asked.size(), 1u);
+    EXPECT_EQ(fx.msg.asked[0].text, QString::fromUtf8("Tentativa de aplicar regressão a X qualitativo!\nNada foi feito!"));
+    EXPECT_EQ(rel.find("Regressão"), std::string::npos);
+
+    Ajuste plano({{2, 5.0L}, {2, 5.0L}, {2, 5.0L}}, {1, 2, 3}, {1}, erro(3, 1.5L));
+    EXPECT_EQ(plano.res.sqSeq[1], 0);
+    EXPECT_NE(plano.out.text().find("R^2 = 0.00% \r\n"), std::string::npos);
+}
+
+} // namespace
