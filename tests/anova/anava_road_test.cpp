@@ -189,3 +189,29 @@ TEST(AnavaRoad, AFaultyModelClosedWithFimStopsBeforeTheOptions) {
     EXPECT_TRUE(Form_modelo().state().Abandona);
     EXPECT_EQ(report.text(), "Arquivo analisado:\r\n\r\n/dados/parcela.bdt\r\n\r\n");
 }
+
+TEST(AnavaRoad, AnUnknownFactorStopsTheRoadWhenTheLineOptionsClose) {
+    test::useSplitPlotFile();
+    StringReportSink report;
+    ScopedPrompts p;
+    DialogDriver driver;
+    driver.on<TForm_modelo>([&](TForm_modelo& f) {
+        f.Bt_Ab_Arq->click();
+        test::type(f.Edit_FV, "A*W");
+        f.Butt_add->click();
+        p.answers = {Answer::Yes};
+        f.Bt_fim->click();
+    });
+    driver.on<TForm_Anova1>([](TForm_Anova1& f) {
+        clickRow(f.LstBox_FV1, "A*W");
+        f.Bt_Ok->click();
+    });
+    driver.on<TForm_Opcao>([](TForm_Opcao& f) {
+        clickRow(f.LB_var, "A");
+        f.Bt_Fim->click();
+    });
+    runAnavaRoad(report, 6);
+    EXPECT_TRUE(driver.finished()) << driver.errors.join('\n').toStdString();
+    EXPECT_TRUE(Form_modelo().state().Abandona);
+    EXPECT_EQ(report.timesShown(), 0);
+}
