@@ -3,6 +3,7 @@
 #include "numerics/normal_t.h"
 
 #include <cmath>
+#include <limits>
 
 namespace quorel {
 
@@ -67,6 +68,7 @@ long double apgama_inc(long double x, long double a, long double lg)
 
 long double apqui2(long double df, long double x)
 {
+    if (x == std::numeric_limits<long double>::infinity()) return 1;
     if (df < 11) {
         const long double a = df / 2, h = x / 2, g = a + 2;
         long double term = 1, sum = 1, k = a;
@@ -147,6 +149,9 @@ long double apf_pp2(long double f, int32_t df1, int32_t df2)
     if (df1 == 1 || df2 == 1) return apf_gl1(f, df1, df2);
     const long double d1 = df1, d2 = df2;
     const long double y = d2 / (d1 * f + d2);
+    // Beyond this the g terms cancel to nothing in 1 + q g(...) and the formula falls apart,
+    // while the upper tail left is below 1e-15.
+    if (y < 1e-15L) return 1;
     const long double q = 1 - y;
     const long double n = (d1 + d2 - 2) / 2, m1 = (d1 - 1) / 2, m2 = (d2 - 1) / 2;
     const long double d = m2 + 1.0L / 6 - (n + 1.0L / 3) * y + 0.04L * (q / d2 - y / d1 + (q - 0.5L) / (d1 + d2));
@@ -215,6 +220,7 @@ long double clamp01(long double v)
 long double apf2(long double f, int32_t df1, int32_t df2)
 {
     if (f <= 0) return 0;
+    if (std::isinf(f)) return 1;
     if (df1 == 1 || df2 == 1) return apf_gl1(f, df1, df2);
     bool complement = false;
     const long double v = betaRatioF(f, df1, df2, complement);
@@ -224,6 +230,7 @@ long double apf2(long double f, int32_t df1, int32_t df2)
 long double apf(long double f, int32_t df1, int32_t df2)
 {
     if (f < 1e-8L) f = 1e-5L;
+    if (std::isinf(f)) return 1;
     if (df1 == 1 || df2 == 1) return apf_gl1(f, df1, df2);
     bool complement = false;
     const long double v = clamp01(betaRatioF(f, df1, df2, complement));

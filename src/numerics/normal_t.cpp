@@ -169,6 +169,7 @@ long double ppnd16(long double p)
 
 long double apte(long double t, int32_t df)
 {
+    if (std::isinf(t)) return t > 0 ? 1 : 0; // the forms below give NaN there
     switch (df) {
     case 1:
         return 0.5L + std::atan(t) / kPi;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 
 using namespace quorel;
 
@@ -165,6 +166,24 @@ TEST(FDistribution, PeizerPrattAgreesWithR)
     expectFRows(apf_pp2, "apf_pp2", rows);
     EXPECT_EQ(apf_pp(1.0L, 10, 10), 0.5L);
     EXPECT_EQ(apf_pp(1.0L, 37, 37), 0.5L);
+}
+
+TEST(FDistribution, HugeAndInfiniteF)
+{
+    // A zero error mean square turns F into a guard value or an infinity: the probability is 1.
+    // R 4.2: the upper tail of F(3, 6) beyond 1e9 is 1.75e-26.
+    const long double inf = std::numeric_limits<long double>::infinity();
+    for (auto [a, b] : {std::pair{3, 6}, std::pair{1, 6}, std::pair{4, 1}, std::pair{10, 40}}) {
+        EXPECT_EQ(apf(inf, a, b), 1.0L) << a << " " << b;
+        EXPECT_EQ(apf2(inf, a, b), 1.0L) << a << " " << b;
+        EXPECT_EQ(apf_pp(inf, a, b), 1.0L) << a << " " << b;
+        EXPECT_NEAR(static_cast<double>(apf_pp2(1e99L, a, b)), 1.0, 1e-12) << a << " " << b;
+        EXPECT_NEAR(static_cast<double>(apf(1e99L, a, b)), 1.0, 1e-12) << a << " " << b;
+    }
+    EXPECT_NEAR(static_cast<double>(apf_pp(999999999.0L, 3, 6)), 1.0, 1e-12);
+    EXPECT_NEAR(static_cast<double>(apf_pp(1e14L, 3, 6)), 1.0, 1e-12);
+    EXPECT_EQ(apqui2(5.0L, inf), 1.0L);
+    EXPECT_EQ(apqui2(20.0L, inf), 1.0L);
 }
 
 TEST(FDistribution, OneDegreeOfFreedomGoesThroughT)

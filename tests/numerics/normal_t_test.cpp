@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 using namespace quorel;
@@ -105,8 +106,11 @@ TEST(StudentT, DistributionAgreesWithR)
 
 TEST(StudentT, DistributionIsSymmetricAndHalfAtZero)
 {
+    const long double inf = std::numeric_limits<long double>::infinity();
     for (int32_t df : {1, 2, 3, 4, 5, 9, 40, 500}) {
         EXPECT_EQ(apte(0.0L, df), 0.5L) << df;
+        EXPECT_EQ(apte(inf, df), 1.0L) << df; // a zero standard error
+        EXPECT_EQ(apte(-inf, df), 0.0L) << df;
         for (long double t : {0.05L, 0.3L, 1.7L, 4.0L, 25.0L})
             EXPECT_NEAR(static_cast<double>(apte(-t, df)), static_cast<double>(1 - apte(t, df)), 1e-18) << df << " " << static_cast<double>(t);
     }
