@@ -6,6 +6,7 @@
 #include <QSaveFile>
 #include <zip.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace quorel {
@@ -54,7 +55,7 @@ QByteArray ZipReader::read(const QString& name, std::int64_t maxBytes) const {
     if (!file) readFailure(QStringLiteral("Membro ilegível: %1").arg(name));
     QByteArray out;
     // The declared size is only a hint: the real unpacked size is counted as it comes.
-    if (st.valid & ZIP_STAT_SIZE) out.reserve(static_cast<qsizetype>(st.size));
+    if (st.valid & ZIP_STAT_SIZE) out.reserve(static_cast<qsizetype>(std::min<zip_uint64_t>(st.size, 64u << 20)));
     constexpr qsizetype chunk = 1 << 16;
     for (;;) {
         const qsizetype have = out.size();

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace quorel;
 using namespace quorel::test;
@@ -278,6 +279,65 @@ TEST(XmlScanner, MalformedDocumentsAreReadErrors) {
             },
             ImportReadError)
             << bad;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Cut and damaged copies of every fixture either import or fail with a command error: no crash,
+// no other exception.
+TEST(WorkbookImport, DamagedFilesFailCleanly) {
+    QTemporaryDir dir;
+    std::mt19937 gen(12345);
+    for (const char* name : {"trial.xlsx", "trial.xls", "trial.xlsb", "trial.ods"}) {
+        QFile src(fixturePath(name));
+        ASSERT_TRUE(src.open(QIODevice::ReadOnly));
+        const QByteArray good = src.readAll();
+        std::vector<QByteArray> variants;
+        for (qsizetype cut = 0; cut < good.size(); cut += 211) variants.push_back(good.left(cut));
+        for (int k = 0; k < 150; ++k) {
+            QByteArray bad = good;
+            for (int flips = 0; flips < 4; ++flips)
+                bad[static_cast<qsizetype>(gen() % static_cast<unsigned>(bad.size()))] = static_cast<char>(gen());
+            variants.push_back(bad);
+        }
+        const QString path = dir.filePath(name);
+        for (const QByteArray& v : variants) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(v);
+            f.close();
+            DataTable t;
+            try {
+                importSpreadsheetFile(path, t);
+            } catch (const CommandError&) {
+            }
+        }
+    }
+}
+
+// The same for the parts our own code parses from memory: worksheet records and content.xml.
+TEST(WorkbookImport, DamagedPartsFailCleanly) {
+    std::mt19937 gen(777);
+    const QByteArray xml = ZipReader(fixturePath("trial.ods")).read("content.xml", 1 << 20);
+    const QByteArray bin = ZipReader(fixturePath("trial.xlsb")).read("xl/worksheets/sheet2.bin", 1 << 20);
+    for (int k = 0; k < 400; ++k) {
+        QByteArray x = xml, b = bin;
+        for (int flips = 0; flips < 3; ++flips) {
+            x[static_cast<qsizetype>(gen() % static_cast<unsigned>(x.size()))] = static_cast<char>(gen());
+            b[static_cast<qsizetype>(gen() % static_cast<unsigned>(b.size()))] = static_cast<char>(gen());
+        }
+        try {
+            DataTable t;
+            importODS(parseOdsContent(x.left(static_cast<qsizetype>(gen() % static_cast<unsigned>(x.size() + 1))), {}), t);
+        } catch (const CommandError&) {
+        }
+        try {
+            parseXlsbWorksheet(b, {"a", "b"}, {}, {});
+        } catch (const CommandError&) {
+        }
     }
 }
 
