@@ -79,6 +79,8 @@ std::vector<QString> ZipReader::names() const {
     return out;
 }
 
+// Deflates at level 1: workbooks of large tables are written several times faster than at the
+// library default, for a slightly larger file.
 QByteArray buildZip(const std::vector<ZipEntry>& entries) {
     zip_error_t ze;
     zip_error_init(&ze);
@@ -103,7 +105,7 @@ QByteArray buildZip(const std::vector<ZipEntry>& entries) {
             zip_source_free(data);
             fail("Não foi possível criar o arquivo compactado.");
         }
-        zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), e.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+        zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), e.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, e.stored ? 0 : 1);
     }
     if (zip_close(za) != 0) fail("Não foi possível criar o arquivo compactado.");
 
