@@ -1,5 +1,6 @@
 #include "anova/line_tests.h"
 
+#include "anova/contrasts.h"
 #include "anova/level_regression.h"
 #include "anova/means_tests.h"
 #include "anova/sums_of_squares.h"
@@ -19,8 +20,11 @@ void Executa_Opcoes(AnovaRun& run, int v, int t, int i) {
     for (int k = 1; k <= testes; ++k) {
         if (st.Tipo_FV[li] == KindMain) {
             try {
-                if (st.Opcao_FV[li][static_cast<std::size_t>(k)] == TestRegression)
+                const int codigo = st.Opcao_FV[li][static_cast<std::size_t>(k)];
+                if (codigo == TestRegression)
                     Regressao_Medias_FV(run, i, k);
+                else if (codigo == TestContrasts)
+                    Contrastes_Medias_FV(run, v, i, k);
                 else
                     Medias_FV(run, v, t, i, k);
             } catch (const std::exception&) {

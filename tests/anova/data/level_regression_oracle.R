@@ -52,3 +52,24 @@ n <- c(2, 3, 4, 3); xs <- c(1, 2, 4, 8); means <- c(5.5, 7.25, 8.0, 8.6)
 rh <- length(n) / sum(1 / n)
 m <- lm(means ~ log(xs) + xs)
 cat("unequal rh", rh, "b", coef(m), "SS", rh * anova(m)[["Sum Sq"]], "\n")
+
+# Contrasts on a one-way design: 4 varieties (text levels A..D), 4 observations each.
+tr <- factor(rep(c("A", "B", "C", "D"), each = 4))
+yc <- c(25.1, 26.3, 24.8, 25.9, 28.4, 29.1, 27.6, 28.8, 31.2, 30.5, 32.0, 31.1, 29.9, 30.8, 31.5, 30.2)
+C <- cbind(c(3, -1, -1, -1), c(0, 2, -1, -1), c(0, 0, 1, -1))
+contrasts(tr) <- C
+fc <- aov(yc ~ tr)
+print(summary(fc, split = list(tr = list(c1 = 1, c2 = 2, c3 = 3))))
+QM <- deviance(fc) / df.residual(fc); v <- df.residual(fc); r <- 4; k <- 4
+cat("contrasts QM", QM, "SQ", deviance(fc), "v", v, "\n")
+mc <- tapply(yc, tr, mean); cat("means", mc, "\n")
+for (cc in list(c(3, -1, -1, -1), c(0, 2, -1, -1), c(0, 0, 1, -1), c(1, -1, 0, 0))) {
+  sp <- sum(cc[cc > 0]); sn <- -sum(cc[cc < 0])
+  Y <- sum(cc[cc > 0] * mc[cc > 0]) / sp + sum(cc[cc < 0] * mc[cc < 0]) / sn
+  V <- (sum(cc[cc > 0]^2) / sp^2 + sum(cc[cc < 0]^2) / sn^2) * QM / r
+  t <- Y / sqrt(V); F <- t^2
+  cat("c", cc, "Y", Y, "V", V, "SE", sqrt(V), "t", t, "p", 2 * pt(-abs(t), v), "F", F,
+      "pF", pf(F, 1, v, lower.tail = FALSE), "SS", r * sum(cc * mc)^2 / sum(cc^2),
+      "DMS", sqrt((k - 1) * qf(0.95, k - 1, v) * V),
+      "pS", pf(Y^2 / ((k - 1) * V), k - 1, v, lower.tail = FALSE), "\n")
+}
