@@ -48,7 +48,16 @@ void doseFixture(AnovaFixture& fx, std::vector<int> termos) {
 // -4.327, p 1.0e-9, 6.89e-5, 0.00252, R^2 99.627%, fitted 12.696667, 16.61, 18.756667, 19.136667;
 // anova(lm(y ~ x + I(x^2) + factor(x))): SS 69.122667, 9.363333, lack of fit 0.294 (1 df),
 // residual 4 on 8 df; F 138.245, 18.727, 0.588; P 2.5e-6, 0.00252, 0.4652.
-const char* const kDoseGolden = R"(<rule>
+// One step of the sequential reduced models: the parameters, R^2, and the observed and
+// estimated means.
+std::string passo(const std::string& parametros, const std::string& r2, const std::string& medias) {
+    return "<rule>\n                                              t para\n"
+           "Parâmetro     Estimativa         SE          H0: Par=0        Pr>|t||\n<rule>\n" +
+           parametros + "<rule>\nR^2 = " + r2 + "% |\n<rule>\n\n\n<rule>\nValores da variável\n"
+           " independente        Médias observadas      Médias estimadas\n<rule>\n" + medias + "<rule>\n\n\n";
+}
+
+const std::string kDoseGolden = R"(<rule>
 Regressão para a FV Dose
 <rule>
 Média harmonica do número de repetições (r): 3
@@ -60,52 +69,22 @@ b2 : X^2
                Modelos reduzidos sequenciais
 <rule>
 
-<rule>
-                                              t para
-Parâmetro     Estimativa         SE          H0: Par=0        Pr>|t||
-<rule>
-b0             13.580000      0.34156503       39.758         0.0000 |
-b1              0.214667      0.01825742       11.758         0.0000 |
-<rule>
-R^2 = 87.74% |
-<rule>
-
-
-<rule>
-Valores da variável
- independente        Médias observadas      Médias estimadas
-<rule>
-        0.000000            12.766667             13.580000
-       10.000000            16.400000             15.726667
-       20.000000            18.966667             17.873333
-       30.000000            19.066667             20.020000
-<rule>
-
-
-<rule>
-                                              t para
-Parâmetro     Estimativa         SE          H0: Par=0        Pr>|t||
-<rule>
-b0             12.696667      0.39791121       31.908         0.0000 |
-b1              0.479667      0.06390097        7.506         0.0001 |
-b2             -0.008833      0.00204124       -4.327         0.0025 |
-<rule>
-R^2 = 99.63% |
-<rule>
-
-
-<rule>
-Valores da variável
- independente        Médias observadas      Médias estimadas
-<rule>
-        0.000000            12.766667             12.696667
-       10.000000            16.400000             16.610000
-       20.000000            18.966667             18.756667
-       30.000000            19.066667             19.136667
-<rule>
-
-
- Somas de quadrados seqüenciais  - Tipo I (Type I)
+)" + passo("b0             13.580000      0.34156503       39.758         0.0000 |\n"
+           "b1              0.214667      0.01825742       11.758         0.0000 |\n",
+           "87.74",
+           "        0.000000            12.766667             13.580000\n"
+           "       10.000000            16.400000             15.726667\n"
+           "       20.000000            18.966667             17.873333\n"
+           "       30.000000            19.066667             20.020000\n") +
+    passo("b0             12.696667      0.39791121       31.908         0.0000 |\n"
+          "b1              0.479667      0.06390097        7.506         0.0001 |\n"
+          "b2             -0.008833      0.00204124       -4.327         0.0025 |\n",
+          "99.63",
+          "        0.000000            12.766667             12.696667\n"
+          "       10.000000            16.400000             16.610000\n"
+          "       20.000000            18.966667             18.756667\n"
+          "       30.000000            19.066667             19.136667\n") +
+    R"( Somas de quadrados seqüenciais  - Tipo I (Type I)
 <rule>
 Causas de Variação  G.L.            S.Q.              Q.M.         Fc      Pr>F
 <rule>
@@ -208,16 +187,50 @@ TEST(LevelRegression, BreakdownWithinEachLevelOfASecondFactor) {
         EXPECT_EQ(rel.find("Regressão para a FV"), std::string::npos);
         for (long double t : c.t) EXPECT_NE(rel.find(fmtFixed(t, 12, 3)), std::string::npos) << static_cast<double>(t);
     }
-    // Variety 1, type I table: F = SS / 0.6175 and P = pf(F, df, 8, lower = FALSE):
-    // 112.015 (5.5e-6), 5.061 (0.0546), lack of fit 0.002 (0.969).
+    // Variety 1 in full. R: step 1 lm(means ~ x): b 21.33, 0.263, SE 0.46489246, 0.02484955,
+    // t 45.882, 10.584 (p 5.6e-11, 5.5e-6), R^2 95.676%, fitted 21.33, 23.96, 26.59, 29.22; step 2:
+    // b 20.705, 0.4505, -0.00625, SE 0.54158333, 0.08697342, 0.00277826, t 38.230, 5.180, -2.250
+    // (p 2.4e-10, 0.000843, 0.0546), R^2 99.9986%, fitted 20.705, 24.585, 27.215, 28.595; type I:
+    // F = SS / 0.6175 = 112.015, 5.061, 0.002 with P 5.5e-6, 0.0546, 0.969.
     Ajuste a({{2, 20.7L}, {2, 24.6L}, {2, 27.2L}, {2, 28.6L}}, {0, 10, 20, 30}, {1, 2}, erro(8, 4.94L), true);
-    EXPECT_NE(a.out.text().find(
-                  "b1                    1          69.169000          69.169000  112.015    0.000\r\n"
-                  "b2                    1           3.125000           3.125000    5.061    0.055\r\n"
-                  "Desvio                1           0.001000           0.001000    0.002    0.969\r\n"
-                  "Erro                  8           4.940000           0.617500\r\n"),
-              std::string::npos)
-        << a.out.text();
+    const std::string g = R"(<rule>
+Média harmonica do número de repetições (r): 2
+Erro padrão de cada média dessa FV: {=0.55565276927232177~1e-14}
+<rule>
+b1 : X
+b2 : X^2
+<rule>
+               Modelos reduzidos sequenciais
+<rule>
+
+)" + passo("b0             21.330000      0.46489246       45.882         0.0000 |\n"
+           "b1              0.263000      0.02484955       10.584         0.0000 |\n",
+           "95.68",
+           "        0.000000            20.700000             21.330000\n"
+           "       10.000000            24.600000             23.960000\n"
+           "       20.000000            27.200000             26.590000\n"
+           "       30.000000            28.600000             29.220000\n") +
+                          passo("b0             20.705000      0.54158333       38.230         0.0000 |\n"
+                                "b1              0.450500      0.08697342        5.180         0.0008 |\n"
+                                "b2             -0.006250      0.00277826       -2.250         0.0546 |\n",
+                                "100.00",
+                                "        0.000000            20.700000             20.705000\n"
+                                "       10.000000            24.600000             24.585000\n"
+                                "       20.000000            27.200000             27.215000\n"
+                                "       30.000000            28.600000             28.595000\n") +
+                          R"( Somas de quadrados seqüenciais  - Tipo I (Type I)
+<rule>
+Causas de Variação  G.L.            S.Q.              Q.M.         Fc      Pr>F
+<rule>
+b1                    1          69.169000          69.169000  112.015    0.000
+b2                    1           3.125000           3.125000    5.061    0.055
+Desvio                1           0.001000           0.001000    0.002    0.969
+Erro                  8           4.940000           0.617500
+<rule>
+
+
+)";
+    EXPECT_TRUE(reportMatches(a.out.text(), golden(g)));
 }
 
 // Unequal numbers of observations: the means enter unweighted and the sums of squares carry the
