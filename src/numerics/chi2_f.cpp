@@ -181,7 +181,7 @@ long double betaRatioF(long double f, int32_t df1, int32_t df2, bool& complement
     const long double y = df2 / (df1 * f + df2);
     const long double x = 1 - y;
     const long double lnB = apf_lngama(a) + apf_lngama(b) - apf_lngama(s);
-    complement = b < s * y;
+    complement = a < s * x;
     const long double XX = complement ? y : x, CX = complement ? x : y;
     const long double PP = complement ? b : a, QQ = complement ? a : b;
 

@@ -142,6 +142,12 @@ TEST(FDistribution, AgreesWithR)
         {1.1L, 120, 1000, 0.77084193669005563L, 5e-6L},
         {3.3L, 4, 1000, 0.98932712314388471L, 5e-6L},
         {0.66318L, 3, 6, 0.39564803534101367L, 5e-6L},
+        // one odd df: the series is summed on its fast side, so large df stay accurate
+        {0.01L, 3, 9, 1.4757728243171928e-03L, 5e-7L},
+        {1.5L, 3, 20, 7.5494798840603283e-01L, 2e-5L}, // ln Gamma(1.5) by Stirling's series
+        {2.8L, 3, 50, 9.5057752117512739e-01L, 2e-5L},
+        {0.2L, 3, 30000, 1.0356854232720478e-01L, 1e-4L},
+        {1.2L, 5, 1000, 6.9290777865024145e-01L, 2e-4L}, // tail terms still decay slowly here
         {3.0L, 1, 10, 0.88606258784807967L, 2e-7L}, // through the t distribution
         {0.4L, 5, 1, 0.17468781426411936L, 4e-7L},
     };
@@ -216,6 +222,8 @@ TEST(FQuantile, AgreesWithROnBothSidesOf0998)
 {
     const std::initializer_list<FRow> rows = {
         {0.95L, 3, 10, 3.70826481904684258L, 1e-4L, true},
+        {0.05L, 3, 10, 0.11382359425864705L, 1e-4L, true},
+        {0.99L, 3, 20, 4.9381933823105362L, 1e-4L, true},
         {0.99L, 4, 20, 4.43069016143777539L, 3e-5L, true},
         {0.9L, 10, 10, 2.32260394089131017L, 1e-5L, true},
         {0.5L, 2, 7, 0.76654778971566462L, 1e-5L, true},
