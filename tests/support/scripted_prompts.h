@@ -51,9 +51,11 @@ public:
     std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& def) override {
         asked.push_back({"input", prompt, caption});
         if (inputs.empty()) return def;
-        auto a = inputs.front();
+        const bool answered = inputs.front().has_value();
+        const QString value = answered ? *inputs.front() : QString();
         inputs.pop_front();
-        return a;
+        if (!answered) return std::nullopt;
+        return value;
     }
     QString openFileName(const QString& caption, const QString&, const QString&, QString* sel) override {
         return nextFile("open", caption, sel);
