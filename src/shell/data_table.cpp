@@ -190,7 +190,7 @@ int DataTable::recNo() const {
 
 void DataTable::first() {
     if (!active()) return;
-    if (state_ != State::Browse) post();
+    checkBrowse();
     cursor_ = rowCount_ ? 0 : -1;
     bof_ = true;
     eof_ = rowCount_ == 0;
@@ -199,7 +199,7 @@ void DataTable::first() {
 
 void DataTable::next() {
     if (!active()) return;
-    if (state_ != State::Browse) post();
+    checkBrowse();
     bof_ = false;
     if (cursor_ + 1 < static_cast<long>(rowCount_)) ++cursor_;
     else eof_ = true;
@@ -208,7 +208,7 @@ void DataTable::next() {
 
 void DataTable::prior() {
     if (!active()) return;
-    if (state_ != State::Browse) post();
+    checkBrowse();
     eof_ = false;
     if (cursor_ > 0) --cursor_;
     else bof_ = true;
@@ -217,7 +217,7 @@ void DataTable::prior() {
 
 void DataTable::last() {
     if (!active()) return;
-    if (state_ != State::Browse) post();
+    checkBrowse();
     cursor_ = static_cast<long>(rowCount_) - 1;
     eof_ = true;
     bof_ = rowCount_ == 0;
@@ -225,8 +225,9 @@ void DataTable::last() {
 }
 
 void DataTable::gotoRecord(int recNo) {
-    if (!active() || rowCount_ == 0) return;
-    if (state_ != State::Browse) post();
+    if (!active()) return;
+    checkBrowse();
+    if (rowCount_ == 0) return;
     long r = std::clamp<long>(recNo - 1, 0, static_cast<long>(rowCount_) - 1);
     cursor_ = r;
     eof_ = bof_ = false;
@@ -322,8 +323,9 @@ Value DataTable::valueAt(int row, int f) const {
 
 void DataTable::append() {
     if (!active()) throw closedError();
-    if (state_ != State::Browse) post();
+    checkBrowse();
     buffer_.assign(fields_.size(), Value{});
+    bufferModified_ = false;
     state_ = State::Insert;
     cursor_ = static_cast<long>(rowCount_);
     eof_ = true;
@@ -336,7 +338,14 @@ void DataTable::edit() {
     if (state_ != State::Browse) return;
     if (rowCount_ == 0) { append(); return; }
     buffer_ = rowValues(static_cast<std::size_t>(cursor_));
+    bufferModified_ = false;
     state_ = State::Edit;
+}
+
+void DataTable::checkBrowse() {
+    if (state_ == State::Browse || state_ == State::Inactive) return;
+    if (bufferModified_) post();
+    else cancel();
 }
 
 Value DataTable::normalise(int f, const Value& v) const {
@@ -374,6 +383,7 @@ void DataTable::setValue(int f, const Value& v) {
         throw CommandError("Dataset not in edit or insert mode");
     if (f < 0 || f >= fieldCount()) throw CommandError(QStringLiteral("Field index out of range: %1").arg(f).toStdString());
     buffer_[static_cast<std::size_t>(f)] = normalise(f, v);
+    bufferModified_ = true;
     notifyData();
 }
 

@@ -65,7 +65,9 @@ public:
     int fieldIndex(const QString& name) const;
     void setFieldLabel(int i, const QString& label);
 
-    // Records and cursor. recNo() is 1-based, 0 when the table is empty or closed.
+    // Records and cursor. recNo() is 1-based, 0 when the table is empty or closed. Moving the
+    // cursor (first, next, prior, last, gotoRecord, append) posts the record being inserted or
+    // edited when a value was set, and drops it otherwise.
     int recordCount() const { return active() ? static_cast<int>(rowCount_) : 0; }
     int recNo() const;
     void first();
@@ -175,6 +177,7 @@ private:
     Value normalise(int f, const Value& v) const;
     void notifyReset();
     void notifyData();
+    void checkBrowse();
 
     std::vector<FieldDef> fields_;
     std::vector<Column> cols_;
@@ -191,6 +194,7 @@ private:
     long cursor_ = -1;      // 0-based current row, -1 when empty
     bool eof_ = true, bof_ = true;
     std::vector<Value> buffer_;
+    bool bufferModified_ = false;
     int disableCount_ = 0;
     bool modified_ = false;
 };

@@ -1,0 +1,539 @@
+#include "shell/graph_form.h"
+
+#include "shell/app.h"
+#include "shell/bdt_file.h"
+#include "shell/command_guard.h"
+#include "shell/prompts.h"
+#include "shell/table_grid_model.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace quorel {
+
+namespace {
+
+const QString kOpenFilter = QStringLiteral("Arquivos de Dados  (*.bdt);;Todos os arquivos (*.*)");
+const QString kSaveFilter = QStringLiteral("Arquivos de Dados (*.bdt);;Todos os arquivos (*.*)");
+
+// Adds ".bdt" to a name without extension.
+QString withBdtExtension(const QString& name) {
+    return QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".bdt") : name;
+}
+
+QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+// Runs cmd; an error is shown after prefix. Returns false when cmd failed.
+template <typename F>
+bool guarded(const QString& prefix, F&& cmd) {
+    try {
+        cmd();
+        return true;
+    } catch (const std::exception& e) {
+        prompts().showMessage(prefix + errorText(e));
+    }
+    return false;
+}
+
+bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+
+} // namespace
+
+// Cell editor delegate: hands Enter to the form instead of closing the editor by itself.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    explicit GridDelegate(TGraphForm* form) : QStyledItemDelegate(form), form_(form) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
+        editor_ = w;
+        return w;
+    }
+    // Writes the open editor's text into the table and closes it. False when the value was refused.
+    bool finishEdit() {
+        QWidget* ed = editor_;
+        if (!ed) return true;
+        editor_ = nullptr;
+        emit commitData(ed);
+        emit closeEditor(ed, QAbstractItemDelegate::NoHint);
+        return !form_->DataSource1->lastEditFailed();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            auto* ke = static_cast<QKeyEvent*>(event);
+            if (isEnter(ke->key())) {
+                form_->DBGrid1KeyPress(ke->modifiers() & Qt::ControlModifier);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(watched, event);
+    }
+
+private:
+    TGraphForm* form_;
+    mutable QPointer<QWidget> editor_;
+};
+
+TGraphForm::TGraphForm(DataTable& table, QWidget* parent) : QDialog(parent), Table1(table) {
+    setObjectName(QStringLiteral("GraphForm"));
+    setWindowTitle(QStringLiteral("Arquivos"));
+    setFont(QFont(QStringLiteral("Segoe UI")));
+    resize(900, 560);
+
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    auto action = [this](QMenu* menu, const char* name, const QString& caption) {
+        QAction* a = menu ? menu->addAction(caption) : MainMenu1->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    Arquivo1 = MainMenu1->addMenu(QStringLiteral("&Arquivo"));
+    Arquivo1->setObjectName(QStringLiteral("Arquivo1"));
+    Abrir1 = action(Arquivo1, "Abrir1", QStringLiteral("&Abrir"));
+    Criar1 = action(Arquivo1, "Criar1", QStringLiteral("&Criar"));
+    SalvarComo1 = action(Arquivo1, "SalvarComo1", QStringLiteral("&Salvar Como"));
+    Fechar1 = action(Arquivo1, "Fechar1", QStringLiteral("&Fechar"));
+    Deletar1 = action(Arquivo1, "Deletar1", QStringLiteral("&Deletar"));
+    Sair1 = action(Arquivo1, "Sair1", QStringLiteral("&Sair"));
+    Importar1 = action(nullptr, "Importar1", QStringLiteral("&Importar"));
+    Exportar1 = action(nullptr, "Exportar1", QStringLiteral("&Exportar"));
+    De1 = MainMenu1->addMenu(QStringLiteral("&Registros"));
+    De1->setObjectName(QStringLiteral("De1"));
+    Deletar2 = action(De1, "Deletar2", QStringLiteral("&Deletar"));
+    Desativar1 = action(De1, "Desativar1", QStringLiteral("D&esativar"));
+    Desativar1->setVisible(false);
+    Campos1 = MainMenu1->addMenu(QStringLiteral("&Campos"));
+    Campos1->setObjectName(QStringLiteral("Campos1"));
+    Acrescentar1 = action(Campos1, "Acrescentar1", QStringLiteral("&Acrescentar"));
+    Deletar3 = action(Campos1, "Deletar3", QStringLiteral("&Deletar"));
+    Renomear1 = action(Campos1, "Renomear1", QStringLiteral("&Renomear"));
+    AlterarTipoColuna = action(Campos1, "AlterarTipoColuna", QStringLiteral("Alterar &Tipo de coluna (a marcada)"));
+    // Import and export, field commands and data-file deletion are connected by their own modules.
+    for (QAction* a : {Deletar1, Importar1, Exportar1, Acrescentar1, Deletar3, Renomear1, AlterarTipoColuna})
+        a->setEnabled(false);
+
+    connect(Abrir1, &QAction::triggered, this, [this] { runCommand([this] { Abrir1Click(); }); });
+    connect(Criar1, &QAction::triggered, this, [this] { runCommand([this] { Criar1Click(); }); });
+    connect(SalvarComo1, &QAction::triggered, this, [this] { runCommand([this] { SalvarComo1Click(); }); });
+    connect(Fechar1, &QAction::triggered, this, [this] { runCommand([this] { Fechar1Click(); }); });
+    connect(Sair1, &QAction::triggered, this, [this] { close(); });
+    connect(Deletar2, &QAction::triggered, this, [this] { runCommand([this] { Deletar2Click(); }); });
+    connect(Desativar1, &QAction::triggered, this, [this] { runCommand([this] { Desativar1Click(); }); });
+
+    DataSource1 = new TableGridModel(Table1, this);
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setFont(QFont(QStringLiteral("Segoe UI")));
+    DBGrid1->setModel(DataSource1);
+    DBGrid1->setTabKeyNavigation(true);
+    DBGrid1->setShowGrid(true);
+    DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    delegate_ = new GridDelegate(this);
+    DBGrid1->setItemDelegate(delegate_);
+    DBGrid1->installEventFilter(this);
+    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this, &TGraphForm::onCurrentChanged);
+    // The grid's selection model is replaced when the model resets; follow it.
+    connect(DataSource1, &QAbstractItemModel::modelReset, this, [this] { followTableCursor(); });
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    const int widths[3] = {200, 300, 400};
+    for (int i = 0; i < 3; ++i) {
+        StatusPanels[i] = new QLabel(StatusBar1);
+        StatusPanels[i]->setAlignment(Qt::AlignCenter);
+        StatusPanels[i]->setFixedWidth(widths[i]);
+        StatusBar1->addWidget(StatusPanels[i]);
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(MainMenu1);
+    layout->addWidget(DBGrid1, 1);
+    layout->addWidget(StatusBar1);
+
+    connect(&Table1, &DataTable::tableReset, this, &TGraphForm::onTableChanged);
+    connect(&Table1, &DataTable::dataChanged, this, &TGraphForm::onTableChanged);
+    setGridMode(GridMode::Browsing);
+}
+
+TGraphForm::~TGraphForm() = default;
+
+void TGraphForm::setGridMode(GridMode mode) {
+    gridMode_ = mode;
+    const bool marking = mode == GridMode::Marking;
+    const bool editing = mode == GridMode::Editing || mode == GridMode::EditingAfterMarking;
+    DBGrid1->setSelectionBehavior(editing ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(marking ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    DBGrid1->setEditTriggers(editing ? QAbstractItemView::CurrentChanged | QAbstractItemView::DoubleClicked |
+                                           QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
+                                           QAbstractItemView::AnyKeyPressed
+                                     : QAbstractItemView::NoEditTriggers);
+    DataSource1->setReadOnly(!editing);
+}
+
+// ---------------------------------------------------------------- display upkeep
+
+void TGraphForm::FormatFields() {
+    // Alignment and number display live in the grid model; the widths follow the titles.
+    DataSource1->sync();
+    AjustarLarguraColunas();
+}
+
+void TGraphForm::AjustarLarguraColunas() {
+    const QFontMetrics fm(DBGrid1->font());
+    DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    for (int c = 0; c < DataSource1->columnCount(); ++c) {
+        const int w = fm.horizontalAdvance(DataSource1->headerData(c, Qt::Horizontal).toString()) + 20;
+        DBGrid1->setColumnWidth(c, std::max(80, w));
+    }
+}
+
+void TGraphForm::UpdateStatus() {
+    const int col = DBGrid1->currentIndex().column();
+    if (col < 0 || col >= DataSource1->columnCount() || !Table1.active() || Table1.recordCount() == 0) return;
+    StatusPanels[0]->setText(QStringLiteral("Registro: %1/%2").arg(Table1.recNo()).arg(Table1.recordCount()));
+    StatusPanels[1]->setText(QStringLiteral("Campo: ") + Table1.field(col).label);
+    StatusPanels[2]->setText(QStringLiteral("Valor: ") + Table1.asText(col));
+}
+
+void TGraphForm::DataSource1DataChange() {
+    const int col = DBGrid1->currentIndex().column();
+    const bool hasField = Table1.active() && col >= 0 && col < Table1.fieldCount();
+    StatusPanels[0]->setText(QStringLiteral("Registro: %1 de %2").arg(Table1.recNo()).arg(Table1.recordCount()));
+    StatusPanels[1]->setText(hasField ? QStringLiteral("Campo: ") + Table1.field(col).label : QString());
+    StatusPanels[2]->setText(hasField && Table1.recordCount() > 0 ? QStringLiteral("Valor: ") + Table1.asText(col)
+                                                                  : QString());
+}
+
+void TGraphForm::onTableChanged() {
+    followTableCursor();
+    UpdateStatus();
+    DataSource1DataChange();
+    DBGrid1->viewport()->update();
+}
+
+// Keeps the grid's current row on the table's current record.
+void TGraphForm::followTableCursor() {
+    if (following_ || !Table1.active() || DataSource1->rowCount() == 0) return;
+    const int row = Table1.recNo() - 1;
+    if (row < 0 || row >= DataSource1->rowCount()) return;
+    const QModelIndex cur = DBGrid1->currentIndex();
+    if (cur.isValid() && cur.row() == row) return;
+    following_ = true;
+    const int col = cur.isValid() ? cur.column() : 0;
+    DBGrid1->selectionModel()->setCurrentIndex(DataSource1->index(row, col), QItemSelectionModel::NoUpdate);
+    following_ = false;
+}
+
+void TGraphForm::onCurrentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    if (!current.isValid()) return;
+    if (!following_ && current.row() != Table1.recNo() - 1) {
+        following_ = true;
+        runCommand([&] { Table1.gotoRecord(current.row() + 1); });
+        following_ = false;
+    }
+    if (current.column() != previous.column()) {
+        UpdateStatus();                      // column left
+        DataSource1->setSelectedColumn(current.column());
+        UpdateStatus();                      // column entered
+        DBGrid1->viewport()->update();
+    }
+}
+
+// ---------------------------------------------------------------- keys
+
+bool TGraphForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
+        auto* ke = static_cast<QKeyEvent*>(event);
+        if (isEnter(ke->key())) {
+            DBGrid1KeyPress(ke->modifiers() & Qt::ControlModifier);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TGraphForm::DBGrid1KeyPress(bool ctrl) {
+    runCommand([&] {
+        if (ctrl) {
+            if (Desativar1->isVisible()) Desativar1Click();
+            return;
+        }
+        if (!Table1.active() || DataSource1->columnCount() == 0) return;
+        if (!delegate_->finishEdit()) return;   // a refused value keeps the record in edit
+        QModelIndex cur = DBGrid1->currentIndex();
+        if (!cur.isValid()) cur = DataSource1->index(std::max(0, Table1.recNo() - 1), 0);
+        const int last = DataSource1->columnCount() - 1;
+        if (cur.column() < last) {
+            const QModelIndex next = DataSource1->index(cur.row(), cur.column() + 1);
+            DBGrid1->setCurrentIndex(next);
+            if (DBGrid1->editTriggers() != QAbstractItemView::NoEditTriggers) DBGrid1->edit(next);
+            return;
+        }
+        if (Table1.state() == DataTable::State::Insert || Table1.state() == DataTable::State::Edit) Table1.post();
+        if (Table1.eof()) Table1.append();
+        else Table1.next();
+        const int row = std::max(0, Table1.recNo() - 1);
+        if (row < DataSource1->rowCount()) {
+            following_ = true;
+            DBGrid1->setCurrentIndex(DataSource1->index(row, 0));
+            following_ = false;
+            UpdateStatus();
+        }
+    });
+}
+
+// ---------------------------------------------------------------- files
+
+bool TGraphForm::askOverwrite(const QString& fileName) {
+    if (!QFileInfo::exists(fileName)) return true;
+    return prompts().messageDlg(QStringLiteral("O arquivo \"%1\" já existe. Deseja sobrescrever?").arg(fileName),
+                                MsgType::Confirmation, {Answer::Yes, Answer::No}) == Answer::Yes;
+}
+
+bool TGraphForm::QuerySaveChanges() {
+    if (!Table1.active() || !Table1.modified()) return true;
+    const Answer a = prompts().messageDlg(QStringLiteral("Deseja salvar as alterações?"), MsgType::Confirmation,
+                                          {Answer::Yes, Answer::No, Answer::Cancel});
+    if (a == Answer::No) return true;
+    if (a != Answer::Yes) return false;
+    return CurrentFileName.isEmpty() ? SalvarComo1Click() : SaveTable();
+}
+
+void TGraphForm::OpenTable() {
+    if (!QuerySaveChanges()) return;
+    const QString dir = LastDirectory.isEmpty() ? QCoreApplication::applicationDirPath() : LastDirectory;
+    const QString chosen = prompts().openFileName(QStringLiteral("Abrir"), dir, kOpenFilter);
+    if (chosen.isEmpty()) return;
+    LastDirectory = QFileInfo(chosen).absolutePath();
+    const bool loaded = guarded(QStringLiteral("Erro ao carregar o arquivo .bdt: "), [&] {
+        if (Table1.active()) Table1.close();
+        Table1.clearFieldDefs();
+        DataSource1->setAttached(false);
+        loadBdtFile(Table1, chosen);
+        DataSource1->setAttached(true);
+        FormatFields();
+        UpdateStatus();
+    });
+    if (loaded) {
+        CurrentFileName = chosen;
+    } else {
+        // The table stays closed after a failed load and the grid shows nothing.
+        if (Table1.active()) Table1.close();
+        DataSource1->setAttached(true);
+    }
+}
+
+bool TGraphForm::SaveTable() {
+    if (CurrentFileName.isEmpty() || !Table1.active()) return false;
+    if (!askOverwrite(CurrentFileName)) return false;
+    return guarded(QStringLiteral("Erro ao salvar tabela: "), [&] { saveBdtFile(Table1, CurrentFileName); });
+}
+
+void TGraphForm::closeTableAndGrid() {
+    if (Table1.active()) Table1.close();
+    Table1.clearFieldDefs();
+    DataSource1->setAttached(false);
+}
+
+void TGraphForm::Abrir1Click() {
+    guarded(QStringLiteral("Erro ao abrir arquivo .bdt: "), [&] {
+        if (!QuerySaveChanges()) return;
+        closeTableAndGrid();
+        OpenTable();
+        if (Table1.active()) {
+            DataSource1->setAttached(true);
+            setGridMode(GridMode::Editing);
+            FormatFields();
+            UpdateStatus();
+        }
+    });
+}
+
+void TGraphForm::Criar1Click() {
+    CreateTable();
+    if (Table1.active()) setGridMode(GridMode::Editing);
+}
+
+void TGraphForm::CreateTable() {
+    // Most fields one table may be created with here: each is asked for in its own box.
+    constexpr int kMaxFields = 255;
+    if (!QuerySaveChanges()) return;
+    QString selected = QStringLiteral("Arquivos de Dados (*.bdt)");
+    const QString chosen = prompts().saveFileName(QStringLiteral("Criar nova tabela"),
+                                                  QCoreApplication::applicationDirPath(), kSaveFilter, &selected);
+    if (chosen.isEmpty()) return;
+    const QString fileName = withBdtExtension(chosen);
+    if (!askOverwrite(fileName)) return;
+
+    int n = 0;
+    QString typed;
+    while (n < 1) {
+        const auto answer = prompts().inputBox(QStringLiteral("Número de campos"),
+                                               QStringLiteral("Digite o número de campos (colunas):"), typed);
+        if (!answer) return;
+        bool ok = false;
+        n = answer->trimmed().toInt(&ok);
+        if (!ok) n = 0;
+        typed.clear();
+        if (n > kMaxFields) {
+            prompts().showMessage(QStringLiteral("O número de campos deve estar entre 1 e %1.").arg(kMaxFields));
+            typed = *answer;
+            n = 0;
+        }
+    }
+
+    closeTableAndGrid();
+    std::vector<FieldDef> defs;
+    for (int k = 1; k <= n;) {
+        const auto answer = prompts().inputBox(QStringLiteral("Campo %1").arg(k), QStringLiteral("Nome da variável:"), QString());
+        const QString name = answer ? answer->trimmed() : QStringLiteral("Var%1").arg(k);
+        if (name.contains('(') || name.contains(')') || name.contains('*') || name.contains(' ')) {
+            prompts().showMessage(QStringLiteral("Caracteres não permitidos: *, ( , ) ou espaços"));
+            continue;
+        }
+        FieldDef d;
+        d.name = d.label = name;
+        const bool numeric = prompts().messageDlg(QStringLiteral("O campo \"%1\" é numérico?").arg(name),
+                                                  MsgType::Confirmation, {Answer::Yes, Answer::No}) == Answer::Yes;
+        d.kind = numeric ? KindNumber : KindText;
+        d.size = numeric ? 0 : 100;
+        defs.push_back(d);
+        ++k;
+    }
+
+    const bool created = guarded(QStringLiteral("Erro ao criar tabela: "), [&] {
+        for (const auto& d : defs) Table1.addFieldDef(d);
+        Table1.createTable();
+        DataSource1->setAttached(true);
+        FormatFields();
+        saveBdtFile(Table1, fileName);
+        CurrentFileName = fileName;
+        UpdateStatus();
+        prompts().showMessage(QStringLiteral("Nova tabela criada com sucesso!"));
+    });
+    if (!created) {
+        // Nothing half-made stays open: the table is closed and no file was written.
+        closeTableAndGrid();
+        DataSource1->setAttached(true);
+    }
+}
+
+bool TGraphForm::SalvarComo1Click() {
+    if (!Table1.active() || Table1.recordCount() == 0) {
+        prompts().showMessage(QStringLiteral("Não há dados para salvar."));
+        return false;
+    }
+    const QString chosen = prompts().saveFileName(QStringLiteral("Salvar Dados"), LastDirectory, kSaveFilter);
+    if (chosen.isEmpty()) return false;
+    const QString fileName = withBdtExtension(chosen);
+    // The dialog asked about the name as typed; a name completed here is asked about now.
+    if (fileName != chosen && !askOverwrite(fileName)) return false;
+    return guarded(QStringLiteral("Erro ao salvar arquivo: "), [&] {
+        saveBdtFile(Table1, fileName);
+        CurrentFileName = fileName;
+        LastDirectory = QFileInfo(fileName).absolutePath();
+        prompts().showMessage(QStringLiteral("Dados salvos com sucesso!"));
+    });
+}
+
+void TGraphForm::Fechar1Click() {
+    if (!Table1.active()) return;
+    const Answer a = prompts().messageDlg(QStringLiteral("Deseja salvar antes de fechar?"), MsgType::Confirmation,
+                                          {Answer::Yes, Answer::No, Answer::Cancel});
+    if (a != Answer::Yes && a != Answer::No) return;
+    // A save that fails or is declined keeps the table open.
+    if (a == Answer::Yes && !(CurrentFileName.isEmpty() ? SalvarComo1Click() : SaveTable())) return;
+    closeTableAndGrid();
+    DataSource1->setAttached(true);
+    CurrentFileName.clear();
+    StatusPanels[0]->setText(QStringLiteral("Nenhum arquivo aberto"));
+}
+
+bool TGraphForm::FormCloseQuery() {
+    if (!Table1.active() || Table1.recordCount() == 0) return true;
+    const Answer a = prompts().messageDlg(QStringLiteral("Deseja salvar as alterações antes de sair?"),
+                                          MsgType::Confirmation, {Answer::Yes, Answer::No, Answer::Cancel});
+    if (a == Answer::No) return true;
+    if (a != Answer::Yes) return false;
+    return CurrentFileName.isEmpty() ? SalvarComo1Click() : SaveTable();
+}
+
+void TGraphForm::reject() {
+    bool mayClose = false;
+    runCommand([&] { mayClose = FormCloseQuery(); });
+    if (mayClose) QDialog::reject();
+}
+
+// ---------------------------------------------------------------- record marking
+
+void TGraphForm::Deletar2Click() {
+    if (!Table1.active()) return;
+    prompts().showMessage(QStringLiteral("Ctrl+Clique para marcar os registros (linhas). Registros > Desativar para excluir."));
+    Deletar2->setVisible(false);
+    Desativar1->setVisible(true);
+    delegate_->finishEdit();
+    setGridMode(GridMode::Marking);
+    DBGrid1->setFocus();
+    DBGrid1->clearSelection();
+    DBGrid1->viewport()->update();
+}
+
+void TGraphForm::Desativar1Click() {
+    // Marked rows in the order they were marked.
+    std::vector<int> marked;
+    for (const QItemSelectionRange& range : DBGrid1->selectionModel()->selection())
+        for (int r = range.top(); r <= range.bottom(); ++r)
+            if (std::find(marked.begin(), marked.end(), r) == marked.end()) marked.push_back(r);
+    const auto leaveMarking = [this] {
+        Desativar1->setVisible(false);
+        Deletar2->setVisible(true);
+        setGridMode(GridMode::EditingAfterMarking);
+        DBGrid1->clearSelection();
+    };
+    if (marked.empty()) { leaveMarking(); return; }
+    const int answer = prompts().questionDlg(QStringLiteral("Confirmação"),
+                                             QStringLiteral("Deseja excluir os registros selecionados?"),
+                                             MsgType::Warning, {QStringLiteral("Sim"), QStringLiteral("Não")});
+    if (answer == 0) {
+        struct Restore {
+            DataTable& t;
+            ~Restore() { t.enableControls(); }
+        } restore{Table1};
+        Table1.disableControls();
+        // From the last marked to the first; a row's position moves up by the rows deleted above it.
+        std::vector<int> deleted;
+        for (auto it = marked.rbegin(); it != marked.rend(); ++it) {
+            const int above = static_cast<int>(std::count_if(deleted.begin(), deleted.end(), [&](int d) { return d < *it; }));
+            if (*it - above >= Table1.recordCount()) continue;
+            Table1.gotoRecord(*it - above + 1);
+            Table1.deleteCurrent();
+            deleted.push_back(*it);
+        }
+        prompts().showMessage(QStringLiteral("Registros removidos."));
+    }
+    leaveMarking();
+}
+
+TGraphForm& GraphForm() {
+    static TGraphForm* form = new TGraphForm(table1());
+    return *form;
+}
+
+} // namespace quorel

@@ -1,0 +1,113 @@
+#pragma once
+// The data editor: a grid over the data table with its status bar, and the commands that open,
+// create, save and close data files and delete records.
+#include "shell/data_table.h"
+
+#include <QDialog>
+#include <QString>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QStatusBar;
+class QTableView;
+class QModelIndex;
+
+namespace quorel {
+
+class TableGridModel;
+class GridDelegate;
+
+class TGraphForm : public QDialog {
+    Q_OBJECT
+public:
+    // Sets of grid options: browsing (read-only, whole rows), editing, editing after the record
+    // marking, record marking (read-only, several rows with Ctrl+click).
+    enum class GridMode { Browsing, Editing, EditingAfterMarking, Marking };
+
+    explicit TGraphForm(DataTable& table, QWidget* parent = nullptr);
+    ~TGraphForm() override;
+
+    DataTable& Table1;
+    DataTable Table2;                 // scratch table for structure rebuilds
+    TableGridModel* DataSource1 = nullptr;
+    QTableView* DBGrid1 = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QLabel* StatusPanels[3] = {nullptr, nullptr, nullptr};   // record, field, value
+    QMenuBar* MainMenu1 = nullptr;
+    QMenu* Arquivo1 = nullptr;
+    QAction* Abrir1 = nullptr;
+    QAction* Criar1 = nullptr;
+    QAction* SalvarComo1 = nullptr;
+    QAction* Fechar1 = nullptr;
+    QAction* Deletar1 = nullptr;      // data-file deletion
+    QAction* Sair1 = nullptr;
+    QAction* Importar1 = nullptr;
+    QAction* Exportar1 = nullptr;
+    QMenu* De1 = nullptr;             // "&Registros"
+    QAction* Deletar2 = nullptr;
+    QAction* Desativar1 = nullptr;
+    QMenu* Campos1 = nullptr;
+    QAction* Acrescentar1 = nullptr;
+    QAction* Deletar3 = nullptr;
+    QAction* Renomear1 = nullptr;
+    QAction* AlterarTipoColuna = nullptr;
+
+    QString LastDirectory;            // directory of the last data file opened or saved by dialog
+    QString CurrentFileName;          // data file of the table; empty = not yet saved
+
+    // Lets the user choose a data file and loads it into Table1 (the caller tests Table1's
+    // open state afterwards). A modified table is offered for saving first.
+    void OpenTable();
+    // Saves Table1 to CurrentFileName, asking before replacing the file. Returns true when the
+    // table was written.
+    bool SaveTable();
+    // Before a command closes or replaces a modified table: "Deseja salvar as alterações?"
+    // (Sim/Não/Cancelar). Returns true when the command may go on: the table is not open or not
+    // modified, the user said Não, or said Sim and the save succeeded.
+    bool QuerySaveChanges();
+    // Display upkeep.
+    void FormatFields();
+    void AjustarLarguraColunas();
+    void UpdateStatus();
+
+    GridMode gridMode() const { return gridMode_; }
+    void setGridMode(GridMode mode);
+
+public slots:
+    void Abrir1Click();
+    void Criar1Click();
+    // Returns true when the table was written under a newly chosen name.
+    bool SalvarComo1Click();
+    void Fechar1Click();
+    void Deletar2Click();
+    void Desativar1Click();
+    // The window's close query; true when it may close.
+    bool FormCloseQuery();
+    void reject() override;
+
+    // Enter in the grid (also from the cell editor); ctrl for Ctrl+Enter.
+    void DBGrid1KeyPress(bool ctrl);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateTable();
+    void DataSource1DataChange();
+    void onTableChanged();
+    void onCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
+    void followTableCursor();
+    bool askOverwrite(const QString& fileName);
+    void closeTableAndGrid();
+
+    GridDelegate* delegate_ = nullptr;
+    GridMode gridMode_ = GridMode::Browsing;
+    bool following_ = false;
+};
+
+// The editor, created on first use over table1() and kept for the whole run.
+TGraphForm& GraphForm();
+
+} // namespace quorel

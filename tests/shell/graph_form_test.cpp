@@ -1,0 +1,308 @@
+#include "shell/bdt_file.h"
+#include "shell/data_table.h"
+#include "shell/graph_form.h"
+#include "shell/table_grid_model.h"
+#include "support/scripted_prompts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+using namespace quorel;
+using quorel::test::ScopedPrompts;
+
+namespace {
+
+class GraphFormTest : public ::testing::Test {
+protected:
+    DataTable table;
+    TGraphForm form{table};
+    ScopedPrompts p;
+    QTemporaryDir dir;
+
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    bool said(const QString& text) const { return p.messages().contains(text); }
+
+    // A table with a text field and a numeric field holding the given numbers.
+    void fill(const std::vector<double>& ys) {
+        table.clearFieldDefs();
+        table.addFieldDef("trat", KindText, 100);
+        table.addFieldDef("y", KindNumber);
+        table.createTable();
+        for (double y : ys) {
+            table.append();
+            table.setValue(0, QString("t%1").arg(y));
+            table.setValue(1, y);
+            table.post();
+        }
+        table.first();
+        form.setGridMode(TGraphForm::GridMode::Editing);
+    }
+    std::vector<double> ys() const {
+        std::vector<double> v;
+        for (int r = 0; r < table.recordCount(); ++r) v.push_back(table.numberAt(r, 1));
+        return v;
+    }
+    void writeFile(const QString& name, const QByteArray& bytes) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+};
+
+// Number display under the Brazilian locale for the lifetime of the object.
+struct BrazilianLocale {
+    BrazilianLocale() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+    ~BrazilianLocale() { QLocale::setDefault(QLocale::c()); }
+};
+
+} // namespace
+
+TEST_F(GraphFormTest, CriarBuildsSavesAndRefusesBadNames) {
+    p.files = {path("nova")};
+    p.inputs = {QString("abc"), QString("2"), QString("x y"), QString("x"), std::nullopt};
+    p.answers = {Answer::Yes, Answer::No};
+    form.Criar1Click();
+    EXPECT_TRUE(said("Caracteres não permitidos: *, ( , ) ou espaços"));
+    EXPECT_TRUE(said("Nova tabela criada com sucesso!"));
+    ASSERT_TRUE(table.active());
+    ASSERT_EQ(table.fieldCount(), 2);
+    EXPECT_EQ(table.field(0).name, "x");
+    EXPECT_EQ(table.field(0).kind, KindNumber);
+    EXPECT_EQ(table.field(1).name, "Var2");
+    EXPECT_EQ(table.field(1).kind, KindText);
+    EXPECT_EQ(table.field(1).size, 100);
+    EXPECT_EQ(form.CurrentFileName, path("nova.bdt"));
+    EXPECT_EQ(form.gridMode(), TGraphForm::GridMode::Editing);
+    QFile f(path("nova.bdt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(readBdt(f.readAll()).fields.size(), 2u);
+
+    // Criar over an existing file asks first; No leaves everything as it was.
+    p.asked.clear();
+    p.files = {path("nova.bdt")};
+    p.answers = {Answer::No};
+    form.Criar1Click();
+    ASSERT_EQ(p.asked.size(), 2u);
+    EXPECT_EQ(p.asked[1].text, QString("O arquivo \"%1\" já existe. Deseja sobrescrever?").arg(path("nova.bdt")));
+    EXPECT_TRUE(table.active());
+    EXPECT_EQ(table.fieldCount(), 2);
+}
+
+TEST_F(GraphFormTest, CriarWithDuplicateNameFailsAndWritesNothing) {
+    p.files = {path("dup.bdt")};
+    p.inputs = {QString("2"), QString("peso"), QString("Peso")};
+    p.answers = {Answer::Yes, Answer::Yes};
+    form.Criar1Click();
+    EXPECT_TRUE(said("Erro ao criar tabela: Duplicate field name 'Peso'"));
+    EXPECT_FALSE(QFile::exists(path("dup.bdt")));
+    EXPECT_FALSE(table.active());
+    EXPECT_TRUE(form.CurrentFileName.isEmpty());
+}
+
+TEST_F(GraphFormTest, FecharKeepsTheTableUnlessClosedSafely) {
+    fill({1, 2});
+    ASSERT_TRUE(table.modified());
+    p.answers = {Answer::Cancel};
+    form.Fechar1Click();
+    EXPECT_TRUE(table.active());
+    EXPECT_TRUE(table.modified());
+
+    // Yes on a table never saved: the save dialog cancelled keeps it open.
+    p.answers = {Answer::Yes};
+    form.Fechar1Click();
+    EXPECT_TRUE(table.active());
+
+    // Yes, then the overwrite of its own file declined: nothing is closed.
+    writeFile(path("t.bdt"), "old");
+    form.CurrentFileName = path("t.bdt");
+    p.answers = {Answer::Yes, Answer::No};
+    form.Fechar1Click();
+    EXPECT_TRUE(table.active());
+
+    // Yes and Yes: saved, then closed.
+    p.answers = {Answer::Yes, Answer::Yes};
+    form.Fechar1Click();
+    EXPECT_FALSE(table.active());
+    EXPECT_TRUE(form.CurrentFileName.isEmpty());
+    EXPECT_EQ(form.StatusPanels[0]->text(), "Nenhum arquivo aberto");
+    DataTable back;
+    loadBdtFile(back, path("t.bdt"));
+    EXPECT_EQ(back.recordCount(), 2);
+}
+
+TEST_F(GraphFormTest, AbrirAsksBeforeReplacingAndReportsBadFiles) {
+    fill({7});
+    DataTable saved;
+    saved.addFieldDef("x", KindNumber);
+    saved.createTable();
+    saved.append();
+    saved.setValue(0, 1.5);
+    saved.post();
+    saveBdtFile(saved, path("good.bdt"));
+    writeFile(path("bad.bdt"), "BinBufDataset is older");
+
+    // Cancel at the question: no dialog, the table stays.
+    p.answers = {Answer::Cancel};
+    p.files = {path("good.bdt")};
+    form.Abrir1Click();
+    EXPECT_TRUE(table.active());
+    EXPECT_EQ(ys(), std::vector<double>{7});
+    EXPECT_EQ(p.files.size(), 1u);
+
+    // Não: the file replaces the table.
+    p.answers = {Answer::No};
+    form.Abrir1Click();
+    ASSERT_TRUE(table.active());
+    EXPECT_EQ(table.field(0).name, "x");
+    EXPECT_FALSE(table.modified());
+    EXPECT_EQ(form.CurrentFileName, path("good.bdt"));
+    EXPECT_EQ(form.LastDirectory, dir.path());
+    EXPECT_EQ(form.gridMode(), TGraphForm::GridMode::Editing);
+    EXPECT_EQ(form.StatusPanels[0]->text(), "Registro: 1/1");
+    EXPECT_EQ(form.StatusPanels[1]->text(), "Campo: x");
+    EXPECT_EQ(form.StatusPanels[2]->text(), "Valor: 1.5");
+
+    // A file that is not a data file: error, table closed, file name kept.
+    p.files = {path("bad.bdt")};
+    form.Abrir1Click();
+    EXPECT_TRUE(said("Erro ao carregar o arquivo .bdt: The data-stream format is not recognized"));
+    EXPECT_FALSE(table.active());
+    EXPECT_EQ(form.DataSource1->rowCount(), 0);
+    EXPECT_EQ(form.CurrentFileName, path("good.bdt"));
+}
+
+TEST_F(GraphFormTest, EnterMovesAcrossPostsThenAppends) {
+    fill({1, 2});
+    form.DBGrid1->setCurrentIndex(form.DataSource1->index(1, 0));
+    ASSERT_EQ(table.recNo(), 2);
+    QTest::keyClick(form.DBGrid1, Qt::Key_Return);
+    EXPECT_EQ(form.DBGrid1->currentIndex().column(), 1);
+    ASSERT_TRUE(form.DataSource1->setData(form.DataSource1->index(1, 1), QString("5")));
+    EXPECT_EQ(table.state(), DataTable::State::Edit);
+
+    // Last column of the last record: posted, and the table reports its end.
+    QTest::keyClick(form.DBGrid1, Qt::Key_Return);
+    EXPECT_EQ(table.state(), DataTable::State::Browse);
+    EXPECT_EQ(ys(), (std::vector<double>{1, 5}));
+    EXPECT_TRUE(table.eof());
+    EXPECT_EQ(table.recordCount(), 2);
+    EXPECT_EQ(form.DBGrid1->currentIndex(), form.DataSource1->index(1, 0));
+
+    // Back on the last column, Enter appends a new empty record and returns to the first column.
+    QTest::keyClick(form.DBGrid1, Qt::Key_Return);
+    EXPECT_TRUE(table.eof());
+    QTest::keyClick(form.DBGrid1, Qt::Key_Return);
+    EXPECT_EQ(table.state(), DataTable::State::Insert);
+    EXPECT_EQ(form.DataSource1->rowCount(), 3);
+    EXPECT_EQ(form.DBGrid1->currentIndex(), form.DataSource1->index(2, 0));
+    EXPECT_EQ(form.StatusPanels[0]->text(), "Registro: 3/2");
+}
+
+TEST_F(GraphFormTest, MarkedRowsAreDeletedOnConfirmation) {
+    fill({1, 2, 3, 4});
+    form.Deletar2Click();
+    EXPECT_TRUE(said("Ctrl+Clique para marcar os registros (linhas). Registros > Desativar para excluir."));
+    EXPECT_EQ(form.gridMode(), TGraphForm::GridMode::Marking);
+    EXPECT_TRUE(form.Desativar1->isVisible());
+    EXPECT_FALSE(form.Deletar2->isVisible());
+    EXPECT_FALSE(form.DataSource1->flags(form.DataSource1->index(0, 1)) & Qt::ItemIsEditable);
+    auto* sel = form.DBGrid1->selectionModel();
+    sel->select(form.DataSource1->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    sel->select(form.DataSource1->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    p.questionAnswers = {0};
+    QTest::keyClick(form.DBGrid1, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(ys(), (std::vector<double>{1, 3}));
+    EXPECT_TRUE(said("Registros removidos."));
+    EXPECT_EQ(form.gridMode(), TGraphForm::GridMode::EditingAfterMarking);
+    EXPECT_FALSE(form.Desativar1->isVisible());
+    EXPECT_TRUE(form.Deletar2->isVisible());
+    EXPECT_TRUE(table.modified());
+
+    // Nothing marked: only the marking mode is left, no question.
+    form.Deletar2Click();
+    p.asked.clear();
+    form.Desativar1Click();
+    EXPECT_TRUE(p.asked.empty());
+    EXPECT_EQ(form.gridMode(), TGraphForm::GridMode::EditingAfterMarking);
+    EXPECT_EQ(table.recordCount(), 2);
+}
+
+TEST_F(GraphFormTest, NumbersShowInTheLocaleAndKeepFullPrecision) {
+    BrazilianLocale pt;
+    fill({1234.5678, -0.004});
+    TableGridModel& m = *form.DataSource1;
+    EXPECT_EQ(m.data(m.index(0, 1)).toString(), "1.234,57");
+    EXPECT_EQ(m.data(m.index(1, 1)).toString(), "-0,00");
+    EXPECT_EQ(table.numberAt(0, 1), 1234.5678);
+    EXPECT_EQ(m.data(m.index(0, 1), Qt::EditRole).toString(), "1234,5678");
+    EXPECT_EQ(m.data(m.index(0, 0), Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignRight | Qt::AlignVCenter);
+
+    form.DBGrid1->setCurrentIndex(m.index(0, 1));
+    EXPECT_EQ(m.data(m.index(1, 1), Qt::BackgroundRole).value<QColor>(), QColor(0xD0, 0xD0, 0xF0));
+    EXPECT_FALSE(m.data(m.index(1, 0), Qt::BackgroundRole).isValid());
+
+    // Typed numbers follow the locale; a text that is no number is refused and the edit stays.
+    EXPECT_TRUE(m.setData(m.index(0, 1), QString("2,5")));
+    EXPECT_EQ(table.asNumber(1), 2.5);
+    EXPECT_EQ(form.StatusPanels[0]->text(), "Registro: 1 de 2");
+    EXPECT_EQ(form.StatusPanels[1]->text(), "Campo: y");
+    EXPECT_EQ(form.StatusPanels[2]->text(), "Valor: 2,5");
+    EXPECT_FALSE(m.setData(m.index(0, 1), QString("abc")));
+    EXPECT_TRUE(said("\"abc\" is not a valid floating point value"));
+    EXPECT_EQ(table.state(), DataTable::State::Edit);
+    EXPECT_TRUE(m.setData(m.index(0, 1), QString("")));
+    EXPECT_TRUE(table.isNull(1));
+}
+
+TEST_F(GraphFormTest, CloseQueryAndSaveChangesQuestion) {
+    fill({1});
+    p.answers = {Answer::Cancel};
+    EXPECT_FALSE(form.FormCloseQuery());
+    p.answers = {Answer::No};
+    EXPECT_TRUE(form.FormCloseQuery());
+    EXPECT_TRUE(table.active());
+
+    // The question before a modified table is replaced: Sim saves under a chosen name.
+    p.asked.clear();
+    p.answers = {Answer::Yes};
+    p.files = {path("salvo")};
+    EXPECT_TRUE(form.QuerySaveChanges());
+    EXPECT_EQ(p.asked.front().text, "Deseja salvar as alterações?");
+    EXPECT_EQ(form.CurrentFileName, path("salvo.bdt"));
+    EXPECT_FALSE(table.modified());
+    p.asked.clear();
+    EXPECT_TRUE(form.QuerySaveChanges());   // nothing to save: no question
+    EXPECT_TRUE(p.asked.empty());
+    table.first();
+    table.setValue(1, 3.0);
+    table.post();
+    p.answers = {Answer::Cancel};
+    EXPECT_FALSE(form.QuerySaveChanges());
+}
+
+TEST_F(GraphFormTest, TypingInTheCellEditorAndEnterPostsTheRecord) {
+    fill({1});
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.DBGrid1->setFocus();
+    form.DBGrid1->setCurrentIndex(form.DataSource1->index(0, 1));
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(editor, form.DBGrid1);   // the cell editor opened on entering the column
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, "42.5");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(table.state(), DataTable::State::Browse);
+    EXPECT_EQ(ys(), std::vector<double>{42.5});
+    EXPECT_TRUE(table.eof());
+    form.hide();
+}
