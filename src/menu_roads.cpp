@@ -1,6 +1,7 @@
 #include "menu_roads.h"
 
 #include "anova/anava_road.h"
+#include "shell/graph_form.h"
 #include "shell/main_window.h"
 #include "shell/report_preparation.h"
 #include "shell/report_window.h"
@@ -9,6 +10,9 @@ namespace quorel {
 
 void connectMenuRoads() {
     TQuorel1& w = Quorel1();
+    connectRoad(w.Manipular1, [] { GraphForm().exec(); });
+    // Before the program ends, a modified data table is offered for saving.
+    w.closeQueries.push_back([] { return GraphForm().QuerySaveChanges(); });
     connectRoad(w.Anava1, [] { anova::runAnavaRoad(FormNotaRich(), prepareReport(ReportRoad::Anava)); });
 }
 
