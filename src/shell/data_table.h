@@ -99,6 +99,8 @@ public:
     void post();
     void cancel();
     void deleteCurrent();
+    // Ends an insert or edit in progress: posted when a value was set, dropped otherwise.
+    void checkBrowseMode() { checkBrowse(); }
 
     // Controls: while disabled (the calls nest) the grid is not refreshed.
     void disableControls();

@@ -147,7 +147,12 @@ TGraphForm::TGraphForm(DataTable& table, QWidget* parent) : QDialog(parent), Tab
     DBGrid1->installEventFilter(this);
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this, &TGraphForm::onCurrentChanged);
     // The grid's selection model is replaced when the model resets; follow it.
-    connect(DataSource1, &QAbstractItemModel::modelReset, this, [this] { followTableCursor(); });
+    // A table opened or restructured by any command gets its columns sized.
+    connect(DataSource1, &QAbstractItemModel::modelReset, this, [this] {
+        followTableCursor();
+        AjustarLarguraColunas();
+        UpdateStatus();
+    });
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -307,7 +312,13 @@ bool TGraphForm::askOverwrite(const QString& fileName) {
                                 MsgType::Confirmation, {Answer::Yes, Answer::No}) == Answer::Yes;
 }
 
+void TGraphForm::commitPending() {
+    delegate_->finishEdit();
+    Table1.checkBrowseMode();
+}
+
 bool TGraphForm::QuerySaveChanges() {
+    commitPending();
     if (!Table1.active() || !Table1.modified()) return true;
     const Answer a = prompts().messageDlg(QStringLiteral("Deseja salvar as alterações?"), MsgType::Confirmation,
                                           {Answer::Yes, Answer::No, Answer::Cancel});
@@ -342,6 +353,7 @@ void TGraphForm::OpenTable() {
 
 bool TGraphForm::SaveTable() {
     if (CurrentFileName.isEmpty() || !Table1.active()) return false;
+    commitPending();
     if (!askOverwrite(CurrentFileName)) return false;
     return guarded(QStringLiteral("Erro ao salvar tabela: "), [&] { saveBdtFile(Table1, CurrentFileName); });
 }
@@ -436,6 +448,7 @@ void TGraphForm::CreateTable() {
 }
 
 bool TGraphForm::SalvarComo1Click() {
+    commitPending();
     if (!Table1.active() || Table1.recordCount() == 0) {
         prompts().showMessage(QStringLiteral("Não há dados para salvar."));
         return false;
@@ -455,6 +468,7 @@ bool TGraphForm::SalvarComo1Click() {
 
 void TGraphForm::Fechar1Click() {
     if (!Table1.active()) return;
+    commitPending();
     const Answer a = prompts().messageDlg(QStringLiteral("Deseja salvar antes de fechar?"), MsgType::Confirmation,
                                           {Answer::Yes, Answer::No, Answer::Cancel});
     if (a != Answer::Yes && a != Answer::No) return;
@@ -467,6 +481,7 @@ void TGraphForm::Fechar1Click() {
 }
 
 bool TGraphForm::FormCloseQuery() {
+    commitPending();
     if (!Table1.active() || Table1.recordCount() == 0) return true;
     const Answer a = prompts().messageDlg(QStringLiteral("Deseja salvar as alterações antes de sair?"),
                                           MsgType::Confirmation, {Answer::Yes, Answer::No, Answer::Cancel});
@@ -481,6 +496,12 @@ void TGraphForm::reject() {
     if (mayClose) QDialog::reject();
 }
 
+void TGraphForm::done(int result) {
+    // The analyses read the table once the editor is closed: nothing typed stays pending.
+    runCommand([this] { commitPending(); });
+    QDialog::done(result);
+}
+
 // ---------------------------------------------------------------- record marking
 
 void TGraphForm::Deletar2Click() {
@@ -488,7 +509,7 @@ void TGraphForm::Deletar2Click() {
     prompts().showMessage(QStringLiteral("Ctrl+Clique para marcar os registros (linhas). Registros > Desativar para excluir."));
     Deletar2->setVisible(false);
     Desativar1->setVisible(true);
-    delegate_->finishEdit();
+    commitPending();
     setGridMode(GridMode::Marking);
     DBGrid1->setFocus();
     DBGrid1->clearSelection();

@@ -86,6 +86,7 @@ public slots:
     // The window's close query; true when it may close.
     bool FormCloseQuery();
     void reject() override;
+    void done(int result) override;
 
     // Enter in the grid (also from the cell editor); ctrl for Ctrl+Enter.
     void DBGrid1KeyPress(bool ctrl);
@@ -101,6 +102,8 @@ private:
     void followTableCursor();
     bool askOverwrite(const QString& fileName);
     void closeTableAndGrid();
+    // Writes an open cell editor into the table and ends the record's edit.
+    void commitPending();
 
     GridDelegate* delegate_ = nullptr;
     GridMode gridMode_ = GridMode::Browsing;

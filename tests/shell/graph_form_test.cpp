@@ -306,3 +306,30 @@ TEST_F(GraphFormTest, TypingInTheCellEditorAndEnterPostsTheRecord) {
     EXPECT_TRUE(table.eof());
     form.hide();
 }
+
+TEST_F(GraphFormTest, ValueTypedButNotPostedIsKeptWhenTheEditorCloses) {
+    DataTable saved;
+    saved.addFieldDef("y", KindNumber);
+    saved.createTable();
+    saved.append();
+    saved.setValue(0, 1.0);
+    saved.post();
+    saveBdtFile(saved, path("s.bdt"));
+    loadBdtFile(table, path("s.bdt"));
+    form.setGridMode(TGraphForm::GridMode::Editing);
+    ASSERT_FALSE(table.modified());
+    ASSERT_TRUE(form.DataSource1->setData(form.DataSource1->index(0, 0), QString("8")));
+    ASSERT_EQ(table.state(), DataTable::State::Edit);
+
+    // The pending edit counts as a change to save.
+    p.answers = {Answer::Cancel};
+    EXPECT_FALSE(form.QuerySaveChanges());
+    EXPECT_TRUE(table.modified());
+
+    // Closing the editor leaves the value posted for the analyses.
+    ASSERT_TRUE(form.DataSource1->setData(form.DataSource1->index(0, 0), QString("9")));
+    p.answers = {Answer::No};
+    form.reject();
+    EXPECT_EQ(table.state(), DataTable::State::Browse);
+    EXPECT_EQ(table.numberAt(0, 0), 9.0);
+}
