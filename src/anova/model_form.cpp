@@ -4,6 +4,7 @@
 #include "shell/app.h"
 #include "shell/command_guard.h"
 #include "shell/data_table.h"
+#include "shell/graph_form.h"
 #include "shell/main_window.h"
 #include "shell/prompts.h"
 
@@ -28,12 +29,20 @@ void warnOk(const QString& text) { prompts().messageDlg(text, MsgType::Warning, 
 
 } // namespace
 
-DataFileServices& dataFileServices() {
-    static DataFileServices services{
-        [] { table1().close(); return true; },
-        [] {},
-        [] { return QString(); },
+DataFileServices DataFileServices::editor() {
+    return {
+        [] {
+            if (!GraphForm().QuerySaveChanges()) return false;
+            table1().close();
+            return true;
+        },
+        [] { GraphForm().OpenTable(); },
+        [] { return GraphForm().CurrentFileName; },
     };
+}
+
+DataFileServices& dataFileServices() {
+    static DataFileServices services = DataFileServices::editor();
     return services;
 }
 

@@ -30,7 +30,11 @@ struct DataFileServices {
     std::function<void()> openTable;
     // Full name of the data file the table belongs to; empty when it was never saved.
     std::function<QString()> currentFileName;
+
+    // The data editor's own operations.
+    static DataFileServices editor();
 };
+// The services in use: the editor's unless replaced (tests put their own files behind them).
 DataFileServices& dataFileServices();
 
 // Opens the program's manual (quorel.pdf beside the executable) with the desktop's opener;

@@ -108,12 +108,14 @@ inline void loadTable(const std::vector<std::pair<QString, int>>& fields, const 
         for (std::size_t f = 0; f < row.size(); ++f) t.setValue(static_cast<int>(f), row[f]);
         t.post();
     }
+    t.setModified(false);   // as a table just read from its file
 }
 
 // A split-plot layout: whole-plot factor A in blocks, split-plot factor B, responses Y and Z and
 // a text field. The model dialog's "Abrir arquivo" loads it as "/dados/parcela.bdt".
 inline void useSplitPlotFile() {
     anova::DataFileServices& files = anova::dataFileServices();
+    files = anova::DataFileServices::editor();
     files.openTable = [] {
         std::vector<std::vector<Value>> rows;
         int n = 0;

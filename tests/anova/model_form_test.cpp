@@ -2,9 +2,11 @@
 #include "anova/model_form.h"
 #include "dialog_driver.h"
 #include "numerics/report_sink.h"
+#include "shell/bdt_file.h"
 #include "support/scripted_prompts.h"
 
 #include <QLabel>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace quorel;
@@ -222,4 +224,53 @@ TEST(ModelDialog, ControlsBuildLinesAndEscapeOrTheFrameAbandon) {
     EXPECT_TRUE(s.Abandona);
     EXPECT_EQ(p.messages(), (QStringList{" Deseja realmente abandonar a ANAVA?", " Deseja realmente abandonar a ANAVA?",
                                          "Abandonar?"}));
+}
+
+// "Abrir arquivo" and "Fechar arquivo" through the data editor: a real data file is read, its
+// name reaches the report, and a modified table is offered for saving before it is closed.
+TEST(ModelDialog, TheDataEditorOpensTheFileAndGuardsUnsavedChanges) {
+    test::useSplitPlotFile();
+    dataFileServices().openTable();   // the split-plot table, to be written as a data file
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("parcela.bdt"));
+    saveBdtFile(table1(), path);
+    table1().close();
+    table1().clearFieldDefs();
+
+    dataFileServices() = DataFileServices::editor();
+    TForm_modelo& m = Form_modelo();
+    m.FormActivate();
+    ScopedPrompts p;
+    p.files = {path};
+    m.Bt_Ab_Arq->click();
+    ASSERT_TRUE(table1().active());
+    EXPECT_EQ(m.ListBox_Variaveis->count(), 6);
+    p.asked.clear();
+
+    // An edit makes the table modified: Cancel keeps it open, No closes it.
+    table1().first();
+    table1().setValue(3, 99.0);
+    table1().post();
+    p.answers = {Answer::Cancel};
+    m.But_fechar->click();
+    EXPECT_TRUE(table1().active());
+    EXPECT_EQ(m.ListBox_Variaveis->count(), 6);
+    EXPECT_EQ(p.messages(), QStringList{"Deseja salvar as alterações?"});
+    p.answers = {Answer::No};
+    m.But_fechar->click();
+    EXPECT_FALSE(table1().active());
+    EXPECT_EQ(m.ListBox_Variaveis->count(), 0);
+
+    p.files = {path};
+    m.Bt_Ab_Arq->click();
+    m.Edit_FV->setText(QStringLiteral("A"));
+    m.Butt_add->click();
+    StringReportSink report;
+    m.setReport(&report);
+    p.answers = {Answer::Yes};
+    m.Bt_fimClick();
+    m.setReport(nullptr);
+    EXPECT_EQ(report.text(), "Arquivo analisado:\r\n\r\n" + path.toStdString() + "\r\n\r\n");
+    test::useSplitPlotFile();
 }
