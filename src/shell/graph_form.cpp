@@ -122,8 +122,8 @@ TGraphForm::TGraphForm(DataTable& table, QWidget* parent) : QDialog(parent), Tab
     Deletar3 = action(Campos1, "Deletar3", QStringLiteral("&Deletar"));
     Renomear1 = action(Campos1, "Renomear1", QStringLiteral("&Renomear"));
     AlterarTipoColuna = action(Campos1, "AlterarTipoColuna", QStringLiteral("Alterar &Tipo de coluna (a marcada)"));
-    // Import and export, field commands and data-file deletion are connected by their own modules.
-    for (QAction* a : {Deletar1, Importar1, Exportar1, Acrescentar1, Deletar3, Renomear1, AlterarTipoColuna})
+    // Field commands and data-file deletion are connected by their own modules.
+    for (QAction* a : {Deletar1, Acrescentar1, Deletar3, Renomear1, AlterarTipoColuna})
         a->setEnabled(false);
 
     connect(Abrir1, &QAction::triggered, this, [this] { runCommand([this] { Abrir1Click(); }); });
@@ -133,6 +133,8 @@ TGraphForm::TGraphForm(DataTable& table, QWidget* parent) : QDialog(parent), Tab
     connect(Sair1, &QAction::triggered, this, [this] { close(); });
     connect(Deletar2, &QAction::triggered, this, [this] { runCommand([this] { Deletar2Click(); }); });
     connect(Desativar1, &QAction::triggered, this, [this] { runCommand([this] { Desativar1Click(); }); });
+    connect(Importar1, &QAction::triggered, this, [this] { runCommand([this] { Importar1Click(); }); });
+    connect(Exportar1, &QAction::triggered, this, [this] { runCommand([this] { Exportar1Click(); }); });
 
     DataSource1 = new TableGridModel(Table1, this);
     DBGrid1 = new QTableView(this);

@@ -82,6 +82,9 @@ public slots:
     bool SalvarComo1Click();
     void Fechar1Click();
     void Deletar2Click();
+    // "&Importar" and "&Exportar" (defined with the import and export commands).
+    void Importar1Click();
+    void Exportar1Click();
     void Desativar1Click();
     // The window's close query; true when it may close.
     bool FormCloseQuery();

@@ -4,10 +4,12 @@
 #include "shell/data_table.h"
 #include "shell/export_csv.h"
 #include "shell/export_spreadsheet.h"
+#include "shell/graph_form.h"
 #include "shell/import_csv.h"
 #include "shell/import_ods.h"
 #include "shell/import_sheet.h"
 #include "shell/prompts.h"
+#include "shell/table_grid_model.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -140,5 +142,25 @@ void runExportCommand(DataTable& table) {
     p.showMessage(filter == 2 ? QStringLiteral("Exportação para CSV concluída com sucesso!")
                               : QStringLiteral("Exportação concluída com sucesso!"));
 }
+
+// The editor's menu items.
+
+void TGraphForm::Importar1Click() {
+    ImportEditorHooks hooks;
+    hooks.confirmReplace = [this] { return QuerySaveChanges(); };
+    hooks.refresh = [this] {
+        DataSource1->setAttached(true);
+        FormatFields();
+        UpdateStatus();
+    };
+    // The imported table belongs to its new data file from now on, saved or not.
+    hooks.saveAs = [this](const QString& fileName) {
+        CurrentFileName = fileName;
+        SaveTable();
+    };
+    runImportCommand(Table1, hooks);
+}
+
+void TGraphForm::Exportar1Click() { runExportCommand(Table1); }
 
 } // namespace quorel

@@ -1,5 +1,7 @@
 // The editor's import and export commands with scripted dialogs.
 #include "import_test_support.h"
+#include "shell/bdt_file.h"
+#include "shell/graph_form.h"
 #include "shell/import_export_commands.h"
 #include "shell/import_sheet.h"
 // GCC 12 reports a false maybe-uninitialized on the optional<QString> answers of this header.
@@ -8,7 +10,9 @@
 #include "support/scripted_prompts.h"
 #pragma GCC diagnostic pop
 
+#include <QAction>
 #include <QFile>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -191,6 +195,53 @@ TEST(ExportCommand, NeedsRecordsThenWritesByFilter) {
         QFile f(dir.filePath("saida.csv"));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), QByteArray("old\n1\n2,5\n"));
+    }
+}
+
+// The editor's menu items run the commands: the imported table is saved as its new data file and
+// shown; a modified table is not replaced when the user cancels the save question.
+TEST(EditorImportExport, MenuItemsImportSaveAndExport) {
+    QTemporaryDir dir;
+    const QString csv = writeFile(dir, "ensaio.csv", "trat;y\nA;1,5\nB;2\n");
+    DataTable table;
+    TGraphForm form{table};
+    ASSERT_TRUE(form.Importar1->isEnabled());
+    ASSERT_TRUE(form.Exportar1->isEnabled());
+    {
+        ScopedPrompts p;
+        p.files.push_back(csv);
+        p.filters.push_back(importFilters()[2]);
+        form.Importar1->trigger();
+        EXPECT_EQ(p.messages().last(), QString("CSV importado com sucesso!"));
+    }
+    const QString bdt = dir.filePath("ensaio.bdt");
+    EXPECT_EQ(form.CurrentFileName, bdt);
+    EXPECT_FALSE(table.modified());
+    EXPECT_EQ(form.DBGrid1->model()->rowCount(), 2);
+    DataTable saved;
+    loadBdtFile(saved, bdt);
+    expectTable(saved, {{"trat", KindText}, {"y", KindNumber}}, {{T("A"), N(1.5)}, {T("B"), N(2)}});
+
+    table.append();
+    table.setValue(0, QString("C"));
+    table.post();
+    {
+        ScopedPrompts p;
+        p.files.push_back(csv);
+        p.filters.push_back(importFilters()[2]);
+        p.answers.push_back(Answer::Cancel);   // "Deseja salvar as alterações?"
+        form.Importar1->trigger();
+        EXPECT_EQ(p.messages(), QStringList({"Importar arquivo", "Deseja salvar as alterações?"}));
+    }
+    EXPECT_EQ(table.recordCount(), 3);
+    {
+        ScopedPrompts p;
+        p.files.push_back(dir.filePath("saida.csv"));
+        p.filters.push_back(exportFilters()[2]);
+        form.Exportar1->trigger();
+        QFile f(dir.filePath("saida.csv"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("trat;y\n\"A\";1,5\n\"B\";2\n\"C\";\n"));
     }
 }
 
