@@ -109,6 +109,7 @@ void runImportCommand(DataTable& table, const ImportEditorHooks& hooks) {
 
 void runExportCommand(DataTable& table) {
     Prompts& p = prompts();
+    if (table.active()) table.checkBrowseMode();   // a record being entered is part of the table
     if (!table.active() || table.recordCount() == 0) {
         p.showMessage(QStringLiteral("Nenhuma arquivo aberto para exportar."));
         return;
@@ -127,7 +128,6 @@ void runExportCommand(DataTable& table) {
             return;
     }
 
-    if (table.state() == DataTable::State::Insert || table.state() == DataTable::State::Edit) table.post();
     {
         BusyCursor busy;
         table.disableControls();
@@ -161,6 +161,9 @@ void TGraphForm::Importar1Click() {
     runImportCommand(Table1, hooks);
 }
 
-void TGraphForm::Exportar1Click() { runExportCommand(Table1); }
+void TGraphForm::Exportar1Click() {
+    commitPending();   // a value still being typed in the grid belongs to the export
+    runExportCommand(Table1);
+}
 
 } // namespace quorel
