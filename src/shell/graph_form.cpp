@@ -308,6 +308,13 @@ void TGraphForm::DBGrid1KeyPress(bool ctrl) {
 
 // ---------------------------------------------------------------- files
 
+QString TGraphForm::completedFileName(const QString& chosen) {
+    // The save dialog asked about the name as typed; a name completed here is asked about now.
+    const QString fileName = withBdtExtension(chosen);
+    if (fileName != chosen && !askOverwrite(fileName)) return QString();
+    return fileName;
+}
+
 bool TGraphForm::askOverwrite(const QString& fileName) {
     if (!QFileInfo::exists(fileName)) return true;
     return prompts().messageDlg(QStringLiteral("O arquivo \"%1\" já existe. Deseja sobrescrever?").arg(fileName),
@@ -393,8 +400,8 @@ void TGraphForm::CreateTable() {
     const QString chosen = prompts().saveFileName(QStringLiteral("Criar nova tabela"),
                                                   QCoreApplication::applicationDirPath(), kSaveFilter, &selected);
     if (chosen.isEmpty()) return;
-    const QString fileName = withBdtExtension(chosen);
-    if (!askOverwrite(fileName)) return;
+    const QString fileName = completedFileName(chosen);
+    if (fileName.isEmpty()) return;
 
     int n = 0;
     QString typed;
@@ -457,9 +464,8 @@ bool TGraphForm::SalvarComo1Click() {
     }
     const QString chosen = prompts().saveFileName(QStringLiteral("Salvar Dados"), LastDirectory, kSaveFilter);
     if (chosen.isEmpty()) return false;
-    const QString fileName = withBdtExtension(chosen);
-    // The dialog asked about the name as typed; a name completed here is asked about now.
-    if (fileName != chosen && !askOverwrite(fileName)) return false;
+    const QString fileName = completedFileName(chosen);
+    if (fileName.isEmpty()) return false;
     return guarded(QStringLiteral("Erro ao salvar arquivo: "), [&] {
         saveBdtFile(Table1, fileName);
         CurrentFileName = fileName;

@@ -104,6 +104,9 @@ private:
     void onCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
     void followTableCursor();
     bool askOverwrite(const QString& fileName);
+    // A name from a save dialog with ".bdt" added when it has no extension; empty when the
+    // completed name exists and the user declined to replace it.
+    QString completedFileName(const QString& chosen);
     void closeTableAndGrid();
     // Writes an open cell editor into the table and ends the record's edit.
     void commitPending();

@@ -86,9 +86,10 @@ TEST_F(GraphFormTest, CriarBuildsSavesAndRefusesBadNames) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(readBdt(f.readAll()).fields.size(), 2u);
 
-    // Criar over an existing file asks first; No leaves everything as it was.
+    // Criar over an existing file asks first (the dialog asks about the name as typed, the
+    // editor about the name it completed); No leaves everything as it was.
     p.asked.clear();
-    p.files = {path("nova.bdt")};
+    p.files = {path("nova")};
     p.answers = {Answer::No};
     form.Criar1Click();
     ASSERT_EQ(p.asked.size(), 2u);
