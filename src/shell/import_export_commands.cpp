@@ -30,6 +30,8 @@ QString completionMessage(const ImportResult& r) {
     QString text = QStringLiteral("Importação concluída: %1 colunas e %2 linhas.").arg(r.columns).arg(r.records);
     if (r.skippedRows > 0)
         text += QStringLiteral("\n%1 linha(s) ignorada(s) por ter a primeira coluna vazia.").arg(r.skippedRows);
+    if (r.skippedColumns > 0)
+        text += QStringLiteral("\n%1 coluna(s) além da %2ª ignorada(s).").arg(r.skippedColumns).arg(kMaxSheetHeaderColumns);
     return text;
 }
 

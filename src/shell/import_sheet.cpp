@@ -206,6 +206,11 @@ ImportResult importSpreadsheet(const Sheet& sheet, DataTable& table) {
             ++columns;
     }
     if (columns == 0) throw ImportEmptyError("A planilha parece estar vazia ou sem cabeçalhos.");
+    int extraColumns = 0;
+    if (columns == kMaxSheetHeaderColumns)
+        while (columns + extraColumns < static_cast<int>(header->cells.size()) &&
+               !sheetCellText(header->cells[static_cast<std::size_t>(columns + extraColumns)], point).isEmpty())
+            ++extraColumns;
 
     const SheetRow* kinds = rows.size() > 1 && rows[1]->index == 1 ? rows[1] : nullptr;
     ImportBuilder builder;
@@ -235,6 +240,7 @@ ImportResult importSpreadsheet(const Sheet& sheet, DataTable& table) {
     }
     ImportResult result = builder.commit(table);
     result.skippedRows = skipped;
+    result.skippedColumns = extraColumns;
     return result;
 }
 

@@ -98,6 +98,7 @@ struct ImportResult {
     int columns = 0;
     int records = 0;
     int skippedRows = 0;   // rows with content dropped because their first cell was empty
+    int skippedColumns = 0;   // named header columns beyond the 201 a worksheet gives
 };
 
 // Replaces the table by the worksheet: header from row 0 (up to the first empty cell, at most

@@ -188,6 +188,26 @@ TEST(WorkbookImport, EmptyHeaderOrNoRecordsImportsNothing) {
     EXPECT_FALSE(t.active());
 }
 
+TEST(WorkbookImport, HeaderStopsAtTheFirstEmptyCellAndAt201Columns) {
+    Sheet s;
+    SheetRow header{0, {}}, data{1, {}};
+    for (int j = 0; j < 205; ++j) {
+        header.cells.push_back(SheetCell::ofText(QStringLiteral("c%1").arg(j)));
+        data.cells.push_back(SheetCell::ofNumber(j));
+    }
+    s.rows = {header, data};
+    DataTable t;
+    ImportResult r = importSpreadsheet(s, t);
+    EXPECT_EQ(t.fieldCount(), 201);
+    EXPECT_EQ(r.skippedColumns, 4);
+    EXPECT_EQ(t.numberAt(0, 200), 200.0);
+
+    s.rows[0].cells[3] = SheetCell::ofText("  ");
+    r = importSpreadsheet(s, t);
+    EXPECT_EQ(t.fieldCount(), 3);
+    EXPECT_EQ(r.skippedColumns, 0);
+}
+
 TEST(WorkbookImport, KindsComeFromTheFirstDataRowOnly) {
     // Text in the first data row makes a text field even when later rows hold numbers; a number
     // shown in a text field keeps its digits; cells that are no numbers leave numbers missing.
