@@ -1,6 +1,6 @@
 #include "anova/contrasts.h"
 
-#include "anova/error_term.h"
+#include "anova/complex_error.h"
 #include "anova/level_regression.h"
 #include "anova/sums_of_squares.h"
 #include "numerics/chi2_f.h"
@@ -170,6 +170,8 @@ std::vector<std::string> Nomes_Niveis_Contraste(const AnovaRun& run, std::size_t
 
 void Contrastes_Medias_FV(AnovaRun& run, int v, int i, int k) {
     AnovaState& st = run.st;
+    const std::optional<Var_Q_Anava> erro = Erro_Teste(st, i, k, run.msg);
+    if (!erro) return;
     MediasNiveis m = Medias_Niveis_FV(run, i);
     const int col = Coluna_Fator(run, 0);
     Contrastes e;
@@ -178,7 +180,7 @@ void Contrastes_Medias_FV(AnovaRun& run, int v, int i, int k) {
     e.pedido.niveis = Nomes_Niveis_Contraste(run, 0, run.Inicio_Grupo.size(), col);
     e.fator = run.tab.fieldName(col);
     e.alpha = st.Alpha_FV[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)];
-    e.erro = Erro_Teste(st, i, k);
+    e.erro = *erro;
     const ResultadoContrastes res = Contrastes_FV(run.out, contrastInput(), m, e);
     if (res.alpha) st.Alpha = *res.alpha;
 }

@@ -1,5 +1,6 @@
 #include "anova/level_regression.h"
 
+#include "anova/complex_error.h"
 #include "anova/sums_of_squares.h"
 #include "numerics/chi2_f.h"
 #include "numerics/normal_t.h"
@@ -279,11 +280,13 @@ std::vector<long double> Valores_Grupos(const AnovaRun& run, std::size_t g0, std
 
 void Regressao_Medias_FV(AnovaRun& run, int i, int k) {
     AnovaState& st = run.st;
+    const std::optional<Var_Q_Anava> erro = Erro_Teste(st, i, k, run.msg);
+    if (!erro) return;
     MediasNiveis m = Medias_Niveis_FV(run, i);
     const int col = Coluna_Fator(run, 0);
     Regressao reg;
     reg.mod = st.Mod_Reg[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)];
-    reg.erro = Erro_Proximo(st, i);
+    reg.erro = *erro;
     reg.fator = run.tab.fieldName(col);
     reg.fatorTexto = run.tab.kind(col) == CellText;
     Regressao_FV(run.out, run.msg, m, Valores_Grupos(run, 0, run.Inicio_Grupo.size(), col), reg);

@@ -1,5 +1,6 @@
 #include "anova/line_tests.h"
 
+#include "anova/breakdowns.h"
 #include "anova/contrasts.h"
 #include "anova/level_regression.h"
 #include "anova/means_tests.h"
@@ -31,8 +32,11 @@ void Executa_Opcoes(AnovaRun& run, int v, int t, int i) {
                 run.msg.showMessage(QString::fromUtf8("Algum problema foi detectado com os seus dados!\n"
                                                       "Isso pode causar erros (somas de quadrados negativas), na ANAVA!"));
             }
+        } else if (st.Tipo_FV[li] == KindInteraction || st.Tipo_FV[li] == KindNested) {
+            // A failure of a breakdown reaches the driver and ends the tests of the line.
+            Desdobra_FV(run, v, t, i, k);
         }
-        // Interaction and nested lines are broken down by their own routine; error lines run nothing.
+        // Error lines run nothing.
     }
 }
 

@@ -1,5 +1,6 @@
 #include "anova/means_tests.h"
 
+#include "anova/complex_error.h"
 #include "anova/sums_of_squares.h"
 #include "numerics/chi2_f.h"
 #include "numerics/normal_t.h"
@@ -299,11 +300,13 @@ void Medias_FV(AnovaRun& run, int /*v*/, int /*t*/, int i, int k) {
     const auto li = static_cast<std::size_t>(i), ki = static_cast<std::size_t>(k);
     const int codigo = st.Opcao_FV[li][ki];
     if (codigo < TestTukey || codigo > TestScottKnott) return;
+    const std::optional<Var_Q_Anava> erro = Erro_Teste(st, i, k, run.msg);
+    if (!erro) return;
     MediasNiveis m = Medias_Niveis_FV(run, i);
     TesteMedias teste;
     teste.codigo = codigo;
     teste.alpha = st.Alpha_FV[li][ki];
-    teste.erro = Erro_Proximo(st, i);
+    teste.erro = *erro;
     teste.fator = run.tab.fieldName(Coluna_Fator(run, 0));
     const ResultadoTeste res = Executa_Teste_Medias(run.out, m, teste);
     Guarda_Alpha(st, i, k, codigo, res.alpha);

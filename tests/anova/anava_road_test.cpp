@@ -106,8 +106,13 @@ TEST(AnavaRoad, AFullPassLeavesTheSplitPlotRunState) {
 
     runAnavaRoad(report, 3);
     ASSERT_TRUE(driver.finished()) << driver.errors.join('\n').toStdString();
+    // Y is exactly additive, so both error strata are 0 untransformed: the complex term of A*B is
+    // refused there; under the logarithm it is sound.
     EXPECT_EQ(p.messages(), (QStringList{"Quer encerrar o quadro de análise de variância?",
-                                         "Voce vai usar variância complexa?"}));
+                                         "Voce vai usar variância complexa?",
+                                         "Variância complexa da FV A*B, teste 1:\n"
+                                         "a variância complexa resultante (0) não é um número positivo!\n"
+                                         "O teste não foi feito."}));
 
     EXPECT_EQ(report.caption(), "Relatório 3");
     EXPECT_EQ(report.fontFamily(), "Courier New");

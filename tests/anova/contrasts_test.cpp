@@ -2,7 +2,7 @@
 // for the sums of squares, pt and pf for the probabilities, qf for Scheffé's difference.
 #include "anova/contrast_form.h"
 #include "anova/contrasts.h"
-#include "anova/error_term.h"
+#include "anova/complex_error.h"
 #include "anova/line_tests.h"
 
 #include "anova_fixture.h"
@@ -292,18 +292,18 @@ TEST(Contrasts, ComplexErrorTerm) {
     st.Q_Anava[2] = {10, 20, 2, 0, 0};
     st.Q_Anava[4] = {20, 100, 5, 0, 0};
     st.Q_Anava[6] = {40, 40, 1, 0, 0};
-    EXPECT_EQ(Erro_Teste(st, 1, 1).QM, 2);       // no complex term: the next error line
-    EXPECT_EQ(Erro_Teste(st, 3, 1).GL, 20);
-    EXPECT_EQ(Erro_Teste(st, 5, 1).GL, 40);
+    EXPECT_EQ(Erro_Teste(st, 1, 1).erro.QM, 2);       // no complex term: the next error line
+    EXPECT_EQ(Erro_Teste(st, 3, 1).erro.GL, 20);
+    EXPECT_EQ(Erro_Teste(st, 5, 1).erro.GL, 40);
     st.V_Complexa[3][1] = {1, 2, 1, 2, true};
-    const Var_Q_Anava e = Erro_Teste(st, 3, 1);
+    const Var_Q_Anava e = Erro_Teste(st, 3, 1).erro;
     EXPECT_NEAR(static_cast<double>(e.QM), 3.5, 1e-15);
     EXPECT_NEAR(static_cast<double>(e.Fc), 49 / 1.65, 1e-12);
     EXPECT_EQ(e.GL, 30);
     EXPECT_NEAR(static_cast<double>(e.SQ), 105, 1e-12);
-    // Divisor 0: infinite mean square, no degrees of freedom.
+    // Divisor 0: refused, no test is run against it.
     st.V_Complexa[3][1].Div_k = 0;
-    EXPECT_EQ(Erro_Teste(st, 3, 1).GL, 0);
+    EXPECT_FALSE(Erro_Teste(st, 3, 1));
 }
 
 // The dialog: coefficients typed level by level (Enter adds one), checked when it closes.

@@ -1,0 +1,247 @@
+#include "anova/breakdowns.h"
+
+#include "anova/complex_error.h"
+#include "anova/contrasts.h"
+#include "anova/level_regression.h"
+#include "anova/sums_of_squares.h"
+#include "numerics/chi2_f.h"
+#include "numerics/report_format.h"
+#include "numerics/report_sink.h"
+#include "shell/prompts.h"
+
+#include <QString>
+
+namespace quorel::anova {
+
+namespace {
+
+const std::string kRule(80, '-');
+constexpr const char* kCrLf = "\r\n";
+
+bool continuacao(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Characters (code points) of a UTF-8 text.
+std::size_t caracteres(const std::string& s) {
+    std::size_t n = 0;
+    for (char c : s) n += continuacao(c) ? 0 : 1;
+    return n;
+}
+
+// The first n characters of a UTF-8 text.
+std::string primeiros(const std::string& s, std::size_t n) {
+    std::size_t chars = 0;
+    for (std::size_t b = 0; b < s.size(); ++b) {
+        if (continuacao(s[b])) continue;
+        if (chars++ == n) return s.substr(0, b);
+    }
+    return s;
+}
+
+// Sums of squares and mean squares of the breakdown table: 6 decimals up to 1e9, else exponent form.
+std::string fmtSQ(long double v, int w) { return v <= 1e9L ? fmtFixed(v, w, 6) : fmtSci(v, w); }
+
+// Header line of each test code's report in a breakdown.
+const char* cabecalhoTeste(int codigo) {
+    switch (codigo) {
+    case TestTukey: return "Teste de Tukey para o ";
+    case TestSNK: return "Teste de Student-Newman-Keuls para o ";
+    case TestBonferroni: return "Teste de t de Student (Bonferroni) para o ";
+    case TestLSD: return "Teste de t de Student (LSD) para o ";
+    case TestScottKnott: return "Teste de Scott-Knott (1974) para o ";
+    case TestContrasts: return "Contraste entre médias para o ";
+    case TestRegression: return "Análise de regressão para o ";
+    default: return nullptr;
+    }
+}
+
+// A cell as the legend writes it: a text as it is, a number in the general format.
+std::string valorLegenda(const Var_arq_ord& c) { return c.tipo == CellText ? c.texto : fmtGeneral(c.valor); }
+
+} // namespace
+
+std::string Itens_Em_Linhas(const std::vector<std::string>& itens) {
+    std::string s;
+    std::size_t naLinha = 0;
+    for (const std::string& item : itens) {
+        const std::size_t n = caracteres(item) + 1;
+        if (naLinha > 0 && naLinha + n > 80) {
+            s += kCrLf;
+            naLinha = 0;
+        }
+        s += item + ' ';
+        naLinha += n;
+    }
+    return s + kCrLf;
+}
+
+std::string Quadro_Desdob(const std::string& fator, const std::vector<std::string>& outros) {
+    std::string s = kRule + kCrLf;
+    s += "Análise do desdobramento de " + fator + " dentro de cada nível de:" + kCrLf;
+    s += Itens_Em_Linhas(outros);
+    s += kRule + kCrLf + kCrLf + kCrLf + "                     TABELA DE ANÁLISE DE VARIÂNCIA" + kCrLf + kCrLf;
+    s += kRule + kCrLf;
+    s += std::string("FV                  ") + ' ' + "  GL" + ' ' + "                SQ" + ' ' + "               QM" + ' ' +
+         "       Fc" + ' ' + " Pr>Fc" + kCrLf;
+    return s + kRule + kCrLf;
+}
+
+std::string Linha_Desdob(const std::string& fator, int codigo, const Var_Q_Anava& q) {
+    std::string s = padRight(primeiros(fator, 17), 17) + '/' + std::to_string(codigo);
+    s += ' ' + fmtInt(q.GL, 4) + ' ' + fmtSQ(q.SQ, 18) + ' ' + fmtSQ(q.QM, 17);
+    s += ' ' + (q.Fc <= 1e7L ? fmtFixed(q.Fc, 10, 3) : fmtSci(q.Fc, 10));
+    return s + ' ' + fmtFixed(q.Pr, 5, 4) + kCrLf;
+}
+
+std::string Linha_Erro_Desdob(const Var_Q_Anava& erro, const std::string& legenda) {
+    std::string s = padRight("Erro    ", 19) + ' ' + fmtInt(erro.GL, 4) + ' ' + fmtSQ(erro.SQ, 18) + ' ' + fmtSQ(erro.QM, 17) + kCrLf;
+    return s + kRule + kCrLf + kCrLf + legenda + kCrLf + kCrLf;
+}
+
+std::string Legenda_Cod(const std::vector<std::string>& outros) {
+    return std::string("Codificação usada para o desdobramento") + kCrLf + "cod. " + Itens_Em_Linhas(outros);
+}
+
+std::string Linha_Cod(int codigo, const std::vector<std::string>& valores) {
+    return std::to_string(codigo) + "  = " + Itens_Em_Linhas(valores);
+}
+
+Var_Q_Anava Q_Desdob(long double sq, int niveis, const Var_Q_Anava& erro) {
+    Var_Q_Anava q;
+    q.SQ = sq;
+    q.GL = niveis - 1;
+    q.QM = q.GL < 1 ? 0.0L : q.SQ / q.GL;
+    q.Fc = erro.QM <= 0 ? 1e99L : q.QM / erro.QM;
+    if (erro.GL < 1 || q.GL < 1) q.Pr = 1e-6L;
+    else if (q.Fc <= 1e-10L) q.Pr = 1;
+    else if (q.Fc < 100) q.Pr = 1 - apf2(q.Fc, q.GL, erro.GL);
+    else q.Pr = 1 - apf_pp2(q.Fc, q.GL, erro.GL);
+    if (q.Pr <= 0) q.Pr = 1e-6L;
+    return q;
+}
+
+std::vector<Combinacao> Combinacoes_Desdob(AnovaRun& run, int i, int desdob) {
+    Fatores_FV(run, i - 1);
+    const std::vector<std::string> fatores = run.LB_Var;
+    std::vector<std::string> ordem;
+    for (std::size_t j = 0; j < fatores.size(); ++j)
+        if (static_cast<int>(j) + 1 != desdob) ordem.push_back(fatores[j]);
+    ordem.push_back(fatores.at(static_cast<std::size_t>(desdob - 1)));
+    run.LB_Var = ordem;
+    Ordena_Fatores(run);
+
+    const int outros = static_cast<int>(ordem.size()) - 1;
+    std::vector<int> cols;
+    for (int j = 0; j < outros; ++j) cols.push_back(Coluna_Fator(run, j));
+    const int col = Coluna_Fator(run, outros);
+
+    // A combination is a run of groups whose rows agree on every other factor.
+    const auto primeira = [&](std::size_t g) { return static_cast<int>(run.Ordem[run.Inicio_Grupo[g]]); };
+    const auto mesmaCombinacao = [&](std::size_t g, std::size_t h) {
+        for (int c : cols)
+            if (run.tab.levelCodes(c)[static_cast<std::size_t>(primeira(g))] !=
+                run.tab.levelCodes(c)[static_cast<std::size_t>(primeira(h))])
+                return false;
+        return true;
+    };
+    std::vector<Combinacao> comb;
+    const std::size_t grupos = run.Inicio_Grupo.empty() ? 0 : run.Inicio_Grupo.size() - 1;
+    for (std::size_t g0 = 0; g0 < grupos;) {
+        std::size_t g1 = g0 + 1;
+        while (g1 < grupos && mesmaCombinacao(g0, g1)) ++g1;
+        Combinacao c;
+        c.codigo = static_cast<int>(comb.size()) + 1;
+        c.g0 = g0;
+        c.g1 = g1;
+        for (int oc : cols) c.valores.push_back(valorLegenda(run.tab.cell(primeira(g0), oc)));
+        c.medias.n_acum = static_cast<std::int32_t>(run.Inicio_Grupo[g0]);
+        Fecha_Grupos(run, g0, g1, col, c.medias);
+        // Sum of squares among the levels within the combination: sum T_l^2 / n_l - T^2 / n.
+        long double entre = 0, total = 0, n = 0;
+        for (std::size_t g = g0; g < g1; ++g) {
+            long double tl = 0;
+            for (std::uint32_t p = run.Inicio_Grupo[g]; p < run.Inicio_Grupo[g + 1]; ++p) tl += run.Y[run.Ordem[p]];
+            const long double nl = run.Inicio_Grupo[g + 1] - run.Inicio_Grupo[g];
+            entre += tl * tl / nl;
+            total += tl;
+            n += nl;
+        }
+        c.q.SQ = entre - total * total / n;
+        comb.push_back(std::move(c));
+        g0 = g1;
+    }
+    return comb;
+}
+
+void Desdobra_FV(AnovaRun& run, int v, int t, int i, int k) {
+    AnovaState& st = run.st;
+    const auto li = static_cast<std::size_t>(i), ki = static_cast<std::size_t>(k);
+    const int codigo = st.Opcao_FV[li][ki];
+    const int desdob = st.Fator_Desdob[li][ki];
+    const int fatores = static_cast<int>(Nomes_Termo(st.lines.at(li - 1)).size());
+    if (desdob < 1 || desdob > fatores) {
+        run.msg.showMessage(QString::fromStdString("Nenhuma variável a ser desdobrada foi escolhida para a FV " +
+                                                   st.lines.at(li - 1) + ", teste " + std::to_string(k) +
+                                                   "!\nO teste não foi feito."));
+        return;
+    }
+    const std::optional<Var_Q_Anava> erro = Erro_Teste(st, i, k, run.msg);
+    if (!erro) return;
+    if (run.v != v || run.t != t) Totais_Resposta(run, v, t);
+
+    std::vector<Combinacao> comb = Combinacoes_Desdob(run, i, desdob);
+    const std::vector<std::string> outros(run.LB_Var.begin(), run.LB_Var.end() - 1);
+    const int col = Coluna_Fator(run, static_cast<int>(outros.size()));
+    const std::string fator = run.tab.fieldName(col);
+
+    // The table and its legend first, then the test of each combination.
+    std::string tabela = Quadro_Desdob(fator, outros);
+    std::string legenda = Legenda_Cod(outros);
+    for (Combinacao& c : comb) {
+        c.q = Q_Desdob(c.q.SQ, c.medias.k(), *erro);
+        tabela += Linha_Desdob(fator, c.codigo, c.q);
+        legenda += Linha_Cod(c.codigo, c.valores);
+    }
+    run.out.append(tabela + Linha_Erro_Desdob(*erro, legenda));
+
+    const char* cabecalho = cabecalhoTeste(codigo);
+    if (!cabecalho) return;   // "no test": the table only
+    for (Combinacao& c : comb) {
+        run.out.append(std::string(cabecalho) + kCrLf + "desdobramento de " + fator + " dentro da codificação:" + kCrLf +
+                       ' ' + std::to_string(c.codigo) + kCrLf +
+                       "Obs. Identifique a codificação conforme valores apresentados anteriormente" + kCrLf);
+        if (codigo == TestContrasts) {
+            Contrastes e;
+            e.pedido.linha = st.lines.at(li - 1);
+            if (v >= 1 && static_cast<std::size_t>(v) <= st.responses.size()) e.pedido.resposta = st.responses[static_cast<std::size_t>(v - 1)];
+            e.pedido.codigo = c.codigo;
+            e.pedido.desdobramento = true;
+            e.pedido.niveis = Nomes_Niveis_Contraste(run, c.g0, c.g1, col);
+            e.fator = fator;
+            e.alpha = st.Alpha_FV[li][ki];
+            e.erro = *erro;
+            const ResultadoContrastes res = Contrastes_FV(run.out, contrastInput(), c.medias, e);
+            if (res.alpha) st.Alpha = *res.alpha;
+            continue;
+        }
+        if (codigo == TestRegression) {
+            Regressao reg;
+            reg.mod = st.Mod_Reg[li][ki];
+            reg.erro = *erro;
+            reg.fator = fator;
+            reg.fatorTexto = run.tab.kind(col) == CellText;
+            reg.desdobramento = true;
+            Regressao_FV(run.out, run.msg, c.medias, Valores_Grupos(run, c.g0, c.g1, col), reg);
+            continue;
+        }
+        TesteMedias teste;
+        teste.codigo = codigo;
+        teste.alpha = st.Alpha_FV[li][ki];
+        teste.erro = *erro;
+        teste.fator = fator;
+        teste.desdobramento = true;
+        const ResultadoTeste res = Executa_Teste_Medias(run.out, c.medias, teste);
+        Guarda_Alpha(st, i, k, codigo, res.alpha);
+    }
+}
+
+} // namespace quorel::anova

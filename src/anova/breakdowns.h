@@ -1,0 +1,58 @@
+#pragma once
+// Breakdown of an interaction or nested line: one factor of the line is analysed within every
+// combination of the levels of the others. For each combination the level means of that factor,
+// a one-line analysis of variance within the combination (F against the test's error term), and
+// the chosen test on the means (Tukey, SNK, t Bonferroni, t LSD, Scott-Knott, regression on the
+// levels). The report holds, in order: the breakdown table with its error row, the legend of the
+// combination codes, and one test report per combination.
+#include "anova/anova_state.h"
+#include "anova/means_tests.h"
+
+#include <string>
+#include <vector>
+
+namespace quorel::anova {
+
+struct AnovaRun;
+
+// One combination of the other factors: its code (from 1, in key order), the value of each
+// other factor as the legend writes it, the means of the broken-down factor's levels in it, and
+// its row of the breakdown table.
+struct Combinacao {
+    int codigo = 0;
+    std::vector<std::string> valores;
+    MediasNiveis medias;
+    Var_Q_Anava q;
+    std::size_t g0 = 0, g1 = 0;   // its groups in the run's last Ordena_Fatores
+};
+
+// Items each followed by a blank, in lines of at most 80 characters: a line is broken before an
+// item that would carry it past 80 (only the items count, not a prefix before them).
+std::string Itens_Em_Linhas(const std::vector<std::string>& itens);
+
+// Header of the breakdown table of factor `fator` within the combinations of `outros`.
+std::string Quadro_Desdob(const std::string& fator, const std::vector<std::string>& outros);
+// Row of combination `codigo`.
+std::string Linha_Desdob(const std::string& fator, int codigo, const Var_Q_Anava& q);
+// Error row of the table, closed by the legend.
+std::string Linha_Erro_Desdob(const Var_Q_Anava& erro, const std::string& legenda);
+// Legend: its title and header line, and the line of one combination.
+std::string Legenda_Cod(const std::vector<std::string>& outros);
+std::string Linha_Cod(int codigo, const std::vector<std::string>& valores);
+
+// The breakdown row of a combination whose levels have sum of squares sq among them: GL, QM,
+// and F with its probability against the error term.
+Var_Q_Anava Q_Desdob(long double sq, int niveis, const Var_Q_Anava& erro);
+
+// The combinations of line i with factor position `desdob` (from 1, among the line's factors in
+// order of first appearance) broken down, for the response and analysis the run holds. Leaves
+// LB_Var as the other factors followed by the broken-down one, and the run sorted by them.
+std::vector<Combinacao> Combinacoes_Desdob(AnovaRun& run, int i, int desdob);
+
+// Test k of interaction or nested line i for response v under analysis t: the breakdown table,
+// the legend and the test of every combination, written to the run's report. A complex error
+// term that cannot be formed, or no factor chosen, is reported through the run's messages and
+// nothing is written.
+void Desdobra_FV(AnovaRun& run, int v, int t, int i, int k);
+
+} // namespace quorel::anova
