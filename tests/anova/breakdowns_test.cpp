@@ -59,6 +59,13 @@ void fatorial(AnovaFixture& fx, const std::vector<Teste>& testes) {
     escolhe(fx.st, 3, testes);
 }
 
+// Split plot: A on the plots of each Bloco, B on the subplots.
+void parcelaSubdividida(AnovaFixture& fx) {
+    fillTable(fx.table, numbers({"A", "Bloco", "B", "y"}), design({3, 4, 2}, kYSplit));
+    setModel(fx.st, {"A", "Bloco", "erro=A*Bloco", "B", "A*B"});
+    setResponses(fx.st, {{"y", {}}});
+}
+
 // Header of the breakdown table.
 std::string cabecalho(const std::string& fator, const std::string& outros) {
     return "<rule>\nAnálise do desdobramento de " + fator + " dentro de cada nível de:\n" + outros +
@@ -185,9 +192,7 @@ TEST(Breakdown, CombinationSumsAddUpToTheNestedTerm) {
 // 0.2029409; p(1, 15) 0.6797614, 0.8673925, 0.6588004.
 TEST(BreakdownGolden, SplitPlotWithComplexErrorTerm) {
     AnovaFixture fx;
-    fillTable(fx.table, numbers({"A", "Bloco", "B", "y"}), design({3, 4, 2}, kYSplit));
-    setModel(fx.st, {"A", "Bloco", "erro=A*Bloco", "B", "A*B"});
-    setResponses(fx.st, {{"y", {}}});
+    parcelaSubdividida(fx);
     escolhe(fx.st, 5, {{TestTukey, 1}, {TestTukey, 2}});
     complexa(fx.st, 5, 1, 1, 2, 1, 2);
     complexa(fx.st, 5, 2, 1, 2, 1, 2);
@@ -386,9 +391,7 @@ TEST(Breakdown, ErrorStratumWithoutDegreesOfFreedom) {
 
 TEST(Breakdown, RefusedComplexTermWritesNoBreakdown) {
     AnovaFixture fx;
-    fillTable(fx.table, numbers({"A", "Bloco", "B", "y"}), design({3, 4, 2}, kYSplit));
-    setModel(fx.st, {"A", "Bloco", "erro=A*Bloco", "B", "A*B"});
-    setResponses(fx.st, {{"y", {}}});
+    parcelaSubdividida(fx);
     escolhe(fx.st, 5, {{TestTukey, 1}, {TestTukey, 2}});
     complexa(fx.st, 5, 1, 0, 2, 1, 2);   // no stratum 0
     complexa(fx.st, 5, 2, 1, 2, 1, 2);
@@ -446,9 +449,7 @@ TEST(ComplexError, MainEffectTestsUseIt) {
     // Split plot: Tukey on B (line 4) against VC = (QME1 + QME2) / 2 = 22.9192361 on 15 df (see above):
     // R qtukey(0.95, 2, 15) sqrt(VC / 12) = 4.1658103270253148.
     AnovaFixture fx;
-    fillTable(fx.table, numbers({"A", "Bloco", "B", "y"}), design({3, 4, 2}, kYSplit));
-    setModel(fx.st, {"A", "Bloco", "erro=A*Bloco", "B", "A*B"});
-    setResponses(fx.st, {{"y", {}}});
+    parcelaSubdividida(fx);
     escolhe(fx.st, 4, {{TestTukey, 0}});
     complexa(fx.st, 4, 1, 1, 2, 1, 2);
     const std::string rel = fx.run();
@@ -478,6 +479,23 @@ TEST(Breakdown, CombinationsAreWholeKeys) {
         EXPECT_EQ(comb[c].medias.n_acum, static_cast<std::int32_t>(2 * c + 2));  // rows up to the combination's end
     }
     EXPECT_EQ(run.run->LB_Var, (std::vector<std::string>{"A", "B", "C"}));
+}
+
+TEST(Breakdown, MissingValuesLeaveRowsOut) {
+    // The response 20.6 (A=3, B=1) is missing and a row without its level of A is added: both rows are left
+    // out. R on the rest: one-way SS of A within B=1 111.4220833333334, within B=2 1.12888888888889.
+    std::vector<std::vector<Value>> linhas = design({3, 2, 3}, kYBreak);
+    for (auto& r : linhas)
+        if (std::get<double>(r[3]) == 20.6) r[3] = Value{};
+    linhas.push_back({Value{}, 1.0, 1.0, 99.0});
+    Corrida run(numbers({"A", "B", "rep", "y"}), linhas, {"A", "B", "A*B"});
+    const std::vector<Combinacao> comb = Combinacoes_Desdob(*run.run, 3, 1);
+    ASSERT_EQ(comb.size(), 2u);
+    EXPECT_NEAR(static_cast<double>(comb[0].q.SQ), 111.4220833333334, 1e-10);
+    EXPECT_NEAR(static_cast<double>(comb[1].q.SQ), 1.12888888888889, 1e-10);
+    EXPECT_EQ(comb[0].medias[3].n_rep, 2);
+    EXPECT_NEAR(static_cast<double>(comb[0].medias.r()), 3 / (1 / 3.0 + 1 / 3.0 + 1 / 2.0), 1e-12);
+    EXPECT_EQ(comb[1].medias.n_acum, 17);   // the rows used
 }
 
 TEST(BreakdownLayout, LongNamesCodesAndWrappedLists) {
