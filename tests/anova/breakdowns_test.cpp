@@ -498,6 +498,18 @@ TEST(Breakdown, MissingValuesLeaveRowsOut) {
     EXPECT_EQ(comb[1].medias.n_acum, 17);   // the rows used
 }
 
+TEST(Breakdown, NoTestWritesTheTableOnlyAndAMissingFactorChoiceNothing) {
+    AnovaFixture fx;
+    fatorial(fx, {{TestNone, 2}, {TestTukey, 0}});
+    const std::string rel = aposTabela(fx.run());
+    // The first test gives the table of B within A with its legend and nothing more.
+    EXPECT_EQ(rel.find("Análise do desdobramento de B"), 82u);
+    EXPECT_EQ(rel.substr(rel.size() - 13), "3  = 3 \r\n\r\n\r\n");
+    ASSERT_EQ(fx.msg.asked.size(), 1u);
+    EXPECT_EQ(fx.msg.asked[0].text.toStdString(),
+              "Nenhuma variável a ser desdobrada foi escolhida para a FV A*B, teste 2!\nO teste não foi feito.");
+}
+
 TEST(BreakdownLayout, LongNamesCodesAndWrappedLists) {
     Var_Q_Anava q;
     q.GL = 2;
