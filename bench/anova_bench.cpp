@@ -100,4 +100,33 @@ void BM_FullFactorialMillionRows(benchmark::State& state) {
 }
 BENCHMARK(BM_FullFactorialMillionRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The line A*B*C of the same table broken down by A within each of the 25 combinations of B and C,
+// with Tukey and Scott-Knott. Target: the whole run under 1 s on one core.
+void BM_BreakdownOfThreeWayInteraction(benchmark::State& state) {
+    DataTable& table = bigTable();
+    bench::SilentPrompts prompts;
+    std::size_t reportBytes = 0;
+    for (auto _ : state) {
+        anova::AnovaState st;
+        st.lines = {"A", "B", "C", "A*B*C", "Fim"};
+        st.Num_FV = 5;
+        st.Num_Erros = 1;
+        const std::uint8_t kinds[] = {0, 1, 1, 1, 2, 4};
+        for (int i = 1; i <= 5; ++i) st.Tipo_FV[static_cast<std::size_t>(i)] = kinds[i];
+        st.Opcao_FV[4][0] = 2;
+        st.Opcao_FV[4][1] = anova::TestTukey;
+        st.Opcao_FV[4][2] = anova::TestScottKnott;
+        st.Fator_Desdob[4][1] = st.Fator_Desdob[4][2] = 1;
+        st.Alpha_FV[4][1] = st.Alpha_FV[4][2] = 0.05L;
+        st.responses = {"y"};
+        st.Num_Var = 1;
+        StringReportSink out;
+        anova::Executa_Anava(st, table, out, prompts);
+        reportBytes = out.text().size();
+        benchmark::DoNotOptimize(reportBytes);
+    }
+    state.counters["report_kB"] = static_cast<double>(reportBytes) / 1e3;
+}
+BENCHMARK(BM_BreakdownOfThreeWayInteraction)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
