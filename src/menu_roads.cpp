@@ -1,8 +1,10 @@
 #include "menu_roads.h"
 
 #include "anova/anava_road.h"
+#include "numerics/probability_calculator_forms.h"
 #include "shell/graph_form.h"
 #include "shell/main_window.h"
+#include "shell/prompts.h"
 #include "shell/report_preparation.h"
 #include "shell/report_window.h"
 
@@ -14,6 +16,10 @@ void connectMenuRoads() {
     // Before the program ends, a modified data table is offered for saving.
     w.closeQueries.push_back([] { return GraphForm().QuerySaveChanges(); });
     connectRoad(w.Anava1, [] { anova::runAnavaRoad(FormNotaRich(), prepareReport(ReportRoad::Anava)); });
+    connectRoad(w.Calculodeprobabilidades1, [] {
+        prepareReport(ReportRoad::CalculoDeProbabilidade);
+        calc::runCalculatorRoad(prompts(), FormNotaRich());
+    });
 }
 
 } // namespace quorel

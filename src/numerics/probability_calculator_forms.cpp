@@ -406,6 +406,11 @@ void TForm_Calc_Prb::BitBtn_OKClick() {
     accept();
 }
 
+void runCalculatorRoad(Prompts& prompts, ReportSink& report) {
+    setCalculatorContext(&prompts, &report);
+    Form_Calc_Prb().exec();
+}
+
 TForm_Calc_Prb& Form_Calc_Prb() { static auto* f = new TForm_Calc_Prb; return *f; }
 TForm_Calc_F& Form_Calc_F() { static auto* f = new TForm_Calc_F; return *f; }
 TForm_Calc_Prob4& Form_Calc_Prob4() { static auto* f = new TForm_Calc_Prob4; return *f; }

@@ -129,6 +129,10 @@ public:
     void BitBtn_OKClick();
 };
 
+// The "Cálculo de probabilidade" road after its report preparation: the calculators write to
+// report and ask through prompts; the chooser is shown modally.
+void runCalculatorRoad(Prompts& prompts, ReportSink& report);
+
 // The single instances, created on first use and kept for the run.
 TForm_Calc_Prb& Form_Calc_Prb();
 TForm_Calc_F& Form_Calc_F();

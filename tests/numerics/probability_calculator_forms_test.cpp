@@ -106,3 +106,26 @@ TEST_F(CalcFixture, PoissonSingleValueGoesToResultAndReport) {
     EXPECT_TRUE(p.Edt_Res->text().startsWith("0.85712346049854")) << p.Edt_Res->text().toStdString();
     EXPECT_NE(report.text().find("P (Y <=       3) = "), std::string::npos);
 }
+
+TEST_F(CalcFixture, RoadShowsTheChooserAndPoissonTableLandsInTheReport) {
+    auto& chooser = Form_Calc_Prb();
+    chooser.Rbt_Poi->setChecked(true);
+    auto& p = Form_Dist_Poi();
+    // First the chooser's "Ok", then, inside the calculator's own modal loop, its buttons.
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] {
+            p.Edit_k->setText("2.5");
+            p.Button1->click();
+            p.Btn_Sair->click();
+        });
+        chooser.BitBtn_OK->click();
+    });
+    test::ScriptedPrompts other;
+    StringReportSink road;
+    runCalculatorRoad(other, road);
+    EXPECT_EQ(road.text().rfind("Cálculo de probabilidade para a Poisson\r\n", 0), 0u);
+    EXPECT_NE(road.text().find("Média (k) da Poisson:  2.500000000000000000\r\n"), std::string::npos);
+    EXPECT_EQ(road.timesShown(), 1);
+    EXPECT_TRUE(report.text().empty());   // the road's own report, not a previous one
+    setCalculatorContext(&prompts, &report);
+}
