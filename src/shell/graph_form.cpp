@@ -122,9 +122,6 @@ TGraphForm::TGraphForm(DataTable& table, QWidget* parent) : QDialog(parent), Tab
     Deletar3 = action(Campos1, "Deletar3", QStringLiteral("&Deletar"));
     Renomear1 = action(Campos1, "Renomear1", QStringLiteral("&Renomear"));
     AlterarTipoColuna = action(Campos1, "AlterarTipoColuna", QStringLiteral("Alterar &Tipo de coluna (a marcada)"));
-    // Field commands and data-file deletion are connected by their own modules.
-    for (QAction* a : {Deletar1, Acrescentar1, Deletar3, Renomear1, AlterarTipoColuna})
-        a->setEnabled(false);
 
     connect(Abrir1, &QAction::triggered, this, [this] { runCommand([this] { Abrir1Click(); }); });
     connect(Criar1, &QAction::triggered, this, [this] { runCommand([this] { Criar1Click(); }); });
@@ -135,6 +132,11 @@ TGraphForm::TGraphForm(DataTable& table, QWidget* parent) : QDialog(parent), Tab
     connect(Desativar1, &QAction::triggered, this, [this] { runCommand([this] { Desativar1Click(); }); });
     connect(Importar1, &QAction::triggered, this, [this] { runCommand([this] { Importar1Click(); }); });
     connect(Exportar1, &QAction::triggered, this, [this] { runCommand([this] { Exportar1Click(); }); });
+    connect(Deletar1, &QAction::triggered, this, [this] { runCommand([this] { Deletar1Click(); }); });
+    connect(Acrescentar1, &QAction::triggered, this, [this] { runCommand([this] { Acrescentar1Click(); }); });
+    connect(Deletar3, &QAction::triggered, this, [this] { runCommand([this] { Deletar3Click(); }); });
+    connect(Renomear1, &QAction::triggered, this, [this] { runCommand([this] { Renomear1Click(); }); });
+    connect(AlterarTipoColuna, &QAction::triggered, this, [this] { runCommand([this] { AlterarTipoColunaClick(); }); });
 
     DataSource1 = new TableGridModel(Table1, this);
     DBGrid1 = new QTableView(this);

@@ -85,6 +85,13 @@ public slots:
     // "&Importar" and "&Exportar" (defined with the import and export commands).
     void Importar1Click();
     void Exportar1Click();
+    // "&Campos" commands (defined with the field commands).
+    void Acrescentar1Click();
+    void Deletar3Click();
+    void Renomear1Click();
+    void AlterarTipoColunaClick();
+    // "&Deletar" of "&Arquivo": deletion of data files (defined with its dialog).
+    void Deletar1Click();
     void Desativar1Click();
     // The window's close query; true when it may close.
     bool FormCloseQuery();
