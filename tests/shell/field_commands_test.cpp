@@ -12,6 +12,7 @@
 #include "support/scripted_prompts.h"
 #pragma GCC diagnostic pop
 
+#include <QAction>
 #include <QFile>
 #include <algorithm>
 #include <memory>
@@ -343,6 +344,24 @@ TEST_F(FieldCommandsTest, AlterarTipoRefusesWithoutColumnOrOnNo) {
     form.AlterarTipoColunaClick();
     EXPECT_TRUE(sameDefs(snapshot().first, before.first));
     EXPECT_EQ(snapshot().second, before.second);
+}
+
+TEST_F(FieldCommandsTest, MenuItemsRunTheCommandsUnderTheErrorHandler) {
+    for (QAction* a : {form.Acrescentar1, form.Deletar3, form.Renomear1, form.AlterarTipoColuna, form.Deletar1})
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    form.DBGrid1->setCurrentIndex(QModelIndex());
+    form.AlterarTipoColuna->trigger();
+    EXPECT_EQ(p.messages(), QStringList{"Selecione uma coluna clicando no cabeçalho do Grid."});
+
+    // Deleting every field: the table's error is shown and the table stays as it was.
+    QTimer::singleShot(0, [] {
+        Field_Del().LB_Var->selectAll();
+        Field_Del().Ok->click();
+    });
+    form.Deletar3->trigger();
+    EXPECT_EQ(p.messages().size(), 2);
+    EXPECT_EQ(names(), (QStringList{"trat", "Peso", "obs"}));
+    EXPECT_FALSE(table.controlsDisabled());
 }
 
 TEST_F(FieldCommandsTest, FailureInTheMiddleOfARebuildLeavesTheTableIntact) {
