@@ -1,6 +1,7 @@
 // Loading and saving a data file of 1,000,000 rows x 10 numeric fields.
 #include "shell/bdt_file.h"
 #include "shell/data_table.h"
+#include "large_table.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -13,28 +14,7 @@ namespace {
 constexpr std::size_t kRows = 1000000;
 constexpr int kFields = 10;
 
-// A table of kRows rows, every 97th value missing, all rows inserted since creation.
-void makeTable(DataTable& t) {
-    DataTable::Contents c;
-    for (int f = 0; f < kFields; ++f) {
-        FieldDef d;
-        d.name = d.label = QStringLiteral("v%1").arg(f);
-        c.fields.push_back(d);
-        DataTable::Column col;
-        col.num.resize(kRows);
-        col.null.resize(kRows);
-        for (std::size_t r = 0; r < kRows; ++r) {
-            col.num[r] = static_cast<double>(r) * 0.5 + f;
-            col.null[r] = (r + static_cast<std::size_t>(f)) % 97 == 0;
-        }
-        c.columns.push_back(std::move(col));
-    }
-    c.rowCount = kRows;
-    c.states.assign(kRows, DataTable::RowState::Inserted);
-    c.orders.resize(kRows);
-    for (std::size_t r = 0; r < kRows; ++r) c.orders[r] = static_cast<std::int32_t>(r);
-    t.load(std::move(c));
-}
+void makeTable(DataTable& t) { bench::makeLargeTable(t, kRows, kFields); }
 
 void BM_SaveBdt(benchmark::State& state) {
     QTemporaryDir dir;
