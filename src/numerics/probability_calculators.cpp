@@ -45,21 +45,7 @@ std::string fixedLocale(long double v, int decimals, char dec) {
     return withSeparator(fmtFixed(v, 0, decimals), dec);
 }
 
-std::string generalLocale(long double v, int precision, char dec) {
-    if (std::isnan(v)) return "Nan";
-    if (std::isinf(v)) return v > 0 ? "+Inf" : "-Inf";
-    char buf[80];
-    std::snprintf(buf, sizeof buf, "%.*Lg", precision, v);
-    std::string s = buf;
-    std::size_t e = s.find('e');
-    if (e != std::string::npos) {
-        long exp = std::strtol(s.c_str() + e + 1, nullptr, 10);
-        char ebuf[32];
-        std::snprintf(ebuf, sizeof ebuf, "E%c%02ld", exp < 0 ? '-' : '+', std::labs(exp));
-        s = s.substr(0, e) + ebuf;
-    }
-    return withSeparator(s, dec);
-}
+std::string generalLocale(long double v, int precision, char dec) { return fmtGeneral(v, dec, precision); }
 
 bool parseInteger(const std::string& text, long long& value) {
     std::size_t i = 0;

@@ -76,11 +76,13 @@ std::string fmtSci(long double v, int w) {
     return padLeft(out, w);
 }
 
-std::string fmtGeneral(long double v, char decimalSeparator) {
+std::string fmtGeneral(long double v, char decimalSeparator) { return fmtGeneral(v, decimalSeparator, 15); }
+
+std::string fmtGeneral(long double v, char decimalSeparator, int significantDigits) {
     std::string special;
     if (nonFinite(v, special)) return special;
-    // 15 significant digits, trailing zeros dropped; scientific outside [1e-5, 1e15).
-    std::string s = cFormat("%*.*Lg", 0, 15, v);
+    // Trailing zeros dropped; scientific when the exponent is below -5 or not below the digits.
+    std::string s = cFormat("%*.*Lg", 0, significantDigits, v);
     std::size_t e = s.find('e');
     if (e != std::string::npos) {
         long exp = std::strtol(s.c_str() + e + 1, nullptr, 10);

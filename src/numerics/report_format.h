@@ -17,6 +17,8 @@ std::string fmtSci(long double v, int w);
 // The shortest text with up to 15 significant digits, using the given decimal separator
 // (the user's locale separator in the program: see localeDecimalSeparator()).
 std::string fmtGeneral(long double v, char decimalSeparator);
+// The same with another number of significant digits (the calculators use 18).
+std::string fmtGeneral(long double v, char decimalSeparator, int significantDigits);
 // fmtGeneral with the decimal separator of the current C/C++ locale's numeric category.
 std::string fmtGeneral(long double v);
 // Pads on the left (right-aligns) or on the right to w characters counted in UTF-8 code points.
