@@ -1,0 +1,299 @@
+#include "regression/model_terms.h"
+
+#include "numerics/report_format.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace quorel::regression {
+
+namespace {
+
+bool endsNameWord(char c) {
+    return c == '+' || c == '-' || c == '*' || c == '/' || c == '^' || c == '(' || c == ')';
+}
+
+} // namespace
+
+std::string translateTerm(const std::string& term, const std::vector<std::string>& fieldNames) {
+    std::string t = term;
+    for (std::size_t i = 0; i < fieldNames.size(); ++i) {
+        const std::string& name = fieldNames[i];
+        if (name.empty()) continue;
+        const std::string repl = "V" + std::to_string(i + 1);
+        std::size_t from = 0;
+        for (;;) {
+            const std::size_t p = t.find(name, from);
+            if (p == std::string::npos) break;
+            std::size_t e = p;
+            while (e < t.size() && !endsNameWord(t[e])) ++e;
+            if (e - p != name.size()) break;
+            t.replace(p, name.size(), repl);
+            // Go on after the replacement, so that a name found inside its own replacement
+            // ("V1" for the first field, "1") does not rewrite it again and again.
+            from = std::max(p + 1, p + repl.size() + 1 - std::min(repl.size() + 1, name.size()));
+        }
+    }
+    return t;
+}
+
+std::string termFaultText(TermFault fault) {
+    switch (fault) {
+    case TermFault::None: return {};
+    case TermFault::Syntax: return "Erro de sintaxe";
+    case TermFault::Parenthesis: return "Erro na colocacao de parenteses";
+    case TermFault::Empty: return "Expressao nao encontrada";
+    case TermFault::UnknownField: return "Variável não encontrada no arquivo";
+    case TermFault::TooComplex: return "Termo longo ou aninhado demais";
+    }
+    return {};
+}
+
+namespace {
+
+enum class Kind { Delimiter, Variable, Number, Other };
+
+// Recursive-descent parser of one translated term, emitting postfix code.
+class Parser {
+public:
+    explicit Parser(const std::string& text) : s_(text) {}
+
+    template <class Out>
+    TermFault run(Out&& out) {
+        if (s_.size() > kMaxTermLength) return TermFault::TooComplex;
+        next();
+        if (kind_ == Kind::Other && tok_ == "$") return TermFault::Empty;
+        evalAssign(out);
+        return fault_;
+    }
+
+private:
+    static bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+    static bool isWordEnd(char c) {
+        return c == ' ' || c == '+' || c == '-' || c == '/' || c == '*' || c == '%' || c == '^' ||
+               c == '=' || c == '(' || c == ')' || c == '$';
+    }
+    static bool isOperator(char c) {
+        return c == '+' || c == '-' || c == '*' || c == '/' || c == '^' || c == '=' || c == '(' || c == ')';
+    }
+    char at(std::size_t i) const { return i < s_.size() ? s_[i] : '$'; }
+
+    void next() {
+        while (isWhite(at(pos_))) ++pos_;
+        start_ = pos_;
+        const char c = at(pos_);
+        const auto uc = static_cast<unsigned char>(c);
+        if (c == '$') {
+            tok_ = "$";
+            kind_ = Kind::Other;
+        } else if (isOperator(c)) {
+            tok_.assign(1, c);
+            kind_ = Kind::Delimiter;
+            ++pos_;
+        } else if (uc < 128 && (std::isalpha(uc) || std::isdigit(uc))) {
+            const std::size_t b = pos_;
+            while (!isWordEnd(at(pos_))) ++pos_;
+            tok_ = s_.substr(b, pos_ - b);
+            kind_ = std::isdigit(uc) ? Kind::Number : Kind::Variable;
+        } else {
+            // A character the scanner does not accept: every later read stops here.
+            tok_.clear();
+            kind_ = Kind::Other;
+        }
+    }
+    bool is(char c) const { return kind_ == Kind::Delimiter && tok_[0] == c; }
+    void fail(TermFault f) {
+        if (fault_ == TermFault::None) fault_ = f;
+    }
+    bool enter() {
+        if (++depth_ > kMaxTermDepth) {
+            fail(TermFault::TooComplex);
+            return false;
+        }
+        return true;
+    }
+
+    template <class Out>
+    void evalAssign(Out& out) {
+        if (kind_ == Kind::Variable) {
+            const std::size_t varStart = start_;
+            next();
+            if (is('=')) {
+                next();
+                evalSum(out);
+                out.assign();
+                return;
+            }
+            pos_ = varStart;
+            next();
+        }
+        evalSum(out);
+    }
+    template <class Out>
+    void evalSum(Out& out) {
+        if (!enter()) return;
+        evalProduct(out);
+        while (fault_ == TermFault::None && (is('+') || is('-'))) {
+            const char op = tok_[0];
+            next();
+            evalProduct(out);
+            out.binary(op);
+        }
+        --depth_;
+    }
+    template <class Out>
+    void evalProduct(Out& out) {
+        evalPower(out);
+        while (fault_ == TermFault::None && (is('*') || is('/'))) {
+            const char op = tok_[0];
+            next();
+            evalPower(out);
+            out.binary(op);
+        }
+    }
+    template <class Out>
+    void evalPower(Out& out) {
+        if (!enter()) return;
+        evalUnary(out);
+        if (fault_ == TermFault::None && is('^')) {
+            next();
+            evalPower(out);
+            out.binary('^');
+        }
+        --depth_;
+    }
+    template <class Out>
+    void evalUnary(Out& out) {
+        char sign = 0;
+        if (is('+') || is('-')) {
+            sign = tok_[0];
+            next();
+        }
+        evalParen(out);
+        if (sign == '-') out.negate();
+    }
+    template <class Out>
+    void evalParen(Out& out) {
+        if (is('(')) {
+            next();
+            evalSum(out);
+            if (!is(')')) fail(TermFault::Parenthesis);
+            next();
+        } else {
+            atom(out);
+        }
+    }
+    template <class Out>
+    void atom(Out& out) {
+        if (kind_ == Kind::Number) {
+            long double v = 0;
+            if (!parseTyped(tok_, v)) fail(TermFault::Syntax);
+            out.number(v);
+        } else if (kind_ == Kind::Variable) {
+            // The field number is made of the name's digits; more than three digits can only
+            // name a slot beyond the array.
+            int k = 0;
+            for (char c : tok_) {
+                if (c >= '0' && c <= '9') k = std::min(10000, k * 10 + (c - '0'));
+            }
+            if (k < 1 || k > kValueSlots) fail(TermFault::UnknownField);
+            out.variable(k);
+        } else {
+            fail(TermFault::Syntax);
+        }
+        next();
+    }
+
+    const std::string& s_;
+    std::size_t pos_ = 0, start_ = 0;
+    std::string tok_;
+    Kind kind_ = Kind::Delimiter;
+    TermFault fault_ = TermFault::None;
+    int depth_ = 0;
+};
+
+} // namespace
+
+long double powerOp(long double base, long double exponent) {
+    if (exponent == 0) return 1;
+    if (base == 0 && exponent > 0) return 0;
+    if (std::isfinite(exponent) && exponent == std::floor(exponent) && std::fabs(exponent) <= 2147483647.0L) {
+        long long i = static_cast<long long>(std::fabs(exponent));
+        long double b = exponent < 0 ? 1.0L / base : base;
+        long double r = 1;
+        while (i > 0) {
+            while ((i & 1) == 0) {
+                i >>= 1;
+                b = b * b;
+            }
+            --i;
+            r = r * b;
+        }
+        return r;
+    }
+    return std::exp(exponent * std::log(base));
+}
+
+CompiledTerm compileTerm(const std::string& translated) {
+    using Op = CompiledTerm::Op;
+    CompiledTerm ct;
+    struct Out {
+        std::vector<CompiledTerm::Step>& code;
+        bool& assigns;
+        void number(long double v) { code.push_back({Op::Const, 0, v}); }
+        void variable(int k) { code.push_back({Op::Var, k, 0}); }
+        void negate() { code.push_back({Op::Neg, 0, 0}); }
+        void assign() {
+            code.push_back({Op::Assign, kValueSlots, 0});
+            assigns = true;
+        }
+        void binary(char op) {
+            const Op o = op == '+' ? Op::Add : op == '-' ? Op::Sub : op == '*' ? Op::Mul : op == '/' ? Op::Div : Op::Pow;
+            code.push_back({o, 0, 0});
+        }
+    } out{ct.code_, ct.assigns_};
+    // A '$' ends the term.
+    const std::string text = translated.substr(0, translated.find('$'));
+    ct.fault_ = Parser(text).run(out);
+    if (ct.fault_ != TermFault::None) {
+        ct.code_.clear();
+        ct.assigns_ = false;
+        return ct;
+    }
+    for (const auto& s : ct.code_) {
+        if (s.op == Op::Var) ct.slots_.push_back(s.slot);
+    }
+    std::sort(ct.slots_.begin(), ct.slots_.end());
+    ct.slots_.erase(std::unique(ct.slots_.begin(), ct.slots_.end()), ct.slots_.end());
+    return ct;
+}
+
+long double CompiledTerm::evaluate(long double* values) const {
+    if (fault_ != TermFault::None) return std::nanl("");
+    // The code of a sound term never needs more stack than it has steps.
+    long double small[32];
+    std::vector<long double> big;
+    long double* st = small;
+    if (code_.size() > 32) {
+        big.resize(code_.size());
+        st = big.data();
+    }
+    std::size_t n = 0;
+    for (const Step& s : code_) {
+        switch (s.op) {
+        case Op::Const: st[n++] = s.value; break;
+        case Op::Var: st[n++] = values[s.slot]; break;
+        case Op::Neg: st[n - 1] = -st[n - 1]; break;
+        case Op::Add: --n; st[n - 1] = st[n - 1] + st[n]; break;
+        case Op::Sub: --n; st[n - 1] = st[n - 1] - st[n]; break;
+        case Op::Mul: --n; st[n - 1] = st[n - 1] * st[n]; break;
+        case Op::Div: --n; st[n - 1] = st[n - 1] / st[n]; break;
+        case Op::Pow: --n; st[n - 1] = powerOp(st[n - 1], st[n]); break;
+        case Op::Assign: values[s.slot] = st[n - 1]; break;
+        }
+    }
+    return n > 0 ? st[n - 1] : std::nanl("");
+}
+
+} // namespace quorel::regression

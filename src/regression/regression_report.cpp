@@ -1,0 +1,318 @@
+#include "regression/regression_report.h"
+
+#include "numerics/chi2_f.h"
+#include "numerics/normal_t.h"
+#include "numerics/report_format.h"
+#include "numerics/report_sink.h"
+#include "shell/data_table.h"
+
+#include <array>
+#include <cmath>
+
+namespace quorel::regression {
+
+namespace {
+
+const std::string kRule(80, '-');
+const std::string kColumns = "FV                  " + std::string(" ") + "  GL" + " " + "                SQ" + " " +
+                             "               QM" + " " + "        Fc" + " " + " Pr>Fc";
+
+std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+
+std::string v18(long double x) { return (x > 1e9L || x < 1e-9L) ? fmtSci(x, 18) : fmtFixed(x, 18, 9); }
+std::string v17(long double x) { return (x > 1e9L || x < 1e-9L) ? fmtSci(x, 17) : fmtFixed(x, 17, 8); }
+
+// Probability of an F test with q numerator degrees of freedom.
+long double fProbability(long double f, int q, long dfE) {
+    if (f <= 0) f = 1e-9L;
+    if (dfE <= 0) return 1e-4L;
+    if (f >= 1e8L) return 1e-8L;
+    return 1 - apf(f, q, static_cast<int32_t>(dfE));
+}
+
+long double tProbability(long double t, long dfE) {
+    if (dfE <= 0) return 1e-4L;
+    if (std::fabs(t) >= 1e8L) return 1e-8L;
+    return 2 * (1 - apte(std::fabs(t), static_cast<int32_t>(dfE)));
+}
+
+struct Quantities {
+    long double ssT, ssE, ssM, msM, mse, mean;
+};
+
+void emptyLines(ReportSink& s, int k) {
+    for (int i = 0; i < k; ++i) s.append("\r\n");
+}
+
+// Sequential or partial analysis of variance of the terms.
+void termTable(ReportSink& s, const RegressionFit& f, const std::string& title, bool partial, long double mse) {
+    s.line(kRule);
+    emptyLines(s, 1);
+    s.line(title);
+    s.line(kRule);
+    emptyLines(s, 3);
+    s.line(kColumns);
+    s.line(kRule);
+    const int m = f.m();
+    for (int i = 1; i <= f.p; ++i) {
+        const bool al = f.aliased(i + 1);
+        long double S = 0;
+        if (!al) {
+            S = partial ? f.z(i + 1, m) * f.z(i + 1, m) / f.z(i + 1, i + 1)
+                        : f.sqRes[static_cast<std::size_t>(i)] - f.sqRes[static_cast<std::size_t>(i + 1)];
+        }
+        const long double F = S / mse;
+        const std::string fs = (F >= 1e6L || F <= 1e-6L) ? fmtSci(F, 10) : fmtFixed(F, 10, 4);
+        s.line("b              (" + fmtInt(i, 3) + ") " + fmtInt(al ? 0 : 1, 4) + " " + v18(S) + " " + v17(S) + " " +
+               fs + " " + fmtFixed(fProbability(F, 1, f.dfE()), 6, 4) + " ");
+    }
+}
+
+// Square matrix of rows and columns 1..p+1, five values to a line.
+template <class Value>
+void matrixSection(ReportSink& s, int p, const std::string& title, const std::string& continuation, Value value) {
+    s.line(kRule);
+    emptyLines(s, 1);
+    s.line(title);
+    s.line(kRule);
+    emptyLines(s, 1);
+    const int cols = p + 1;
+    std::string text = "   ";
+    for (int c = 1; c <= cols; ++c) {
+        text += " b       (" + fmtInt(c - 1, 3) + ")";
+        if (c % 5 != 0) text += " ";
+        else {
+            s.line(text);
+            text = "   ";
+        }
+    }
+    if (cols % 5 != 0) s.line(text);
+    for (int r = 1; r <= cols; ++r) {
+        text = "b" + fmtInt(r - 1, 2);
+        for (int c = 1; c <= cols; ++c) {
+            const long double x = value(r, c);
+            const long double ax = std::fabs(x);
+            text += ((ax > 1e7L || ax < 1e-6L) ? fmtSci(x, 14) : fmtFixed(x, 14, 5)) + " ";
+            if (c % 5 == 0) {
+                s.line(text);
+                emptyLines(s, 1);
+                text = continuation;
+            }
+        }
+        if (cols % 5 != 0) {
+            s.line(text);
+            emptyLines(s, 1);
+        }
+    }
+}
+
+std::string obsForm(long double v, int w, long double big, int d) {
+    const long double a = std::fabs(v);
+    return (a >= big || a <= 1e-6L) ? fmtSci(v, w) : fmtFixed(v, w, d);
+}
+
+void predictedValues(ReportSink& s, const RegressionReportInput& in, long double mse) {
+    const RegressionFit& f = in.fit;
+    const int p = f.p, m = f.m();
+    s.line(blanks(5) + blanks(17) + " " + blanks(15) + " " + "   Erro  padrão do " + " " + blanks(15));
+    s.line("Obs  " + std::string("  Valor observado") + " " + "  Valor predito" + " " + "    valor predito " + " " +
+           "       Resíduos");
+    s.line(kRule);
+    emptyLines(s, 1);
+    std::string second;
+    const long double tq = f.dfE() >= 1 ? apinvte(0.975L, static_cast<int32_t>(f.dfE())) : std::nanl("");
+    std::array<long double, kValueSlots + 1> values{};
+    std::vector<long double> z;
+    const int rows = in.table ? in.table->recordCount() : 0;
+    for (int r = 0; r < rows; ++r) {
+        // Records with a missing value were left out of the fit and are left out here; the
+        // observation number stays the record's number.
+        if (!readRecord(*in.table, r, in.excludeIfMissing, values.data())) continue;
+        evaluateRow(in.terms.compiled, values.data(), in.responseField, z);
+        const long double y = z[static_cast<std::size_t>(m)];
+        long double yhat = 0, h1 = 0, h2 = 0;
+        for (int i = 0; i <= p; ++i) {
+            if (f.aliased(i + 1)) continue;
+            const long double zi = z[static_cast<std::size_t>(i + 1)];
+            yhat += f.z(i + 1, m) * zi;
+            h1 += zi * zi * f.z(i + 1, i + 1);
+            for (int k = i + 1; k <= p; ++k) {
+                if (f.aliased(k + 1)) continue;
+                h2 += zi * z[static_cast<std::size_t>(k + 1)] * f.z(i + 1, k + 1);
+            }
+        }
+        const long double h = h1 + 2 * h2;
+        const long double sy = std::sqrt(h * mse);
+        const long double se = std::sqrt(mse * (1 - h));
+        const long double e = y - yhat;
+        const long double lo = yhat - sy * tq, hi = yhat + sy * tq;
+        const int o = r + 1;
+        s.line(fmtInt(o, 4) + " " + obsForm(y, 16, 1e9L, 5) + " " + obsForm(yhat, 16, 1e9L, 5) + "  " +
+               obsForm(sy, 16, 1e9L, 5) + "  " + obsForm(e, 15, 1e9L, 5));
+        std::string l2 = fmtInt(o, 4) + " " + obsForm(lo, 19, 1e9L, 7) + " " + obsForm(hi, 19, 1e9L, 5) + " " +
+                         obsForm(se, 16, 1e10L, 5) + " ";
+        l2 += se <= 0 ? fmtSci(e, 17) : obsForm(e / se, 17, 1e9L, 5);
+        second += l2 + "\r\n";
+    }
+    s.line(kRule);
+    emptyLines(s, 2);
+    s.line("              LI 95% para          LS 95% para     Erro  padrão        Resíduos");
+    s.line("Obs        o valor predito       o valor predito   dos resíduos  estudentizados");
+    s.line(kRule);
+    s.append(second);
+    s.line(kRule);
+    emptyLines(s, 1);
+}
+
+} // namespace
+
+long double partialFProbability(long double f, long dfE) { return fProbability(f, 1, dfE); }
+
+void writeRegressionReport(ReportSink& s, const RegressionReportInput& in, const RegressionReportOptions& opt,
+                           ReportStyle style) {
+    const RegressionFit& f = in.fit;
+    const int p = f.p, m = f.m();
+    const bool step = style != ReportStyle::Regression;
+    const long dfE = f.dfE();
+
+    const long double ssT = f.sqRes[1];
+    const long double ssE = f.sqRes[static_cast<std::size_t>(p + 1)];
+    const long double ssM = ssT - ssE;
+    const long double msM = f.dfM >= 1 ? ssM / f.dfM : 0;
+    long double mse = dfE >= 1 ? ssE / dfE : (step ? 1e-13L : 1e-19L);
+    if (mse <= 0) mse = step ? 1e-9L : 1e-29L;
+    const long double mean = f.x(1, m) / f.n;
+
+    // 1. Header.
+    s.line(kRule);
+    s.line("Variável analisada: " + in.responseName);
+    s.line(kRule);
+    s.line(style == ReportStyle::ForwardStep ? "    Variáveis do modelo e codificaçõo usada "
+                                             : "    Variáveis do modelo e codificação usada ");
+    s.line(kRule);
+    for (int i = 1; i <= p; ++i) s.line("b(" + fmtInt(i, 3) + "): " + in.terms.typed[static_cast<std::size_t>(i - 1)]);
+
+    // 2. Analysis of variance.
+    emptyLines(s, 2);
+    s.line(kRule);
+    s.line("Análise de variância ");
+    s.line(kRule);
+    emptyLines(s, 3);
+    s.line(kColumns);
+    s.line(kRule);
+    const long double F = msM / mse;
+    const long double prM = f.dfM == 0 ? 1 : fProbability(F, f.dfM, dfE);
+    s.line("Modelo               " + fmtInt(f.dfM, 4) + " " + v18(ssM) + " " + v17(msM) + " " +
+           (F >= 1e10L ? fmtSci(F, 10) : fmtFixed(F, 10, 4)) + " " + fmtFixed(prM, 6, 4) + " ");
+    s.line("Erro                 " + fmtInt(dfE, 4) + " " + v18(ssE) + " " + v17(mse) + " ");
+    s.line(kRule);
+    s.line("Total corrigido      " + fmtInt(f.n - 1, 4) + " " + v18(ssT) + " ");
+    emptyLines(s, 1);
+    s.line("Total não corrigido  " + fmtGeneral(f.uncorrectedTotal));
+    s.line(kRule);
+
+    // 3. Fit summary.
+    const long double r2 = ssT == 0 ? 0 : ssM / ssT;
+    const double r = static_cast<double>(f.n - 1) / static_cast<double>(f.n - f.dfM - 1);
+    s.line("Média        " + fmtFixed(mean, 18, 8) + blanks(4) + "Raiz do QME  " + fmtFixed(std::sqrt(mse), 18, 8));
+    s.line("R^2          " + fmtFixed(r2, 18, 8) + blanks(4) + "R^2 ajustado " + fmtFixed(1 - r * (1 - r2), 18, 8));
+    s.line("C.V.(%)      " + fmtFixed(100 * std::sqrt(mse) / mean, 18, 8) + blanks(4));
+    s.line(kRule);
+    emptyLines(s, 1);
+
+    // 4 and 5. Sequential and partial analyses of variance.
+    if (opt.SqpI && !step) termTable(s, f, "Análise de variância seqüencial (Tipo I)", false, mse);
+    if (opt.sqpII || step) termTable(s, f, "Análise de variância parcial (Tipo II)", true, mse);
+
+    // 6.
+    s.line(kRule);
+    emptyLines(s, 3);
+
+    // 7. Parameter estimates.
+    s.line(kRule);
+    emptyLines(s, 1);
+    s.line("                     Estimativas dos parâmetros");
+    s.line(kRule);
+    s.line(blanks(12) + " " + blanks(2) + " " + "      Estimativa dos   " + " " + blanks(15) + " " +
+           "     t para H0:    " + " " + blanks(6));
+    s.line("Variável    " + std::string(" ") + "GL" + " " + "       parâmetros     " + " " + "           EP" + " " +
+           "     parâmetro = 0 " + " " + " Pr>|t|");
+    s.line(kRule);
+    for (int i = 0; i <= p; ++i) {
+        const bool al = f.aliased(i + 1);
+        const long double b = f.z(i + 1, m);
+        const long double se = al ? (step ? 1e-29L : 1e-19L) : std::sqrt(f.z(i + 1, i + 1) * mse);
+        const long double t = al ? 0 : b / se;
+        const long double at = std::fabs(t);
+        s.line("b      (" + fmtInt(i, 3) + ") " + fmtInt(al ? 0 : 1, 2) + " " +
+               (std::fabs(b) <= 1e-10L ? fmtSci(b, 20) : fmtFixed(b, 20, 11)) + " " +
+               (std::fabs(se) <= 1e-8L ? fmtSci(se, 15) : fmtFixed(se, 15, 9)) + " " +
+               ((at > 1e8L || at < 1e-9L) ? fmtSci(t, 18) : fmtFixed(t, 18, 9)) + " " +
+               fmtFixed(tProbability(t, dfE), 8, 4) + " ");
+    }
+    if (step) {
+        s.line(kRule);
+        emptyLines(s, 3);
+        return;
+    }
+
+    // 8. Partial R^2.
+    if (opt.R2par) {
+        s.line(kRule);
+        emptyLines(s, 1);
+        s.line("           R^2 paciais e semi parciais tipo I e tipo II");
+        s.line(kRule);
+        s.line(blanks(11) + "   R^2 Parcial  " + " " + "R^2 semi Parcial" + " " + "   R^2 Parcial  " + " " +
+               "R^2 Semi Parcial" + " ");
+        s.line("Variável   " + std::string("      tipo I    ") + " " + "      tipo I    " + " " + "      tipo II   " +
+               " " + "      tipo II   " + " ");
+        s.line(kRule);
+        for (int i = 1; i <= p; ++i) {
+            const bool al = f.aliased(i + 1);
+            const long double before = f.sqRes[static_cast<std::size_t>(i)];
+            const long double seq = before - f.sqRes[static_cast<std::size_t>(i + 1)];
+            const long double p1 = (al || before == 0) ? 0 : seq / before;
+            const long double s1 = (al || ssT <= 0) ? 0 : seq / ssT;
+            const long double S = al ? 0 : f.z(i + 1, m) * f.z(i + 1, m) / f.z(i + 1, i + 1);
+            const long double p2 = S + ssE == 0 ? 0 : S / (S + ssE);
+            const long double s2 = ssT == 0 ? 0 : S / ssT;
+            s.line("b     (" + fmtInt(i, 3) + ") " + fmtFixed(p1, 16, 11) + " " + fmtFixed(s1, 16, 11) + " " +
+                   fmtFixed(p2, 16, 11) + " " + fmtFixed(s2, 16, 11));
+        }
+    }
+
+    // 9 to 12. X'X and its inverse.
+    if (opt.xx) matrixSection(s, p, "  Matriz X'X  ", "   ", [&](int r, int c) { return f.x(r, c); });
+    s.line(kRule);
+    emptyLines(s, 1);
+    if (opt.xxi)
+        matrixSection(s, p, "  Matriz X'X inversa  ", "", [&](int r, int c) { return f.z(std::min(r, c), std::max(r, c)); });
+    s.line(kRule);
+    emptyLines(s, 1);
+
+    // 13. Predicted values and residuals.
+    if (opt.PR) predictedValues(s, in, mse);
+
+    // 14. Standardized coefficients.
+    if (opt.best) {
+        s.line(kRule);
+        emptyLines(s, 1);
+        s.line("                     Estimativas dos parâmetros padronizados");
+        s.line(kRule);
+        s.line(blanks(12) + " " + blanks(2) + " " + "  Estimativa dos coeficientes  ");
+        s.line("Variável    " + std::string(" ") + "GL" + " " + "    de regressão padronizados  ");
+        s.line(kRule);
+        const long double n = f.n;
+        const long double vy = f.n < 2 ? 0 : (f.x(m, m) - f.x(1, m) * f.x(1, m) / n) / (n - 1);
+        for (int i = 1; i <= p; ++i) {
+            const long double vi = f.n < 2 ? 0 : (f.x(i + 1, i + 1) - f.x(1, i + 1) * f.x(1, i + 1) / n) / (n - 1);
+            const long double b = f.z(i + 1, m);
+            const long double v = (vi <= 0 || vy == 0) ? b : b * std::sqrt(vi / vy);
+            s.line("b      (" + fmtInt(i, 3) + ") " + fmtInt(f.aliased(i + 1) ? 0 : 1, 2) + " " + fmtFixed(v, 25, 11) + " ");
+        }
+        s.line(kRule);
+        emptyLines(s, 2);
+    }
+}
+
+} // namespace quorel::regression

@@ -1,0 +1,121 @@
+#include "regression/model_terms.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+
+using namespace quorel::regression;
+
+namespace {
+
+struct Slots {
+    std::array<long double, kValueSlots + 1> v{};
+    Slots() {
+        for (int i = 1; i <= kValueSlots; ++i) v[static_cast<std::size_t>(i)] = i * 10;
+    }
+};
+
+long double eval(const std::string& text, Slots& s) {
+    const CompiledTerm t = compileTerm(text);
+    EXPECT_EQ(t.fault(), TermFault::None) << text;
+    return t.evaluate(s.v.data());
+}
+
+} // namespace
+
+TEST(ModelTerms, PrecedenceAssociativityAndSigns) {
+    // Hand-computed values; V1 = 10, V2 = 20, V12 = 120 in the slots.
+    const std::vector<std::pair<std::string, long double>> cases = {
+        {"2^3^2", 512},       {"8/2/2", 2},       {"-2^2", 4},          {"2^-1", 0.5L},
+        {"2*(3+4)", 14},      {"10-4-3", 3},      {"1+2*3", 7},         {"V1*2", 20},
+        {"V1/V2", 0.5L},      {"x1y2", 120},      {"V1)", 10},          {"V1 V2", 10},
+        {"2=3", 2},           {"V1$+V2", 10},     {" V1 +\tV2", 30},    {"1e3", 1000},
+        {"1.5*V2", 30},       {"+V1", 10},        {"(V1+V2)^2", 900},   {"V1%2", 10},
+        {"-(V1)", -10},       {"2^10", 1024},     {"4^0.5", 2},         {"0^3", 0},
+    };
+    for (const auto& [text, expected] : cases) {
+        Slots s;
+        EXPECT_EQ(eval(text, s), expected) << text;
+    }
+}
+
+TEST(ModelTerms, AssignmentStoresIntoTheLastSlot) {
+    Slots s;
+    EXPECT_EQ(eval("y = V1*2", s), 20);
+    EXPECT_EQ(s.v[kValueSlots], 20);
+    Slots t;
+    // Only a variable at the very start assigns; inside parentheses '=' ends the term.
+    EXPECT_EQ(eval("(V1)", t), 10);
+    EXPECT_FALSE(compileTerm("(V1)").assigns());
+    EXPECT_TRUE(compileTerm("y=V1").assigns());
+}
+
+TEST(ModelTerms, FaultsAreRecognisedAndGiveNoValue) {
+    const std::vector<std::pair<std::string, TermFault>> cases = {
+        {"*3", TermFault::Syntax},       {"--2", TermFault::Syntax},       {"V1*.5", TermFault::Syntax},
+        {"(V1+2", TermFault::Parenthesis}, {"", TermFault::Empty},          {"   ", TermFault::Empty},
+        {"2x", TermFault::Syntax},       {"1e-3", TermFault::Syntax},      {"%", TermFault::Syntax},
+        {"x", TermFault::UnknownField},  {"V0", TermFault::UnknownField},  {"V300", TermFault::UnknownField},
+        {"V1+", TermFault::Syntax},      {"$", TermFault::Empty},          {"\xC3\xA1+1", TermFault::Syntax},
+        {"V99999999999999999999", TermFault::UnknownField},
+    };
+    for (const auto& [text, fault] : cases) {
+        const CompiledTerm t = compileTerm(text);
+        EXPECT_EQ(t.fault(), fault) << text;
+        Slots s;
+        EXPECT_TRUE(std::isnan(t.evaluate(s.v.data()))) << text;
+    }
+    EXPECT_EQ(termFaultText(TermFault::Syntax), "Erro de sintaxe");
+    EXPECT_EQ(termFaultText(TermFault::Parenthesis), "Erro na colocacao de parenteses");
+}
+
+TEST(ModelTerms, HostileTextIsRefusedWithoutExhaustingTheStack) {
+    const std::string deep(100000, '(');
+    EXPECT_EQ(compileTerm(deep).fault(), TermFault::TooComplex);
+    std::string signs;
+    for (int i = 0; i < 500; ++i) signs += "2^";
+    signs += "1";
+    EXPECT_EQ(compileTerm(signs).fault(), TermFault::TooComplex);
+    // Within the limits a nested term evaluates.
+    Slots s;
+    EXPECT_EQ(eval(std::string(80, '(') + "V1" + std::string(80, ')'), s), 10);
+    std::string bytes;
+    for (int c = 0; c < 256; ++c) bytes += static_cast<char>(c);
+    (void)compileTerm(bytes);  // any fault, no crash
+}
+
+TEST(ModelTerms, SlotsReadAreListedOnce) {
+    const CompiledTerm t = compileTerm("V3*V1+V3^2");
+    EXPECT_EQ(t.slotsRead(), (std::vector<int>{1, 3}));
+}
+
+TEST(ModelTerms, TranslationRewritesWholeWordNames) {
+    const std::vector<std::string> xy = {"x", "y"};
+    const std::vector<std::tuple<std::string, std::vector<std::string>, std::string>> cases = {
+        {"x^2", xy, "V1^2"},
+        {"x*y", xy, "V1*V2"},
+        {"x+1", xy, "V1+1"},
+        {"x + 1", xy, "x + 1"},       // a blank after the name makes the word longer
+        {"xy*x", xy, "xV2*x"},        // the first x is not a whole word; y ends xy
+        {"(x)*(x)", xy, "(V1)*(V1)"},
+        {"V3", xy, "V3"},
+        {"log_x/2", {"a", "log_x"}, "V2/2"},
+        {"V1*V2", {"V1", "V2"}, "V1*V2"},   // a name equal to its own replacement
+        {"V1+b", {"a", "V1", "b"}, "V2+V3"}, // a later field named V1 takes the first field's V1
+        {"1+1", {"1"}, "V1+V1"},             // a name inside its own replacement
+        {"altura*peso", {"peso", "altura"}, "V2*V1"},
+        {"X*x", {"x", "X"}, "V2*V1"},         // case-sensitive
+    };
+    for (const auto& [term, names, expected] : cases) EXPECT_EQ(translateTerm(term, names), expected) << term;
+}
+
+TEST(ModelTerms, PowerFunction) {
+    EXPECT_EQ(powerOp(5, 0), 1);
+    EXPECT_EQ(powerOp(0, 2.5L), 0);
+    EXPECT_EQ(powerOp(2, -2), 0.25L);
+    EXPECT_EQ(powerOp(-2, 3), -8);
+    EXPECT_TRUE(std::isinf(powerOp(0, -1)));
+    EXPECT_TRUE(std::isnan(powerOp(-2, 0.5L)));
+    EXPECT_NEAR(static_cast<double>(powerOp(2, 0.5L)), std::sqrt(2.0), 1e-15);
+}

@@ -1,0 +1,126 @@
+#include "regression/regression_fit.h"
+#include "regression_fixture.h"
+
+#include "shell/command_guard.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quorel;
+using namespace quorel::regression;
+using namespace quorel::regression::testing;
+
+namespace {
+
+RegressionFit fitOf(DataTable& t, const std::vector<std::string>& typed, int response) {
+    const ModelTerms terms = prepareTerms(t, typed);
+    return fitRegression(t, terms.compiled, response, fieldsUsed(terms, response));
+}
+
+void expectRel(long double got, double want, double rel, const char* what) {
+    EXPECT_NEAR(static_cast<double>(got), want, rel * std::fabs(want)) << what;
+}
+
+} // namespace
+
+// Reference: R 4.2, lm(y ~ x + z + I(x*z)), anova() and drop1() on the xzy table.
+TEST(RegressionFit, MatchesLinearModelOfR) {
+    DataTable t;
+    fillTable(t, xzyColumns());
+    const RegressionFit f = fitOf(t, {"x", "z", "x*z"}, 2);
+    ASSERT_EQ(f.n, 10);
+    EXPECT_EQ(f.dfM, 3);
+    EXPECT_EQ(f.dfE(), 6);
+    const int m = f.m();
+    const double coef[] = {-0.846665618484150, 2.648356746236641, 0.320759832313649, 0.130364594746407};
+    const double inverseDiag[] = {2.522578409388998, 0.1159793374282131, 0.2312246498230382, 0.0053528790675958};
+    for (int i = 0; i < 4; ++i) {
+        expectRel(f.z(i + 1, m), coef[i], 1e-12, "coefficient");
+        expectRel(f.z(i + 1, i + 1), inverseDiag[i], 1e-12, "inverse diagonal");
+    }
+    expectRel(f.z(1, 2), -0.4263719476656787, 1e-12, "inverse (0,1)");
+    expectRel(f.z(3, 4), -0.0295242905902815, 1e-12, "inverse (2,3)");
+    // Sequential sums of squares: SQ_Res[k] - SQ_Res[k + 1].
+    const double seq[] = {1104.7710303030, 15.8111621991, 3.1749134155};
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_NEAR(static_cast<double>(f.sqRes[i] - f.sqRes[i + 1]), seq[i - 1], 1e-9);
+    EXPECT_NEAR(static_cast<double>(f.sqRes[1]), 1124.8, 1e-10);
+    EXPECT_NEAR(static_cast<double>(f.sqRes[4]), 1.0428940823, 1e-9);
+    EXPECT_NEAR(static_cast<double>(f.uncorrectedTotal), 4547.3, 1e-12);
+    // Cross products.
+    EXPECT_NEAR(static_cast<double>(f.x(3, 4)), 1426.89, 1e-10);
+    EXPECT_NEAR(static_cast<double>(f.x(4, 3)), 1426.89, 1e-10);
+    EXPECT_NEAR(static_cast<double>(f.x(1, 5)), 185.0, 1e-12);
+}
+
+TEST(RegressionFit, AliasedTermAddsNoDegreeOfFreedom) {
+    DataTable t;
+    fillTable(t, xzyColumns());
+    // 2*x copies x; the constant term repeats the intercept.
+    const RegressionFit f = fitOf(t, {"x", "2*x", "z", "3"}, 2);
+    EXPECT_FALSE(f.aliased(2));
+    EXPECT_TRUE(f.aliased(3));
+    EXPECT_FALSE(f.aliased(4));
+    EXPECT_TRUE(f.aliased(5));
+    EXPECT_EQ(f.dfM, 2);
+    EXPECT_EQ(f.sqRes[2], f.sqRes[3]);  // the aliased pivot changes nothing
+    // R: lm(y ~ x + z) residual sum of squares 4.21780749784 (drop1 above).
+    EXPECT_NEAR(static_cast<double>(f.sqRes[5]), 4.21780749784, 1e-9);
+}
+
+TEST(RegressionFit, InterceptOnlyAndEmptyTable) {
+    DataTable t;
+    fillTable(t, xzyColumns());
+    const RegressionFit f = fitOf(t, {}, 2);
+    EXPECT_EQ(f.dfM, 0);
+    EXPECT_NEAR(static_cast<double>(f.sqRes[1]), 1124.8, 1e-10);
+    EXPECT_NEAR(static_cast<double>(f.z(1, 2)), 18.5, 1e-15);
+
+    DataTable empty;
+    fillTable(empty, {{"x", {}}, {"y", {}}});
+    const RegressionFit e = fitOf(empty, {"x"}, 1);
+    EXPECT_EQ(e.n, 0);
+    EXPECT_TRUE(e.aliased(1));
+    EXPECT_EQ(e.sqRes[1], 0);
+    EXPECT_EQ(e.sqRes[2], 0);
+}
+
+TEST(RegressionFit, RecordsWithMissingValuesAreLeftOut) {
+    auto cols = xzyColumns();
+    cols[1].values[4] = std::nullopt;   // z missing in record 5
+    cols[2].values[7] = std::nullopt;   // y missing in record 8
+    cols.push_back({"w", {std::nullopt, 1, 1, 1, 1, 1, 1, 1, 1, 1}});  // unused field
+    DataTable t;
+    fillTable(t, cols);
+    const RegressionFit f = fitOf(t, {"x", "z"}, 2);
+    EXPECT_EQ(f.n, 8);
+    // R: lm(y ~ x + z) on the records other than 5 and 8.
+    const int m = f.m();
+    expectRel(f.z(1, m), -3.26081997932282, 1e-11, "intercept");
+    expectRel(f.z(2, m), 3.21313808477643, 1e-11, "x");
+    expectRel(f.z(3, m), 1.02625032308090, 1e-11, "z");
+}
+
+TEST(RegressionFit, TermsThatCannotBeEvaluatedAreRefusedByName) {
+    DataTable t;
+    fillTable(t, xzyColumns(), {"nome"});
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"x*.5", "Erro de sintaxe no termo \"x*.5\"."},
+        {"(x+z", "Erro na colocacao de parenteses no termo \"(x+z\"."},
+        {"x + 1", "Variável não encontrada no arquivo no termo \"x + 1\"."},
+        {"V9", "Variável não encontrada no arquivo no termo \"V9\"."},
+        {"nome*2", "O termo \"nome*2\" usa o campo de texto \"nome\"."},
+    };
+    for (const auto& [term, message] : cases) {
+        try {
+            (void)prepareTerms(t, {"x", term});
+            ADD_FAILURE() << term;
+        } catch (const CommandError& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
+    }
+    EXPECT_THROW(checkResponseField(t, 3), CommandError);
+    EXPECT_NO_THROW(checkResponseField(t, 2));
+    EXPECT_THROW((void)prepareTerms(t, std::vector<std::string>(102, "x")), CommandError);
+}
