@@ -1,0 +1,179 @@
+#include "regression/regression_report.h"
+#include "regression_fixture.h"
+
+#include "anova/golden_report.h"
+#include "numerics/report_sink.h"
+
+#include <gtest/gtest.h>
+
+using namespace quorel;
+using namespace quorel::regression;
+using namespace quorel::regression::testing;
+using quorel::test::golden;
+using quorel::test::reportMatches;
+
+namespace {
+
+const std::string kColumns = "FV                  " + std::string(" ") + "  GL" + " " + "                SQ" + " " +
+                             "               QM" + " " + "        Fc" + " " + " Pr>Fc\n";
+
+std::string reportOf(DataTable& t, const std::vector<std::string>& typed, int response,
+                     const RegressionReportOptions& opt, ReportStyle style = ReportStyle::Regression) {
+    const ModelTerms terms = prepareTerms(t, typed);
+    const auto used = fieldsUsed(terms, response);
+    const RegressionFit f = fitRegression(t, terms.compiled, response, used);
+    StringReportSink sink;
+    writeRegressionReport(sink, {f, terms, t.field(response).name.toStdString(), &t, response, used}, opt, style);
+    return sink.text();
+}
+
+// Header, analysis of variance and fit summary of y ~ x + z + x*z. Numbers: R 4.2 lm/anova
+// (sprintf of the reference values in the report's widths).
+const std::string kTop =
+    "<rule>\nVariável analisada: y\n<rule>\n    Variáveis do modelo e codificação usada |\n<rule>\n"
+    "b(  1): x\nb(  2): z\nb(  3): x*z\n\n\n<rule>\nAnálise de variância |\n<rule>\n\n\n\n" + kColumns +
+    "<rule>\n"
+    "Modelo                  3     1123.757105918      374.58570197  2155.0743 0.0000 |\n"
+    "Erro                    6        1.042894082        0.17381568 |\n"
+    "<rule>\n"
+    "Total corrigido         9     1124.800000000 |\n"
+    "\n"
+    "Total não corrigido  4547.3\n"
+    "<rule>\n"
+    "Média               18.50000000    Raiz do QME          0.41691208\n"
+    "R^2                  0.99907282    R^2 ajustado         0.99860923\n"
+    "C.V.(%)              2.25357880    |\n"
+    "<rule>\n\n";
+
+const std::string kSequential =
+    "<rule>\n\nAnálise de variância seqüencial (Tipo I)\n<rule>\n\n\n\n" + kColumns + "<rule>\n"
+    "b              (  1)    1     1104.771030303     1104.77103030  6355.9917 0.0000 |\n"
+    "b              (  2)    1       15.811162199       15.81116220    90.9651 0.0001 |\n"
+    "b              (  3)    1        3.174913416        3.17491342    18.2660 0.0052 |\n";
+
+const std::string kPartial =
+    "<rule>\n\nAnálise de variância parcial (Tipo II)\n<rule>\n\n\n\n" + kColumns + "<rule>\n"
+    "b              (  1)    1       60.474508743       60.47450874   347.9232 0.0000 |\n"
+    "b              (  2)    1        0.444964973        0.44496497     2.5600 0.1607 |\n"
+    "b              (  3)    1        3.174913416        3.17491342    18.2660 0.0052 |\n";
+
+const std::string kEstimates =
+    "<rule>\n\n\n\n<rule>\n\n                     Estimativas dos parâmetros\n<rule>\n"
+    "                      Estimativa dos                         t para H0:           |\n"
+    "Variável     GL        parâmetros                 EP      parâmetro = 0   Pr>|t||\n"
+    "<rule>\n"
+    "b      (  0)  1       -0.84666561848     0.662165903       -1.278630650   0.2483 |\n"
+    "b      (  1)  1        2.64835674624     0.141982490       18.652699693   0.0000 |\n"
+    "b      (  2)  1        0.32075983231     0.200475609        1.599994303   0.1607 |\n"
+    "b      (  3)  1        0.13036459475     0.030502694        4.273871561   0.0052 |\n";
+
+} // namespace
+
+TEST(RegressionReport, DefaultSectionsMatchR) {
+    DataTable t;
+    fillTable(t, xzyColumns());
+    const std::string text = reportOf(t, {"x", "z", "x*z"}, 2, {});
+    EXPECT_TRUE(reportMatches(text, golden(kTop + kEstimates + "<rule>\n\n<rule>\n\n")));
+}
+
+TEST(RegressionReport, EveryOptionalSectionMatchesR) {
+    DataTable t;
+    fillTable(t, xzyColumns());
+    RegressionReportOptions all;
+    all.SqpI = all.sqpII = all.R2par = all.xx = all.xxi = all.PR = all.best = true;
+    const std::string text = reportOf(t, {"x", "z", "x*z"}, 2, all);
+    const std::string partialR2 =
+        "<rule>\n\n           R^2 paciais e semi parciais tipo I e tipo II\n<rule>\n"
+        "              R^2 Parcial   R^2 semi Parcial    R^2 Parcial   R^2 Semi Parcial |\n"
+        "Variável         tipo I           tipo I           tipo II          tipo II    |\n"
+        "<rule>\n"
+        "b     (  1)    0.98219330575    0.98219330575    0.98304716983    0.05376467705\n"
+        "b     (  2)    0.78941465479    0.01405686540    0.29906392765    0.00039559475\n"
+        "b     (  3)    0.75274023699    0.00282264706    0.75274023699    0.00282264706\n";
+    const std::string labels = "    b       (  0)  b       (  1)  b       (  2)  b       (  3) |\n";
+    const std::string xx =
+        "<rule>\n\n  Matriz X'X  \n<rule>\n\n" + labels +
+        "b 0      10.00000       55.00000       41.30000      265.10000 |\n\n"
+        "b 1      55.00000      385.00000      265.10000     2004.50000 |\n\n"
+        "b 2      41.30000      265.10000      202.65000     1426.89000 |\n\n"
+        "b 3     265.10000     2004.50000     1426.89000    11278.99000 |\n\n"
+        "<rule>\n\n";
+    const std::string xxi =
+        "<rule>\n\n  Matriz X'X inversa  \n<rule>\n\n" + labels +
+        "b 0       2.52258       -0.42637       -0.66284        0.10034 |\n\n"
+        "b 1      -0.42637        0.11598        0.08919       -0.02187 |\n\n"
+        "b 2      -0.66284        0.08919        0.23122       -0.02952 |\n\n"
+        "b 3       0.10034       -0.02187       -0.02952        0.00535 |\n\n"
+        "<rule>\n\n";
+    // Limits use the t quantile of the numerical library (R: qt(0.975, 6) = 2.44691185114497).
+    const std::string predicted =
+        "                                          Erro  padrão do                 |\n"
+        "Obs    Valor observado   Valor predito     valor predito         Resíduos\n"
+        "<rule>\n\n"
+        "   1          3.10000          2.92950           0.27002          0.17050\n"
+        "   2          4.90000          5.03154           0.34202         -0.13154\n"
+        "   3          9.80000         10.08819           0.25244         -0.28819\n"
+        "   4         12.20000         12.52608           0.16928         -0.32608\n"
+        "   5         17.50000         17.35529           0.22883          0.14471\n"
+        "   6         18.10000         17.46996           0.30657          0.63004\n"
+        "   7         25.30000         25.09170           0.19879          0.20830\n"
+        "   8         26.00000         26.34037           0.21958         -0.34037\n"
+        "   9         33.90000         33.59624           0.32713          0.30376\n"
+        "  10         34.20000         34.57113           0.26813         -0.37113\n"
+        "<rule>\n\n\n"
+        "              LI 95% para          LS 95% para     Erro  padrão        Resíduos\n"
+        "Obs        o valor predito       o valor predito   dos resíduos  estudentizados\n"
+        "<rule>\n"
+        "   1           {=2.2687907~2e-8}             {=3.59021~2e-8}          0.31766           0.53674\n"
+        "   2           {=4.1946379~2e-8}             {=5.86844~2e-8}          0.23840          -0.55174\n"
+        "   3           {=9.4704837~2e-8}            {=10.70590~2e-8}          0.33180          -0.86858\n"
+        "   4          {=12.1118663~2e-8}            {=12.94030~2e-8}          0.38100          -0.85586\n"
+        "   5          {=16.7953677~2e-8}            {=17.91521~2e-8}          0.34850           0.41523\n"
+        "   6          {=16.7198057~2e-8}            {=18.22011~2e-8}          0.28254           2.22991\n"
+        "   7          {=24.6052781~2e-8}            {=25.57813~2e-8}          0.36647           0.56839\n"
+        "   8          {=25.8030833~2e-8}            {=26.87765~2e-8}          0.35440          -0.96039\n"
+        "   9          {=32.7957709~2e-8}            {=34.39670~2e-8}          0.25846           1.17530\n"
+        "  10          {=33.9150437~2e-8}            {=35.22722~2e-8}          0.31925          -1.16251\n"
+        "<rule>\n\n";
+    const std::string standardized =
+        "<rule>\n\n                     Estimativas dos parâmetros padronizados\n<rule>\n"
+        "                  Estimativa dos coeficientes  \n"
+        "Variável     GL     de regressão padronizados  \n"
+        "<rule>\n"
+        "b      (  1)  1             0.71724215488 |\n"
+        "b      (  2)  1             0.05417092763 |\n"
+        "b      (  3)  1             0.25344119739 |\n"
+        "<rule>\n\n\n";
+    EXPECT_TRUE(reportMatches(text, golden(kTop + kSequential + kPartial + kEstimates + partialR2 + xx + xxi +
+                                           predicted + standardized)));
+}
+
+// Hand calculation: y = 4x - 1 through (1, 3) and (2, 7); 2*x is aliased with x; no error degrees
+// of freedom, so the error mean square is 1e-19 and every probability 0.0001.
+TEST(RegressionReport, AliasedTermAndNoErrorDegreesOfFreedom) {
+    DataTable t;
+    fillTable(t, {{"x", {1, 2}}, {"y", {3, 7}}});
+    const std::string text = reportOf(t, {"x", "2*x"}, 1, {});
+    const std::vector<std::string> lines = {
+        "Modelo                  1        8.000000000        8.00000000  8.0E+0019 0.0001 \r\n",
+        "Erro                    0  0.000000000E+0000  1.00000000E-0019 \r\n",
+        "b      (  0)  1       -1.00000000000  7.071068E-0010 -1.414213562E+0009   0.0001 \r\n",
+        "b      (  1)  1        4.00000000000  4.472136E-0010  8.944271910E+0009   0.0001 \r\n",
+        "b      (  2)  0  0.00000000000E+0000  1.000000E-0019  0.000000000E+0000   0.0001 \r\n",
+    };
+    for (const auto& l : lines) EXPECT_NE(text.find(l), std::string::npos) << l << text;
+}
+
+// Steps of model selection: the partial analysis of variance is always written, no other optional
+// section; forward steps spell the header as the selection does.
+TEST(RegressionReport, StepReportHoldsThePartialAnalysisOnly) {
+    DataTable t;
+    fillTable(t, xzyColumns());
+    RegressionReportOptions all;
+    all.SqpI = all.R2par = all.xx = all.PR = all.best = true;
+    const std::string back = reportOf(t, {"x", "z", "x*z"}, 2, all, ReportStyle::BackwardStep);
+    const std::string expected = kTop + kPartial + kEstimates + "<rule>\n\n\n\n";
+    EXPECT_TRUE(reportMatches(back, golden(expected)));
+    const std::string fwd = reportOf(t, {"x", "z", "x*z"}, 2, {}, ReportStyle::ForwardStep);
+    EXPECT_NE(fwd.find("    Variáveis do modelo e codificaçõo usada \r\n"), std::string::npos);
+}
