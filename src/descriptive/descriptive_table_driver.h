@@ -1,0 +1,51 @@
+#pragma once
+// The run of the descriptive statistics of the data table: one sample per chosen field (over a
+// range of records, or per level of a classification field), the chosen analyses on each, all
+// written in order to one report.
+#include "descriptive/basic_statistics.h"
+#include "descriptive/descriptive_table_options.h"
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace quorel {
+class DataTable;
+class Prompts;
+class ReportSink;
+}
+
+namespace quorel::desc {
+
+struct FrequencyTable;
+
+struct DescriptiveRun {
+    DescriptiveOptions options;
+    std::vector<int> fields;       // positions of the chosen fields, ascending
+    bool byLevels = false;         // one sample per level of classField
+    int classField = 0;
+    long double firstObs = 1;      // record range (from 1) of the run without levels
+    long double lastObs = 0;
+};
+
+// What the histogram window of one sample is drawn from.
+struct HistogramInput {
+    QString fieldName;
+    QString level;                 // empty in the run without levels
+    const BasicStatistics* stats = nullptr;
+    const FrequencyTable* classes = nullptr;
+    bool normalCurve = false;
+};
+
+using ShowHistogram = std::function<void(const HistogramInput&)>;
+
+// Runs the analyses; nothing happens when the table is closed or no field is chosen. Prompts
+// carries the one message of the run (too many fields for the run by levels).
+void runDescriptiveTable(DataTable& table, const DescriptiveRun& run, ReportSink& out, Prompts& prompts,
+                         const ShowHistogram& showHistogram = {});
+
+// The analyses of one sample (sorted ascending, not empty), in the run's order.
+void analyseSample(const std::vector<long double>& x, const DescriptiveOptions& options, ReportSink& out,
+                   const HistogramInput& context, const ShowHistogram& showHistogram);
+
+} // namespace quorel::desc

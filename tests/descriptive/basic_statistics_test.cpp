@@ -1,0 +1,141 @@
+// Basic statistics against R 4.2 (mean, var, sd, moments computed directly from the data).
+#include "descriptive/basic_statistics.h"
+#include "numerics/report_sink.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace quorel::desc {
+namespace {
+
+TEST(BasicStatistics, SampleOfEightAgainstR) {
+    const BasicStatistics s = basicStatistics({2, 4, 4, 4, 5, 5, 7, 9});
+    struct { const char* name; long double got, want; } cases[] = {
+        {"mean", s.media, 5},
+        {"harmonic", s.media_harmonica, 4.20175072947061L},
+        {"geometric", s.media_geometrica, 4.60321559604674L},
+        {"variance", s.variancia, 4.57142857142857L},
+        {"sd", s.desvio_padrao, 2.1380899352994L},
+        {"unbiased sd", s.desvio_nv, 2.2155673136319L},
+        {"cv", s.cv, 42.7617987059879L},
+        {"se", s.erro_padrao, 0.755928946018454L},
+        {"sum", s.soma_total, 40},
+        {"uncorrected ss", s.sq_nao_corrigida, 232},
+        {"corrected ss", s.somaQuadrados, 32},
+        {"range", s.amplitude, 7},
+        {"beta skewness", s.assim_beta, 0.65625L},
+        {"gamma skewness", s.assim_gama, 0.8184875533568L},
+        {"beta kurtosis", s.curt_beta, 2.78125L},
+        {"gamma kurtosis", s.curt_gama, 0.940625L},
+        {"moment 3", s.momento3, 6},
+        {"moment 4", s.momento4, 50.8571428571429L},
+    };
+    for (const auto& c : cases) EXPECT_NEAR(static_cast<double>(c.got), static_cast<double>(c.want), 1e-12) << c.name;
+    EXPECT_TRUE(s.todos_positivos);
+}
+
+TEST(BasicStatistics, UnbiasednessFactorOfSmallSamples) {
+    // Q = sqrt((n-1)/2) G((n-1)/2) / G(n/2), from R; a sample with s = 1 gives Sc = Q.
+    struct { std::vector<long double> x; long double q; } cases[] = {
+        {{0, std::sqrt(2.0L)}, 1.2533141373L},
+        {{-1, 0, 1}, 1.1283791671L},
+    };
+    for (const auto& c : cases) {
+        const BasicStatistics s = basicStatistics(c.x);
+        EXPECT_NEAR(static_cast<double>(s.desvio_padrao), 1.0, 1e-15);
+        EXPECT_NEAR(static_cast<double>(s.desvio_nv), static_cast<double>(c.q), 1e-10);
+    }
+}
+
+std::string rule() { return std::string(80, '-'); }
+
+TEST(BasicStatistics, ReportOfEightValues) {
+    StringReportSink out;
+    writeBasicStatistics(out, basicStatistics({2, 4, 4, 4, 5, 5, 7, 9}), 6);
+    const std::string R = rule(), E = "\r\n";
+    const std::string want =
+        R + E + E + "      Estatísticas  descritivas básicas " + E + E + R + E + E +
+        "n:                                                          8" + E +
+        "média aritmética amostral:                           5.000000" + E +
+        "média harmônica amostral:                            4.201751" + E +
+        "média geométrica amostral:                           4.603216" + E +
+        "variância:                                           4.571429" + E +
+        "desvio padrão:                                       2.138090" + E +
+        "desvio padrão não viesado:                           2.215567" + E +
+        "coeficiente de variação(em %):                      42.761799" + E +
+        "erro padrão da média:                                0.755929" + E +
+        "soma total:                                         40.000000" + E +
+        "soma de quadrados não corrig.:                     232.000000" + E +
+        "soma de quadrados corrigida:                        32.000000" + E +
+        "amplitude total (A ou R):                            7.000000" + E +
+        "mínimo:                                              2.000000" + E +
+        "máximo:                                              9.000000" + E +
+        "amplitude estudentizada (W):                         3.273950" + E +
+        R + E +
+        "Obs. O Desvio padrão não viesado é obtido por: Sc = Q * S, em que Q é dado" + E +
+        "     por: Q = [(n-1)/2]^0.5 * G[(n-1)/2]/G[n/2] * S; sendo G(a)  a  função" + E +
+        "     gama do argumento a!" + E + R + E + E + E +
+        "                Estatísticas da natureza da distribuição    " + E + R + E + E +
+        "Coef. de Assimetria - Estimador beta:                         0.656250" + E +
+        "Coef. de Assimetria - Estimador gama:                         0.818488" + E +
+        "Coef. de curtose    - Estimador beta:                         2.781250" + E +
+        "Coef. de curtose    - Estimador gama:                         0.940625" + E +
+        "Momento de ordem 3 centrado na média:                         6.000000" + E +
+        "Momento de ordem 4 centrado na média:                        50.857143" + E +
+        R + E + E +
+        "Nota: Os estimadores beta de assimetria e curtose têm como referências" + E +
+        "      os valores 0 (para o coef. de assimetria) e 3 para o de curtose!" + E +
+        "      Já os estimadores gama têm como referência o valor 0 (zero)!    " + E +
+        "      Os momentos foram dividos por (n-1) e não por n!" + E + R + E + E;
+    EXPECT_EQ(out.text(), want);
+}
+
+TEST(BasicStatistics, SingleValueHasNoSpreadLinesAndNoShapeBlock) {
+    StringReportSink out;
+    const BasicStatistics s = basicStatistics({5});
+    EXPECT_EQ(s.media_harmonica, 5);
+    EXPECT_EQ(s.media_geometrica, 5);
+    writeBasicStatistics(out, s, 2);
+    const std::string t = out.text();
+    EXPECT_NE(t.find("soma de quadrados não corrig.:                          25.00\r\n"), std::string::npos);
+    EXPECT_NE(t.find("soma de quadrados corrigida:                             0.00\r\n"), std::string::npos);
+    for (const char* absent : {"variância:", "desvio padrão:", "amplitude estudentizada", "natureza"})
+        EXPECT_EQ(t.find(absent), std::string::npos) << absent;
+}
+
+TEST(BasicStatistics, GuardsOfConstantZeroMeanAndNonPositiveSamples) {
+    const std::string dot = std::string(29, ' ') + ".";
+    {   // constant: no spread, placeholders for the four coefficients
+        StringReportSink out;
+        const BasicStatistics s = basicStatistics({3, 3, 3, 3});
+        EXPECT_EQ(s.variancia, 0);
+        EXPECT_EQ(s.cv, 0);
+        writeBasicStatistics(out, s, 1);
+        const std::string t = out.text();
+        EXPECT_NE(t.find("amplitude estudentizada (W):                              0.0"), std::string::npos);
+        EXPECT_NE(t.find("Coef. de Assimetria - Estimador beta:   " + dot), std::string::npos);
+        EXPECT_NE(t.find("Coef. de curtose    - Estimador gama:   " + dot), std::string::npos);
+        EXPECT_NE(t.find("Momento de ordem 4 centrado na média:                              0.0"), std::string::npos);
+    }
+    {   // mean 0 gives cv 0; a non-positive value drops the harmonic and geometric means
+        StringReportSink out;
+        const BasicStatistics s = basicStatistics({-1, 0, 1});
+        EXPECT_EQ(s.cv, 0);
+        writeBasicStatistics(out, s, 1);
+        EXPECT_EQ(out.text().find("harmônica"), std::string::npos);
+        EXPECT_EQ(out.text().find("geométrica"), std::string::npos);
+    }
+    {   // n = 2: both gamma estimators are placeholders; n = 3: only the gamma kurtosis
+        StringReportSink two, three;
+        writeBasicStatistics(two, basicStatistics({1, 2}), 1);
+        writeBasicStatistics(three, basicStatistics({1, 2, 4}), 1);
+        EXPECT_NE(two.text().find("Coef. de Assimetria - Estimador gama:   " + dot), std::string::npos);
+        EXPECT_NE(two.text().find("Coef. de curtose    - Estimador gama:   " + dot), std::string::npos);
+        EXPECT_EQ(three.text().find("Coef. de Assimetria - Estimador gama:   " + dot), std::string::npos);
+        EXPECT_NE(three.text().find("Coef. de curtose    - Estimador gama:   " + dot), std::string::npos);
+    }
+}
+
+} // namespace
+} // namespace quorel::desc

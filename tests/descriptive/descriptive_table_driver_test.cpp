@@ -1,0 +1,155 @@
+// The run over the data table: which records form each sample, the level groups, the headings.
+#include "descriptive/descriptive_table_driver.h"
+#include "descriptive/level_files.h"
+#include "numerics/report_sink.h"
+#include "shell/data_table.h"
+#include "support/scripted_prompts.h"
+
+#include <clocale>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+
+namespace quorel::desc {
+namespace {
+
+using Cell = std::variant<std::monostate, double, QString>;
+
+// A table of the given fields (kind per field) and rows.
+void fill(DataTable& t, const std::vector<std::pair<QString, int>>& fields, const std::vector<std::vector<Cell>>& rows) {
+    t.close();
+    t.clearFieldDefs();
+    for (const auto& [name, kind] : fields) t.addFieldDef(name, kind, kind == KindText ? 40 : 0);
+    t.createTable();
+    for (const auto& row : rows) {
+        t.append();
+        for (std::size_t f = 0; f < row.size(); ++f) {
+            if (std::holds_alternative<double>(row[f])) t.setValue(static_cast<int>(f), std::get<double>(row[f]));
+            else if (std::holds_alternative<QString>(row[f])) t.setValue(static_cast<int>(f), std::get<QString>(row[f]));
+        }
+        t.post();
+    }
+}
+
+const Cell N{};
+
+// The headings, sample sizes and means the run reports, in report order.
+std::vector<std::string> headingsAndN(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t pos = 0;
+    while ((pos = text.find("\r\n", pos)) != std::string::npos) {
+        const std::size_t start = text.rfind("\r\n", pos - 1);
+        const std::string line = text.substr(start == std::string::npos ? 0 : start + 2,
+                                              pos - (start == std::string::npos ? 0 : start + 2));
+        if (line.rfind("Variável", 0) == 0 || line.rfind("by ", 0) == 0 || line.rfind("Nível", 0) == 0 ||
+            line.rfind("n:", 0) == 0 || line.rfind("média aritmética", 0) == 0 || line.rfind("Nenhum", 0) == 0)
+            out.push_back(line.rfind("n:", 0) == 0       ? "n:" + line.substr(line.find_last_of(' ') + 1)
+                          : line.rfind("média", 0) == 0 ? "mean:" + line.substr(line.find_last_of(' ') + 1)
+                                                          : line);
+        pos += 2;
+    }
+    return out;
+}
+
+TEST(DescriptiveTableRun, RangeSkipsNullsAndTextFields) {
+    DataTable t;
+    fill(t, {{"nome", KindText}, {"peso", KindNumber}},
+         {{QString("a"), 9.0}, {QString("b"), 8.0}, {QString("c"), 7.0}, {QString("d"), 1.0},
+          {QString("e"), N}, {QString("f"), 5.0}, {QString("g"), 2.0}, {QString("h"), 100.0}});
+    DescriptiveRun run;
+    run.options.decimals = 2;
+    run.fields = {0, 1};
+    run.firstObs = 3;
+    run.lastObs = 7;
+    StringReportSink out;
+    test::ScriptedPrompts prompts;
+    runDescriptiveTable(t, run, out, prompts);
+    EXPECT_EQ(headingsAndN(out.text()), (std::vector<std::string>{"Variável  analisada peso", "n:4", "mean:3.75"}));
+    EXPECT_NE(out.text().find("mínimo:                                                  1.00"), std::string::npos);
+    EXPECT_FALSE(t.controlsDisabled());
+    // Half-way first records round to even: 2.5 starts at record 2.
+    run.firstObs = 2.5;
+    run.lastObs = 1000;
+    out.clear();
+    runDescriptiveTable(t, run, out, prompts);
+    EXPECT_EQ(headingsAndN(out.text())[1], "n:6");
+}
+
+TEST(DescriptiveTableRun, LevelsInOrderWithoutMissingClassesAndWithoutTheClassField) {
+    DataTable t;
+    fill(t, {{"grupo", KindNumber}, {"y", KindNumber}},
+         {{2.0, 10.0}, {1.0, 1.0}, {2.0, 30.0}, {N, 1000.0}, {1.0, 3.0}, {2.5, N}});
+    DescriptiveRun run;
+    run.options.decimals = 1;
+    run.fields = {0, 1};
+    run.byLevels = true;
+    run.classField = 0;
+    StringReportSink out;
+    test::ScriptedPrompts prompts;
+    std::setlocale(LC_NUMERIC, "C");
+    runDescriptiveTable(t, run, out, prompts);
+    EXPECT_EQ(headingsAndN(out.text()),
+              (std::vector<std::string>{"Variável  analisada y", "by variável: grupo", "Nível: 1", "n:2", "mean:2.0",
+                                        "Variável  analisada y", "by variável: grupo", "Nível: 2", "n:2", "mean:20.0",
+                                        "Variável  analisada y", "by variável: grupo", "Nível: 2.5",
+                                        "Nenhum valor não nulo nesta amostra: nada a analisar."}));
+}
+
+TEST(DescriptiveTableRun, TextLevelsCompareBytesOfTheirFirstThirtyBytes) {
+    DataTable t;
+    const QString longA = QString(30, 'x') + "A", longB = QString(30, 'x') + "B";
+    fill(t, {{"c", KindText}}, {{QString("b")}, {QString("a")}, {QString("ab")}, {N}, {QString("a")}, {longA}, {longB}});
+    const LevelGroups g = levelGroups(t, 0);
+    ASSERT_EQ(g.groups.size(), 4u);
+    EXPECT_EQ(g.levels[0].text, "a");
+    EXPECT_EQ(g.levels[1].text, "ab");
+    EXPECT_EQ(g.levels[2].text, "b");
+    EXPECT_EQ(g.levels[3].text, std::string(30, 'x'));
+    EXPECT_EQ(g.groups[0], std::make_pair(0, 1));
+    EXPECT_EQ(g.groups[3], std::make_pair(4, 5));
+    EXPECT_EQ(g.rows.size(), 6u);
+}
+
+TEST(DescriptiveTableRun, SixtyOneFieldsRefuseTheRunByLevels) {
+    for (int fields : {60, 61}) {
+        DataTable t;
+        std::vector<std::pair<QString, int>> defs;
+        std::vector<Cell> row;
+        for (int f = 0; f < fields; ++f) {
+            defs.push_back({QString("v%1").arg(f), KindNumber});
+            row.push_back(1.0 + f);
+        }
+        fill(t, defs, {row});
+        DescriptiveRun run;
+        run.fields = {1};
+        run.byLevels = true;
+        StringReportSink out;
+        test::ScriptedPrompts prompts;
+        runDescriptiveTable(t, run, out, prompts);
+        if (fields == 60) {
+            EXPECT_TRUE(prompts.asked.empty());
+            EXPECT_NE(out.text().find("Nível: 1"), std::string::npos);
+        } else {
+            ASSERT_EQ(prompts.messages(), QStringList{tooManyFieldsMessage()});
+            EXPECT_TRUE(out.text().empty());
+        }
+        EXPECT_FALSE(t.controlsDisabled());
+    }
+}
+
+TEST(DescriptiveTableRun, NothingWithoutAnOpenTableOrAChosenField) {
+    DataTable t;
+    fill(t, {{"y", KindNumber}}, {{1.0}});
+    DescriptiveRun run;
+    run.lastObs = 1;
+    StringReportSink out;
+    test::ScriptedPrompts prompts;
+    runDescriptiveTable(t, run, out, prompts);
+    t.close();
+    run.fields = {0};
+    runDescriptiveTable(t, run, out, prompts);
+    EXPECT_TRUE(out.text().empty());
+}
+
+} // namespace
+} // namespace quorel::desc

@@ -1,0 +1,73 @@
+// Percentiles against R 4.2 quantile(): method 1 = type 4, 2 = type 3, 3 = type 1, 4 = type 6, 5 = type 2.
+#include "descriptive/percentiles.h"
+#include "numerics/report_sink.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <numeric>
+#include <string>
+
+namespace quorel::desc {
+namespace {
+
+TEST(Percentiles, ElevenValuesInStepsOfTwoAndAHalfAgainstR) {
+    std::vector<long double> x = {3.1L, 4.7L, 1.2L, 8.8L, 5.5L, 2.9L, 7.3L, 6.6L, 9.4L, 0.5L, 4.4L};
+    std::sort(x.begin(), x.end());
+    struct { PercentileMethod m; std::vector<long double> want; } cases[] = {
+        {PercentileMethod::WeightedNp, {0.5L, 0.5L, 0.5L, 0.57L, 0.7625L, 0.955L, 1.1475L, 1.54L, 2.0075L, 2.475L, 2.905L, 2.96L, 3.015L, 3.07L, 3.2625L, 3.62L, 3.9775L, 4.335L, 4.4675L, 4.55L, 4.6325L, 4.74L, 4.96L, 5.18L, 5.4L, 5.665L, 5.9675L, 6.27L, 6.5725L, 6.775L, 6.9675L, 7.16L, 7.4125L, 7.825L, 8.2375L, 8.65L, 8.905L, 9.07L, 9.235L, 9.39999934L}},
+        {PercentileMethod::NearestNp, {0.5L, 0.5L, 0.5L, 0.5L, 0.5L, 1.2L, 1.2L, 1.2L, 1.2L, 2.9L, 2.9L, 2.9L, 3.1L, 3.1L, 3.1L, 3.1L, 4.4L, 4.4L, 4.4L, 4.7L, 4.7L, 4.7L, 4.7L, 5.5L, 5.5L, 5.5L, 5.5L, 6.6L, 6.6L, 6.6L, 7.3L, 7.3L, 7.3L, 7.3L, 8.8L, 8.8L, 8.8L, 8.8L, 9.4L, 9.4L}},
+        {PercentileMethod::Empirical, {0.5L, 0.5L, 0.5L, 1.2L, 1.2L, 1.2L, 1.2L, 2.9L, 2.9L, 2.9L, 3.1L, 3.1L, 3.1L, 3.1L, 4.4L, 4.4L, 4.4L, 4.4L, 4.7L, 4.7L, 4.7L, 5.5L, 5.5L, 5.5L, 5.5L, 6.6L, 6.6L, 6.6L, 6.6L, 7.3L, 7.3L, 7.3L, 8.8L, 8.8L, 8.8L, 8.8L, 9.4L, 9.4L, 9.4L, 9.4L}},
+        {PercentileMethod::WeightedN1p, {0.5L, 0.5L, 0.5L, 0.64L, 0.85L, 1.06L, 1.37L, 1.88L, 2.39L, 2.9L, 2.96L, 3.02L, 3.08L, 3.36L, 3.75L, 4.14L, 4.43L, 4.52L, 4.61L, 4.7L, 4.94L, 5.18L, 5.42L, 5.72L, 6.05L, 6.38L, 6.67L, 6.88L, 7.09L, 7.3L, 7.75L, 8.2L, 8.65L, 8.92L, 9.1L, 9.28L, 9.4L, 9.4L, 9.4L, 9.4L}},
+        {PercentileMethod::EmpiricalAveraged, {0.5L, 0.5L, 0.5L, 1.2L, 1.2L, 1.2L, 1.2L, 2.9L, 2.9L, 2.9L, 3.1L, 3.1L, 3.1L, 3.1L, 4.4L, 4.4L, 4.4L, 4.4L, 4.7L, 4.7L, 4.7L, 5.5L, 5.5L, 5.5L, 5.5L, 6.6L, 6.6L, 6.6L, 6.6L, 7.3L, 7.3L, 7.3L, 8.8L, 8.8L, 8.8L, 8.8L, 9.4L, 9.4L, 9.4L, 9.4L}},
+    };
+    const std::vector<long double> p = percentileLevels(40);
+    ASSERT_EQ(p.size(), 40u);
+    for (const auto& c : cases)
+        for (std::size_t i = 0; i < p.size(); ++i)
+            EXPECT_NEAR(static_cast<double>(percentile(x, p[i], c.m)), static_cast<double>(c.want[i]), 1e-9)
+                << "method " << static_cast<int>(c.m) << " row " << i + 1;
+}
+
+TEST(Percentiles, WholeAndHalfPositionsOfOneToTwenty) {
+    std::vector<long double> x(20);
+    std::iota(x.begin(), x.end(), 1.0L);
+    const std::vector<long double> p5 = percentileLevels(20);
+    for (int i = 1; i <= 19; ++i) {
+        const auto q = [&](PercentileMethod m) { return static_cast<double>(percentile(x, p5[i - 1], m)); };
+        EXPECT_NEAR(q(PercentileMethod::WeightedNp), i, 1e-12);
+        EXPECT_EQ(q(PercentileMethod::Empirical), i);
+        EXPECT_EQ(q(PercentileMethod::EmpiricalAveraged), i + 0.5);
+        EXPECT_NEAR(q(PercentileMethod::WeightedN1p), 1.05 * i, 1e-12);
+    }
+    EXPECT_NEAR(static_cast<double>(percentile(x, p5[19], PercentileMethod::WeightedNp)), 19.999998, 1e-9);
+    for (auto m : {PercentileMethod::Empirical, PercentileMethod::EmpiricalAveraged, PercentileMethod::WeightedN1p})
+        EXPECT_EQ(percentile(x, p5[19], m), 20);
+    // Ties of the nearest observation go to the even order statistic.
+    const std::vector<long double> p25 = percentileLevels(40);
+    EXPECT_EQ(percentile(x, p25[0], PercentileMethod::NearestNp), 1);    // 0.5: j = 0
+    EXPECT_EQ(percentile(x, p25[1], PercentileMethod::NearestNp), 1);
+    EXPECT_EQ(percentile(x, p25[2], PercentileMethod::NearestNp), 2);    // 1.5: j = 1
+    EXPECT_EQ(percentile(x, p25[38], PercentileMethod::NearestNp), 20);  // 19.5: j = 19
+    EXPECT_EQ(percentile(x, p25[39], PercentileMethod::NearestNp), 20);
+    // (n + 1)p below 1 gives the smallest value.
+    EXPECT_EQ(percentile({1, 2, 3}, 0.05L, PercentileMethod::WeightedN1p), 1);
+}
+
+TEST(Percentiles, ReportOfASingleValue) {
+    StringReportSink out;
+    writePercentiles(out, {7.25L}, PercentileMethod::EmpiricalAveraged, 100, 3);
+    const std::string R(80, '-'), E = "\r\n";
+    std::string want = R + E + E + "      Cálculo dos percentis " + E + E + R + E + E + "Método 5" + E + R + E + E +
+                       "      Percentis (%)          Estimativa" + E + R + E + E;
+    for (int i = 1; i <= 100; ++i) {
+        char row[64];
+        std::snprintf(row, sizeof row, "%20.4f %20s\r\n", i == 100 ? 100.0 : i * 1.0, "7.250");
+        want += row;
+    }
+    want += R + E + E;
+    EXPECT_EQ(out.text(), want);
+}
+
+} // namespace
+} // namespace quorel::desc
