@@ -1,0 +1,288 @@
+#include "descriptive/summary_intervals.h"
+
+#include "numerics/chi2_f.h"
+#include "numerics/normal_t.h"
+#include "numerics/report_format.h"
+#include "numerics/report_sink.h"
+
+#include <cmath>
+
+namespace quorel::desc {
+
+namespace {
+
+std::string statisticLabel(EstimatedParameter p) {
+    switch (p) {
+    case EstimatedParameter::Variance: return "Variância amostral:          ";
+    case EstimatedParameter::StdDev: return "Desvio padrão amostral:      ";
+    case EstimatedParameter::CV: return "Coeficiente de variação(CV)(0, 1):";
+    default: return "Média amostral:              ";
+    }
+}
+
+// Chi-square quantile of a Poisson limit: the Wilson-Hilferty form from 3000 degrees of freedom.
+long double poissonChi2(long double p, long long v) {
+    return v < 3000 ? ppchi2(p, static_cast<int32_t>(v)) : apinvqui2_wh(static_cast<long double>(v), p);
+}
+
+void writeProportionBlock(ReportSink& out, long long y, long long n, int method, long double alpha,
+                          long double lower, long double upper) {
+    static const char* const titles[] = {"Intervalo exato",
+                                         "Aproximação normal",
+                                         "Aproximação normal com convergência ArcSen",
+                                         "Aproximação de Poisson",
+                                         "Aproximação de Blyth (1986)",
+                                         "Aproximação Hall (1982)",
+                                         "Aproximação Molenaar (1973)",
+                                         "Aproximação Pratt (1968)"};
+    out.line(hyphenRule());
+    out.line(titles[method - 1]);
+    out.line(hyphenRule());
+    out.line("Tamanho da amostra:    " + fmtInt(n, 16));
+    out.line("Número de sucessos(y): " + fmtInt(y, 16));
+    out.line("Estimativa por ponto:  " + fmtFixed(static_cast<long double>(y) / n, 16, 8));
+    out.line("Coeficiente de Confiança(%):" + fmtFixed(100 * (1 - alpha), 11, 2));
+    out.line("Intervalo de confiança: [LI; LS]");
+    out.line("[" + fmtFixed(lower, 16, 6) + "; " + fmtFixed(upper, 16, 6) + "]");
+    out.line(hyphenRule());
+}
+
+Outcome proportion(const EditTexts& e, ReportSink& out) {
+    Outcome o;
+    long long y = 0, n = 0;
+    long double alpha = 0;
+    const bool yOk = parseCount(e[0], y) && y >= 0;
+    const bool nOk = parseCount(e[1], n) && n > 1;
+    const bool aOk = parseReal(e[2], alpha) && alpha > 0 && alpha < 1;
+    if (!yOk || !nOk || !aOk || y > n) {
+        o.messages.push_back("Valores inválidos de y e/ou n e/ou nível de significância!");
+        return o;
+    }
+    const long double p1 = 1 - alpha / 2, p2 = alpha / 2;
+    const long double z = ppnd16(p1), z2 = z * z;
+    const long double N = static_cast<long double>(n), Y = static_cast<long double>(y);
+    const long double ph = Y / N, qh = 1 - ph;
+    auto emit = [&](int method, long double lo, long double hi) { writeProportionBlock(out, y, n, method, alpha, lo, hi); };
+
+    // 1. Exact (Clopper-Pearson).
+    {
+        long double lo = 0, hi = 1;
+        if (y != 0) {
+            const long double f1 = apinvf(p1, static_cast<int32_t>(2 * (n - y + 1)), static_cast<int32_t>(2 * y));
+            lo = 1 / (1 + (N - Y + 1) * f1 / Y);
+        }
+        if (y != n) {
+            const long double f2 = apinvf(p1, static_cast<int32_t>(2 * (y + 1)), static_cast<int32_t>(2 * (n - y)));
+            hi = 1 / (1 + (N - Y) / ((Y + 1) * f2));
+        }
+        emit(1, lo, hi);
+    }
+    // 2. Normal.
+    {
+        const long double h = z * std::sqrt(ph * qh / N);
+        emit(2, ph - h, ph + h);
+    }
+    // 3. Arcsine.
+    {
+        const long double a = std::asin(std::sqrt(ph)), h = z / (2 * std::sqrt(N));
+        const long double sl = std::sin(a - h), su = std::sin(a + h);
+        emit(3, sl * sl, su * su);
+    }
+    // 4. Poisson.
+    {
+        const long double lo = y == 0 ? 0 : poissonChi2(p2, 2 * y) / (2 * N);
+        const long double hi = y == n ? 1 : poissonChi2(p1, 2 * (y + 1)) / (2 * N);
+        emit(4, lo, hi);
+    }
+    const long double pm = (Y - 0.5L) / N, pp = (Y + 0.5L) / N;
+    // 5. Blyth: the continuity-corrected score interval.
+    {
+        long double lo = 0, hi = 1;
+        if (y != 0) lo = (pm + z2 / (2 * N) - z * std::sqrt(pm * (1 - pm) / N + z2 / (4 * N * N))) / (1 + z2 / N);
+        if (y != n) hi = (pp + z2 / (2 * N) + z * std::sqrt(pp * (1 - pp) / N + z2 / (4 * N * N))) / (1 + z2 / N);
+        emit(5, lo, hi);
+    }
+    // 6. Hall.
+    {
+        long double lo = 0, hi = 1;
+        if (y != 0) lo = pm - z * std::sqrt(pm * (1 - pm)) / std::sqrt(N) + (1 - 2 * pm) * (z2 + 0.5L) / (3 * N);
+        if (y != n) hi = pp + z * std::sqrt(pp * (1 - pp)) / std::sqrt(N) + (1 - 2 * pp) * (z2 + 0.5L) / (3 * N);
+        emit(6, lo, hi);
+    }
+    // 7. Molenaar.
+    {
+        const long double X = 1 + (1 - z2) / (3 * N), D = N + (z2 + 2) / 3, E = 1 + (7 - z2) / (18 * N);
+        const long double tail = (7 - z2) * (N + 1) / (18 * N);
+        long double lo = 0, hi = 1;
+        if (y != 0) {
+            const long double A = (Y - 1) * X + (z2 + 2) / 3 + (1 - z2) / (6 * N);
+            const long double B = Y * (N - Y + 1) / N * E - tail;
+            lo = (A - z * std::sqrt(B)) / D;
+        }
+        if (y != n) {
+            const long double A = Y * X + (z2 + 2) / 3 + (1 - z2) / (6 * N);
+            const long double B = (N - Y) * (Y + 1) / N * E - tail;
+            hi = (A + z * std::sqrt(B)) / D;
+        }
+        emit(7, lo, hi);
+    }
+    // 8. Pratt.
+    {
+        long double lo = 0, hi = 1;
+        if (y != 0) {
+            const long double m = N - Y + 1;
+            const long double c = (81 * Y * m - 9 * N - 8 + 3 * z * std::sqrt(9 * Y * m * (9 * N + 5 - z2) + N + 1)) /
+                                  (81 * Y * Y - 9 * Y * (z2 + 2) + 1);
+            const long double r = Y / m;
+            lo = 1 / (1 + r * r * c * c * c);
+        }
+        if (y != n) {
+            const long double a = Y + 1, m = N - Y;
+            const long double c = (81 * a * m - 9 * N - 8 - 3 * z * std::sqrt(9 * a * m * (9 * N + 5 - z2) + N + 1)) /
+                                  (81 * a * a - 9 * a * (z2 + 2) + 1);
+            const long double r = a / m;
+            hi = 1 / (1 + r * r * c * c * c);
+        }
+        emit(8, lo, hi);
+    }
+    o.computed = true;
+    return o;
+}
+
+Outcome differenceOfMeans(const EditTexts& e, ReportSink& out) {
+    Outcome o;
+    TwoSamples s;
+    long double alpha = 0;
+    if (!parseReal(e[0], s.mean1) || !parseCount(e[1], s.n1) || !parseReal(e[2], s.mean2) ||
+        !parseCount(e[3], s.n2) || !parseReal(e[4], s.var1) || !parseReal(e[5], s.var2) ||
+        !parseReal(e[6], alpha))
+        return o;
+    if (s.n1 <= 1 || s.n2 <= 1 || s.var1 <= 0 || s.var2 <= 0 || !(alpha > 0 && alpha < 1)) return o;
+    const long double p1 = 1 - alpha / 2;
+    writeSampleTable(out, s);
+    writeVarianceFTest(out, varianceFTest(s));
+
+    const long double d = s.mean1 - s.mean2;
+    const long double sp2 = pooledVariance(s);
+    const long long df = s.n1 + s.n2 - 2;
+    const long double t = apinvte(p1, static_cast<int32_t>(df));
+    const long double hp = t * std::sqrt(sp2 * (1.0L / s.n1 + 1.0L / s.n2));
+    const long double nu = welchDegreesOfFreedom(s);
+    const long double tw = apinvte_real(nu, p1);
+    const long double hw = tw * std::sqrt(s.var1 / s.n1 + s.var2 / s.n2);
+    const std::string estimate = "Estimativa por ponto de m1-m2: " + fmtFixed(d, 14, 5);
+    const std::string confidence = "Coeficiente de confiança: " + fmtFixed(100 * (1 - alpha), 12, 5);
+
+    out.line("Situação em que as variâncias são consideradas homogêneas");
+    out.line(hyphenRule());
+    out.line(estimate);
+    out.line("Variância combinada (pooled): " + fmtFixed(sp2, 14, 6));
+    out.line("Graus de liberdade: " + fmtInt(df, 14));
+    out.line(confidence);
+    out.line("Intervalo de confiança para m1-m2: [LI; LS]");
+    out.line("[" + fmtFixed(d - hp, 16, 6) + "; " + fmtFixed(d + hp, 16, 6) + "]");
+    out.line(hyphenRule());
+    out.line("Situação em que as variâncias não são consideradas homogêneas");
+    out.line(hyphenRule());
+    out.line(estimate);
+    out.line("Graus de liberdade: " + fmtFixed(nu, 14, 4));
+    out.line(confidence);
+    out.line("Intervalo de confiança para m1-m2: [LI; LS]");
+    out.line("[" + fmtFixed(d - hw, 16, 6) + "; " + fmtFixed(d + hw, 16, 6) + "]");
+    out.line(hyphenRule());
+    o.computed = true;
+    return o;
+}
+
+} // namespace
+
+std::string estimationHeading(EstimatedParameter p) {
+    switch (p) {
+    case EstimatedParameter::Mean: return "Estimação de médias";
+    case EstimatedParameter::Proportion: return "Estimação de proporções";
+    case EstimatedParameter::Variance: return "Estimação de variâncias";
+    case EstimatedParameter::StdDev: return "Estimação de desvio padrão";
+    case EstimatedParameter::CV: return "Estimação de Coeficientes de Variação (CV)";
+    case EstimatedParameter::DiffMeans: return "Estimação de diferenças de médias";
+    }
+    return {};
+}
+
+std::vector<std::string> estimationEditLabels(EstimatedParameter p) {
+    switch (p) {
+    case EstimatedParameter::Mean:
+        return {"Média amostral", "Tamanho da amostra", "Nível de significância", "Variância da amostra"};
+    case EstimatedParameter::Proportion:
+        return {"Número de sucessos (y)", "Tamanho da amostra (n)", "Nível de significância"};
+    case EstimatedParameter::Variance:
+        return {"Variância amostral", "Tamanho da amostra", "Nível de significância"};
+    case EstimatedParameter::StdDev:
+        return {"Desvio padrão amostral", "Tamanho da amostra", "Nível de significância"};
+    case EstimatedParameter::CV:
+        return {"Coeficiente de variação amostral", "Tamanho da amostra", "Nível de significância"};
+    case EstimatedParameter::DiffMeans:
+        return {"Média da amostra 1",     "Tamanho da amostra 1",   "Média da amostra 2",    "Tamanho da amostra 2",
+                "Variância da amostra 1", "Variância da amostra 2", "Nível de significância"};
+    }
+    return {};
+}
+
+Outcome estimateFromSummary(EstimatedParameter p, const EditTexts& e, ReportSink& out) {
+    if (p == EstimatedParameter::Proportion) return proportion(e, out);
+    if (p == EstimatedParameter::DiffMeans) return differenceOfMeans(e, out);
+
+    Outcome o;
+    long double stat = 0, alpha = 0;
+    long long n = 0;
+    if (!parseReal(e[0], stat)) o.messages.push_back("Valor inválido para a estatística amostral");
+    if (!parseCount(e[1], n) || n <= 1) o.messages.push_back("Valor inválido para o tamanho da amostra");
+    if (!parseReal(e[2], alpha) || alpha >= 1 || alpha <= 0)
+        o.messages.push_back("Valor inválido para o nível de significância");
+    if (!o.messages.empty()) return o;
+
+    const long double p1 = 1 - alpha / 2, p2 = alpha / 2;
+    const auto df = static_cast<int32_t>(n - 1);
+    const long double N = static_cast<long double>(n);
+    long double lower = 0, upper = 0;
+    switch (p) {
+    case EstimatedParameter::Mean: {
+        long double var = 0;
+        if (!parseReal(e[3], var) || var < 0) {
+            o.messages.push_back("Valor inválido para a variância amostral");
+            return o;
+        }
+        const long double h = apinvte(p1, df) * std::sqrt(var / N);
+        lower = stat - h;
+        upper = stat + h;
+        break;
+    }
+    case EstimatedParameter::Variance: {
+        const long double q1 = ppchi2(p1, df), q2 = ppchi2(p2, df);
+        lower = (N - 1) * stat / q1;
+        upper = (N - 1) * stat / q2;
+        break;
+    }
+    case EstimatedParameter::StdDev: {
+        const long double q1 = ppchi2(p1, df), q2 = ppchi2(p2, df);
+        lower = stat * std::sqrt((N - 1) / q1);
+        upper = stat * std::sqrt((N - 1) / q2);
+        break;
+    }
+    case EstimatedParameter::CV: {
+        if (!(stat > 0 && stat < 1)) {
+            o.messages.push_back("Valor do CV deve estar entre 0 e 1");
+            return o;
+        }
+        const long double u1 = ppchi2(p1, df), u2 = ppchi2(p2, df);
+        lower = mcKayLimit(stat, u1, N);
+        upper = mcKayLimit(stat, u2, N);
+        break;
+    }
+    default: break;
+    }
+    writeIntervalBlock(out, statisticLabel(p), stat, n, alpha, lower, upper);
+    o.computed = true;
+    return o;
+}
+
+} // namespace quorel::desc

@@ -1,0 +1,71 @@
+#pragma once
+// Pieces shared by the intervals and tests computed from typed summary statistics and by the
+// estimation from the data table: parsing of the typed values, the block of one confidence
+// interval, the table of two samples and the F test of equal variances.
+#include <array>
+#include <string>
+#include <vector>
+
+namespace quorel {
+class ReportSink;
+}
+
+namespace quorel::desc {
+
+// Largest sample size (or count of successes) a dialog accepts: the degrees of freedom built from
+// it (up to 2(n + 1)) must fit a 32-bit integer.
+constexpr long long kMaxTypedCount = 1000000000;
+
+// A real typed with '.' as the decimal mark (optional sign and exponent, surrounding blanks).
+bool parseReal(const std::string& text, long double& value);
+// A whole number (optional sign, surrounding blanks) of at most kMaxTypedCount in magnitude.
+bool parseCount(const std::string& text, long long& value);
+
+// The texts of the seven edits of an entry window, first to seventh.
+using EditTexts = std::array<std::string, 7>;
+
+// What a computation asks the window to do: the information boxes to show, in order, and whether
+// a block was appended to the report.
+struct Outcome {
+    std::vector<std::string> messages;
+    bool computed = false;
+};
+
+// Rule of 80 hyphens and of 80 underscores.
+std::string hyphenRule();
+std::string underscoreRule(int length = 80);
+
+// One confidence interval: rule; label and statistic (16 columns, 6 decimals); sample size;
+// confidence coefficient; the interval; rule.
+void writeIntervalBlock(ReportSink& out, const std::string& label, long double statistic, long long n,
+                        long double alpha, long double lower, long double upper);
+
+// Summary statistics of two samples.
+struct TwoSamples {
+    long double mean1 = 0, mean2 = 0, var1 = 0, var2 = 0;
+    long long n1 = 0, n2 = 0;
+};
+
+// Table "Estatísticas amostrais" of the two samples.
+void writeSampleTable(ReportSink& out, const TwoSamples& s);
+
+// F test of equal variances: the larger variance over the smaller one.
+struct VarianceFTest {
+    long double f = 0;
+    long long v1 = 0, v2 = 0;
+    long double p = 0;   // upper-tail probability of f
+};
+VarianceFTest varianceFTest(const TwoSamples& s);
+// Rule, title, rule, the statistic and its probability, the sentence at 5 %, rule.
+void writeVarianceFTest(ReportSink& out, const VarianceFTest& t);
+
+// One limit of the modified McKay interval of a coefficient of variation k (a fraction), for the
+// chi-square quantile q of n - 1 degrees of freedom.
+long double mcKayLimit(long double k, long double q, long double n);
+
+// Welch-Satterthwaite degrees of freedom of the difference of two means.
+long double welchDegreesOfFreedom(const TwoSamples& s);
+// Pooled variance of the two samples.
+long double pooledVariance(const TwoSamples& s);
+
+} // namespace quorel::desc

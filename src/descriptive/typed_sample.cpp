@@ -1,0 +1,177 @@
+#include "descriptive/typed_sample.h"
+
+#include "descriptive/summary_statistics.h"
+#include "numerics/report_format.h"
+#include "numerics/report_sink.h"
+
+#include <cmath>
+
+namespace quorel::desc {
+
+TypedSample& typedSample() {
+    static TypedSample sample;
+    return sample;
+}
+
+std::string tooFewValuesMessage() {
+    return "O  valor  deve  n  ser  >  1.  Seu  arquivo\nprovavelmente não está digitado devidamente!";
+}
+
+namespace {
+
+// Number of classes by Scott's rule, at most kMaxSampleClasses.
+int scottClasses(long double range, long double s, long long n) {
+    if (!(s > 0)) return 2;
+    const long double k = roundHalfEven(1 + range * std::exp(std::log(static_cast<long double>(n)) / 3) / (3.49L * s));
+    if (!(k < kMaxSampleClasses)) return kMaxSampleClasses;
+    return static_cast<int>(k);
+}
+
+void writeReport(ReportSink& out, const std::vector<long double>& x, const ClassTable& table,
+                 const SampleStatistics& st) {
+    const std::string rule = underscoreRule();
+    out.line(underscoreRule(79));
+    out.line("                Amostra original ");
+    out.line(rule);
+    std::string row;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        row += " " + fmtFixed(x[i], 18, 8);
+        if (i % 4 == 3 || i + 1 == x.size()) {
+            out.line(row);
+            row.clear();
+        }
+    }
+    out.line(rule);
+    out.line("              distribuição de frequências - Critério de Scott(1974)");
+    out.line(rule);
+    out.line("             LI                  LS    Ponto Médio            FOi           Fri");
+    out.line(rule);
+    for (const SampleClass& c : table.classes)
+        out.line(fmtFixed(c.lower, 15, 5) + " |---" + fmtFixed(c.upper, 15, 5) + fmtFixed(c.midpoint, 15, 5) +
+                 fmtFixed(c.frequency, 15, 5) + fmtFixed(c.relative, 15, 5));
+    out.line(rule);
+    out.line();
+    out.line();
+    out.line(rule);
+    out.line("      Estatísticas descritivas ");
+    out.line(rule);
+    out.line("n:                    " + fmtInt(st.n, 18));
+    const std::pair<const char*, long double> rows[] = {
+        {"Média:                ", st.mean},     {"Variância:            ", st.variance},
+        {"Desvio padrão:        ", st.stdDev},   {"Coeficiente variaçao: ", st.cv},
+        {"Erro padrão da média: ", st.stdError}, {"Coef. de assimetria:  ", st.skewness},
+        {"Coef. de Curtose:     ", st.kurtosis}, {"Mínimo:               ", st.minimum},
+        {"Máximo:               ", st.maximum},  {"Amplitude total:      ", st.range},
+        {"Mediana:              ", st.median},   {"Moda:                 ", st.mode}};
+    for (const auto& [label, v] : rows) out.line(label + fmtFixed(v, 18, 6));
+    out.line(rule);
+}
+
+} // namespace
+
+Moments centralMoments(const std::vector<long double>& x) {
+    Moments m;
+    long long i = 0;
+    for (long double v : x) {
+        ++i;
+        const double factor = static_cast<double>(i - 1) / static_cast<double>(i);
+        m.ss += (v - m.mean) * (v - m.mean) * factor;
+        m.mean += (v - m.mean) / i;
+    }
+    const long double n = static_cast<long double>(x.size());
+    m.m2 = m.ss / n;
+    for (long double v : x) {
+        const long double d = v - m.mean;
+        m.m3 += d * d * d;
+        m.m4 += d * d * d * d;
+    }
+    m.m3 /= n;
+    m.m4 /= n;
+    return m;
+}
+
+bool describeTypedSample(const std::vector<std::string>& values, ReportSink& out, ClassTable& table,
+                         SampleStatistics* statsOut) {
+    const long long n = static_cast<long long>(values.size());
+    if (n < 2) return false;
+    std::vector<long double> x(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) parseReal(values[i], x[i]);
+
+    SampleStatistics st;
+    st.n = n;
+    st.minimum = st.maximum = x[0];
+    for (long double v : x) {
+        if (v < st.minimum) st.minimum = v;
+        if (v > st.maximum) st.maximum = v;
+    }
+    const long double N = static_cast<long double>(n);
+    const Moments mo = centralMoments(x);
+    const long double mean = mo.mean, ss = mo.ss, m2 = mo.m2, m3 = mo.m3, m4 = mo.m4;
+    st.mean = mean;
+    st.variance = ss / (N - 1);
+    st.stdDev = std::sqrt(st.variance);
+    st.cv = mean == 0 ? 0 : 100 * st.stdDev / mean;
+    st.stdError = st.stdDev / std::sqrt(N);
+    st.skewness = m2 == 0 ? 0 : m3 / (m2 * std::sqrt(m2));
+    st.kurtosis = m2 == 0 ? 0 : m4 / (m2 * m2);
+    st.range = st.maximum - st.minimum;
+
+    // Classes.
+    int k = scottClasses(st.range, st.stdDev, n);
+    long double c = st.range / (k - 1);
+    if (c == 0) {
+        k = 1;
+        c = 0.01L;
+    }
+    table.width = c;
+    table.classes.assign(static_cast<std::size_t>(k), SampleClass{});
+    long double li = st.minimum - 0.5L * c;
+    for (SampleClass& cl : table.classes) {
+        cl.lower = li;
+        cl.upper = li + c;
+        cl.midpoint = 0.5L * cl.upper + 0.5L * cl.lower;
+        li = cl.upper;
+    }
+    for (long double v : x)
+        for (SampleClass& cl : table.classes)
+            if (cl.lower <= v && v < cl.upper) cl.frequency += 1;
+
+    // Median and mode classes.
+    long double cum = 0, highest = 0, d1 = 0, d2 = 0;
+    int medianClass = -1, modeClass = 0;
+    for (int j = 0; j < k; ++j) {
+        SampleClass& cl = table.classes[static_cast<std::size_t>(j)];
+        if (medianClass < 0) {
+            if (cum <= N / 2 && cum + cl.frequency > N / 2)
+                medianClass = j;
+            else
+                cum += cl.frequency;
+        }
+        if (cl.frequency > highest) {
+            highest = cl.frequency;
+            modeClass = j;
+            if (k == 1) {
+                d1 = d2 = cl.frequency;
+            } else {
+                d1 = j == 0 ? cl.frequency : cl.frequency - table.classes[static_cast<std::size_t>(j - 1)].frequency;
+                d2 = j == k - 1 ? cl.frequency : cl.frequency - table.classes[static_cast<std::size_t>(j + 1)].frequency;
+            }
+        }
+        if (cl.frequency > 0) cl.relative = cl.frequency / N;
+    }
+    // Every value lies in some class, so a median class is always found; the last class stands in
+    // should rounding have left a value out.
+    if (medianClass < 0) {
+        medianClass = k - 1;
+        cum -= table.classes.back().frequency;
+    }
+    const SampleClass& mc = table.classes[static_cast<std::size_t>(medianClass)];
+    st.median = mc.lower + c * (N / 2 - cum) / mc.frequency;
+    st.mode = table.classes[static_cast<std::size_t>(modeClass)].lower + c * d1 / (d1 + d2);
+
+    writeReport(out, x, table, st);
+    if (statsOut) *statsOut = st;
+    return true;
+}
+
+} // namespace quorel::desc

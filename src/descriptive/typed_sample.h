@@ -1,0 +1,57 @@
+#pragma once
+// Descriptive statistics of a sample typed value by value: a listing of the sample, a frequency
+// table by Scott's rule and thirteen statistics, and the class table the chart window draws.
+#include <string>
+#include <vector>
+
+namespace quorel {
+class ReportSink;
+}
+
+namespace quorel::desc {
+
+// Most classes a frequency table has.
+constexpr int kMaxSampleClasses = 100;
+
+struct SampleClass {
+    long double lower = 0, upper = 0, midpoint = 0, frequency = 0, relative = 0;
+};
+
+// The class table of the last typed sample, read by the chart window.
+struct ClassTable {
+    std::vector<SampleClass> classes;   // the current classes, first to last
+    long double width = 0;              // class width c
+};
+
+// The statistics of one sample.
+struct SampleStatistics {
+    long long n = 0;
+    long double mean = 0, variance = 0, stdDev = 0, cv = 0, stdError = 0, skewness = 0, kurtosis = 0;
+    long double minimum = 0, maximum = 0, range = 0, median = 0, mode = 0;
+};
+
+// Mean and central moments of a sample: the running mean and sum of squared deviations SS of the
+// updating formulas (the factor (i - 1)/i in double precision), then m2 = SS/n and the third and
+// fourth central moments over n.
+struct Moments {
+    long double mean = 0, ss = 0, m2 = 0, m3 = 0, m4 = 0;
+};
+Moments centralMoments(const std::vector<long double>& x);
+
+// The shared state of the typed sample: its values as typed (n_amostra is their count) and the
+// class table of the last computation.
+struct TypedSample {
+    std::vector<std::string> values;
+    ClassTable table;
+};
+TypedSample& typedSample();
+
+// Warning shown when fewer than two values were typed.
+std::string tooFewValuesMessage();
+
+// Computes the statistics and the class table of values (each parsed as a real with '.') and
+// appends the report. Returns false, writing nothing, when there are fewer than two values.
+bool describeTypedSample(const std::vector<std::string>& values, ReportSink& out, ClassTable& table,
+                         SampleStatistics* stats = nullptr);
+
+} // namespace quorel::desc

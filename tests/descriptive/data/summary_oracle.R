@@ -1,0 +1,46 @@
+# Reference values of the intervals and tests from summary statistics (R 4.2, exact quantiles).
+options(digits = 15)
+a <- 0.05; p1 <- 1 - a/2; p2 <- a/2
+cat("-- mean: xbar 10, n 20, s2 4\n")
+h <- qt(p1, 19) * sqrt(4/20); print(c(10 - h, 10 + h))
+cat("-- variance / sd: s2 4 (sd 2), n 20\n")
+q1 <- qchisq(p1, 19); q2 <- qchisq(p2, 19)
+print(c(19*4/q1, 19*4/q2)); print(c(2*sqrt(19/q1), 2*sqrt(19/q2)))
+cat("-- cv 0.2, n 20\n")
+k <- 0.2; n <- 20
+print(c(k/sqrt(q1/(n-1) + k^2*((q1+2)/n - 1)), k/sqrt(q2/(n-1) + k^2*((q2+2)/n - 1))))
+cat("-- proportion y 7 n 20\n")
+y <- 7; n <- 20; z <- qnorm(p1); ph <- y/n
+ex <- c(1/(1 + (n-y+1)*qf(p1, 2*(n-y+1), 2*y)/y), 1/(1 + (n-y)/((y+1)*qf(p1, 2*(y+1), 2*(n-y)))))
+print(ex); print(binom.test(y, n)$conf.int[1:2])
+print(ph + c(-1, 1)*z*sqrt(ph*(1-ph)/n))
+print(sin(asin(sqrt(ph)) + c(-1, 1)*z/(2*sqrt(n)))^2)
+print(c(qchisq(p2, 2*y)/(2*n), qchisq(p1, 2*(y+1))/(2*n)))
+pm <- (y-0.5)/n; pp <- (y+0.5)/n
+print(c((pm + z^2/(2*n) - z*sqrt(pm*(1-pm)/n + z^2/(4*n^2)))/(1+z^2/n), (pp + z^2/(2*n) + z*sqrt(pp*(1-pp)/n + z^2/(4*n^2)))/(1+z^2/n)))
+print(prop.test(y, n)$conf.int[1:2])
+print(c(pm - z*sqrt(pm*(1-pm))/sqrt(n) + (1-2*pm)*(z^2+0.5)/(3*n), pp + z*sqrt(pp*(1-pp))/sqrt(n) + (1-2*pp)*(z^2+0.5)/(3*n)))
+X <- 1 + (1-z^2)/(3*n); D <- n + (z^2+2)/3; E <- 1 + (7-z^2)/(18*n); tl <- (7-z^2)*(n+1)/(18*n)
+A <- (y-1)*X + (z^2+2)/3 + (1-z^2)/(6*n); B <- y*(n-y+1)/n*E - tl
+A2 <- y*X + (z^2+2)/3 + (1-z^2)/(6*n); B2 <- (n-y)*(y+1)/n*E - tl
+print(c((A - z*sqrt(B))/D, (A2 + z*sqrt(B2))/D))
+m <- n-y+1; C <- (81*y*m - 9*n - 8 + 3*z*sqrt(9*y*m*(9*n+5-z^2) + n + 1))/(81*y^2 - 9*y*(z^2+2) + 1)
+a1 <- y+1; m2 <- n-y; C2 <- (81*a1*m2 - 9*n - 8 - 3*z*sqrt(9*a1*m2*(9*n+5-z^2) + n + 1))/(81*a1^2 - 9*a1*(z^2+2) + 1)
+print(c(1/(1 + (y/m)^2*C^3), 1/(1 + (a1/m2)^2*C2^3)))
+cat("-- difference: 10/12/4 and 8/15/9\n")
+x1 <- 10; n1 <- 12; v1 <- 4; x2 <- 8; n2 <- 15; v2 <- 9
+F <- v2/v1; print(c(F, 1 - pf(F, n2-1, n1-1)))
+sp <- ((n1-1)*v1 + (n2-1)*v2)/(n1+n2-2); print(sp)
+h <- qt(p1, n1+n2-2)*sqrt(sp*(1/n1+1/n2)); print(c(2 - h, 2 + h))
+nu <- (v1/n1 + v2/n2)^2/((v1/n1)^2/(n1-1) + (v2/n2)^2/(n2-1)); print(nu)
+h <- qt(p1, nu)*sqrt(v1/n1 + v2/n2); print(c(2 - h, 2 + h))
+cat("-- tests: mean xbar 10.8 n 20 s2 4 mu0 10\n")
+tc <- (10.8 - 10)/sqrt(4/20); print(c(tc, 2*(1 - pt(abs(tc), 19))))
+cat("-- proportion y 7 n 20 p0 0.5\n")
+zc <- (0.35 - 0.5)/sqrt(0.25/20); print(c(zc, 2*(1 - pnorm(abs(zc)))))
+cat("-- variance s2 4 n 20 v0 2\n")
+print(c(19*4/2, qchisq(0.025, 19), qchisq(0.975, 19)))
+cat("-- difference d0 0\n")
+tp <- 2/sqrt(sp*(1/n1+1/n2)); print(c(tp, 2*(1 - pt(abs(tp), 25))))
+tw <- 2/sqrt(v1/n1 + v2/n2); print(c(tw, 2*(1 - pt(abs(tw), round(nu))), round(nu)))
+print(t.test(c(1,2),c(1,2))$parameter)

@@ -1,0 +1,188 @@
+#include "descriptive/summary_intervals.h"
+#include "numerics/report_sink.h"
+#include "report_lines.h"
+
+#include <gtest/gtest.h>
+
+using namespace quorel;
+using namespace quorel::desc;
+using quorel::test::col;
+using quorel::test::crlf;
+using quorel::test::hyphens;
+using quorel::test::near;
+using quorel::test::reportMatches;
+
+namespace {
+
+struct Estimated {
+    Outcome outcome;
+    std::string report;
+};
+
+Estimated estimate(EstimatedParameter p, const EditTexts& edits) {
+    StringReportSink out;
+    Estimated r;
+    r.outcome = estimateFromSummary(p, edits, out);
+    r.report = out.text();
+    return r;
+}
+
+std::string intervalBlock(const std::string& labelAndValue, const std::string& n, long double lo, long double hi) {
+    return crlf({hyphens(), labelAndValue, "Tamanho da amostra:    " + col(n, 16),
+                 "Coeficiente de Confiança (%): " + col("95.00", 12), "Intervalo de confiança: [LI; LS]",
+                 "[" + near(lo, 16, 6) + "; " + near(hi, 16, 6) + "]", hyphens()});
+}
+
+} // namespace
+
+// References: tests/descriptive/data/summary_oracle.R.
+TEST(SummaryIntervals, MeanVarianceStandardDeviationAndCoefficientOfVariation) {
+    struct Case {
+        EstimatedParameter p;
+        EditTexts edits;
+        std::string labelAndValue;
+        long double lo, hi;
+    };
+    const Case cases[] = {
+        {EstimatedParameter::Mean, {"10", "20", "0.05", "4"}, "Média amostral:              " + col("10.000000", 16),
+         9.06397118716016L, 10.93602881283984L},
+        {EstimatedParameter::Variance, {"4", "20", "0.05"}, "Variância amostral:          " + col("4.000000", 16),
+         2.31338255947203L, 8.53307801694389L},
+        {EstimatedParameter::StdDev, {"2", "20", "0.05"}, "Desvio padrão amostral:      " + col("2.000000", 16),
+         1.52098078865975L, 2.92114327223844L},
+        {EstimatedParameter::CV, {"0.2", "20", "0.05"}, "Coeficiente de variação(CV)(0, 1):" + col("0.200000", 16),
+         0.150808186306705L, 0.297951418929234L},
+    };
+    for (const Case& c : cases) {
+        const Estimated r = estimate(c.p, c.edits);
+        EXPECT_TRUE(r.outcome.computed);
+        EXPECT_TRUE(r.outcome.messages.empty());
+        EXPECT_TRUE(reportMatches(r.report, intervalBlock(c.labelAndValue, "20", c.lo, c.hi)));
+    }
+}
+
+TEST(SummaryIntervals, EightIntervalsOfAProportion) {
+    const Estimated r = estimate(EstimatedParameter::Proportion, {"7", "20", "0.05"});
+    ASSERT_TRUE(r.outcome.computed);
+    struct Method {
+        const char* title;
+        long double lo, hi;
+    };
+    const Method methods[] = {
+        {"Intervalo exato", 0.153909204784541L, 0.592188534532828L},
+        {"Aproximação normal", 0.140962696904606L, 0.559037303095394L},
+        {"Aproximação normal com convergência ArcSen", 0.161766826562700L, 0.566585906786372L},
+        {"Aproximação de Poisson", 0.140718152575993L, 0.721133768085119L},
+        {"Aproximação de Blyth (1986)", 0.163086679716309L, 0.590510433848573L},
+        {"Aproximação Hall (1982)", 0.145054619774605L, 0.605261736892174L},
+        {"Aproximação Molenaar (1973)", 0.153266180428732L, 0.592395725759008L},
+        {"Aproximação Pratt (1968)", 0.153552619547820L, 0.592283990872778L},
+    };
+    std::string expected;
+    for (const Method& m : methods)
+        expected += crlf({hyphens(), m.title, hyphens(), "Tamanho da amostra:    " + col("20", 16),
+                          "Número de sucessos(y): " + col("7", 16), "Estimativa por ponto:  " + col("0.35000000", 16),
+                          "Coeficiente de Confiança(%):" + col("95.00", 11), "Intervalo de confiança: [LI; LS]",
+                          "[" + near(m.lo, 16, 6, 1e-5) + "; " + near(m.hi, 16, 6, 1e-5) + "]", hyphens()});
+    EXPECT_TRUE(reportMatches(r.report, expected));
+}
+
+TEST(SummaryIntervals, ProportionLimitsAtNoneAndAllSuccesses) {
+    auto limits = [](const std::string& report) {
+        std::vector<std::pair<double, double>> out;
+        for (std::size_t at = report.find("\r\n["); at != std::string::npos; at = report.find("\r\n[", at + 1)) {
+            const std::size_t semi = report.find(';', at);
+            out.emplace_back(std::stod(report.substr(at + 3, semi - at - 3)),
+                             std::stod(report.substr(semi + 1, report.find(']', semi) - semi - 1)));
+        }
+        return out;
+    };
+    const auto none = limits(estimate(EstimatedParameter::Proportion, {"0", "25", "0.05"}).report);
+    ASSERT_EQ(none.size(), 8u);
+    for (int m : {0, 3, 4, 5, 6, 7}) EXPECT_EQ(none[m].first, 0) << "method " << m + 1;
+    EXPECT_EQ(none[1], std::make_pair(0.0, 0.0));
+    // Arcsine: both limits sin²(z/(2√n)) with n = 25; R: sin(qnorm(0.975)/10)^2.
+    EXPECT_NEAR(none[2].first, 0.0379252, 1e-6);
+    EXPECT_NEAR(none[2].second, 0.0379252, 1e-6);
+
+    const auto all = limits(estimate(EstimatedParameter::Proportion, {"25", "25", "0.05"}).report);
+    ASSERT_EQ(all.size(), 8u);
+    for (int m : {0, 3, 4, 5, 6, 7}) EXPECT_EQ(all[m].second, 1) << "method " << m + 1;
+    EXPECT_EQ(all[1], std::make_pair(1.0, 1.0));
+}
+
+TEST(SummaryIntervals, PoissonLimitOfManySuccessesUsesWilsonHilferty) {
+    // 2(y + 1) = 3000: the upper limit is the Wilson-Hilferty quantile over 2n.
+    const Estimated r = estimate(EstimatedParameter::Proportion, {"1499", "4000", "0.05"});
+    const std::size_t at = r.report.find("Aproximação de Poisson");
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t open = r.report.find("\r\n[", at);
+    const double hi = std::stod(r.report.substr(r.report.find(';', open) + 1));
+    // R: v <- 3000; v*(1 - 2/(9*v) + qnorm(0.975)*sqrt(2/(9*v)))^3/8000
+    EXPECT_NEAR(hi, 0.3942130, 1e-6);
+}
+
+TEST(SummaryIntervals, DifferenceOfTwoMeansWithTheFTest) {
+    const Estimated r = estimate(EstimatedParameter::DiffMeans, {"10", "12", "8", "15", "4", "9", "0.05"});
+    ASSERT_TRUE(r.outcome.computed);
+    const std::string expected = crlf({
+        hyphens(), "Estatísticas amostrais", hyphens(), "Pop.            Média        Variância  Tamanho da amostra",
+        hyphens(), "  1 " + col("10.000000", 17) + " " + col("4.000000", 16) + "  " + col("12", 18),
+        "  2 " + col("8.000000", 17) + " " + col("9.000000", 16) + "  " + col("15", 18), hyphens(),
+        hyphens(), "Teste da hipótese de igualdade das variâncias populacionais (1 e 2)", hyphens(),
+        "Fc=" + col("2.250", 16) + " V1=" + col("14", 12) + " V2=" + col("11", 12),
+        "P(F* >" + col("2.250", 16) + ")=" + near(0.0912645928256345L, 12, 4, 1e-4),
+        "Ao nível de 5% de significância as variâncias podem ser consideradas iguais", hyphens(),
+        "Situação em que as variâncias são consideradas homogêneas", hyphens(),
+        "Estimativa por ponto de m1-m2: " + col("2.00000", 14), "Variância combinada (pooled): " + col("6.800000", 14),
+        "Graus de liberdade: " + col("25", 14), "Coeficiente de confiança: " + col("95.00000", 12),
+        "Intervalo de confiança para m1-m2: [LI; LS]",
+        "[" + near(-0.0800319784279018L, 16, 6, 1e-5) + "; " + near(4.0800319784279022L, 16, 6) + "]", hyphens(),
+        "Situação em que as variâncias não são consideradas homogêneas", hyphens(),
+        "Estimativa por ponto de m1-m2: " + col("2.00000", 14), "Graus de liberdade: " + col("24.3223", 14),
+        "Coeficiente de confiança: " + col("95.00000", 12), "Intervalo de confiança para m1-m2: [LI; LS]",
+        "[" + near(0.00748193012611242L, 16, 6, 1e-4) + "; " + near(3.99251806987388758L, 16, 6) + "]", hyphens(),
+    });
+    EXPECT_TRUE(reportMatches(r.report, expected));
+}
+
+TEST(SummaryIntervals, EqualVariancesPutTheSecondSampleFirstInTheFTest) {
+    const Estimated r = estimate(EstimatedParameter::DiffMeans, {"5", "10", "4", "7", "2.5", "2.5", "0.1"});
+    EXPECT_NE(r.report.find("Fc=" + col("1.000", 16) + " V1=" + col("6", 12) + " V2=" + col("9", 12)), std::string::npos);
+}
+
+TEST(SummaryIntervals, InvalidInputShowsItsMessagesAndWritesNothing) {
+    using P = EstimatedParameter;
+    struct Case {
+        P p;
+        EditTexts edits;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {P::Mean, {"1,5", "1", "1", "4"},
+         {"Valor inválido para a estatística amostral", "Valor inválido para o tamanho da amostra",
+          "Valor inválido para o nível de significância"}},
+        {P::Variance, {"4", "20.5", "0.05"}, {"Valor inválido para o tamanho da amostra"}},
+        {P::StdDev, {"4", "20", "0"}, {"Valor inválido para o nível de significância"}},
+        {P::Mean, {"10", "20", "0.05", "-1"}, {"Valor inválido para a variância amostral"}},
+        {P::Mean, {"10", "20", "0.05", ""}, {"Valor inválido para a variância amostral"}},
+        {P::CV, {"0", "20", "0.05"}, {"Valor do CV deve estar entre 0 e 1"}},
+        {P::CV, {"1", "20", "0.05"}, {"Valor do CV deve estar entre 0 e 1"}},
+        // Sizes beyond what the degrees of freedom can hold are refused as invalid.
+        {P::Variance, {"4", "3000000000", "0.05"}, {"Valor inválido para o tamanho da amostra"}},
+        {P::Proportion, {"3", "1", "0.05"}, {"Valores inválidos de y e/ou n e/ou nível de significância!"}},
+        {P::Proportion, {"21", "20", "0.05"}, {"Valores inválidos de y e/ou n e/ou nível de significância!"}},
+        {P::Proportion, {"-1", "20", "0.05"}, {"Valores inválidos de y e/ou n e/ou nível de significância!"}},
+        {P::Proportion, {"2", "20", "1"}, {"Valores inválidos de y e/ou n e/ou nível de significância!"}},
+        // A difference of means ignores invalid input without a word.
+        {P::DiffMeans, {"10", "1", "8", "15", "4", "9", "0.05"}, {}},
+        {P::DiffMeans, {"10", "12", "8", "15", "0", "9", "0.05"}, {}},
+        {P::DiffMeans, {"10", "12", "8", "15", "4", "9", "x"}, {}},
+    };
+    for (const Case& c : cases) {
+        const Estimated r = estimate(c.p, c.edits);
+        EXPECT_FALSE(r.outcome.computed);
+        EXPECT_EQ(r.outcome.messages, c.messages) << c.edits[0] << " " << c.edits[1];
+        EXPECT_TRUE(r.report.empty());
+    }
+}
