@@ -1,0 +1,270 @@
+#include "designs/lattice_design.h"
+
+#include "designs/field_book.h"
+#include "numerics/report_sink.h"
+#include "shell/data_table.h"
+#include "shell/random.h"
+
+#include <utility>
+#include <vector>
+
+namespace quorel::designs {
+
+bool E_Primo(int n) {
+    for (int d = 2; d <= n / 2; ++d)
+        if (n % d == 0) return false;
+    return true;
+}
+
+bool Potencia_Primo(int n, int& p, int& e) {
+    if (E_Primo(n)) {
+        p = n;
+        e = 1;
+        return true;
+    }
+    p = 2;
+    while (n % p != 0) ++p;
+    e = 1;
+    n /= p;
+    for (int d = p; d <= n;) {
+        if (n % d != 0) {
+            ++d;
+        } else if (d == p) {
+            ++e;
+            n /= p;
+        } else {
+            return false;
+        }
+    }
+    return E_Primo(p);
+}
+
+int Potencia_Mod(int a, int b, int n) {
+    long long r = a % n;
+    for (int t = 1; t < b; ++t) r = r * a % n;
+    return static_cast<int>(r);
+}
+
+int Soma_Mod(int a, int b, int n) { return (a + b) % n; }
+
+int Raiz_Primitiva(int p, int n) {
+    for (int g = 2; g <= p - 1; ++g) {
+        if (Potencia_Mod(g, n - 1, p) != 1) continue;
+        bool primitive = true;
+        long long x = 1;
+        for (int t = 1; t <= n - 2 && primitive; ++t) {
+            x = x * g % p;
+            primitive = x != 1;
+        }
+        if (primitive) return g;
+    }
+    return 1;
+}
+
+namespace {
+
+const QString kAvisoPotencias = QStringLiteral(
+    "Aviso: Devido as dificuldades dos Campos de Galois, os\n"
+    "algoritmos para obter mais de 3 repetições ortogonais em potências de primo\n"
+    "não foram ainda implementados. Assim, o plano experimental é ótimo com as 3\n"
+    "primeiras repetições e sub-ótimo se forem consideras as demais repetições!");
+const QString kAviso10x10 = QStringLiteral(
+    "Aviso: Devido as propriedade dos Campos de Galois, a\n"
+    "obtenção de mais de 3 repetições ortogonais em látice 10x10 é impossível\n"
+    "Use as primeiras 3 repetições para plano ótimo e sub-ótimo se forem consideras as demais repetições!");
+const QString kAvisoNaoPrimos = QStringLiteral(
+    "Aviso: Devido as dificuldades dos Campos de Galois, os\n"
+    "algoritmos para obter mais de 3 repetições ortogonais em números não primos-produtos de primos\n"
+    "ou de potências de primos - não foram ainda implementados. Assim, o plano experimental é ótimo com as 3\n"
+    "primeiras repetições e sub-ótimo se forem consideras as demais repetições!");
+const QString kAviso6x6 = QStringLiteral(
+    "Aviso: Devido as propriedade dos Campos de Galois, a\n"
+    "obtenção de mais de 3 repetições ortogonais em látice 6x6 é impossível\n"
+    "Use as primeiras 3 repetições para plano ótimo e sub-ótimo se forem consideras as demais repetições!");
+
+// Rows and columns from 1; index 0 unused.
+using Square = std::vector<std::vector<int>>;
+
+// The field elements of the prime p: 0, 1, g, g², ..., g^(p−2) for the primitive root g.
+std::vector<int> fieldElements(int p) {
+    const int g = Raiz_Primitiva(p, p);
+    std::vector<int> x(static_cast<std::size_t>(p) + 1, 0);
+    if (p >= 2) x[2] = 1;
+    for (int t = 3; t <= p; ++t) x[static_cast<std::size_t>(t)] = Potencia_Mod(g, t - 2, p);
+    return x;
+}
+
+// The Latin square of replicate 3.
+Square firstSquare(int k) {
+    Square Q(static_cast<std::size_t>(k) + 1, std::vector<int>(static_cast<std::size_t>(k) + 1, 0));
+    int p = 0, e = 0;
+    if (E_Primo(k)) {
+        const std::vector<int> x = fieldElements(k);
+        for (int i = 1; i <= k; ++i)
+            for (int j = 1; j <= k; ++j) Q[i][j] = Soma_Mod(x[i], x[j], k);
+    } else if (Potencia_Primo(k, p, e) && e >= 2) {
+        const std::vector<int> y = fieldElements(p);
+        const int q = k / p;
+        auto u = [&](int t) { return (t - 1) / p; };
+        auto w = [&](int t) { return y[static_cast<std::size_t>((t - 1) % p + 1)]; };
+        for (int i = 1; i <= k; ++i)
+            for (int j = 1; j <= k; ++j) Q[i][j] = Soma_Mod(w(i), w(j), p) + Soma_Mod(u(i), u(j), q) * p;
+    } else {
+        for (int i = 1; i <= k; ++i)
+            for (int j = 1; j <= k; ++j) Q[i][j] = (i - 1 + j - 1) % k;
+    }
+    return Q;
+}
+
+// Rows 2 to k move up by one, row 2 becomes row k; row 1 stays.
+void rotateSquare(Square& Q, int k) {
+    if (k < 3) return;
+    std::vector<int> second = std::move(Q[2]);
+    for (int i = 2; i < k; ++i) Q[static_cast<std::size_t>(i)] = std::move(Q[static_cast<std::size_t>(i) + 1]);
+    Q[static_cast<std::size_t>(k)] = std::move(second);
+}
+
+// Appends the record of replicate m, block b, plot j with its position as plot number.
+void put(PlotRecords& plots, const LatticeDesign& d, int m, int b, int j, long double treatment) {
+    const long long pos = (static_cast<long long>(m) - 1) * d.Num_Trat() + (static_cast<long long>(b) - 1) * d.Tam_Bloco + j;
+    double* rec = plots.at(pos);
+    rec[0] = static_cast<double>(pos);
+    rec[1] = m;
+    rec[2] = b;
+    rec[3] = static_cast<double>(treatment);
+}
+
+void squareLattice(LatticeLayout& out, const LatticeDesign& d) {
+    const int k = d.Tam_Bloco;
+    Matrizes Arranjo_Base(k + 1, k + 1);
+    for (int b = 1; b <= k; ++b)
+        for (int j = 1; j <= k; ++j) Arranjo_Base.M[b][j] = static_cast<long double>((b - 1) * k + j);
+    const MatrixElements& A = Arranjo_Base.M;
+    Square Quadrado_Latino;
+    for (int m = 1; m <= d.Num_Rep_Lat; ++m) {
+        if (m == 3) {
+            Quadrado_Latino = firstSquare(k);
+        } else if (m >= 4) {
+            rotateSquare(Quadrado_Latino, k);
+            if (k == 6 && m == 4) out.warnings << kAvisoNaoPrimos << kAviso6x6;
+        }
+        for (int b = 1; b <= k; ++b)
+            for (int i = 1; i <= k; ++i) {
+                long double t = 0;
+                if (m == 1) {
+                    t = A[b][i];
+                } else if (m == 2) {
+                    t = A[i][b];
+                } else {
+                    for (int j = 1; j <= k; ++j)
+                        if (Quadrado_Latino[i][j] == b - 1) t = A[i][j];
+                }
+                put(out.plots, d, m, b, i, t);
+            }
+    }
+}
+
+void rectangularArrangement(LatticeLayout& out, const LatticeDesign& d) {
+    const int s = d.Num_Blocos, k = d.Tam_Bloco;
+    Matrizes Arranjo_Base(s + 1, k + 1);
+    for (int b = 1; b <= s; ++b)
+        for (int j = 1; j <= k; ++j) Arranjo_Base.M[b][j] = static_cast<long double>((j - 1) * s + b);
+    for (int m = 1; m <= d.Num_Rep_Lat; ++m)
+        for (int b = 1; b <= s; ++b)
+            for (int j = 1; j <= k; ++j) {
+                const long long row = ((b - 1) + static_cast<long long>(m - 1) * (j - 1)) % s + 1;
+                put(out.plots, d, m, b, j, Arranjo_Base.M[static_cast<std::size_t>(row)][j]);
+            }
+}
+
+LatticeLayout emptyLayout(const LatticeDesign& d) {
+    LatticeLayout out;
+    out.plots = PlotRecords(4, d.plots());
+    return out;
+}
+
+} // namespace
+
+LatticeLayout Gera_Latice(const LatticeDesign& d) {
+    if (d.Tam_Bloco > d.Num_Blocos) return LatticeLayout{};
+    LatticeLayout out = emptyLayout(d);
+    if (d.Tam_Bloco == d.Num_Blocos)
+        squareLattice(out, d);
+    else
+        rectangularArrangement(out, d);
+    return out;
+}
+
+LatticeLayout Gera_Latice_NaoPrimo(const LatticeDesign& d) {
+    LatticeLayout out = emptyLayout(d);
+    const int k = d.Tam_Bloco;
+    for (int m = 1; m <= d.Num_Rep_Lat; ++m)
+        for (int b = 1; b <= k; ++b)
+            for (int i = 1; i <= k; ++i) {
+                // Replicate 1 has the rows of the base array as blocks; replicate m >= 2 takes in
+                // row i the column c with c − 1 ≡ (i − 1)(m − 2) + (b − 1) (mod k).
+                const long long c = m == 1 ? 0 : ((static_cast<long long>(i) - 1) * (m - 2) + (b - 1)) % k + 1;
+                const long long row = m == 1 ? b : i;
+                const long long col = m == 1 ? i : c;
+                put(out.plots, d, m, b, i, static_cast<long double>((row - 1) * k + col));
+            }
+    if (d.Num_Rep_Lat > 4) out.warnings << kAvisoPotencias;
+    if (d.Num_Rep_Lat > 3 && k == 10) out.warnings << kAviso10x10;
+    return out;
+}
+
+LatticeLayout generateLattice(const LatticeDesign& d) {
+    const int k = d.Tam_Bloco;
+    if (k == d.Num_Blocos && k >= 8 && !E_Primo(k)) return Gera_Latice_NaoPrimo(d);
+    return Gera_Latice(d);
+}
+
+void Ordena_Chaves(Matrizes& keys, int lo, int hi) {
+    const MatrixElements& K = keys.M;
+    const long double pivot = K[static_cast<std::size_t>((lo + hi) / 2)][0];
+    int i = lo, j = hi;
+    do {
+        while (K[static_cast<std::size_t>(i)][0] < pivot) ++i;
+        while (pivot < K[static_cast<std::size_t>(j)][0]) --j;
+        if (i <= j) {
+            std::swap(K[static_cast<std::size_t>(i)][0], K[static_cast<std::size_t>(j)][0]);
+            std::swap(K[static_cast<std::size_t>(i)][1], K[static_cast<std::size_t>(j)][1]);
+            ++i;
+            --j;
+        }
+    } while (i <= j);
+    if (lo < j) Ordena_Chaves(keys, lo, j);
+    if (i < hi) Ordena_Chaves(keys, i, hi);
+}
+
+void Casualiza_Tratamentos(PlotRecords& plots, long long v, Random& rng) {
+    Matrizes keys(static_cast<std::int32_t>(v + 1), 2);
+    for (long long i = 1; i <= v; ++i) {
+        keys.M[static_cast<std::size_t>(i)][0] = rng.uniform();
+        keys.M[static_cast<std::size_t>(i)][1] = static_cast<long double>(i);
+    }
+    if (v >= 1) Ordena_Chaves(keys, 1, static_cast<int>(v));
+    for (long long pos = 1; pos <= plots.count(); ++pos) {
+        double& t = plots.at(pos)[3];
+        const long long old = static_cast<long long>(t);
+        if (old >= 1 && old <= v) t = static_cast<double>(keys.M[static_cast<std::size_t>(old)][1]);
+    }
+}
+
+void createLatticeTable(DataTable& table) {
+    createNumericTable(table, {QStringLiteral("Parcelas"), QStringLiteral("Repeticoes"), QStringLiteral("Blocos"),
+                               QStringLiteral("Tratamentos")});
+}
+
+void Relatorio_LAT(const DataTable& table, const QString& fileName, ReportSink& out) {
+    out.append("\r\n\r\n\r\nArquivo: " + fileName.toStdString() + "\r\n");
+    out.append("\r\n\r\n\r\nPlantio (implementação) em __/__/____  Colheita (resultados) em __/__/____\r\n");
+    const FieldBookPage page{std::string(38, ' ') + "Variáveis", "Parcela Repetição Blocos Tratamento ", 6};
+    page.begin(out);
+    page.rows(table, out, [](const DataTable& t, int row) {
+        return fmtPlotValue(t, row, 0, 7) + fmtPlotValue(t, row, 1, 5) + fmtPlotValue(t, row, 2, 6) +
+               fmtPlotValue(t, row, 3, 10);
+    });
+}
+
+} // namespace quorel::designs

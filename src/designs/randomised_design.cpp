@@ -1,0 +1,178 @@
+#include "designs/randomised_design.h"
+
+#include "designs/field_book.h"
+#include "numerics/report_sink.h"
+#include "shell/bdt_file.h"
+#include "shell/command_guard.h"
+#include "shell/data_table.h"
+#include "shell/random.h"
+
+#include <QDir>
+#include <algorithm>
+#include <string>
+
+namespace quorel::designs {
+
+const char* const kRule = "--------------------------------------------------------------------------------";
+
+long long RandomisedDesign::plotCombinations() const {
+    long long p = 1;
+    for (int i = 0; i < Num_FP && i < static_cast<int>(Niveis_Fator.size()); ++i) p *= Niveis_Fator[i];
+    return p;
+}
+
+long long RandomisedDesign::subplotCombinations() const {
+    long long s = 1;
+    for (int i = Num_FP; i < factors() && i < static_cast<int>(Niveis_Fator.size()); ++i) s *= Niveis_Fator[i];
+    return s;
+}
+
+QString RandomisedDesign::repetitionFieldName() const {
+    return dic ? QStringLiteral("Repetições") : QStringLiteral("Blocos");
+}
+
+PlotRecords::PlotRecords(int width, long long count)
+    : width_(width), count_(count), values_(static_cast<std::size_t>(width) * static_cast<std::size_t>(count), 0.0) {}
+
+void PlotRecords::swap(long long a, long long b) {
+    if (a == b) return;
+    std::swap_ranges(at(a), at(a) + width_, at(b));
+}
+
+PlotRecords Gera_Parcelas(const RandomisedDesign& d) {
+    const int F = d.factors();
+    const long long N = d.plots();
+    PlotRecords plots(F + 2, N);
+    // c[0] is the repetition or block, c[j] the level of factor j: an odometer whose last digit
+    // turns fastest.
+    std::vector<int> c(static_cast<std::size_t>(F) + 1, 1);
+    for (long long k = 1; k <= N; ++k) {
+        double* rec = plots.at(k);
+        rec[0] = static_cast<double>(k);
+        for (int j = 0; j <= F; ++j) rec[j + 1] = c[static_cast<std::size_t>(j)];
+        int j = F;
+        while (j >= 1 && c[static_cast<std::size_t>(j)] >= d.Niveis_Fator[static_cast<std::size_t>(j) - 1])
+            c[static_cast<std::size_t>(j--)] = 1;
+        if (j >= 1)
+            ++c[static_cast<std::size_t>(j)];
+        else
+            c[0] = c[0] < d.Num_Rep ? c[0] + 1 : 1;
+    }
+    return plots;
+}
+
+namespace {
+
+// Gives each whole plot a uniform random order of its S subplot records.
+void shuffleSubplots(PlotRecords& plots, const RandomisedDesign& d, Random& rng) {
+    const long long P = d.plotCombinations(), S = d.subplotCombinations(), T = P * S;
+    for (long long r = 1; r <= d.Num_Rep; ++r)
+        for (long long p = 1; p <= P; ++p)
+            for (long long s = 1; s <= S; ++s) {
+                const long long b = (r - 1) * T + (p - 1) * S + s;
+                const long long t = b + static_cast<long long>(rng.below64(static_cast<std::uint64_t>(S - s + 1)));
+                plots.swap(b, t);
+            }
+}
+
+// Exchanges the S records of whole plot p of repetition r with those of whole plot k (from 0)
+// of repetition j (from 0).
+void swapWholePlots(PlotRecords& plots, const RandomisedDesign& d, long long r, long long p, long long j, long long k) {
+    const long long S = d.subplotCombinations(), T = d.combinations();
+    for (long long s = 1; s <= S; ++s) plots.swap((r - 1) * T + (p - 1) * S + s, j * T + k * S + s);
+}
+
+std::uint32_t below(Random& rng, long long n) { return rng.below(static_cast<std::uint32_t>(n)); }
+
+} // namespace
+
+void Casualiza_DIC(PlotRecords& plots, const RandomisedDesign& d, Random& rng) {
+    if (d.Num_FS == 0) {
+        const long long N = plots.count();
+        for (long long c = 1; c <= N - 1; ++c) plots.swap(c, below(rng, N) + 1);
+        return;
+    }
+    shuffleSubplots(plots, d, rng);
+    const long long P = d.plotCombinations();
+    for (long long r = 1; r <= d.Num_Rep; ++r)
+        for (long long p = 1; p <= P; ++p) {
+            const long long k = below(rng, P);
+            const long long j = below(rng, d.Num_Rep);
+            swapWholePlots(plots, d, r, p, j, k);
+        }
+}
+
+void Casualiza_DBC(PlotRecords& plots, const RandomisedDesign& d, Random& rng) {
+    const long long T = d.combinations();
+    if (d.Num_FS == 0) {
+        for (long long b = 1; b <= d.Num_Rep; ++b)
+            for (long long i = 1; i <= T; ++i) plots.swap((b - 1) * T + i, (b - 1) * T + below(rng, T) + 1);
+        return;
+    }
+    shuffleSubplots(plots, d, rng);
+    const long long P = d.plotCombinations();
+    for (long long b = 1; b <= d.Num_Rep; ++b)
+        for (long long p = 1; p <= P; ++p) swapWholePlots(plots, d, b, p, b - 1, below(rng, P));
+}
+
+void numberPlots(PlotRecords& plots, int first) {
+    for (long long c = 1; c <= plots.count(); ++c) plots.at(c)[0] = static_cast<double>(first - 1 + c);
+}
+
+void createDesignTable(DataTable& table, const RandomisedDesign& d) {
+    std::vector<QString> names{QStringLiteral("Parcelas"), d.repetitionFieldName()};
+    names.insert(names.end(), d.Nome_Fator.begin(), d.Nome_Fator.end());
+    createNumericTable(table, names);
+}
+
+void writePlots(DataTable& table, const PlotRecords& plots) {
+    if (!table.active()) throw CommandError("Erro: Tabela não está ativa");
+    table.disableControls();
+    struct ControlsBack {
+        DataTable& t;
+        ~ControlsBack() { t.enableControls(); }
+    } back{table};
+    const bool appending = table.recordCount() == 0;
+    if (!appending) table.first();
+    for (long long k = 1; k <= plots.count(); ++k) {
+        if (appending)
+            table.append();
+        else
+            table.gotoRecord(static_cast<int>(k));
+        const double* rec = plots.at(k);
+        for (int f = 0; f < plots.width(); ++f) table.setValue(f, rec[f]);
+        table.post();
+    }
+    table.first();
+}
+
+QString saveDesignTable(DataTable& table, const QString& fileName, const QString& fallbackDir,
+                        const QString& fallbackName) {
+    table.checkBrowseMode();
+    const QString target = fileName.isEmpty() ? QDir(fallbackDir).filePath(fallbackName) : fileName;
+    saveBdtFile(table, target);
+    return target;
+}
+
+void Relatorio_Campo(const DataTable& table, const RandomisedDesign& d, const QString& fileName, ReportSink& out) {
+    const int F = d.factors();
+    out.append("\r\n\r\n\r\n");
+    out.append("Arquivo: " + fileName.toStdString() + "\r\n");
+    out.append("\r\n\r\n\r\nPlantio em __/__/____  Colheita em __/__/____\r\n");
+    out.append("\r\n\r\n\r\nCodificação usada para os fatores da parcela ou da subparcela será:\r\n");
+    for (int i = 1; i <= F; ++i) out.append(table.field(1 + i).name.toStdString() + ": " + std::to_string(i) + "\r\n");
+
+    const std::string title = "             Fatores                  Variáveis";
+    std::string header = std::string("Parcela ") + (d.dic ? " Rep." : "Bloco");
+    for (int i = 1; i <= F; ++i) header += "     " + std::to_string(i);
+    const int cells = (64 - 5 * F - 1) / 7;
+    FieldBookPage page{title, header, cells};
+    page.begin(out);
+    page.rows(table, out, [F](const DataTable& t, int row) {
+        std::string s = fmtPlotValue(t, row, 0, 7) + fmtPlotValue(t, row, 1, 5);
+        for (int i = 1; i <= F; ++i) s += fmtPlotValue(t, row, 1 + i, 5);
+        return s;
+    });
+}
+
+} // namespace quorel::designs

@@ -1,0 +1,278 @@
+#include "designs/lattice_design.h"
+#include "numerics/report_sink.h"
+#include "shell/data_table.h"
+#include "shell/random.h"
+
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <map>
+#include <numeric>
+#include <random>
+#include <set>
+
+using namespace quorel;
+using namespace quorel::designs;
+
+namespace {
+
+LatticeDesign lattice(int r, int s, int k) {
+    LatticeDesign d;
+    d.Num_Rep_Lat = r;
+    d.Num_Blocos = s;
+    d.Tam_Bloco = k;
+    return d;
+}
+
+using Block = std::set<int>;
+// The blocks of replicate m (from 1), in block order.
+std::vector<Block> blocksOf(const PlotRecords& p, int m) {
+    std::map<int, Block> blocks;
+    for (long long pos = 1; pos <= p.count(); ++pos)
+        if (p.at(pos)[1] == m) blocks[int(p.at(pos)[2])].insert(int(p.at(pos)[3]));
+    std::vector<Block> out;
+    for (auto& [b, set] : blocks) out.push_back(set);
+    return out;
+}
+
+// How often each pair of treatments shares a block.
+std::map<std::pair<int, int>, int> concurrences(const PlotRecords& p, int replicates) {
+    std::map<std::pair<int, int>, int> n;
+    for (int m = 1; m <= replicates; ++m)
+        for (const Block& b : blocksOf(p, m))
+            for (int x : b)
+                for (int y : b)
+                    if (x < y) ++n[{x, y}];
+    return n;
+}
+
+// Every replicate's blocks partition the treatments, with k plots per block; records are in the
+// order replicate, block, plot and numbered 1 to N.
+void expectResolvable(const LatticeDesign& d, const PlotRecords& p) {
+    ASSERT_EQ(p.count(), d.plots());
+    long long pos = 0;
+    for (int m = 1; m <= d.Num_Rep_Lat; ++m)
+        for (int b = 1; b <= d.Num_Blocos; ++b)
+            for (int j = 1; j <= d.Tam_Bloco; ++j) {
+                ++pos;
+                EXPECT_EQ(p.at(pos)[0], double(pos));
+                EXPECT_EQ(p.at(pos)[1], double(m));
+                EXPECT_EQ(p.at(pos)[2], double(b));
+            }
+    for (int m = 1; m <= d.Num_Rep_Lat; ++m) {
+        std::set<int> all;
+        for (const Block& b : blocksOf(p, m)) {
+            EXPECT_EQ(b.size(), std::size_t(d.Tam_Bloco)) << "replicate " << m;
+            all.insert(b.begin(), b.end());
+        }
+        EXPECT_EQ(all.size(), std::size_t(d.Num_Trat())) << "replicate " << m;
+        EXPECT_EQ(*all.begin(), 1);
+        EXPECT_EQ(*all.rbegin(), d.Num_Trat());
+    }
+}
+
+} // namespace
+
+TEST(LatticeNumbers, PrimesPowersAndRoots) {
+    for (int n : {1, 2, 3, 5, 7, 11, 13, 97}) EXPECT_TRUE(E_Primo(n)) << n;
+    for (int n : {4, 6, 8, 9, 10, 12, 15, 25, 49}) EXPECT_FALSE(E_Primo(n)) << n;
+
+    struct Power { int n, p, e; bool is; };
+    for (const Power& c : {Power{4, 2, 2, true}, Power{8, 2, 3, true}, Power{9, 3, 2, true}, Power{16, 2, 4, true},
+                           Power{27, 3, 3, true}, Power{7, 7, 1, true}, Power{6, 0, 0, false}, Power{12, 0, 0, false},
+                           Power{10, 0, 0, false}}) {
+        int p = 0, e = 0;
+        EXPECT_EQ(Potencia_Primo(c.n, p, e), c.is) << c.n;
+        if (c.is) {
+            EXPECT_EQ(p, c.p) << c.n;
+            EXPECT_EQ(e, c.e) << c.n;
+        }
+    }
+    // Smallest primitive roots (hand-checked: 3 has order 6 modulo 7, 2 has order 10 modulo 11).
+    const std::map<int, int> roots{{2, 1}, {3, 2}, {5, 2}, {7, 3}, {11, 2}, {13, 2}, {17, 3}, {23, 5}};
+    for (const auto& [p, g] : roots) EXPECT_EQ(Raiz_Primitiva(p, p), g) << p;
+    EXPECT_EQ(Potencia_Mod(3, 4, 5), 1);
+    EXPECT_EQ(Potencia_Mod(2, 10, 1000), 24);
+    EXPECT_EQ(Soma_Mod(4, 3, 5), 2);
+}
+
+TEST(LatticeGenerator, ThreeByThreeBlocksAndBalance) {
+    const LatticeDesign d = lattice(4, 3, 3);
+    const LatticeLayout l = generateLattice(d);
+    EXPECT_TRUE(l.warnings.isEmpty());
+    expectResolvable(d, l.plots);
+    EXPECT_EQ(blocksOf(l.plots, 1), (std::vector<Block>{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}));
+    EXPECT_EQ(blocksOf(l.plots, 2), (std::vector<Block>{{1, 4, 7}, {2, 5, 8}, {3, 6, 9}}));
+    EXPECT_EQ(blocksOf(l.plots, 3), (std::vector<Block>{{1, 6, 8}, {2, 4, 9}, {3, 5, 7}}));
+    // Block 1 of replicate 3 lists its treatments by row of the base array: 1, 6, 8.
+    EXPECT_EQ(l.plots.at(19)[3], 1.0);
+    EXPECT_EQ(l.plots.at(20)[3], 6.0);
+    EXPECT_EQ(l.plots.at(21)[3], 8.0);
+    const auto n = concurrences(l.plots, 4);
+    EXPECT_EQ(n.size(), 36u);
+    for (const auto& [pair, times] : n) EXPECT_EQ(times, 1) << pair.first << "," << pair.second;
+}
+
+TEST(LatticeGenerator, PrimeSquaresAreBalancedOverKPlusOneReplicates) {
+    for (int k : {2, 5, 7, 11}) {
+        const LatticeDesign d = lattice(k + 1, k, k);
+        const LatticeLayout l = generateLattice(d);
+        EXPECT_TRUE(l.warnings.isEmpty());
+        expectResolvable(d, l.plots);
+        const auto n = concurrences(l.plots, k + 1);
+        EXPECT_EQ(n.size(), std::size_t(k * k * (k * k - 1) / 2)) << k;
+        for (const auto& [pair, times] : n) EXPECT_EQ(times, 1) << k << ": " << pair.first << "," << pair.second;
+    }
+    // k = 2: replicate 3 has blocks {1,4} and {2,3}.
+    EXPECT_EQ(blocksOf(generateLattice(lattice(3, 2, 2)).plots, 3), (std::vector<Block>{{1, 4}, {2, 3}}));
+    // k = 5: replicate m takes in row i the column j with 2^(m−3)·x_i + x_j ≡ b − 1 (mod 5),
+    // x = (0, 1, 2, 4, 3); replicate 7 repeats replicate 3.
+    const LatticeDesign d5 = lattice(7, 5, 5);
+    const LatticeLayout l5 = generateLattice(d5);
+    const int x[] = {0, 1, 2, 4, 3};
+    const int mult[] = {1, 2, 4, 3, 1};
+    for (int m = 3; m <= 7; ++m)
+        for (int b = 1; b <= 5; ++b)
+            for (int i = 1; i <= 5; ++i) {
+                int j = 1;
+                while ((mult[m - 3] * x[i - 1] + x[j - 1]) % 5 != b - 1) ++j;
+                EXPECT_EQ(l5.plots.at((m - 1) * 25 + (b - 1) * 5 + i)[3], double((i - 1) * 5 + j)) << m << " " << b << " " << i;
+            }
+}
+
+TEST(LatticeGenerator, OtherSquaresAndTheirWarnings) {
+    // 4 x 4 from the group of pairs: the first three replicates are orthogonal.
+    {
+        const LatticeDesign d = lattice(3, 4, 4);
+        const LatticeLayout l = generateLattice(d);
+        expectResolvable(d, l.plots);
+        for (const auto& [pair, times] : concurrences(l.plots, 3)) EXPECT_EQ(times, 1);
+        // Pairs (u, w) of 0..1: element i + element j gives symbol w + 2u; row 1 lists 0..3.
+        EXPECT_EQ(blocksOf(l.plots, 3), (std::vector<Block>{{1, 6, 11, 16}, {2, 5, 12, 15}, {3, 8, 9, 14}, {4, 7, 10, 13}}));
+    }
+    // 6 x 6: both warnings when replicate 4 is set up, and all 144 records.
+    {
+        const LatticeDesign d = lattice(4, 6, 6);
+        const LatticeLayout l = generateLattice(d);
+        expectResolvable(d, l.plots);
+        ASSERT_EQ(l.warnings.size(), 2);
+        EXPECT_TRUE(l.warnings[0].contains(QStringLiteral("números não primos-produtos de primos")));
+        EXPECT_TRUE(l.warnings[1].contains(QStringLiteral("látice 6x6 é impossível")));
+        EXPECT_EQ(l.warnings[1].split('\n').size(), 3);
+        for (const auto& [pair, times] : concurrences(l.plots, 3)) EXPECT_EQ(times, 1);
+    }
+    // 9 x 9 takes the cyclic squares: replicate 3 has shift 1.
+    {
+        const LatticeDesign d = lattice(3, 9, 9);
+        const LatticeLayout l = generateLattice(d);
+        expectResolvable(d, l.plots);
+        EXPECT_TRUE(l.warnings.isEmpty());
+        for (int b = 1; b <= 9; ++b)
+            for (int i = 1; i <= 9; ++i)
+                EXPECT_EQ(l.plots.at(2 * 81 + (b - 1) * 9 + i)[3], double((i - 1) * 9 + (i - 1 + b - 1) % 9 + 1));
+    }
+    // 10 x 10 with 5 replicates: the warning on prime powers, then the one on 10 x 10.
+    {
+        const LatticeLayout l = generateLattice(lattice(5, 10, 10));
+        ASSERT_EQ(l.warnings.size(), 2);
+        EXPECT_TRUE(l.warnings[0].startsWith(QStringLiteral("Aviso: Devido as dificuldades dos Campos de Galois, os\n"
+                                                             "algoritmos para obter mais de 3 repetições ortogonais em potências de primo")));
+        EXPECT_TRUE(l.warnings[1].contains(QStringLiteral("látice 10x10")));
+        EXPECT_EQ(generateLattice(lattice(4, 10, 10)).warnings.size(), 1);
+        EXPECT_EQ(generateLattice(lattice(5, 8, 8)).warnings.size(), 1);
+        EXPECT_TRUE(generateLattice(lattice(4, 8, 8)).warnings.isEmpty());
+    }
+}
+
+TEST(LatticeGenerator, RectangularArrangementsByCyclicShifts) {
+    const LatticeDesign d = lattice(3, 3, 2);
+    const LatticeLayout l = generateLattice(d);
+    expectResolvable(d, l.plots);
+    EXPECT_EQ(blocksOf(l.plots, 1), (std::vector<Block>{{1, 4}, {2, 5}, {3, 6}}));
+    // Column 2 moves one row further each replicate.
+    EXPECT_EQ(blocksOf(l.plots, 2), (std::vector<Block>{{1, 5}, {2, 6}, {3, 4}}));
+    EXPECT_EQ(blocksOf(l.plots, 3), (std::vector<Block>{{1, 6}, {2, 4}, {3, 5}}));
+    // With s = 5, k = 3 no pair meets twice over the first replicates.
+    const LatticeDesign d53 = lattice(3, 5, 3);
+    const LatticeLayout l53 = generateLattice(d53);
+    expectResolvable(d53, l53.plots);
+    for (const auto& [pair, times] : concurrences(l53.plots, 3)) EXPECT_LE(times, 1);
+    // k > s gives no records.
+    EXPECT_EQ(generateLattice(lattice(2, 2, 3)).plots.count(), 0);
+}
+
+TEST(LatticeRandomisation, TreatmentsFollowTheOrderOfTheirKeys) {
+    const LatticeDesign d = lattice(2, 4, 4);
+    LatticeLayout l = generateLattice(d);
+    const PlotRecords before = l.plots;
+    Random rng;
+    rng.seed(2718);
+    Casualiza_Tratamentos(l.plots, 16, rng);
+
+    // The same keys straight from an MT19937; treatment t becomes the number of the t-th smallest.
+    std::mt19937 g(2718);
+    std::vector<long double> key(17);
+    for (int i = 1; i <= 16; ++i) key[std::size_t(i)] = static_cast<long double>(g()) / 4294967296.0L;
+    std::vector<int> order(16);
+    std::iota(order.begin(), order.end(), 1);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return key[std::size_t(a)] < key[std::size_t(b)]; });
+    ASSERT_EQ(std::set<long double>(key.begin() + 1, key.end()).size(), 16u);
+    for (long long pos = 1; pos <= l.plots.count(); ++pos) {
+        EXPECT_EQ(l.plots.at(pos)[3], double(order[std::size_t(before.at(pos)[3]) - 1])) << pos;
+        EXPECT_EQ(l.plots.at(pos)[1], before.at(pos)[1]);
+        EXPECT_EQ(l.plots.at(pos)[2], before.at(pos)[2]);
+    }
+    expectResolvable(d, l.plots);
+    std::map<int, int> times;
+    for (long long pos = 1; pos <= l.plots.count(); ++pos) ++times[int(l.plots.at(pos)[3])];
+    for (const auto& [t, n] : times) EXPECT_EQ(n, 2) << t;
+}
+
+TEST(LatticeRandomisation, QuicksortOrdersKeysWithTies) {
+    Matrizes keys(9, 2);
+    const long double k[] = {0, 0.5L, 0.25L, 0.5L, 0.75L, 0.0L, 0.25L, 0.9L, 0.1L};
+    for (int i = 1; i <= 8; ++i) {
+        keys.M[std::size_t(i)][0] = k[i];
+        keys.M[std::size_t(i)][1] = i;
+    }
+    Ordena_Chaves(keys, 1, 8);
+    std::multiset<int> carried;
+    for (int i = 1; i <= 8; ++i) {
+        if (i > 1) {
+            EXPECT_LE(keys.M[std::size_t(i - 1)][0], keys.M[std::size_t(i)][0]);
+        }
+        EXPECT_EQ(keys.M[std::size_t(i)][0], k[int(keys.M[std::size_t(i)][1])]);
+        carried.insert(int(keys.M[std::size_t(i)][1]));
+    }
+    EXPECT_EQ(carried, (std::multiset<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+TEST(LatticeFieldBook, PagesAndRowsByteForByte) {
+    const LatticeDesign d = lattice(2, 3, 3);
+    const LatticeLayout l = generateLattice(d);
+    DataTable t;
+    createLatticeTable(t);
+    ASSERT_EQ(t.fieldCount(), 4);
+    EXPECT_EQ(t.field(1).name, QStringLiteral("Repeticoes"));
+    writePlots(t, l.plots);
+    StringReportSink out;
+    Relatorio_LAT(t, QStringLiteral("/dados/latice.bdt"), out);
+
+    const std::string rule = std::string(80, '-') + "\r\n";
+    const std::string header = "                                      Variáveis\r\n"
+                               "Parcela Repetição Blocos Tratamento    1      2      3      4      5      6   \r\n" +
+                               rule;
+    const std::string cells = "|      |      |      |      |      |      |\r\n" + rule;
+    std::string expected = "\r\n\r\n\r\nArquivo: /dados/latice.bdt\r\n"
+                           "\r\n\r\n\r\nPlantio (implementação) em __/__/____  Colheita (resultados) em __/__/____\r\n"
+                           "\r\n\r\n\r\n" +
+                           header;
+    // Replicate 1: rows of the base array; replicate 2: its columns.
+    const int treatments[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 4, 7, 2, 5, 8, 3, 6, 9};
+    char line[64];
+    for (int n = 1; n <= 18; ++n) {
+        std::snprintf(line, sizeof line, "%7d %5d %6d %10d ", n, (n - 1) / 9 + 1, (n - 1) % 9 / 3 + 1, treatments[n - 1]);
+        expected += line + cells;
+        if (n == 15) expected += "\r\n\r\n" + header;
+    }
+    EXPECT_EQ(out.text(), expected);
+}
