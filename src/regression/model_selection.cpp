@@ -1,0 +1,186 @@
+#include "regression/model_selection.h"
+
+#include "numerics/report_format.h"
+#include "numerics/report_sink.h"
+#include "regression/regression_report.h"
+#include "shell/command_guard.h"
+#include "shell/data_table.h"
+
+namespace quorel::regression {
+
+namespace {
+
+const std::string kRule(80, '-');
+
+long double levelOf(const std::string& text) {
+    long double v = 0;
+    if (!parseTyped(text, v))
+        throw CommandError("Nível de significância inválido: \"" + text + "\".");
+    return v;
+}
+
+// The current model of one response: indices into the candidates, in model order.
+class Selection {
+public:
+    Selection(ReportSink& sink, const DataTable& table, const ModelTerms& candidates, int response,
+              const SelectionOptions& opt)
+        : sink_(sink), table_(table), cand_(candidates), response_(response), opt_(opt),
+          used_(fieldsUsed(candidates, response)) {}
+
+    RegressionFit fit(const std::vector<std::size_t>& model) const {
+        std::vector<CompiledTerm> terms;
+        terms.reserve(model.size());
+        for (std::size_t c : model) terms.push_back(cand_.compiled[c]);
+        return fitRegression(table_, terms, response_, used_);
+    }
+
+    void stepReport(const RegressionFit& f, const std::vector<std::size_t>& model, ReportStyle style) const {
+        ModelTerms t;
+        for (std::size_t c : model) {
+            t.typed.push_back(cand_.typed[c]);
+            t.translated.push_back(cand_.translated[c]);
+            t.compiled.push_back(cand_.compiled[c]);
+        }
+        writeRegressionReport(sink_, {f, t, table_.field(response_).name.toStdString(), &table_, response_, used_},
+                              RegressionReportOptions{}, style);
+    }
+
+    void backward(long double alphaP) {
+        std::vector<std::size_t> model;
+        for (std::size_t c = 0; c < cand_.size(); ++c) model.push_back(c);
+        sink_.line("Backward selection procedure - Passo 0");
+        sink_.line();
+        bool stop = false;
+        for (std::size_t step = 1; !stop && step <= cand_.size(); ++step) {
+            const RegressionFit f = fit(model);
+            stepReport(f, model, ReportStyle::BackwardStep);
+            int out = -1;
+            long double runMin = 0;
+            for (int i = 1; i <= f.p; ++i) {
+                const PartialTest t = partialTest(f, i);
+                if (i == 1) runMin = t.rawF;
+                if (alphaP < t.pr && t.F <= runMin) {
+                    out = i;
+                    runMin = t.F;
+                }
+            }
+            if (out < 0) {
+                stop = true;
+            } else {
+                const std::size_t c = model[static_cast<std::size_t>(out - 1)];
+                sink_.line("Passo " + std::to_string(step));
+                sink_.line("Variável " + cand_.typed[c] + " deve sair do modelo a");
+                sink_.line(opt_.alphaPermanence + " de probabilidade");
+                sink_.line(kRule);
+                sink_.line();
+                model.erase(model.begin() + (out - 1));
+            }
+            if (!stop && model.empty()) stop = true;
+        }
+    }
+
+    void forward(long double alphaE, bool stepwise, long double alphaP) {
+        std::vector<std::size_t> model;
+        std::vector<char> entered(cand_.size(), 0);
+        sink_.line("Forward selection procedure - Passo 0");
+        sink_.line();
+        bool stop = false;
+        for (std::size_t step = 1; !stop && step <= cand_.size(); ++step) {
+            long best = -1;
+            long double fBest = -1;
+            for (std::size_t c = 0; c < cand_.size(); ++c) {
+                if (entered[c]) continue;
+                model.push_back(c);
+                const RegressionFit f = fit(model);
+                model.pop_back();
+                const PartialTest t = partialTest(f, f.p);
+                if (t.pr <= alphaE && t.F >= fBest) {
+                    best = static_cast<long>(c);
+                    fBest = t.F;
+                }
+            }
+            if (best < 0) {
+                sink_.line("Passo " + std::to_string(step - 1));
+                sink_.line("Nenhuma outra variável alcançou o nível de significância ");
+                sink_.line("(" + opt_.alphaEntry + ") para entrar no modelo!");
+                stop = true;
+                continue;
+            }
+            const auto b = static_cast<std::size_t>(best);
+            sink_.line("Passo " + std::to_string(step - 1));
+            sink_.line("Variável " + cand_.typed[b] + " deve entrar no modelo a ");
+            sink_.line(opt_.alphaEntry + " de significância! ");
+            sink_.line();
+            sink_.line();
+            model.push_back(b);
+            entered[b] = 1;
+            if (stepwise) prune(model, step, alphaP);
+            stepReport(fit(model), model, ReportStyle::ForwardStep);
+        }
+    }
+
+private:
+    // Removes, one at a time, the weakest term whose partial test is not significant at alphaP.
+    void prune(std::vector<std::size_t>& model, std::size_t step, long double alphaP) {
+        while (!model.empty()) {
+            const RegressionFit f = fit(model);
+            int out = -1;
+            long double runMin = 0;
+            for (int i = 1; i <= f.p; ++i) {
+                const PartialTest t = partialTest(f, i);
+                if (i == 1) runMin = t.F;
+                if (t.pr >= alphaP && t.F <= runMin) {
+                    out = i;
+                    runMin = t.F;
+                }
+            }
+            if (out < 0) return;
+            const std::size_t c = model[static_cast<std::size_t>(out - 1)];
+            sink_.line("Passo " + std::to_string(step - 1));
+            sink_.line("Variável " + cand_.typed[c] + " deve sair do modelo a ");
+            sink_.line(opt_.alphaPermanence + " de significância! ");
+            sink_.line();
+            sink_.line();
+            model.erase(model.begin() + (out - 1));
+        }
+    }
+
+    ReportSink& sink_;
+    const DataTable& table_;
+    const ModelTerms& cand_;
+    int response_;
+    const SelectionOptions& opt_;
+    std::vector<int> used_;
+};
+
+} // namespace
+
+PartialTest partialTest(const RegressionFit& f, int term) {
+    const int m = f.m();
+    const int k = term + 1;
+    const long double S = f.aliased(k) ? 0 : f.z(k, m) * f.z(k, m) / f.z(k, k);
+    const long dfE = f.dfE();
+    long double mse = dfE >= 1 ? f.sqRes[static_cast<std::size_t>(f.p + 1)] / dfE : 1e-13L;
+    if (mse <= 0) mse = 1e-9L;
+    PartialTest t;
+    t.rawF = S / mse;
+    t.F = t.rawF <= 0 ? 1e-9L : t.rawF;
+    t.pr = partialFProbability(t.F, dfE);
+    return t;
+}
+
+void runModelSelection(ReportSink& sink, const DataTable& table, const ModelTerms& candidates,
+                       const std::vector<int>& responses, const SelectionOptions& opt) {
+    const bool needP = opt.method != SelectionMethod::Forward;
+    const bool needE = opt.method != SelectionMethod::Backward;
+    const long double alphaP = needP ? levelOf(opt.alphaPermanence) : 0;
+    const long double alphaE = needE ? levelOf(opt.alphaEntry) : 0;
+    for (int j : responses) checkResponseField(table, j);
+    for (int j : responses) {
+        Selection s(sink, table, candidates, j, opt);
+        if (opt.method == SelectionMethod::Backward) s.backward(alphaP);
+        else s.forward(alphaE, opt.method == SelectionMethod::Stepwise, alphaP);
+    }
+}
+
+} // namespace quorel::regression

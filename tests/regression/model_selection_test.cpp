@@ -1,0 +1,156 @@
+#include "regression/model_selection.h"
+#include "regression_fixture.h"
+
+#include "numerics/report_sink.h"
+#include "shell/command_guard.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace quorel;
+using namespace quorel::regression;
+using namespace quorel::regression::testing;
+
+namespace {
+
+// Fifteen records (R: set.seed(7); y = 2 + 1.5 x1 - 2 x2 + 0.3 x3 + noise, rounded).
+std::vector<NumberColumn> selectionColumns() {
+    return {
+        {"x1", {9.9, 4, 1.2, 0.7, 2.4, 7.9, 3.4, 9.7, 1.7, 4.6, 1.7, 2.3, 7.7, 1, 4.5}},
+        {"x2", {0.4, 2.8, 0, 4.9, 1.6, 3.2, 1.5, 5, 4.5, 4.9, 0.3, 3.1, 2.5, 4.9, 1.8}},
+        {"x3", {2, 0.8, 0.6, 0.6, 1.1, 2.5, 1.5, 2.4, 2.5, 1.4, 2.4, 1.1, 2.3, 1.3, 2.7}},
+        {"x4", {2.6, 0.7, 6.5, 7.2, 7.7, 4.6, 5.8, 6.2, 5, 5.8, 3.1, 1.3, 1.5, 3.1, 2.2}},
+        {"y", {15.8, 3.4, 4.1, -6.6, 2.3, 7.6, 5.5, 6.2, -3.8, -0.2, 5.9, -1.1, 9, -7.2, 5.6}},
+    };
+}
+
+std::string run(const DataTable& t, const std::vector<std::string>& candidates, SelectionOptions opt,
+                std::vector<int> responses = {4}) {
+    StringReportSink sink;
+    runModelSelection(sink, t, prepareTerms(t, candidates), responses, opt);
+    return sink.text();
+}
+
+// The procedure's own lines, without the step reports.
+std::string decisions(const std::string& report) {
+    std::istringstream in(report);
+    std::string line, out;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const bool own = line.rfind("Passo ", 0) == 0 || (line.rfind("Variável ", 0) == 0 && line.rfind("Variável analisada", 0) != 0 &&
+                                                         line.rfind("Variável  ", 0) != 0) ||
+                         line.rfind("Nenhuma", 0) == 0 || line.rfind("(0", 0) == 0 || line.rfind("0.", 0) == 0 ||
+                         line.find("selection procedure") != std::string::npos;
+        if (own) out += line + "\n";
+    }
+    return out;
+}
+
+} // namespace
+
+// Decisions follow R's drop1(..., test = "F") at each step: x4 (F 0.0013, Pr 0.972), then x3
+// (F 1.50, Pr 0.246) leave; x1 and x2 stay (Pr < 1e-9).
+TEST(ModelSelection, BackwardEliminationRemovesTheWeakestNonSignificantTerm) {
+    DataTable t;
+    fillTable(t, selectionColumns());
+    const std::string r = run(t, {"x1", "x2", "x3", "x4"}, {});
+    EXPECT_EQ(decisions(r),
+              "Backward selection procedure - Passo 0\n"
+              "Passo 1\nVariável x4 deve sair do modelo a\n0.05 de probabilidade\n"
+              "Passo 2\nVariável x3 deve sair do modelo a\n0.05 de probabilidade\n");
+    // Partial test of x4 in the full model: R drop1 sum of squares 0.00069770116, F 0.00130.
+    EXPECT_NE(r.find("b              (  4)    1        0.000697701        0.00069770     0.0013 0.9720 \r\n"),
+              std::string::npos);
+    // Three step reports: four, three and two terms.
+    std::size_t reports = 0;
+    for (std::size_t at = r.find("Variável analisada: y"); at != std::string::npos; at = r.find("Variável analisada: y", at + 1))
+        ++reports;
+    EXPECT_EQ(reports, 3u);
+    EXPECT_EQ(r.find("b(  3): x3\r\nb(  4): x4"), r.find("b(  3): x3"));
+}
+
+// add1(..., test = "F"): x1 enters (F 18.46), then x2 (F 412.4); x3 (Pr 0.246) and x4 (0.880)
+// do not reach 0.05.
+TEST(ModelSelection, ForwardSelectionEntersTheLargestSignificantF) {
+    DataTable t;
+    fillTable(t, selectionColumns());
+    SelectionOptions o;
+    o.method = SelectionMethod::Forward;
+    o.alphaPermanence = "não usado";
+    const std::string r = run(t, {"x1", "x2", "x3", "x4"}, o);
+    EXPECT_EQ(decisions(r),
+              "Forward selection procedure - Passo 0\n"
+              "Passo 0\nVariável x1 deve entrar no modelo a \n0.05 de significância! \n"
+              "Passo 1\nVariável x2 deve entrar no modelo a \n0.05 de significância! \n"
+              "Passo 2\nNenhuma outra variável alcançou o nível de significância \n(0.05) para entrar no modelo!\n");
+    EXPECT_NE(r.find("    Variáveis do modelo e codificaçõo usada \r\n"), std::string::npos);
+    EXPECT_NE(r.find("0.05 de significância! \r\n\r\n\r\n" + std::string(80, '-') + "\r\nVariável analisada: y\r\n"),
+              std::string::npos);
+}
+
+TEST(ModelSelection, ForwardWithoutSignificantCandidateWritesOnlyTheNoEntryMessage) {
+    DataTable t;
+    fillTable(t, selectionColumns());
+    SelectionOptions o;
+    o.method = SelectionMethod::Forward;
+    o.alphaEntry = "0.0001";
+    EXPECT_EQ(run(t, {"x3", "x4"}, o),
+              "Forward selection procedure - Passo 0\r\n\r\nPasso 0\r\n"
+              "Nenhuma outra variável alcançou o nível de significância \r\n(0.0001) para entrar no modelo!\r\n");
+}
+
+// With entry at 0.5 x3 enters after x1 and x2 (add1 Pr 0.246) and leaves again at 0.05
+// (drop1 Pr 0.246); x4 (add1 Pr 0.880) never enters.
+TEST(ModelSelection, StepwiseRemovesATermThatLostItsSignificance) {
+    DataTable t;
+    fillTable(t, selectionColumns());
+    SelectionOptions o;
+    o.method = SelectionMethod::Stepwise;
+    o.alphaEntry = "0.5";
+    const std::string r = run(t, {"x1", "x2", "x3", "x4"}, o);
+    EXPECT_EQ(decisions(r),
+              "Forward selection procedure - Passo 0\n"
+              "Passo 0\nVariável x1 deve entrar no modelo a \n0.5 de significância! \n"
+              "Passo 1\nVariável x2 deve entrar no modelo a \n0.5 de significância! \n"
+              "Passo 2\nVariável x3 deve entrar no modelo a \n0.5 de significância! \n"
+              "Passo 2\nVariável x3 deve sair do modelo a \n0.05 de significância! \n"
+              "Passo 3\nNenhuma outra variável alcançou o nível de significância \n(0.5) para entrar no modelo!\n");
+}
+
+TEST(ModelSelection, TiesGoToTheLaterTermAndAnAliasedFirstTermStopsBackward) {
+    DataTable t;
+    fillTable(t, selectionColumns());
+    SelectionOptions f;
+    f.method = SelectionMethod::Forward;
+    // x1 and 2*x1 give the same F: the later candidate enters; then x1 is aliased and cannot.
+    const std::string fr = decisions(run(t, {"x1", "2*x1"}, f));
+    EXPECT_EQ(fr.substr(0, fr.find("Passo 1")),
+              "Forward selection procedure - Passo 0\nPasso 0\nVariável 2*x1 deve entrar no modelo a \n0.05 de significância! \n");
+    // A constant first term is aliased with the intercept: its partial F is 0, the running minimum
+    // is 0 and nothing leaves, not even x4 (Pr 0.97).
+    EXPECT_EQ(decisions(run(t, {"3", "x4", "x1"}, {})), "Backward selection procedure - Passo 0\n");
+    // Equal non-significant F values: the later one leaves.
+    DataTable s;
+    fillTable(s, {{"a", {1, 2, 3, 4, 5, 6}}, {"b", {6, 5, 4, 3, 2, 1}}, {"y", {1, 3, 2, 2, 3, 1}}});
+    const std::string br = decisions(run(s, {"a^2", "b^2"}, {}, {2}));
+    EXPECT_EQ(br.substr(0, br.find("0.05")), "Backward selection procedure - Passo 0\nPasso 1\nVariável b^2 deve sair do modelo a\n");
+}
+
+TEST(ModelSelection, BackwardThatRemovesEveryTermEndsWithoutReportingTheEmptyModel) {
+    DataTable t;
+    fillTable(t, selectionColumns());
+    const std::string r = run(t, {"x4"}, {});
+    EXPECT_EQ(decisions(r), "Backward selection procedure - Passo 0\nPasso 1\nVariável x4 deve sair do modelo a\n0.05 de probabilidade\n");
+    EXPECT_EQ(r.find("Variável analisada"), r.rfind("Variável analisada"));
+}
+
+TEST(ModelSelection, LevelThatIsNotANumberIsRefusedBeforeAnythingIsWritten) {
+    DataTable t;
+    fillTable(t, selectionColumns());
+    SelectionOptions o;
+    o.alphaPermanence = "0,05";
+    StringReportSink sink;
+    EXPECT_THROW(runModelSelection(sink, t, prepareTerms(t, {"x1"}), {4}, o), CommandError);
+    EXPECT_TRUE(sink.text().empty());
+}
