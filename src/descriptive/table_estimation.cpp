@@ -1,0 +1,167 @@
+#include "descriptive/table_estimation.h"
+
+#include "descriptive/summary_intervals.h"
+#include "descriptive/typed_sample.h"
+#include "numerics/chi2_f.h"
+#include "numerics/normal_t.h"
+#include "numerics/report_format.h"
+#include "numerics/report_sink.h"
+#include "shell/data_table.h"
+
+#include <cmath>
+
+namespace quorel::desc {
+
+namespace {
+
+// The value of a field in a row as a number; false for a missing value or a text that is not one.
+bool numberAt(const DataTable& t, int row, int field, long double& v) {
+    if (t.isNullAt(row, field)) return false;
+    if (t.field(field).kind == KindNumber) {
+        v = t.numberAt(row, field);
+        return true;
+    }
+    return isTextKind(t.field(field).kind) && parseReal(t.textAt(row, field).toStdString(), v);
+}
+
+// A level of the classification field: a text for a text field, a number otherwise.
+struct Level {
+    bool isText = false;
+    QString text;
+    double number = 0;
+    bool operator==(const Level& o) const { return isText ? text == o.text : number == o.number; }
+};
+
+Level levelAt(const DataTable& t, int row, int field) {
+    Level l;
+    l.isText = isTextKind(t.field(field).kind);
+    if (l.isText)
+        l.text = t.textAt(row, field);
+    else
+        l.number = t.numberAt(row, field);
+    return l;
+}
+
+// The text of a level on the population lines; an unset level shows the marker of its kind.
+std::string levelText(const std::optional<Level>& l, bool textField) {
+    if (!l) return textField ? "-bu%$#@#!" : fmtGeneral(-999999.0L);
+    return l->isText ? l->text.toStdString() : fmtGeneral(static_cast<long double>(l->number));
+}
+
+struct Accumulator {
+    long long count = 0;
+    long double sum = 0, sumSq = 0;
+    void add(long double v) {
+        ++count;
+        sum += v;
+        sumSq += v * v;
+    }
+    long double mean() const { return sum / count; }
+    long double variance() const { return count > 1 ? (sumSq - sum * sum / count) / (count - 1) : 0; }
+};
+
+} // namespace
+
+long double estimationAlpha(const std::string& text) {
+    long double a = 0;
+    return parseReal(text, a) && a > 0 && a <= 1 ? a : 0.05L;
+}
+
+std::vector<long double> fieldValues(const DataTable& t, int field) {
+    std::vector<long double> x;
+    x.reserve(static_cast<std::size_t>(t.recordCount()));
+    long double v = 0;
+    for (int r = 0; r < t.recordCount(); ++r)
+        if (numberAt(t, r, field, v)) x.push_back(v);
+    return x;
+}
+
+Outcome estimateParameters(const DataTable& t, int field, const std::string& alphaText, ReportSink& out) {
+    Outcome o;
+    const long double alpha = estimationAlpha(alphaText);
+    const std::vector<long double> x = fieldValues(t, field);
+    const long long n = static_cast<long long>(x.size());
+    if (n < 2) {
+        o.messages.push_back("O valor deve n ser > 1");
+        return o;
+    }
+    const long double N = static_cast<long double>(n);
+    const Moments m = centralMoments(x);
+    const long double var = m.ss / (N - 1), s = std::sqrt(var);
+    const long double cv = (m.mean == 0 ? 0 : 100 * s / m.mean) / 100;
+    const long double g = m.m2 == 0 ? 0 : m.m3 / (m.m2 * std::sqrt(m.m2));
+    const long double b = m.m2 == 0 ? 0 : m.m4 / (m.m2 * m.m2);
+
+    const long double p1 = 1 - alpha / 2, p2 = alpha / 2;
+    const auto df = static_cast<int32_t>(n - 1);
+    const long double h = apinvte(p1, df) * std::sqrt(var / N);
+    const long double q1 = n < 1000 ? ppchi2(p1, df) : apinvqui2_wh(N - 1, p1);
+    const long double q2 = n < 1000 ? ppchi2(p2, df) : apinvqui2_wh(N - 1, p2);
+    const long double varLo = (N - 1) * var / q1, varHi = (N - 1) * var / q2;
+    long double cvLo = cv, cvHi = cv;
+    if (std::fabs(cv) <= 1) {
+        cvLo = mcKayLimit(cv, q1, N);
+        cvHi = mcKayLimit(cv, q2, N);
+    }
+    const long double z = ppnd16(p1);
+    const long double seg = n >= 3 ? std::sqrt(6 * (N - 2) / ((N + 1) * (N + 3))) : 0;
+    const long double seb =
+        n >= 4 ? std::sqrt(24 * N * (N - 2) * (N - 3) / ((N + 1) * (N + 1) * (N + 3) * (N + 5))) : 0;
+    const long double bc = b + 6 / (N + 1);
+
+    out.line("    Estimação dos principais parâmetros ");
+    out.line(underscoreRule());
+    writeIntervalBlock(out, "Média amostral:              ", m.mean, n, alpha, m.mean - h, m.mean + h);
+    writeIntervalBlock(out, "Variância amostral:          ", var, n, alpha, varLo, varHi);
+    writeIntervalBlock(out, "Desvio padrão amostral:      ", s, n, alpha, std::sqrt(varLo), std::sqrt(varHi));
+    writeIntervalBlock(out, "Coeficiente de variação(CV)(0, 1):", cv, n, alpha, cvLo, cvHi);
+    writeIntervalBlock(out, "Coeficiente de assimetria - Normal=0:", g, n, alpha, g - z * seg, g + z * seg);
+    writeIntervalBlock(out, "Coeficiente de curtose- normal=3:", b, n, alpha, bc - z * seb, bc + z * seb);
+    out.line(underscoreRule());
+    o.computed = true;
+    return o;
+}
+
+Outcome estimateDifferenceOfMeans(const DataTable& t, int classField, int field, const std::string& alphaText,
+                                  ReportSink& out, std::optional<EditTexts>* handedOver) {
+    Outcome o;
+    const bool textClass = isTextKind(t.field(classField).kind);
+    // Levels in table order: the first present class value, then the first one different from it.
+    std::optional<Level> first, second;
+    for (int r = 0; r < t.recordCount(); ++r) {
+        if (t.isNullAt(r, classField)) continue;
+        const Level l = levelAt(t, r, classField);
+        if (!first) {
+            first = l;
+        } else if (!(l == *first)) {
+            if (!second) {
+                second = l;
+            } else if (!(l == *second)) {
+                o.messages.push_back("Variável classificatória com mais de dois níveis");
+                return o;
+            }
+        }
+    }
+    out.line("População 1 :" + levelText(first, textClass));
+    out.line("População 2 :" + levelText(second, textClass));
+
+    Accumulator s1, s2;
+    long double v = 0;
+    for (int r = 0; r < t.recordCount(); ++r) {
+        if (t.isNullAt(r, classField) || !numberAt(t, r, field, v)) continue;
+        (levelAt(t, r, classField) == *first ? s1 : s2).add(v);
+    }
+    if (s1.count == 0 || s2.count == 0) {
+        o.messages.push_back("Amostras insuficientes");
+        return o;
+    }
+    // The entry window's texts: reals in exponent form, counts as whole numbers, 20 columns each.
+    const EditTexts edits{fmtSci(s1.mean(), 20), fmtInt(s1.count, 20), fmtSci(s2.mean(), 20), fmtInt(s2.count, 20),
+                          fmtSci(s1.variance(), 20), fmtSci(s2.variance(), 20), alphaText};
+    if (handedOver) *handedOver = edits;
+    Outcome interval = estimateFromSummary(EstimatedParameter::DiffMeans, edits, out);
+    interval.messages.insert(interval.messages.begin(), o.messages.begin(), o.messages.end());
+    return interval;
+}
+
+} // namespace quorel::desc
