@@ -1,6 +1,7 @@
 #include "descriptive/descriptive_table_driver.h"
 
 #include "descriptive/level_files.h"
+#include "descriptive/mean_median_tests.h"
 #include "descriptive/percentiles.h"
 #include "numerics/report_format.h"
 #include "numerics/report_sink.h"
@@ -46,6 +47,7 @@ void analyseSample(const std::vector<long double>& x, const DescriptiveOptions& 
     const BasicStatistics stats = basicStatistics(x);
     writeBasicStatistics(out, stats, o.decimals);
     if (o.percentiles) writePercentiles(out, x, o.percentileMethod, o.percentileRows, o.decimals);
+    if (o.meanTests) writeMeanMedianTests(out, x, stats, o);
 }
 
 void runDescriptiveTable(DataTable& table, const DescriptiveRun& run, ReportSink& out, Prompts& prompts,

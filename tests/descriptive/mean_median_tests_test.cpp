@@ -1,0 +1,144 @@
+// Tests on the mean and the median against R 4.2: t.test, binom.test, wilcox.test(exact = FALSE)
+// with and without correction, and the Iman (1974) t approximation computed from its formula.
+#include "descriptive/mean_median_tests.h"
+#include "numerics/report_sink.h"
+
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <numeric>
+#include <string>
+
+namespace quorel::desc {
+namespace {
+
+const std::vector<long double> kSample = [] {
+    std::vector<long double> x = {1.2L, 3.4L, 2.2L, 5.1L, 3.4L, 0.7L, 4.6L, 2.2L, 6.3L, 3.0L, 3.8L};
+    std::sort(x.begin(), x.end());
+    return x;
+}();
+
+TEST(MeanMedianTests, ThreeAlternativesAgainstR) {
+    struct Case {
+        Alternative h1;
+        long double tp, sp, pzc, pz, tc, ptc, t, pt;
+    } cases[] = {
+        {Alternative::TwoSided, 0.611825964319157L, 0.75390625L, 0.759006268528397L, 0.720405432108301L,
+         0.292422107297148L, 0.776593193591297L, 0.341745891324663L, 0.740386287588275L},
+        {Alternative::Greater, 0.305912982159579L, 0.376953125L, 0.379503134264199L, 0.360202716054151L,
+         0.292422107297148L, 0.388296596795648L, 0.341745891324663L, 0.370193143794138L},
+        {Alternative::Less, 0.694087017840421L, 0.828125L, 0.658747779801219L, 0.639797283945849L,
+         0.390566732942472L, 0.647399370916914L, 0.341745891324663L, 0.629806856205862L},
+    };
+    const BasicStatistics s = basicStatistics(kSample);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.h1));
+        const TTestResult t = tTest(s, 3.0L, 0.05L, c.h1);
+        EXPECT_NEAR(static_cast<double>(t.t_calc), 0.523803733317598, 1e-12);
+        EXPECT_NEAR(static_cast<double>(t.p), static_cast<double>(c.tp), 1e-10);
+        EXPECT_NEAR(static_cast<double>(t.tHalf), 2.22813885198627, 1e-9);
+        EXPECT_NEAR(static_cast<double>(t.tFull), 1.81246112281168, 1e-9);
+        EXPECT_EQ(t.df, 10);
+        const SignTestResult g = signTest(kSample, 3.0L, c.h1);
+        EXPECT_EQ(g.n_mais, 6);
+        EXPECT_EQ(g.n_efet, 10);
+        EXPECT_NEAR(static_cast<double>(g.p), static_cast<double>(c.sp), 1e-14);
+        const WilcoxonResult w = wilcoxonTest(kSample, 3.0L, c.h1);
+        EXPECT_EQ(w.ne, 10);
+        EXPECT_EQ(w.tPlus, 31);
+        EXPECT_EQ(w.tMinus, 24);
+        EXPECT_EQ(w.ties, 30);
+        EXPECT_EQ(w.tiedVariance, 95.625L);
+        EXPECT_NEAR(static_cast<double>(w.pzc), static_cast<double>(c.pzc), 1e-12);
+        EXPECT_NEAR(static_cast<double>(w.pz), static_cast<double>(c.pz), 1e-12);
+        EXPECT_NEAR(static_cast<double>(w.tc), static_cast<double>(c.tc), 1e-12);
+        EXPECT_NEAR(static_cast<double>(w.ptc), static_cast<double>(c.ptc), 1e-10);
+        EXPECT_NEAR(static_cast<double>(w.t), static_cast<double>(c.t), 1e-12);
+        EXPECT_NEAR(static_cast<double>(w.pt), static_cast<double>(c.pt), 1e-10);
+    }
+}
+
+TEST(MeanMedianTests, HandCheckedSmallSamples) {
+    const std::vector<long double> five = {1, 2, 3, 4, 5};
+    const WilcoxonResult w = wilcoxonTest(five, 0, Alternative::TwoSided);
+    EXPECT_EQ(w.tPlus, 15);
+    EXPECT_EQ(w.tMinus, 0);
+    EXPECT_EQ(w.mean, 7.5L);
+    EXPECT_EQ(w.variance, 13.75L);
+    EXPECT_EQ(w.tiedVariance, 13.75L);
+    EXPECT_NEAR(static_cast<double>(w.zc), 7.0 / std::sqrt(13.75), 1e-15);
+    EXPECT_NEAR(static_cast<double>(w.z), 7.5 / std::sqrt(13.75), 1e-15);
+    EXPECT_NEAR(static_cast<double>(w.tc), 3.1502461, 1e-7);
+    EXPECT_NEAR(static_cast<double>(w.t), 4.2426407, 1e-7);
+    EXPECT_NEAR(static_cast<double>(tTest(basicStatistics(five), 0, 0.05L, Alternative::TwoSided).t_calc), 4.2426407, 1e-7);
+
+    const WilcoxonResult tie = wilcoxonTest({1, 2, 2, 3}, 2, Alternative::TwoSided);
+    EXPECT_EQ(tie.ne, 2);
+    EXPECT_EQ(tie.tPlus, 1.5L);
+    EXPECT_EQ(tie.tMinus, 1.5L);
+    EXPECT_EQ(tie.ties, 6);
+    EXPECT_EQ(tie.variance, 1.25L);
+    EXPECT_EQ(tie.tiedVariance, 1.125L);
+
+    std::vector<long double> ten(10);
+    std::iota(ten.begin(), ten.end(), 1.0L);
+    EXPECT_NEAR(signTest(ten, 3, Alternative::TwoSided).p, 0.1796875L, 1e-15);
+    EXPECT_NEAR(signTest(ten, 3, Alternative::Greater).p, 0.08984375L, 1e-15);
+    EXPECT_NEAR(signTest(ten, 3, Alternative::Less).p, 0.98046875L, 1e-15);
+    EXPECT_EQ(tTest(basicStatistics({4, 4, 4}), 1, 0.05L, Alternative::TwoSided).t_calc, 1000000000.0L);
+}
+
+TEST(MeanMedianTests, SameSignAndSizeGivesAnInfiniteImanStatistic) {
+    // ne Vt+ = D^2: the t approximation is unbounded and its p-value is the limit.
+    const WilcoxonResult w = wilcoxonTest({5, 5, 5}, 1, Alternative::Greater);
+    EXPECT_TRUE(std::isinf(w.t));
+    EXPECT_EQ(w.pt, 0);
+}
+
+std::string R() { return std::string(80, '-'); }
+
+TEST(MeanMedianTests, ReportOfTheTTestAndOfSignTestsWithoutEffectiveSigns) {
+    DescriptiveOptions o;
+    o.tTest = o.signTest = o.wilcoxon = true;
+    o.m0 = 3;
+    o.decimals = 6;
+    StringReportSink out;
+    writeMeanMedianTests(out, {3, 3, 3}, basicStatistics({3, 3, 3}), o);
+    const std::string E = "\r\n", E2 = "\r\n\r\n";
+    const std::string median = R() + E2 + "      Teste de hipótese sobre a média (mediana) populacional " + E2 + R() + E2;
+    // A constant sample equal to m0: t = 1e9, p = 2(1 - F(1e9)) = 0 to the printed digits.
+    const std::string want =
+        R() + E2 + "      Teste de hipótese sobre a média populacional " + E2 + R() + E2 +
+        " Teste de t de Student - pressuposição de normalidade é assumida!" + E + R() + E +
+        " Teste para H0: Média populacional =                  3.000000" + E2 +
+        " tc =         1000000000.000000    Pr > |tc| =             0.000000" + E2 +
+        " Graus de liberdade =                    2" + E2 +
+        " t tabelado (quantil superior p/2 ou p)" + E2 +
+        " p =             0.050000" + E2 +
+        " t(p/2) =                  4.302653" + E2 +
+        " t(p) =                  2.919986" + E2 + R() + E2 + median + median;
+    EXPECT_EQ(out.text(), want);
+}
+
+TEST(MeanMedianTests, WilcoxonBlockForTheLowerAlternative) {
+    DescriptiveOptions o;
+    o.wilcoxon = true;
+    o.m0 = 0;
+    o.decimals = 4;
+    o.alternative = Alternative::Less;
+    StringReportSink out;
+    const std::vector<long double> five = {1, 2, 3, 4, 5};
+    writeMeanMedianTests(out, five, basicStatistics(five), o);
+    const std::string t = out.text();
+    EXPECT_NE(t.find("Soma dos postos com sinais positivos (T+): T+ =                   15.0000   \r\n\r\n"), std::string::npos);
+    EXPECT_NE(t.find("Tamanho efetivo amostral:        ne =                                   5   \r\n\r\n"), std::string::npos);
+    // Hand values: Zc = 8/sqrt(13.75) = 2.1574, tc = 8/sqrt((5*13.75 - 56.25)/4) = 4.5255.
+    EXPECT_NE(t.find("Zc = (T+ + 0.5 - Mt+)/(Vt+)^0.5 =               " + std::string(19, ' ') + "2.1574   \r\n"), std::string::npos);
+    EXPECT_NE(t.find("tc=" + std::string(45 + 19, ' ') + "4.5255   \r\n"), std::string::npos);
+    EXPECT_NE(t.find("tc=(T+ + 0.5 - Mt+)/{[ne*Vt+ - (T+ - Mt)^2]/(ne-1)}^0.5\r\nobs. Correção somente no numerador!!! \r\n"),
+              std::string::npos);
+    EXPECT_NE(t.find("<>: \"significa diferente de\"       \r\n"), std::string::npos);
+}
+
+} // namespace
+} // namespace quorel::desc
