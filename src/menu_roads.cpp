@@ -2,6 +2,8 @@
 
 #include "anova/anava_road.h"
 #include "numerics/probability_calculator_forms.h"
+#include "regression/shapiro_wilk_commands.h"
+#include "regression/shapiro_wilk_form.h"
 #include "shell/graph_form.h"
 #include "shell/main_window.h"
 #include "shell/prompts.h"
@@ -20,6 +22,9 @@ void connectMenuRoads() {
         prepareReport(ReportRoad::CalculoDeProbabilidade);
         calc::runCalculatorRoad(prompts(), FormNotaRich());
     });
+    connectRoad(w.Aplicar1, [] { regression::SW_Aplicar(FormNotaRich()); });
+    connectRoad(w.Calcularai1, [] { regression::SW_Calcular_ai(FormNotaRich()); });
+    connectRoad(w.Calcularprobabilidade1, [] { regression::SW_Calcular_Prob(FormNotaRich()); });
 }
 
 } // namespace quorel

@@ -1,0 +1,143 @@
+#include "regression/shapiro_wilk_commands.h"
+
+#include "numerics/report_format.h"
+#include "numerics/report_sink.h"
+#include "regression/shapiro_wilk.h"
+#include "shell/data_table.h"
+#include "shell/prompts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace quorel::regression {
+
+namespace {
+
+const char* const kAlgorithmLine = "Algoritmo usado: AS R94. T. Applied Statistic - Serie C (1995) vol.44, n4.";
+
+// Asks for the sample size; nullopt when cancelled or not a whole number.
+std::optional<std::int32_t> askSampleSize()
+{
+    const auto typed = prompts().inputBox(QStringLiteral("Tamanho da amostra"), QStringLiteral("entre com n"), QString());
+    if (!typed) return std::nullopt;
+    bool ok = false;
+    const int n = typed->trimmed().toInt(&ok, 10);
+    if (!ok) return std::nullopt;
+    return n;
+}
+
+void writeHeaderEnd(ReportSink& report, const char* columns)
+{
+    report.line(kAlgorithmLine);
+    report.line();
+    report.line();
+    report.line();
+    report.line(columns);
+}
+
+} // namespace
+
+void swWriteTestHeader(ReportSink& report)
+{
+    report.clear();
+    report.line("Teste de normalidade W de Shapiro-Wilk e seu valor de significância. ");
+    writeHeaderEnd(report, "Variável                               n               W      Pr<W");
+}
+
+std::vector<double> swReadColumn(const DataTable& table, int f)
+{
+    std::vector<double> x;
+    const int rows = table.recordCount();
+    x.reserve(static_cast<std::size_t>(rows));
+    for (int r = 0; r < rows; ++r)
+        if (!table.isNullAt(r, f)) x.push_back(table.numberAt(r, f));
+    return x;
+}
+
+void swTestLine(ReportSink& report, const QString& name, std::vector<double> sample)
+{
+    std::sort(sample.begin(), sample.end());
+    const auto n = static_cast<std::int32_t>(sample.size());
+    std::vector<double> a(sample.size() + 1, 0.0);
+    long double w = 0, pw = 0;
+    std::int32_t ifault = 0;
+    swilk(false, sample.data(), a.data(), n, n, n / 2, w, pw, ifault, SwilkComplete);
+
+    const std::u32string chars = name.toStdU32String();
+    std::string shown;
+    if (chars.size() > 30)
+        shown = QString::fromStdU32String(chars.substr(0, 30)).toStdString();
+    else if (chars.size() < 30)
+        shown = padRight(name.toStdString(), 31);
+    else
+        shown = name.toStdString();
+    report.line(shown + " " + fmtInt(n, 8) + " " + fmtFixed(w, 15, 13) + " " + fmtFixed(pw, 9, 7));
+}
+
+void swTestFields(ReportSink& report, const DataTable& table, const std::vector<int>& chosen)
+{
+    swWriteTestHeader(report);
+    for (int f = 0; f < table.fieldCount(); ++f) {
+        if (std::find(chosen.begin(), chosen.end(), f) == chosen.end()) continue;
+        if (isTextKind(table.field(f).kind)) continue;
+        swTestLine(report, table.field(f).name, swReadColumn(table, f));
+    }
+    report.append("\r\n\r\n\r\n\r\n");
+}
+
+void SW_Calcular_ai(ReportSink& report)
+{
+    report.clear();
+    report.line("Valores de ai da distribuição normal, que");
+    report.line("são assintoticamente  proporcionais   as");
+    report.line("correspondentes estatísticas de ordem");
+    report.line("esperadas da distribuição normal");
+    writeHeaderEnd(report, "observação (i)              a(i) ");
+
+    const auto typed = askSampleSize();
+    if (!typed) return;
+    const std::int32_t n = *typed;
+    if (n < 0 || n > kSwMaxCoefficientN) {
+        prompts().showMessage(QStringLiteral("Tamanho da amostra fora de faixa (0..%1)").arg(kSwMaxCoefficientN));
+        return;
+    }
+    std::vector<double> a(static_cast<std::size_t>(n) + 1, 0.0);
+    long double w = 0, pw = 0;
+    std::int32_t ifault = 0;
+    swilk(false, nullptr, a.data(), n, n, n / 2, w, pw, ifault, SwilkCoefficients);
+    const std::int32_t rows = n / 2 + (n % 2 != 0 ? 1 : 0);
+    std::string text;
+    for (std::int32_t i = 1; i <= rows; ++i)
+        text += fmtInt(i, 12) + " " + fmtFixed(a[static_cast<std::size_t>(i - 1)], 18, 9) + "\r\n";
+    text += "\r\n\r\n\r\n\r\n";
+    report.append(text);
+    report.show();
+}
+
+void SW_Calcular_Prob(ReportSink& report)
+{
+    report.clear();
+    report.line("Probabilidades do teste Wde Shapiro-Wilk e seu valor de significância. ");
+    writeHeaderEnd(report, "        n               W      Pr<W");
+
+    const auto typed = askSampleSize();
+    if (!typed) return;
+    const std::int32_t n = *typed;
+    const auto wText = prompts().inputBox(QStringLiteral("Valor de W"), QStringLiteral("entre com Wc"), QString());
+    if (!wText) return;
+    long double w = 0;
+    if (!parseTyped(wText->toStdString(), w)) return;
+    if (!(w >= 0 && w <= 1)) {
+        prompts().showMessage(QStringLiteral("Limite de W fora de faixa (0..1])"));
+        return;
+    }
+    long double pw = 0;
+    std::int32_t ifault = 0;
+    swilk(false, nullptr, nullptr, n, n, n / 2, w, pw, ifault, SwilkProbability);
+    if (pw < 0) pw = 1e-19L;
+    report.line(fmtInt(n, 9) + " " + fmtFixed(w, 15, 13) + " " + fmtFixed(pw, 7, 7));
+    report.show();
+}
+
+} // namespace quorel::regression
