@@ -1,0 +1,170 @@
+// Options, levels and observations of the bootstrap comparisons, and the run driver.
+#include "anova/bootstrap_engine.h"
+
+#include "numerics/probability_calculators.h"
+#include "numerics/report_format.h"
+#include "numerics/report_sink.h"
+#include "shell/command_guard.h"
+#include "shell/data_table.h"
+#include "shell/prompts.h"
+
+namespace quorel::anova::boot {
+
+bool leOpcoes(const std::string& cd, const std::string& nsimboot, const std::string& ealpha, BootOptions& o) {
+    long long i = 0;
+    o.Casas_Dec = calc::parseInteger(cd, i) ? static_cast<std::int32_t>(i) : 6;
+    if (o.Casas_Dec < 0) o.Casas_Dec = 0;
+    if (o.Casas_Dec > 20) o.Casas_Dec = 6;
+
+    o.N_Boot = calc::parseInteger(nsimboot, i) ? static_cast<std::int32_t>(i) : 2000;
+    if (o.N_Boot < 2) o.N_Boot = 2000;
+
+    long double a = 0;
+    o.Alpha_Boot = parseTyped(ealpha, a) ? a : 0.05L;
+    if (o.Alpha_Boot > 0.9999L) o.Alpha_Boot = 0.9999L;
+    if (o.Alpha_Boot < 0.00001L) o.Alpha_Boot = 0.0001L;
+    return o.N_Boot <= kMaxReamostragens;
+}
+
+std::string nomeNumerico(long double x, std::int32_t casasDec) { return fmtFixed(x, 16, casasDec); }
+
+namespace {
+
+bool campoNumerico(const DataTable& t, int f) { return t.field(f).kind == KindNumber; }
+
+// The level name of a record's classification value.
+std::string nomeDoNivel(const BootState& s, const DataTable& t, int row) {
+    const int f = s.Indice_Classe;
+    if (campoNumerico(t, f)) return nomeNumerico(t.numberAt(row, f), s.Casas_Dec);
+    return t.textAt(row, f).toStdString();
+}
+
+// A record takes part when its classification and its response are both present.
+bool registroUsado(const BootState& s, const DataTable& t, int row) {
+    if (t.isNullAt(row, s.Indice_Classe)) return false;
+    const int r = s.Indice_Resposta;
+    return !(r >= 0 && r < t.fieldCount() && t.isNullAt(row, r));
+}
+
+long double resposta(const DataTable& t, int row, int f) {
+    if (campoNumerico(t, f)) return t.numberAt(row, f);
+    const QString text = t.textAt(row, f);
+    long double v = 0;
+    if (!parseTyped(text.toStdString(), v))
+        throw CommandError("\"" + text.toStdString() + "\" is an invalid float");
+    return v;
+}
+
+void Insere_Nivel(BootState& s, const std::string& nome) {
+    if (std::int32_t l = Acha_Nivel(s, nome)) {
+        ++s.Niveis[static_cast<std::size_t>(l)].n;
+        return;
+    }
+    Tr novo;
+    novo.nome = nome;
+    novo.n = 1;
+    novo.indice = s.k() + 1;
+    s.Niveis.push_back(novo);
+}
+
+} // namespace
+
+std::int32_t Acha_Nivel(const BootState& s, const std::string& nome) {
+    for (std::int32_t l = 1; l <= s.k(); ++l)
+        if (s.Niveis[static_cast<std::size_t>(l)].nome == nome) return l;
+    return 0;
+}
+
+void Le_Niveis(BootState& s, const DataTable& t) {
+    s.Niveis.assign(1, Tr{});
+    std::int32_t registros = 0;
+    for (int row = 0; row < t.recordCount(); ++row) {
+        ++registros;
+        if (registroUsado(s, t, row)) Insere_Nivel(s, nomeDoNivel(s, t, row));
+    }
+    const std::int32_t k = s.k();
+    s.Dados_Obs.nl = k;
+    s.Dados_Obs.nc = registros;
+    s.Dados_Obs.M.assign(static_cast<std::size_t>(k), {});
+    s.Dados_Boot.M.assign(static_cast<std::size_t>(k), {});
+    for (std::int32_t l = 1; l <= k; ++l) {
+        const auto n = static_cast<std::size_t>(s.Niveis[static_cast<std::size_t>(l)].n);
+        s.Dados_Obs.M[static_cast<std::size_t>(l - 1)].assign(n, 0);
+        s.Dados_Boot.M[static_cast<std::size_t>(l - 1)].assign(n, 0);
+    }
+}
+
+void Le_Observacoes(BootState& s, const DataTable& t) {
+    for (std::size_t l = 1; l < s.Niveis.size(); ++l) s.Niveis[l].n_obs = 0;
+    for (int row = 0; row < t.recordCount(); ++row) {
+        if (!registroUsado(s, t, row)) continue;
+        std::int32_t l = Acha_Nivel(s, nomeDoNivel(s, t, row));
+        if (l == 0) l = 1;
+        Tr& nivel = s.Niveis[static_cast<std::size_t>(l)];
+        s.Dados_Obs.M[static_cast<std::size_t>(l - 1)][static_cast<std::size_t>(nivel.n_obs)] =
+            resposta(t, row, s.Indice_Resposta);
+        ++nivel.n_obs;
+    }
+}
+
+void Analisar(const BootOptions& o, const DataTable& t, ReportSink& report, Prompts& prompts) {
+    report.clear();
+    report.append("Procedimentos de comparações múltiplas via bootstrap\r\nTrelvic - Versão 1.0\r\n\r\n\r\n");
+    report.append(" Arquivo:  \r\n" + o.arquivo + "\r\n\r\n");
+    if (!t.active() || o.Indice_Classe < 0 || o.Indice_Classe >= t.fieldCount()) {
+        prompts.showMessage(QStringLiteral("Você precisa associar um arquivo e uma variável antes."));
+        return;
+    }
+
+    BootState s;
+    s.Casas_Dec = o.Casas_Dec;
+    s.N_Boot = o.N_Boot;
+    s.Alpha_Boot = o.Alpha_Boot;
+    s.Indice_Classe = o.Indice_Classe;
+    s.nomeClasse = t.field(o.Indice_Classe).name.toStdString();
+    const bool analisa = o.Indice_Resposta >= 0 && o.Indice_Resposta < t.fieldCount() &&
+                         o.Indice_Resposta != o.Indice_Classe;
+    s.Indice_Resposta = analisa ? o.Indice_Resposta : -1;
+    Le_Niveis(s, t);
+
+    if (o.procedimento == Procedimento::Controle) {
+        nome_cont& c = s.Controle;
+        c.e_texto = campoNumerico(t, o.Indice_Classe) ? 0 : 1;
+        if (c.e_texto == 1) {
+            c.nome = o.controle;
+        } else {
+            long double v = 0;
+            c.valor = parseTyped(o.controle, v) ? v : 1;
+            c.nome = nomeNumerico(c.valor, s.Casas_Dec);
+        }
+        c.indice = 1;
+        if (std::int32_t l = Acha_Nivel(s, c.nome)) c.indice = l;
+    }
+
+    if (!analisa) return;
+    if (s.k() == 0) {
+        prompts.showMessage(QStringLiteral("Não há observações da variável para analisar."));
+        return;
+    }
+    Le_Observacoes(s, t);
+    report.append(" Análise da variável:  " + t.field(o.Indice_Resposta).name.toStdString() + "\r\n\r\n");
+    switch (o.procedimento) {
+    case Procedimento::Tukey:
+        report.append("Comparações múltiplas bootstrap análogas ao procedimento de Tukey\r\n\r\n");
+        ZBT_Boot(s, 1, report);
+        break;
+    case Procedimento::SNK:
+        report.append("Comparações múltiplas bootstrap análogas ao procedimento SNK\r\n\r\n");
+        ZBT_Boot(s, 2, report);
+        break;
+    case Procedimento::ScottKnott:
+        report.append("Análise de agrupamento de Scott e Knott via bootstrap\r\n\r\n");
+        SK_Boot(s, report);
+        break;
+    case Procedimento::Controle:
+        ZBT_Boot_Controle(s, report);
+        break;
+    }
+}
+
+} // namespace quorel::anova::boot

@@ -1,0 +1,303 @@
+// Bootstrap comparisons of all pairs and with a control, their groups, and the Scott-Knott-like
+// partitions. The random pieces are checked against a recomputation in the test from the same
+// seeded draws (plain two-pass statistics, brute-force counts); groups and partitions by hand.
+#include "bootstrap_fixture.h"
+
+#include "numerics/report_sink.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace quorel;
+using namespace quorel::anova::boot;
+using quorel::test::Sorteio;
+
+namespace {
+
+// Four levels with close means: A 5.125 (n 4), B 5.4667 (n 3), C 5.7 (n 5), D 6.7667 (n 3).
+void loadQuatroNiveis() {
+    const std::vector<std::pair<const char*, std::vector<double>>> dados = {
+        {"A", {5.1, 4.8, 5.6, 5.0}}, {"B", {5.3, 5.9, 5.2}}, {"C", {5.8, 6.1, 5.4, 5.7, 5.5}}, {"D", {7.0, 6.4, 6.9}}};
+    std::vector<std::vector<Value>> rows;
+    for (const auto& [g, ys] : dados)
+        for (double y : ys) rows.push_back({QString::fromLatin1(g), y});
+    test::loadTable({{"G", KindText}, {"Y", KindNumber}}, rows);
+}
+
+long double harmonica(const std::vector<std::vector<long double>>& y) {
+    long double inv = 0;
+    for (const auto& n : y) inv += 1.0L / n.size();
+    return y.size() / inv;
+}
+
+long double quantil(std::vector<long double> v, long double alpha) {
+    std::sort(v.begin(), v.end());
+    const long double x = v.size() * (1 - alpha);
+    const auto i = static_cast<std::size_t>(x);
+    if (i == 0) return 0;
+    const long double f = x - i;
+    return (1 - f) * v[i - 1] + f * v[i];
+}
+
+// Positions (from 0) of the means sorted ascending.
+std::vector<std::size_t> ordem(const std::vector<long double>& m) {
+    std::vector<std::size_t> o(m.size());
+    for (std::size_t i = 0; i < o.size(); ++i) o[i] = i;
+    std::sort(o.begin(), o.end(), [&](std::size_t a, std::size_t b) { return m[a] < m[b]; });
+    return o;
+}
+
+// A state holding only sorted means and the error term, for the groups and partitions.
+BootState medias(const std::vector<long double>& m, long double qmErro = 4, long double harm = 4) {
+    BootState s;
+    s.Niveis.assign(m.size() + 1, Tr{});
+    for (std::size_t p = 0; p < m.size(); ++p) {
+        s.Niveis[p + 1].nome = "T" + std::to_string(p + 1);
+        s.Medias_Obs.push_back({m[p], 0, static_cast<std::int32_t>(p + 1), 1});
+    }
+    s.Anava_Obs.QM_Erro = qmErro;
+    s.Media_Harm = harm;
+    return s;
+}
+
+std::vector<std::pair<int, int>> pares(const std::vector<gr>& g) {
+    std::vector<std::pair<int, int>> r;
+    for (const gr& q : g) r.push_back({q.ini, q.fim});
+    return r;
+}
+
+} // namespace
+
+TEST(BootstrapPairs, ProbabilitiesAndCriticalValuesMatchARecomputationFromTheSameDraws) {
+    loadQuatroNiveis();
+    const int B = 300;
+    BootState s = test::estadoDaTabela(B, 0.05L);
+    const auto dados = s.Dados_Obs.M;
+    globalRandom().seed(4242);
+    StringReportSink report;
+    ZBT_Boot(s, 2, report);
+
+    const long double r = harmonica(dados);
+    const test::UmaVia obs = test::umaVia(dados);
+    const std::vector<long double> mObs = {obs.medias[0], obs.medias[1], obs.medias[2], obs.medias[3]};
+    const long double epObs = std::sqrt(obs.qmErro / r);
+    const int k = 4, nComp = 6;
+    std::vector<std::vector<long long>> corr(k + 1, std::vector<long long>(k + 1, 0)), adj = corr;
+    std::vector<long double> maximos;
+    std::vector<std::vector<long double>> porPasso(k);
+    Sorteio g(4242);
+    for (int b = 0; b < B; ++b) {
+        const test::UmaVia u = test::umaVia(test::reamostra(g, dados));
+        std::vector<long double> m = u.medias;
+        std::sort(m.begin(), m.end());
+        const long double ep = std::sqrt(u.qmErro / r);
+        std::vector<long double> d;
+        std::vector<long double> passo(k, -1);
+        for (int i = 0; i < k; ++i)
+            for (int j = i + 1; j < k; ++j) {
+                d.push_back(std::fabs(m[j] - m[i]) / ep);
+                passo[j - i] = std::max(passo[j - i], d.back());
+            }
+        const long double maximo = *std::max_element(d.begin(), d.end());
+        maximos.push_back(maximo);
+        for (int s2 = 1; s2 < k; ++s2) porPasso[s2].push_back(passo[s2]);
+        for (int i = 1; i <= k; ++i)
+            for (int j = i + 1; j <= k; ++j) {
+                const long double t = (mObs[j - 1] - mObs[i - 1]) / epObs;   // A < B < C < D already
+                corr[i][j] += std::count_if(d.begin(), d.end(), [&](long double x) { return t <= x; });
+                adj[i][j] += t <= maximo;
+            }
+    }
+    long long algumaContagem = 0;
+    for (int i = 1; i <= k; ++i)
+        for (int j = i + 1; j <= k; ++j) {
+            EXPECT_NEAR(s.P_Valores[i][j], corr[i][j] / static_cast<long double>(nComp * B), 1e-15) << i << j;
+            EXPECT_NEAR(s.P_Valores[j][i], adj[i][j] / static_cast<long double>(B), 1e-15) << i << j;
+            // Each resample's maximum is at least every one of its pair statistics.
+            EXPECT_GE(s.P_Valores[j][i], s.P_Valores[i][j]);
+            algumaContagem += corr[i][j];
+        }
+    EXPECT_GT(algumaContagem, 0);   // the case exercises the counts
+    EXPECT_NEAR(s.Q_Max, quantil(maximos, 0.05L), 1e-12);
+    for (int d = 1; d < k; ++d) EXPECT_NEAR(s.Q_Passo[d], quantil(porPasso[d], 0.05L), 1e-12) << d;
+    EXPECT_NE(report.text().find("Teste de bootstrap análogo ao processo de SNK"), std::string::npos);
+}
+
+TEST(BootstrapPairs, TwoLevelsGiveEqualCorrectedAndAdjustedProbabilities) {
+    test::loadTable({{"G", KindText}, {"Y", KindNumber}},
+                    {{QString("a"), 1.0}, {QString("a"), 2.5}, {QString("a"), 1.7}, {QString("b"), 2.0}, {QString("b"), 2.9}});
+    BootState s = test::estadoDaTabela(500);
+    globalRandom().seed(1);
+    StringReportSink report;
+    ZBT_Boot(s, 1, report);
+    EXPECT_EQ(s.P_Valores[1][2], s.P_Valores[2][1]);
+    EXPECT_GT(s.P_Valores[1][2], 0);
+}
+
+TEST(BootstrapControl, ProbabilitiesMatchARecomputationAndDifferencesKeepTheirSign) {
+    loadQuatroNiveis();
+    const int B = 200;
+    BootState s = test::estadoDaTabela(B, 0.10L);
+    s.Controle.indice = 4;   // D, the largest mean
+    const auto dados = s.Dados_Obs.M;
+    globalRandom().seed(77);
+    StringReportSink report;
+    ZBT_Boot_Controle(s, report);
+
+    const long double r = harmonica(dados);
+    const test::UmaVia obs = test::umaVia(dados);
+    const long double epObs = std::sqrt(obs.qmErro / r);
+    std::vector<long long> corr(4, 0), adj(4, 0);
+    std::vector<long double> maximos;
+    Sorteio g(77);
+    for (int b = 0; b < B; ++b) {
+        const test::UmaVia u = test::umaVia(test::reamostra(g, dados));
+        const long double ep = std::sqrt(u.qmErro / r);
+        std::vector<long double> d;
+        for (int l = 0; l < 3; ++l) d.push_back(std::fabs(u.medias[3] - u.medias[l]) / ep);
+        const long double maximo = *std::max_element(d.begin(), d.end());
+        maximos.push_back(maximo);
+        for (int l = 0; l < 3; ++l) {
+            const long double t = std::fabs(obs.medias[3] - obs.medias[l]) / epObs;
+            corr[l] += std::count_if(d.begin(), d.end(), [&](long double x) { return t <= x; });
+            adj[l] += t <= maximo;
+        }
+    }
+    for (int l = 0; l < 3; ++l) {
+        EXPECT_NEAR(s.P_Valores[l + 1][1], corr[l] / (3.0L * B), 1e-15) << l;
+        EXPECT_NEAR(s.P_Valores[l + 1][2], adj[l] / static_cast<long double>(B), 1e-15) << l;
+    }
+    EXPECT_NEAR(s.Q_Max, quantil(maximos, 0.10L), 1e-12);
+    // Every difference from the control is negative in the report.
+    const std::string t = report.text();
+    const std::size_t tabela = t.find("k:testemunha");
+    ASSERT_NE(tabela, std::string::npos);
+    for (const char* linha : {"\r\n     1           -1.641667 ", "\r\n     2           -1.300000 ", "\r\n     3           -1.066667 "})
+        EXPECT_NE(t.find(linha, tabela), std::string::npos) << linha;
+}
+
+TEST(BootstrapGroups, TukeyLikeGroupsFromTheLeastSignificantDifference) {
+    BootState s = medias({1, 2, 3, 10, 11, 20});
+    s.Q_Max = 1.5;   // DMS = 1.5 * sqrt(4 / 4)
+    long double dms = 0;
+    EXPECT_EQ(pares(Grupos_Tukey_Boot(s, dms)), (std::vector<std::pair<int, int>>{{1, 2}, {2, 3}, {4, 5}, {6, 6}}));
+    EXPECT_EQ(dms, 1.5L);
+    s.Q_Max = 30;   // larger than the whole range: one group
+    EXPECT_EQ(pares(Grupos_Tukey_Boot(s, dms)), (std::vector<std::pair<int, int>>{{1, 6}}));
+}
+
+TEST(BootstrapGroups, SnkLikeGroupsPerNumberOfMeansSortedByFirstPosition) {
+    BootState s = medias({1, 5, 5.5, 6}, 9, 1);   // standard error 3
+    s.Q_Passo = {0, 0.2L, 0.4L, 2.0L / 3};          // DMS 0.6, 1.2, 2 for 2, 3, 4 means
+    std::vector<long double> dms;
+    EXPECT_EQ(pares(Grupos_SNK_Boot(s, dms)), (std::vector<std::pair<int, int>>{{1, 1}, {2, 4}}));
+    EXPECT_NEAR(dms[1], 0.6L, 1e-15);
+    EXPECT_NEAR(dms[3], 2.0L, 1e-15);
+
+    s = medias({1, 2, 3, 10}, 1, 1);
+    s.Q_Passo = {0, 1.5L, 2.5L, 3};
+    EXPECT_EQ(pares(Grupos_SNK_Boot(s, dms)), (std::vector<std::pair<int, int>>{{1, 3}, {4, 4}}));
+}
+
+TEST(BootstrapPartitions, SplitsAreRecordedInPreOrderAtTheBestCut) {
+    BootState s = medias({1, 2, 10, 11});
+    s.Particoes.assign(4, part{});
+    Particiona_Obs(s, 0, 3);
+    ASSERT_EQ(s.N_Part, 3);
+    const int esperado[4][4] = {{}, {0, 1, 2, 3}, {0, 0, 1, 1}, {2, 2, 3, 3}};
+    const long double l0[] = {0, 10, 1, 1};
+    for (int p = 1; p <= 3; ++p) {
+        const part& q = s.Particoes[p];
+        EXPECT_EQ((std::vector<int>{q.DI, q.DF, q.EI, q.EF}),
+                  (std::vector<int>{esperado[p][0], esperado[p][1], esperado[p][2], esperado[p][3]})) << p;
+        EXPECT_EQ(q.L0, l0[p]);
+    }
+
+    // Means 0, 1, 2: both cuts give B0 = 1.5; the later one wins.
+    s = medias({0, 1, 2});
+    s.Particoes.assign(3, part{});
+    Particiona_Obs(s, 0, 2);
+    EXPECT_EQ(s.Particoes[1].DF, 1);
+    EXPECT_EQ(s.Particoes[1].EI, 2);
+    EXPECT_EQ(s.Particoes[2].DI, 0);
+    EXPECT_EQ(s.Particoes[2].EF, 1);
+}
+
+TEST(BootstrapPartitions, DecisionVisitsOnlySignificantSubtreesAndNumbersRuns) {
+    BootState s = medias({1, 2, 10, 11});
+    s.Alpha_Boot = 0.05L;
+    s.Particoes.assign(4, part{});
+    Particiona_Obs(s, 0, 3);
+    s.Particoes[1].P = 0.5L;   // top not significant: a significant lower split is never reached
+    s.Particoes[2].P = 0;
+    s.Prox_Grupo = 1;
+    Decide_SK_Boot(s, 0, 3);
+    Numera_Grupos_SK(s);
+    for (const tipotr& m : s.Medias_Obs) EXPECT_EQ(m.grupo, 1);
+
+    s = medias({1, 2, 10, 11});
+    s.Alpha_Boot = 0.05L;
+    s.Particoes.assign(4, part{});
+    Particiona_Obs(s, 0, 3);
+    s.Particoes[1].P = 0.01L;
+    s.Particoes[2].P = 0.05L;   // at the level: significant
+    s.Particoes[3].P = 0.9L;
+    s.N_Part = 0;
+    s.Prox_Grupo = 1;
+    Decide_SK_Boot(s, 0, 3);
+    EXPECT_EQ(s.N_Part, 2);
+    Numera_Grupos_SK(s);
+    const int grupos[] = {1, 2, 3, 3};
+    for (int p = 0; p < 4; ++p) EXPECT_EQ(s.Medias_Obs[p].grupo, grupos[p]) << p;
+}
+
+TEST(BootstrapPartitions, ProbabilitiesMatchARecomputationFromTheSameDraws) {
+    loadQuatroNiveis();
+    const int B = 150;
+    BootState s = test::estadoDaTabela(B, 0.05L);
+    const auto dados = s.Dados_Obs.M;
+    globalRandom().seed(5);
+    StringReportSink report;
+    SK_Boot(s, report);
+    ASSERT_EQ(s.Particoes.size(), 4u);
+
+    const test::UmaVia obs = test::umaVia(dados);
+    const std::vector<std::size_t> o = ordem(obs.medias);
+    Sorteio g(5);
+    std::vector<long long> conta(4, 0);
+    long long maioresF = 0;
+    for (int b = 0; b < B; ++b) {
+        if (obs.fc <= test::umaVia(test::reamostra(g, dados)).fc) ++maioresF;
+        for (int p = 1; p <= 3; ++p) {
+            const part& q = s.Particoes[p];
+            const int n = q.EF - q.DI + 1;
+            std::vector<const std::vector<long double>*> pool;
+            for (int i = q.DI; i <= q.EF; ++i) pool.push_back(&dados[o[i]]);
+            std::vector<long double> m(n, 0);
+            for (int i = 0; i < n; ++i)
+                for (std::size_t j = 0; j < pool[i]->size(); ++j) {
+                    const std::uint32_t a = g.below(n);
+                    const std::uint32_t x = g.below(static_cast<std::uint32_t>(pool[a]->size()));
+                    m[i] = m[i] + (*pool[a])[x] / pool[i]->size();
+                }
+            const long double amplitude = *std::max_element(m.begin(), m.end()) - *std::min_element(m.begin(), m.end());
+            conta[p] += q.L0 <= amplitude;
+        }
+    }
+    for (int p = 1; p <= 3; ++p) EXPECT_NEAR(s.Particoes[p].P, conta[p] / static_cast<long double>(B), 1e-15) << p;
+    EXPECT_NEAR(s.Anava_Boot.Pr, maioresF / static_cast<long double>(B), 1e-15);
+    // The observed ranges: the sorted means are A, B, C, D.
+    EXPECT_NEAR(s.Particoes[1].L0, obs.medias[3] - obs.medias[0], 1e-14);
+}
+
+TEST(BootstrapPartitions, ASingleLevelHasNoPartition) {
+    test::loadTable({{"G", KindText}, {"Y", KindNumber}}, {{QString("a"), 1.0}, {QString("a"), 2.0}});
+    BootState s = test::estadoDaTabela(20);
+    globalRandom().seed(2);
+    StringReportSink report;
+    SK_Boot(s, report);
+    EXPECT_EQ(s.Medias_Obs[0].grupo, 1);
+    EXPECT_NE(report.text().find("Partição #"), std::string::npos);
+}
