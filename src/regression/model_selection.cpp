@@ -169,12 +169,16 @@ PartialTest partialTest(const RegressionFit& f, int term) {
     return t;
 }
 
+void checkSelectionOptions(const SelectionOptions& opt) {
+    if (opt.method != SelectionMethod::Forward) (void)levelOf(opt.alphaPermanence);
+    if (opt.method != SelectionMethod::Backward) (void)levelOf(opt.alphaEntry);
+}
+
 void runModelSelection(ReportSink& sink, const DataTable& table, const ModelTerms& candidates,
                        const std::vector<int>& responses, const SelectionOptions& opt) {
-    const bool needP = opt.method != SelectionMethod::Forward;
-    const bool needE = opt.method != SelectionMethod::Backward;
-    const long double alphaP = needP ? levelOf(opt.alphaPermanence) : 0;
-    const long double alphaE = needE ? levelOf(opt.alphaEntry) : 0;
+    checkSelectionOptions(opt);
+    const long double alphaP = opt.method != SelectionMethod::Forward ? levelOf(opt.alphaPermanence) : 0;
+    const long double alphaE = opt.method != SelectionMethod::Backward ? levelOf(opt.alphaEntry) : 0;
     for (int j : responses) checkResponseField(table, j);
     for (int j : responses) {
         Selection s(sink, table, candidates, j, opt);

@@ -31,6 +31,9 @@ struct PartialTest {
 };
 PartialTest partialTest(const RegressionFit& fit, int term);
 
+// Throws CommandError when a level the chosen procedure needs is not a number.
+void checkSelectionOptions(const SelectionOptions& options);
+
 // Runs the chosen procedure for every response (0-based fields, in table order), writing to the
 // report. Records with a missing value in the response or in a field any candidate reads are left
 // out of every fit of that response. Throws CommandError when a level the procedure needs is not

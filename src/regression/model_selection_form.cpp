@@ -1,0 +1,122 @@
+#include "regression/model_selection_form.h"
+
+#include "numerics/report_sink.h"
+#include "regression/regression_fit_form.h"
+#include "shell/command_guard.h"
+#include "shell/data_table.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace quorel::regression {
+
+TRL5::TRL5(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("RL5"));
+    setWindowTitle(QStringLiteral("Opção de seleção"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    auto* frame = new QGroupBox(QStringLiteral("Opção de seleção de modelo"), this);
+    auto* radios = new QVBoxLayout(frame);
+    auto radio = [&](const char* name, const char* caption) {
+        auto* r = new QRadioButton(QString::fromLatin1(caption), frame);
+        r->setObjectName(QString::fromLatin1(name));
+        radios->addWidget(r);
+        return r;
+    };
+    rd_back = radio("rd_back", "Backward");
+    rd_forw = radio("rd_forw", "Forward");
+    Rd_sw = radio("Rd_sw", "Stepwise");
+    Lb_alfa_p = new QLabel(QStringLiteral("Nível de significância de permanência:"), this);
+    Ed_alfa_p = new QLineEdit(QStringLiteral("0.05"), this);
+    Ed_alfa_p->setObjectName(QStringLiteral("Ed_alfa_p"));
+    Lb_alfa_e = new QLabel(QStringLiteral("Nível de significância de entrada:"), this);
+    Ed_alfa_e = new QLineEdit(QStringLiteral("0.05"), this);
+    Ed_alfa_e->setObjectName(QStringLiteral("Ed_alfa_e"));
+    Ok = new QPushButton(QStringLiteral("Ok"), this);
+    Ok->setObjectName(QStringLiteral("Ok"));
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(frame, 0, 0, 1, 2);
+    layout->addWidget(Lb_alfa_p, 1, 0);
+    layout->addWidget(Ed_alfa_p, 1, 1);
+    layout->addWidget(Lb_alfa_e, 2, 0);
+    layout->addWidget(Ed_alfa_e, 2, 1);
+    layout->addWidget(Ok, 3, 1);
+    connect(Ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(rd_back, &QRadioButton::clicked, this, [this] { rd_backClick(); });
+    connect(rd_forw, &QRadioButton::clicked, this, [this] { rd_forwClick(); });
+    connect(Rd_sw, &QRadioButton::clicked, this, [this] { Rd_swClick(); });
+}
+
+void TRL5::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) FormActivate();
+    // Centred on the desktop.
+    if (auto* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
+}
+
+void TRL5::FormActivate() {
+    rd_back->setChecked(true);
+    rd_backClick();
+}
+
+void TRL5::rd_backClick() {
+    if (!rd_back->isChecked()) return;
+    Lb_alfa_p->setVisible(true);
+    Ed_alfa_p->setVisible(true);
+    Lb_alfa_e->setVisible(false);
+    Ed_alfa_e->setVisible(false);
+}
+
+void TRL5::rd_forwClick() {
+    Lb_alfa_p->setVisible(false);
+    Ed_alfa_p->setVisible(false);
+    Lb_alfa_e->setVisible(true);
+    Ed_alfa_e->setVisible(true);
+}
+
+void TRL5::Rd_swClick() {
+    for (QWidget* w : std::initializer_list<QWidget*>{Lb_alfa_p, Ed_alfa_p, Lb_alfa_e, Ed_alfa_e}) w->setVisible(true);
+}
+
+SelectionOptions TRL5::options() const {
+    SelectionOptions o;
+    o.method = rd_forw->isChecked() ? SelectionMethod::Forward
+               : Rd_sw->isChecked() ? SelectionMethod::Stepwise
+                                    : SelectionMethod::Backward;
+    o.alphaPermanence = Ed_alfa_p->text().toStdString();
+    o.alphaEntry = Ed_alfa_e->text().toStdString();
+    return o;
+}
+
+TRL5& RL5() {
+    static TRL5* d = new TRL5;
+    return *d;
+}
+
+void Executa_Selecao(ReportSink& report) {
+    TRL1& rl1 = RL1();
+    if (rl1.exec() != QDialog::Accepted || rl1.Cancela) return;
+    TRL5& rl5 = RL5();
+    rl5.exec();
+    const bool ran = runCommand([&] {
+        runOnTable([&](DataTable& table) {
+            // Everything the run needs is checked before the report is emptied.
+            const ModelTerms candidates = prepareTerms(table, rl1.modelTerms());
+            const std::vector<int> responses = rl1.responses();
+            const SelectionOptions options = rl5.options();
+            checkSelectionOptions(options);
+            for (int j : responses) checkResponseField(table, j);
+            report.clear();
+            report.setFont("Courier New", 8);
+            runModelSelection(report, table, candidates, responses, options);
+        });
+    });
+    if (ran) report.show();
+}
+
+} // namespace quorel::regression
