@@ -2,6 +2,8 @@
 
 #include "anova/anava_road.h"
 #include "numerics/probability_calculator_forms.h"
+#include "regression/model_selection_form.h"
+#include "regression/regression_fit_form.h"
 #include "regression/shapiro_wilk_commands.h"
 #include "regression/shapiro_wilk_form.h"
 #include "shell/graph_form.h"
@@ -25,6 +27,15 @@ void connectMenuRoads() {
     connectRoad(w.Aplicar1, [] { regression::SW_Aplicar(FormNotaRich()); });
     connectRoad(w.Calcularai1, [] { regression::SW_Calcular_ai(FormNotaRich()); });
     connectRoad(w.Calcularprobabilidade1, [] { regression::SW_Calcular_Prob(FormNotaRich()); });
+    // Linear regression and model selection leave the data table closed.
+    connectRoad(w.Regressaolinear1, [] {
+        regression::Executa_Regressao(FormNotaRich());
+        regression::closeTableAfterRoad();
+    });
+    connectRoad(w.Selecao1, [] {
+        regression::Executa_Selecao(FormNotaRich());
+        regression::closeTableAfterRoad();
+    });
 }
 
 } // namespace quorel
