@@ -1,5 +1,6 @@
 #include "descriptive/descriptive_table_driver.h"
 
+#include "descriptive/frequency_distribution.h"
 #include "descriptive/level_files.h"
 #include "descriptive/mean_median_tests.h"
 #include "descriptive/percentiles.h"
@@ -42,12 +43,21 @@ void runSample(std::vector<long double>& x, const DescriptiveOptions& options, R
 
 void analyseSample(const std::vector<long double>& x, const DescriptiveOptions& o, ReportSink& out,
                    const HistogramInput& context, const ShowHistogram& showHistogram) {
-    (void)context;
-    (void)showHistogram;
     const BasicStatistics stats = basicStatistics(x);
     writeBasicStatistics(out, stats, o.decimals);
     if (o.percentiles) writePercentiles(out, x, o.percentileMethod, o.percentileRows, o.decimals);
     if (o.meanTests) writeMeanMedianTests(out, x, stats, o);
+    if (o.frequencyTable || o.histogram) {
+        const FrequencyTable classes = frequencyTable(x, stats, o.classRule, o.manualClasses);
+        if (o.frequencyTable) writeFrequencyTable(out, classes, o.decimals);
+        if (o.histogram && showHistogram) {
+            HistogramInput input = context;
+            input.stats = &stats;
+            input.classes = &classes;
+            input.normalCurve = o.normalCurve;
+            showHistogram(input);
+        }
+    }
 }
 
 void runDescriptiveTable(DataTable& table, const DescriptiveRun& run, ReportSink& out, Prompts& prompts,

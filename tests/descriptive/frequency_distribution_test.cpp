@@ -1,0 +1,87 @@
+// Class tables worked by hand.
+#include "descriptive/frequency_distribution.h"
+#include "numerics/report_sink.h"
+
+#include <gtest/gtest.h>
+#include <numeric>
+#include <string>
+
+namespace quorel::desc {
+namespace {
+
+TEST(FrequencyDistribution, NumberOfClassesByRule) {
+    struct { ClassRule rule; long long n; long double range, sd, manual; int want; } cases[] = {
+        {ClassRule::Empirical, 2, 1, 1, 0, 1},     {ClassRule::Empirical, 5, 1, 1, 0, 2},
+        {ClassRule::Empirical, 6, 1, 1, 0, 2},     {ClassRule::Empirical, 7, 1, 1, 0, 3},
+        {ClassRule::Empirical, 100, 1, 1, 0, 10},  {ClassRule::Empirical, 101, 1, 1, 0, 10},
+        {ClassRule::Empirical, 1000, 1, 1, 0, 15}, {ClassRule::Scott, 8, 10, 3, 0, 3},
+        {ClassRule::Manual, 8, 1, 1, 3.5L, 4},     {ClassRule::Manual, 8, 1, 1, 2.5L, 2},
+        {ClassRule::Manual, 8, 1, 1, 0, 1},        {ClassRule::Empirical, 50, 0, 0, 0, 1},
+        {ClassRule::Scott, 50, 0, 0, 0, 1},        {ClassRule::Manual, 8, 1, 1, 1e12L, kMaxClasses},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(numberOfClasses(c.rule, c.n, c.range, c.sd, c.manual), c.want)
+            << static_cast<int>(c.rule) << " n=" << c.n << " manual=" << static_cast<double>(c.manual);
+}
+
+TEST(FrequencyDistribution, OneToTenInThreeClassesWithItsReport) {
+    std::vector<long double> x(10);
+    std::iota(x.begin(), x.end(), 1.0L);
+    const FrequencyTable t = frequencyTable(x, basicStatistics(x), ClassRule::Empirical, 0);
+    ASSERT_EQ(t.k, 3);
+    EXPECT_EQ(t.classes[0].LI, -1.25L);
+    EXPECT_EQ(t.classes[2].LS, 12.25L);
+    EXPECT_EQ(t.classe_moda, 1);
+    EXPECT_EQ(t.delta1, 1);
+    EXPECT_EQ(t.delta2, 1);
+    EXPECT_EQ(t.moda, 5.5L);
+    StringReportSink out;
+    writeFrequencyTable(out, t, 2);
+    const std::string R(80, '-'), B(88, '-'), E = "\r\n";
+    const std::string want =
+        R + E + E + "      Distribuição de freqüências       " + E + E + R + E + E +
+        "Número de classes:                                          3" + E +
+        "Método empírico                    " + E +
+        "Moda =                                                   5.50" + E +
+        "Obs. Em distribuições multimodais apenas uma moda é calculada!" + E +
+        "amplitude de classe  (c)  =                              4.50" + E + B + E +
+        "        Classes (i)                          Ponto médio X(i)       FO(i)         Fr(i)" + E + B + E +
+        "[             -1.25;               3.25)                1.00            3           0.30" + E +
+        "[              3.25;               7.75)                5.50            4           0.40" + E +
+        "[              7.75;              12.25)               10.00            3           0.30" + E + B + E + E;
+    EXPECT_EQ(out.text(), want);
+}
+
+TEST(FrequencyDistribution, ModeAtAnEndAndSingleClasses) {
+    const std::vector<long double> x = {0, 0, 0, 0, 10, 10, 10, 10, 10};
+    const FrequencyTable t = frequencyTable(x, basicStatistics(x), ClassRule::Empirical, 0);
+    ASSERT_EQ(t.k, 3);
+    EXPECT_EQ(t.classes[0].FO, 4);
+    EXPECT_EQ(t.classes[1].FO, 0);
+    EXPECT_EQ(t.classes[2].FO, 5);
+    EXPECT_EQ(t.classe_moda, 2);
+    EXPECT_EQ(t.moda, 10);
+
+    const std::vector<long double> fours = {4, 4, 4};
+    const FrequencyTable one = frequencyTable(fours, basicStatistics(fours), ClassRule::Scott, 0);
+    ASSERT_EQ(one.k, 1);
+    EXPECT_NEAR(static_cast<double>(one.classes[0].LI), 3.8, 1e-15);
+    EXPECT_NEAR(static_cast<double>(one.classes[0].LS), 4.2, 1e-15);
+    EXPECT_EQ(one.classes[0].FO, 3);
+    EXPECT_EQ(one.moda, 4);
+    for (long double v : {0.0L, -2.0L}) {
+        const std::vector<long double> same = {v, v};
+        EXPECT_EQ(frequencyTable(same, basicStatistics(same), ClassRule::Empirical, 0).classes[0].FO, 2);
+    }
+    // Ties for the largest frequency go to the first class; the mode interpolates inside it.
+    const std::vector<long double> y = {1, 2, 2, 3, 4, 5, 6, 6, 7, 8, 9};
+    const FrequencyTable tie = frequencyTable(y, basicStatistics(y), ClassRule::Manual, 5);
+    ASSERT_EQ(tie.k, 5);   // c = 2: [0,2) [2,4) [4,6) [6,8) [8,10)
+    EXPECT_EQ(tie.classes[1].FO, 3);
+    EXPECT_EQ(tie.classes[3].FO, 3);
+    EXPECT_EQ(tie.classe_moda, 1);
+    EXPECT_EQ(tie.moda, 2 + 2.0L * 2 / (2 + 1));
+}
+
+} // namespace
+} // namespace quorel::desc
