@@ -1,0 +1,123 @@
+#include "regression/kernel_density.h"
+
+#include "numerics/report_sink.h"
+#include "shell/data_table.h"
+#include "shell/random.h"
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace quorel::regression {
+
+static_assert(std::numeric_limits<long double>::digits == 64, "80-bit long double expected");
+
+KernelSettings& kernSettings()
+{
+    static KernelSettings settings;
+    return settings;
+}
+
+long double Indicadora(long double u) { return std::fabs(u) <= 1 ? 1.0L : 0.0L; }
+
+long double Kern_Funcao(std::int32_t kernel, long double u)
+{
+    const long double I = Indicadora(u);
+    switch (kernel) {
+    case KernelUniform: return 0.5L * I;
+    case KernelTriangular: return I * (1 - std::fabs(u));
+    case KernelEpanechnikov: return I * (1 - u * u) * 3 * 0.25L;
+    case KernelQuartic: return I * (1 - u * u) * 15 * (1 - u * u) * 0.0625L;
+    case KernelGaussian: return std::exp(-u * u * 0.5L) / std::sqrt(2 * std::numbers::pi_v<long double>);
+    default: return 0;
+    }
+}
+
+long double Kern_Banda(const KernelSettings& s, std::int32_t rule, long double n, long double S)
+{
+    switch (rule) {
+    case BandwidthOptimal: return std::pow(24 * std::sqrt(std::numbers::pi_v<long double>) / n, 1.0L / 3);
+    case BandwidthNormal: return 1.06L * S * std::pow(n, -0.2L);
+    case BandwidthWide: return 2.7772L * S * std::pow(n, -0.2L);
+    case BandwidthQuartiles: return 0.79L * s.Kern_AIQ * std::pow(n, -0.2L);
+    case BandwidthTyped: return s.Kern_h;
+    default: return 0.5L;
+    }
+}
+
+namespace {
+
+// Quartile of the sorted column: position n q formed in single precision.
+long double quartile(const Matrizes& x, std::int32_t n, float q)
+{
+    const float t = static_cast<float>(n) * q;
+    const auto whole = static_cast<std::int32_t>(t);
+    if (t != static_cast<float>(whole)) return x.M[whole][0];
+    return (x.M[whole - 1][0] + x.M[whole][0]) / 2;
+}
+
+} // namespace
+
+Matrizes KernelEstimate(KernelSettings& s, Matrizes data, std::int32_t rule, std::int32_t kernel, std::int32_t points)
+{
+    Matrizes refused;
+    refused.erro = true;
+    if (data.nc > 1) return refused;
+    const std::int32_t n = data.nl;
+    if (n < 1 || data.nc < 1 || points < 1 || !data.shapeFits()) return refused;
+
+    OrdenaColuna(data, 0);
+    s.Kern_AIQ = quartile(data, n, 0.75f) - quartile(data, n, 0.25f);
+
+    long double sum = 0, sum2 = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const long double v = data.M[i][0];
+        sum += v;
+        sum2 += v * v;
+    }
+    const long double rn = n;
+    const long double S = std::sqrt((sum2 - sum * sum / rn) / rn);
+    const long double h = Kern_Banda(s, rule, rn, S);
+    s.Kern_h = h;
+    if (!(h > 0) || !std::isfinite(h)) return refused;
+
+    const long double lo = data.M[0][0] - 2 * h;
+    const long double hi = data.M[n - 1][0] + 2 * h;
+    const long double step = (hi - lo) / points;
+    Matrizes est(points, 2);
+    long double x = lo;
+    for (std::int32_t p = 0; p < points; ++p) {
+        long double f = 0;
+        for (std::int32_t j = 0; j < n; ++j) f += Kern_Funcao(kernel, (x - data.M[j][0]) / h);
+        est.M[p][0] = x;
+        est.M[p][1] = f / (h * rn);
+        x += step;
+    }
+    return est;
+}
+
+void kernLoadField(KernelSettings& s, const DataTable& table, int f, Random& random)
+{
+    const int rows = table.recordCount();
+    const bool text = isTextKind(table.field(f).kind);
+    std::int32_t count = 0;
+    for (int r = 0; r < rows; ++r)
+        if (text || !table.isNullAt(r, f)) ++count;
+    s.Kern_Dados = Matrizes(count, 1);
+    s.Kern_N = count;
+    std::int32_t i = 0;
+    for (int r = 0; r < rows; ++r) {
+        if (text)
+            s.Kern_Dados.M[i++][0] = random.uniform();
+        else if (!table.isNullAt(r, f))
+            s.Kern_Dados.M[i++][0] = table.numberAt(r, f);
+    }
+}
+
+void kernWriteReport(ReportSink& report, const KernelSettings& s)
+{
+    PrintMatrix(report, "Dados originais", 12, s.Kern_Dados);
+    PrintMatrix(report, "Density kernel estimator", 12, s.Kern_Est);
+}
+
+} // namespace quorel::regression
