@@ -3,6 +3,7 @@
 #include "descriptive/frequency_distribution.h"
 #include "descriptive/level_files.h"
 #include "descriptive/mean_median_tests.h"
+#include "descriptive/normality_tests.h"
 #include "descriptive/percentiles.h"
 #include "numerics/report_format.h"
 #include "numerics/report_sink.h"
@@ -46,6 +47,7 @@ void analyseSample(const std::vector<long double>& x, const DescriptiveOptions& 
     const BasicStatistics stats = basicStatistics(x);
     writeBasicStatistics(out, stats, o.decimals);
     if (o.percentiles) writePercentiles(out, x, o.percentileMethod, o.percentileRows, o.decimals);
+    if (o.normality) writeNormalityTests(out, normalityTests(x, stats), o.decimals);
     if (o.meanTests) writeMeanMedianTests(out, x, stats, o);
     if (o.frequencyTable || o.histogram) {
         const FrequencyTable classes = frequencyTable(x, stats, o.classRule, o.manualClasses);
