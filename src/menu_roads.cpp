@@ -1,6 +1,8 @@
 #include "menu_roads.h"
 
 #include "anova/anava_road.h"
+#include "descriptive/summary_intervals_form.h"
+#include "descriptive/summary_tests_form.h"
 #include "numerics/probability_calculator_forms.h"
 #include "regression/model_selection_form.h"
 #include "regression/regression_fit_form.h"
@@ -35,6 +37,14 @@ void connectMenuRoads() {
     connectRoad(w.Selecao1, [] {
         regression::Executa_Selecao(FormNotaRich());
         regression::closeTableAfterRoad();
+    });
+    connectRoad(w.Estimacao1, [] {
+        prepareReport(ReportRoad::Estimacao);
+        desc::runEstimationRoad();
+    });
+    connectRoad(w.Testesdehipoteses1, [] {
+        prepareReport(ReportRoad::TestesDeHipoteses);
+        desc::runHypothesisTestsRoad();
     });
 }
 
