@@ -16,15 +16,14 @@
 
 namespace quorel::regression {
 
-TRL5::TRL5(QWidget* parent) : QDialog(parent) {
+TRL5::TRL5(QWidget* parent) : ActivatedDialog(parent) {
     setObjectName(QStringLiteral("RL5"));
     setWindowTitle(QStringLiteral("Opção de seleção"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     auto* frame = new QGroupBox(QStringLiteral("Opção de seleção de modelo"), this);
     auto* radios = new QVBoxLayout(frame);
     auto radio = [&](const char* name, const char* caption) {
-        auto* r = new QRadioButton(QString::fromLatin1(caption), frame);
-        r->setObjectName(QString::fromLatin1(name));
+        auto* r = anova::named(new QRadioButton(QString::fromLatin1(caption), frame), name);
         radios->addWidget(r);
         return r;
     };
@@ -32,13 +31,10 @@ TRL5::TRL5(QWidget* parent) : QDialog(parent) {
     rd_forw = radio("rd_forw", "Forward");
     Rd_sw = radio("Rd_sw", "Stepwise");
     Lb_alfa_p = new QLabel(QStringLiteral("Nível de significância de permanência:"), this);
-    Ed_alfa_p = new QLineEdit(QStringLiteral("0.05"), this);
-    Ed_alfa_p->setObjectName(QStringLiteral("Ed_alfa_p"));
+    Ed_alfa_p = anova::named(new QLineEdit(QStringLiteral("0.05"), this), "Ed_alfa_p");
     Lb_alfa_e = new QLabel(QStringLiteral("Nível de significância de entrada:"), this);
-    Ed_alfa_e = new QLineEdit(QStringLiteral("0.05"), this);
-    Ed_alfa_e->setObjectName(QStringLiteral("Ed_alfa_e"));
-    Ok = new QPushButton(QStringLiteral("Ok"), this);
-    Ok->setObjectName(QStringLiteral("Ok"));
+    Ed_alfa_e = anova::named(new QLineEdit(QStringLiteral("0.05"), this), "Ed_alfa_e");
+    Ok = anova::named(new QPushButton(QStringLiteral("Ok"), this), "Ok");
     auto* layout = new QGridLayout(this);
     layout->addWidget(frame, 0, 0, 1, 2);
     layout->addWidget(Lb_alfa_p, 1, 0);
@@ -53,8 +49,7 @@ TRL5::TRL5(QWidget* parent) : QDialog(parent) {
 }
 
 void TRL5::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) FormActivate();
+    ActivatedDialog::showEvent(event);
     // Centred on the desktop.
     if (auto* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
 }

@@ -1,9 +1,8 @@
 #pragma once
 // The selection dialog (method and significance levels) and the road of the
 // "Seleção de modelos" menu item.
+#include "anova/model_form.h"
 #include "regression/model_selection.h"
-
-#include <QDialog>
 
 class QLabel;
 class QLineEdit;
@@ -16,7 +15,7 @@ class ReportSink;
 
 namespace quorel::regression {
 
-class TRL5 : public QDialog {
+class TRL5 : public anova::ActivatedDialog {
     Q_OBJECT
 public:
     explicit TRL5(QWidget* parent = nullptr);
@@ -32,7 +31,7 @@ public:
 
     SelectionOptions options() const;
 
-    void FormActivate();
+    void FormActivate() override;
     void rd_backClick();
     void rd_forwClick();
     void Rd_swClick();

@@ -14,44 +14,28 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace quorel::regression {
 
-namespace {
+using anova::makeButton;
+using anova::named;
+using anova::onClick;
 
-template <typename W> W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
-    auto* b = named(new QPushButton(caption, parent), name);
-    b->setAutoDefault(false);
-    return b;
-}
-
-void guarded(QPushButton* b, std::function<void()> handler) {
-    QObject::connect(b, &QPushButton::clicked, b, [h = std::move(handler)] { runCommand(h); });
-}
-
-} // namespace
-
-TRL1::TRL1(QWidget* parent) : QDialog(parent) {
+TRL1::TRL1(QWidget* parent) : ActivatedDialog(parent) {
     setObjectName(QStringLiteral("RL1"));
     setWindowTitle(QStringLiteral("Modelo"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    Bt_arq = button(this, "Bt_arq", QStringLiteral("Arquivo"));
+    Bt_arq = makeButton(this, "Bt_arq", QStringLiteral("Arquivo"));
     LsB_V_A = named(new QListWidget(this), "LsB_V_A");
     Ed_Termo = named(new QLineEdit(this), "Ed_Termo");
     LB_modelo = named(new QListWidget(this), "LB_modelo");
     LB_V_A = named(new QListWidget(this), "LB_V_A");
     LB_V_A->setSelectionMode(QAbstractItemView::MultiSelection);
-    Ajustar = button(this, "Ajustar", QStringLiteral("Ajustar"));
-    Cancelar = button(this, "Cancelar", QStringLiteral("Cancelar"));
-    Remover = button(this, "Remover", QStringLiteral("Remover"));
-    Limpar = button(this, "Limpar", QStringLiteral("Limpar"));
+    Ajustar = makeButton(this, "Ajustar", QStringLiteral("Ajustar"));
+    Cancelar = makeButton(this, "Cancelar", QStringLiteral("Cancelar"));
+    Remover = makeButton(this, "Remover", QStringLiteral("Remover"));
+    Limpar = makeButton(this, "Limpar", QStringLiteral("Limpar"));
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(Bt_arq, 0, 0);
@@ -67,20 +51,15 @@ TRL1::TRL1(QWidget* parent) : QDialog(parent) {
     grid->addLayout(buttons, 4, 0, 1, 3);
 
     openTable = [] { GraphForm().OpenTable(); };
-    guarded(Bt_arq, [this] { Bt_arqClick(); });
+    onClick(Bt_arq, [this] { Bt_arqClick(); });
     connect(LsB_V_A, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         runCommand([this, item] { LsB_V_AClick(LsB_V_A->row(item)); });
     });
     connect(Ed_Termo, &QLineEdit::returnPressed, this, [this] { runCommand([this] { Ed_TermoEnter(); }); });
-    guarded(Remover, [this] { RemoverClick(); });
-    guarded(Limpar, [this] { LimparClick(); });
-    guarded(Ajustar, [this] { AjustarClick(); });
+    onClick(Remover, [this] { RemoverClick(); });
+    onClick(Limpar, [this] { LimparClick(); });
+    onClick(Ajustar, [this] { AjustarClick(); });
     connect(Cancelar, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TRL1::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) runCommand([this] { FormActivate(); });
 }
 
 void TRL1::FormActivate() {
@@ -177,7 +156,7 @@ TRL3::TRL3(QWidget* parent) : QDialog(parent) {
     xxi = check("xxi", "X'X inversa");
     PR = check("PR", "Valores preditos e residuais");
     best = check("best", "Coeficientes padronizados");
-    Continuar = button(this, "Continuar", QStringLiteral("Continuar"));
+    Continuar = makeButton(this, "Continuar", QStringLiteral("Continuar"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(box);
     layout->addWidget(Continuar);

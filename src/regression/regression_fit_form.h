@@ -2,6 +2,7 @@
 // Dialogs of linear regression: the model dialog (data file, model terms, responses) shared with
 // model selection, the options dialog of the report sections, and the road of the
 // "&Regressão linear" menu item.
+#include "anova/model_form.h"
 #include "regression/regression_report.h"
 
 #include <QDialog>
@@ -22,7 +23,7 @@ class ReportSink;
 
 namespace quorel::regression {
 
-class TRL1 : public QDialog {
+class TRL1 : public anova::ActivatedDialog {
     Q_OBJECT
 public:
     explicit TRL1(QWidget* parent = nullptr);
@@ -47,16 +48,13 @@ public:
     std::vector<std::string> modelTerms() const;
     std::vector<int> responses() const;
 
-    void FormActivate();
+    void FormActivate() override;
     void Bt_arqClick();
     void LsB_V_AClick(int row);
     void Ed_TermoEnter();
     void RemoverClick();
     void LimparClick();
     void AjustarClick();
-
-protected:
-    void showEvent(QShowEvent* event) override;
 };
 
 class TRL3 : public QDialog {

@@ -47,13 +47,24 @@ std::string decisions(const std::string& report) {
     return out;
 }
 
+SelectionOptions withMethod(SelectionMethod m, const std::string& entry = "0.05") {
+    SelectionOptions o;
+    o.method = m;
+    o.alphaEntry = entry;
+    return o;
+}
+
+class ModelSelection : public ::testing::Test {
+protected:
+    void SetUp() override { fillTable(t, selectionColumns()); }
+    DataTable t;
+};
+
 } // namespace
 
 // Decisions follow R's drop1(..., test = "F") at each step: x4 (F 0.0013, Pr 0.972), then x3
 // (F 1.50, Pr 0.246) leave; x1 and x2 stay (Pr < 1e-9).
-TEST(ModelSelection, BackwardEliminationRemovesTheWeakestNonSignificantTerm) {
-    DataTable t;
-    fillTable(t, selectionColumns());
+TEST_F(ModelSelection, BackwardEliminationRemovesTheWeakestNonSignificantTerm) {
     const std::string r = run(t, {"x1", "x2", "x3", "x4"}, {});
     EXPECT_EQ(decisions(r),
               "Backward selection procedure - Passo 0\n"
@@ -72,11 +83,8 @@ TEST(ModelSelection, BackwardEliminationRemovesTheWeakestNonSignificantTerm) {
 
 // add1(..., test = "F"): x1 enters (F 18.46), then x2 (F 412.4); x3 (Pr 0.246) and x4 (0.880)
 // do not reach 0.05.
-TEST(ModelSelection, ForwardSelectionEntersTheLargestSignificantF) {
-    DataTable t;
-    fillTable(t, selectionColumns());
-    SelectionOptions o;
-    o.method = SelectionMethod::Forward;
+TEST_F(ModelSelection, ForwardSelectionEntersTheLargestSignificantF) {
+    SelectionOptions o = withMethod(SelectionMethod::Forward);
     o.alphaPermanence = "não usado";
     const std::string r = run(t, {"x1", "x2", "x3", "x4"}, o);
     EXPECT_EQ(decisions(r),
@@ -89,12 +97,8 @@ TEST(ModelSelection, ForwardSelectionEntersTheLargestSignificantF) {
               std::string::npos);
 }
 
-TEST(ModelSelection, ForwardWithoutSignificantCandidateWritesOnlyTheNoEntryMessage) {
-    DataTable t;
-    fillTable(t, selectionColumns());
-    SelectionOptions o;
-    o.method = SelectionMethod::Forward;
-    o.alphaEntry = "0.0001";
+TEST_F(ModelSelection, ForwardWithoutSignificantCandidateWritesOnlyTheNoEntryMessage) {
+    const SelectionOptions o = withMethod(SelectionMethod::Forward, "0.0001");
     EXPECT_EQ(run(t, {"x3", "x4"}, o),
               "Forward selection procedure - Passo 0\r\n\r\nPasso 0\r\n"
               "Nenhuma outra variável alcançou o nível de significância \r\n(0.0001) para entrar no modelo!\r\n");
@@ -102,12 +106,8 @@ TEST(ModelSelection, ForwardWithoutSignificantCandidateWritesOnlyTheNoEntryMessa
 
 // With entry at 0.5 x3 enters after x1 and x2 (add1 Pr 0.246) and leaves again at 0.05
 // (drop1 Pr 0.246); x4 (add1 Pr 0.880) never enters.
-TEST(ModelSelection, StepwiseRemovesATermThatLostItsSignificance) {
-    DataTable t;
-    fillTable(t, selectionColumns());
-    SelectionOptions o;
-    o.method = SelectionMethod::Stepwise;
-    o.alphaEntry = "0.5";
+TEST_F(ModelSelection, StepwiseRemovesATermThatLostItsSignificance) {
+    const SelectionOptions o = withMethod(SelectionMethod::Stepwise, "0.5");
     const std::string r = run(t, {"x1", "x2", "x3", "x4"}, o);
     EXPECT_EQ(decisions(r),
               "Forward selection procedure - Passo 0\n"
@@ -118,11 +118,8 @@ TEST(ModelSelection, StepwiseRemovesATermThatLostItsSignificance) {
               "Passo 3\nNenhuma outra variável alcançou o nível de significância \n(0.5) para entrar no modelo!\n");
 }
 
-TEST(ModelSelection, TiesGoToTheLaterTermAndAnAliasedFirstTermStopsBackward) {
-    DataTable t;
-    fillTable(t, selectionColumns());
-    SelectionOptions f;
-    f.method = SelectionMethod::Forward;
+TEST_F(ModelSelection, TiesGoToTheLaterTermAndAnAliasedFirstTermStopsBackward) {
+    const SelectionOptions f = withMethod(SelectionMethod::Forward);
     // x1 and 2*x1 give the same F: the later candidate enters; then x1 is aliased and cannot.
     const std::string fr = decisions(run(t, {"x1", "2*x1"}, f));
     EXPECT_EQ(fr.substr(0, fr.find("Passo 1")),
@@ -137,17 +134,13 @@ TEST(ModelSelection, TiesGoToTheLaterTermAndAnAliasedFirstTermStopsBackward) {
     EXPECT_EQ(br.substr(0, br.find("0.05")), "Backward selection procedure - Passo 0\nPasso 1\nVariável b^2 deve sair do modelo a\n");
 }
 
-TEST(ModelSelection, BackwardThatRemovesEveryTermEndsWithoutReportingTheEmptyModel) {
-    DataTable t;
-    fillTable(t, selectionColumns());
+TEST_F(ModelSelection, BackwardThatRemovesEveryTermEndsWithoutReportingTheEmptyModel) {
     const std::string r = run(t, {"x4"}, {});
     EXPECT_EQ(decisions(r), "Backward selection procedure - Passo 0\nPasso 1\nVariável x4 deve sair do modelo a\n0.05 de probabilidade\n");
     EXPECT_EQ(r.find("Variável analisada"), r.rfind("Variável analisada"));
 }
 
-TEST(ModelSelection, LevelThatIsNotANumberIsRefusedBeforeAnythingIsWritten) {
-    DataTable t;
-    fillTable(t, selectionColumns());
+TEST_F(ModelSelection, LevelThatIsNotANumberIsRefusedBeforeAnythingIsWritten) {
     SelectionOptions o;
     o.alphaPermanence = "0,05";
     StringReportSink sink;
