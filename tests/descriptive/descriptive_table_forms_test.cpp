@@ -1,0 +1,182 @@
+// The dialog of the descriptive statistics of a data file: its options, the option dialogs it
+// opens, and "Analisar" end to end through a data file.
+#include "descriptive/descriptive_table_forms.h"
+#include "shell/app.h"
+#include "shell/bdt_file.h"
+#include "shell/data_table.h"
+#include "shell/report_window.h"
+#include "support/scripted_prompts.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace quorel::desc {
+namespace {
+
+// Answers every modal dialog that opens by closing it with result 1, recording its object name.
+class ModalCloser : public QObject {
+public:
+    ModalCloser() {
+        timer_.setInterval(5);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                seen << d->objectName();
+                d->done(1);
+            }
+        });
+        timer_.start();
+    }
+    QStringList seen;
+
+private:
+    QTimer timer_;
+};
+
+// Writes a data file of one text field and two numeric fields and returns its name.
+QString writeDataFile(const QTemporaryDir& dir) {
+    DataTable t;
+    t.addFieldDef("nome", KindText, 20);
+    t.addFieldDef("x", KindNumber);
+    t.addFieldDef("g", KindNumber);
+    t.createTable();
+    const double xs[] = {2, 4, 4, 4, 5, 5, 7, 9};
+    for (int i = 0; i < 8; ++i) {
+        t.append();
+        t.setValue(0, QString("r%1").arg(i));
+        t.setValue(1, xs[i]);
+        t.setValue(2, double(i % 2));
+        t.post();
+    }
+    const QString name = dir.filePath("amostra.bdt");
+    saveBdtFile(t, name);
+    return name;
+}
+
+void resetDialog(TProcDesc& d) {
+    for (QCheckBox* c : {d.HistPolig, d.TesteNormal, d.Percentis, d.TesteMuHo, d.DistFreq}) c->setChecked(false);
+    d.Edit1->setText("12");
+    d.EdAlpha->setText("0.05");
+    d.LstVarArq->clearSelection();
+}
+
+TEST(ProcDescDialog, DecimalsAndAlphaFallBackToTheirDefaults) {
+    TProcDesc& d = ProcDesc();
+    resetDialog(d);
+    struct { const char* text; int want; } decimals[] = {{"19", 19}, {"20", 12}, {"-1", 12}, {"x", 12}, {"0", 0}};
+    for (const auto& c : decimals) {
+        d.Edit1->setText(c.text);
+        EXPECT_EQ(d.currentRun().options.decimals, c.want) << c.text;
+    }
+    struct { const char* text; long double want; } alphas[] = {
+        {"0.6", 0.05L}, {"-0.1", 0.05L}, {"0", 0}, {"0,05", 0}, {"0.5", 0.5L}, {"0.01", 0.01L}};
+    for (const auto& c : alphas) {
+        d.EdAlpha->setText(c.text);
+        EXPECT_EQ(d.currentRun().options.alfa, c.want) << c.text;
+    }
+    resetDialog(d);
+}
+
+TEST(ProcDescDialog, ObservationRangeIsClampedToTheTable) {
+    DataTable& t = table1();
+    t.close();
+    t.clearFieldDefs();
+    t.addFieldDef("y", KindNumber);
+    t.createTable();
+    for (int i = 0; i < 50; ++i) {
+        t.append();
+        t.setValue(0, double(i));
+        t.post();
+    }
+    TObsSel& s = ObsSel();
+    struct { const char* first; const char* last; long double a, b; } cases[] = {
+        {"0", "1000", 1, 50}, {"30", "10", 1, 50}, {"x", "y", 1, 1}, {"3", "7", 3, 7}, {"51", "20", 1, 20}};
+    for (const auto& c : cases) {
+        s.ObsI->setText(c.first);
+        s.ObsF->setText(c.last);
+        s.FinalizarClick();
+        EXPECT_EQ(s.obs_ini, c.a) << c.first << " " << c.last;
+        EXPECT_EQ(s.obs_fim, c.b) << c.first << " " << c.last;
+    }
+    s.FormActivate();
+    EXPECT_EQ(s.ObsI->text(), "1");
+    EXPECT_EQ(s.ObsF->text(), "50");
+    t.close();
+}
+
+TEST(ProcDescDialog, ManualClassCountFallsBackToTheEmpiricalRule) {
+    TDist_Freq& f = Dist_Freq();
+    test::ScopedPrompts prompts;
+    prompts.inputs = {QString("1"), QString("abc"), std::nullopt, QString("20000"), QString("3.5")};
+    struct { long double k; bool manual; } want[] = {{1, false}, {0, false}, {0, false}, {20000, false}, {3.5L, true}};
+    for (const auto& w : want) {
+        f.MEMP->setChecked(true);
+        f.K_manual->click();
+        EXPECT_EQ(f.k_classes, w.k);
+        EXPECT_EQ(f.K_manual->isChecked(), w.manual);
+        EXPECT_EQ(f.MEMP->isChecked(), !w.manual);
+    }
+    EXPECT_EQ(prompts.asked.front().caption, "Número de classes");
+    EXPECT_EQ(prompts.asked.front().text, "k : número de classes");
+    EXPECT_TRUE(prompts.messages().contains("O número de classes deve ser no máximo 10000."));
+    f.MEMP->setChecked(true);
+}
+
+TEST(ProcDescDialog, OptionBoxesOpenTheirDialogsOnlyWhenChecked) {
+    TProcDesc& d = ProcDesc();
+    resetDialog(d);
+    ModalCloser closer;
+    d.Percentis->click();    // checks: opens the percentile options
+    d.Percentis->click();    // unchecks: nothing
+    d.TesteMuHo->click();
+    d.DistFreq->click();
+    d.DistFreq->click();
+    EXPECT_EQ(closer.seen, (QStringList{"Pct_opt", "TestMu_Mu0", "Dist_Freq"}));
+    resetDialog(d);
+}
+
+TEST(ProcDescDialog, AnalisarOpensANumberedReportOfTheChosenFields) {
+    QTemporaryDir dir;
+    const QString file = writeDataFile(dir);
+    test::ScopedPrompts prompts;
+    prompts.files = {file};
+    TProcDesc& d = ProcDesc();
+    resetDialog(d);
+    d.AbrArq->click();
+    ASSERT_TRUE(table1().active());
+    ASSERT_EQ(d.LstVarArq->count(), 3);
+    EXPECT_EQ(d.LstVarArq->item(2)->text(), "g");
+
+    // Nothing chosen: an empty report window numbered 1.
+    d.cont_relat = 0;
+    d.Analisar->click();
+    ASSERT_NE(FormNotaRich2(), nullptr);
+    EXPECT_EQ(FormNotaRich2()->windowTitle(), "Relatório 1");
+    EXPECT_EQ(FormNotaRich2()->text(), "");
+
+    // The text field gives nothing; x is analysed over the whole table.
+    d.LstVarArq->item(0)->setSelected(true);
+    d.LstVarArq->item(1)->setSelected(true);
+    d.Edit1->setText("6");
+    d.Analisar->click();
+    TFormNotaRich* w = FormNotaRich2();
+    EXPECT_EQ(w->windowTitle(), "Relatório 2");
+    const std::string text = w->text();
+    EXPECT_EQ(text.rfind("Variável  analisada x\r\n", 0), 0u);
+    EXPECT_NE(text.find("média harmônica amostral:                            4.201751"), std::string::npos);
+    EXPECT_EQ(text.find("nome"), std::string::npos);
+    EXPECT_TRUE(FormNotaRich().text().empty());
+    EXPECT_FALSE(table1().controlsDisabled());
+    resetDialog(d);
+    table1().close();
+}
+
+} // namespace
+} // namespace quorel::desc
