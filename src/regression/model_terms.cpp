@@ -17,6 +17,8 @@ bool endsNameWord(char c) {
 } // namespace
 
 std::string translateTerm(const std::string& term, const std::vector<std::string>& fieldNames) {
+    // A term too long to evaluate is left as it is (its compilation refuses it).
+    if (term.size() > kMaxTermLength) return term;
     std::string t = term;
     for (std::size_t i = 0; i < fieldNames.size(); ++i) {
         const std::string& name = fieldNames[i];

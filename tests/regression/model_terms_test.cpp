@@ -83,6 +83,13 @@ TEST(ModelTerms, HostileTextIsRefusedWithoutExhaustingTheStack) {
     std::string bytes;
     for (int c = 0; c < 256; ++c) bytes += static_cast<char>(c);
     (void)compileTerm(bytes);  // any fault, no crash
+    // A huge term full of field names is neither rewritten nor compiled.
+    std::string many;
+    for (int i = 0; i < 200000; ++i) many += "x+";
+    many += "x";
+    const std::string tr = translateTerm(many, {"x"});
+    EXPECT_EQ(tr, many);
+    EXPECT_EQ(compileTerm(tr).fault(), TermFault::TooComplex);
 }
 
 TEST(ModelTerms, SlotsReadAreListedOnce) {

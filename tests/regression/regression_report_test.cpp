@@ -177,3 +177,60 @@ TEST(RegressionReport, StepReportHoldsThePartialAnalysisOnly) {
     const std::string fwd = reportOf(t, {"x", "z", "x*z"}, 2, {}, ReportStyle::ForwardStep);
     EXPECT_NE(fwd.find("    Variáveis do modelo e codificaçõo usada \r\n"), std::string::npos);
 }
+
+// Six columns (five terms): five values to a line, the sixth on a line of its own. X'X of the
+// powers 0 to 5 of x = 1..6 holds the power sums of x (hand calculation), those above 1e7 in
+// E form. The inverse's continuation lines start without the three blanks.
+TEST(RegressionReport, MatricesWrapAfterFiveColumns) {
+    DataTable t;
+    fillTable(t, {{"x", {1, 2, 3, 4, 5, 6}}, {"y", {1, 3, 2, 5, 4, 6}}});
+    RegressionReportOptions o;
+    o.xx = o.xxi = true;
+    const std::string text = reportOf(t, {"x", "x^2", "x^3", "x^4", "x^5"}, 1, o);
+    const std::string xx = golden(
+        "<rule>\n\n  Matriz X'X  \n<rule>\n\n"
+        "    b       (  0)  b       (  1)  b       (  2)  b       (  3)  b       (  4)\n"
+        "    b       (  5) |\n"
+        "b 0       6.00000       21.00000       91.00000      441.00000     2275.00000 |\n\n"
+        "      12201.00000 |\n\n"
+        "b 1      21.00000       91.00000      441.00000     2275.00000    12201.00000 |\n\n"
+        "      67171.00000 |\n\n"
+        "b 2      91.00000      441.00000     2275.00000    12201.00000    67171.00000 |\n\n"
+        "     376761.00000 |\n\n"
+        "b 3     441.00000     2275.00000    12201.00000    67171.00000   376761.00000 |\n\n"
+        "    2142595.00000 |\n\n"
+        "b 4    2275.00000    12201.00000    67171.00000   376761.00000  2142595.00000 |\n\n"
+        "    1.23132E+0007 |\n\n"
+        "b 5   12201.00000    67171.00000   376761.00000  2142595.00000  1.23132E+0007 |\n\n"
+        "    7.13405E+0007 |\n\n"
+        "<rule>\n\n");
+    EXPECT_NE(text.find(xx), std::string::npos) << text;
+    const std::size_t inv = text.find("  Matriz X'X inversa  ");
+    ASSERT_NE(inv, std::string::npos);
+    // Six rows of two lines, each followed by an empty line; the second line of a row is one
+    // value and its blank.
+    std::size_t at = text.find("b 0", inv);
+    for (int r = 0; r < 6; ++r) {
+        ASSERT_EQ(text.compare(at, 3, "b " + std::to_string(r)), 0);
+        const std::size_t second = text.find("\r\n\r\n", at) + 4;
+        const std::size_t end = text.find("\r\n", second);
+        EXPECT_EQ(end - second, 15u) << text.substr(second, end - second);
+        at = end + 4;
+    }
+    EXPECT_EQ(text.compare(at, 80, std::string(80, '-')), 0);
+}
+
+// A record with a missing response is left out of the fit and of the predicted values; the
+// others keep their record numbers. Hand calculation on (1, 1), (3, 2), (4, 4): y^ = -1/7 + 13x/14.
+TEST(RegressionReport, PredictedValuesSkipRecordsWithMissingValues) {
+    DataTable t;
+    fillTable(t, {{"x", {1, 2, 3, 4}}, {"y", {1, std::nullopt, 2, 4}}});
+    RegressionReportOptions o;
+    o.PR = true;
+    const std::string text = reportOf(t, {"x"}, 1, o);
+    EXPECT_NE(text.find("Total corrigido         2 "), std::string::npos);
+    EXPECT_NE(text.find("\r\n   1          1.00000          0.78571  "), std::string::npos);
+    EXPECT_NE(text.find("\r\n   3          2.00000          2.64286  "), std::string::npos);
+    EXPECT_NE(text.find("\r\n   4          4.00000          3.57143  "), std::string::npos);
+    EXPECT_EQ(text.find("\r\n   2 "), std::string::npos);
+}
