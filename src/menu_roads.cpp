@@ -6,6 +6,7 @@
 #include "numerics/probability_calculator_forms.h"
 #include "regression/model_selection_form.h"
 #include "regression/regression_fit_form.h"
+#include "regression/kernel_density_forms.h"
 #include "regression/shapiro_wilk_commands.h"
 #include "regression/shapiro_wilk_form.h"
 #include "shell/graph_form.h"
@@ -26,6 +27,7 @@ void connectMenuRoads() {
         prepareReport(ReportRoad::CalculoDeProbabilidade);
         calc::runCalculatorRoad(prompts(), FormNotaRich());
     });
+    connectRoad(w.Estimadorkerneldedensidades1, [] { regression::Kern_form1().exec(); });
     connectRoad(w.Aplicar1, [] { regression::SW_Aplicar(FormNotaRich()); });
     connectRoad(w.Calcularai1, [] { regression::SW_Calcular_ai(FormNotaRich()); });
     connectRoad(w.Calcularprobabilidade1, [] { regression::SW_Calcular_Prob(FormNotaRich()); });

@@ -1,0 +1,246 @@
+#include "regression/kernel_density_forms.h"
+
+#include "numerics/report_sink.h"
+#include "regression/kernel_density.h"
+#include "regression/kernel_plot_window.h"
+#include "shell/app.h"
+#include "shell/command_guard.h"
+#include "shell/data_table.h"
+#include "shell/graph_form.h"
+#include "shell/prompts.h"
+#include "shell/random.h"
+#include "shell/report_window.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace quorel::regression {
+
+namespace {
+
+template <typename W> W* named(W* w, const char* name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* b = named(new QPushButton(caption, parent), name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+} // namespace
+
+int kernChosenField(int comboIndex)
+{
+    return comboIndex >= 0 && comboIndex < table1().fieldCount() ? comboIndex : 0;
+}
+
+bool kernLoadChosenField(int comboIndex, const char* textFieldMessage)
+{
+    const DataTable& table = table1();
+    const int f = kernChosenField(comboIndex);
+    if (isTextKind(table.field(f).kind)) prompts().showMessage(QString::fromUtf8(textFieldMessage));
+    KernelSettings& s = kernSettings();
+    kernLoadField(s, table, f, globalRandom());
+    if (s.Kern_N > 0) return true;
+    prompts().showMessage(QString::fromUtf8(kKernNoValues));
+    return false;
+}
+
+TH_K_F::TH_K_F(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("H_K_F"));
+    setWindowTitle(QStringLiteral("Escolha o Kernel e o opção de h (smooth parameter)"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    RB_uniform = named(new QRadioButton(QStringLiteral("K(u)=0.5* I ( |u| <= 1)  - Uniforme"), this), "RB_uniform");
+    RB_triangular = named(new QRadioButton(QStringLiteral("K(u)=( 1 - |u| ) * I ( |u| <= 1)  - Triangular"), this),
+                          "RB_triangular");
+    RB_Epa = named(new QRadioButton(QStringLiteral("K(u)=3*( 1 - u*u )/4 * I ( |u| <= 1)  - Epanechnikov"), this),
+                   "RB_Epa");
+    Rd_Quartica = named(new QRadioButton(QStringLiteral("K(u)=15*[( 1 - u^2 )^2]/16 * I ( |u| <= 1)  - Quártica"), this),
+                        "Rd_Quartica");
+    Rd_normal = named(new QRadioButton(QStringLiteral("K(u)=1/sqrt(2*Pi)*exp( - u^2 /2) - Gaussiana"), this), "Rd_normal");
+    GroupBox1 = named(new QGroupBox(QStringLiteral("Smooth parameter (h)"), this), "GroupBox1");
+    RB_Hopt = named(new QRadioButton(QStringLiteral("h1=(24*sqrt(Pi)/n)^(1/3)"), GroupBox1), "RB_Hopt");
+    RB_hg = named(new QRadioButton(QStringLiteral("h2=1,06*S*n^(-1/5)"), GroupBox1), "RB_hg");
+    RB_Hq = named(new QRadioButton(QStringLiteral("h3=2,62*1,06*S*n^(-1/5)"), GroupBox1), "RB_Hq");
+    Rb_Hg_2 = named(new QRadioButton(QStringLiteral("h4=0.79*R*n*(-1/5)"), GroupBox1), "Rb_Hg_2");
+    Button1 = button(this, "Button1", QStringLiteral("Ok"));
+    Rd_normal->setChecked(true);
+    RB_hg->setChecked(true);
+
+    auto* kernels = new QButtonGroup(this);
+    auto* layout = new QVBoxLayout(this);
+    for (QRadioButton* r : {RB_uniform, RB_triangular, RB_Epa, Rd_Quartica, Rd_normal}) {
+        kernels->addButton(r);
+        layout->addWidget(r);
+    }
+    auto* rules = new QVBoxLayout(GroupBox1);
+    for (QRadioButton* r : {RB_Hopt, RB_hg, RB_Hq, Rb_Hg_2}) rules->addWidget(r);
+    layout->addWidget(GroupBox1);
+    layout->addWidget(Button1, 0, Qt::AlignRight);
+    connect(Button1, &QPushButton::clicked, this, [this] { runCommand([this] { Button1Click(); }); });
+}
+
+void TH_K_F::Button1Click()
+{
+    KernelSettings& s = kernSettings();
+    const std::pair<QRadioButton*, std::int32_t> kernels[] = {
+        {RB_uniform, KernelUniform}, {RB_triangular, KernelTriangular}, {RB_Epa, KernelEpanechnikov},
+        {Rd_Quartica, KernelQuartic}, {Rd_normal, KernelGaussian}};
+    for (const auto& [radio, code] : kernels)
+        if (radio->isChecked()) {
+            s.Kern_Tipo = code;
+            break;
+        }
+    const std::pair<QRadioButton*, std::int32_t> rules[] = {
+        {RB_Hopt, BandwidthOptimal}, {RB_hg, BandwidthNormal}, {RB_Hq, BandwidthWide}, {Rb_Hg_2, BandwidthQuartiles}};
+    for (const auto& [radio, code] : rules)
+        if (radio->isChecked()) {
+            s.Kern_Regra = code;
+            break;
+        }
+    accept();
+}
+
+TKern_form1::TKern_form1(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Kern_form1"));
+    setWindowTitle(QStringLiteral("Kernel estimator"));
+    Label1 = named(new QLabel(QStringLiteral("Escolha uma variável no arquivo, e tecle em analisar:"), this), "Label1");
+    VarArq = named(new QComboBox(this), "VarArq");
+    Label2 = named(new QLabel(QStringLiteral("Variável do tipo:"), this), "Label2");
+    Label3 = named(new QLabel(this), "Label3");
+    Button2 = button(this, "Button2", QStringLiteral("Abrir arquivo"));
+    Button3 = button(this, "Button3", QStringLiteral("Analisar"));
+    Button1 = button(this, "Button1", QStringLiteral("Finalizar"));
+
+    auto* type = new QHBoxLayout;
+    type->addWidget(Label2);
+    type->addWidget(Label3);
+    type->addStretch();
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(Button2);
+    buttons->addWidget(Button3);
+    buttons->addWidget(Button1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Label1);
+    layout->addWidget(VarArq);
+    layout->addLayout(type);
+    layout->addLayout(buttons);
+
+    connect(Button2, &QPushButton::clicked, this, [this] { runCommand([this] { Button2Click(); }); });
+    connect(Button3, &QPushButton::clicked, this, [this] { runCommand([this] { Button3Click(); }); });
+    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(VarArq, &QComboBox::currentIndexChanged, this, [this](int i) { runCommand([this, i] { VarArqChange(i); }); });
+}
+
+ReportSink& TKern_form1::report() { return report_ ? *report_ : static_cast<ReportSink&>(FormNotaRich()); }
+
+void TKern_form1::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) runCommand([this] { FormActivate(); });
+}
+
+void TKern_form1::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    if (!event->spontaneous()) runCommand([this] { FormClose(); });
+}
+
+void TKern_form1::FormActivate() { globalRandom().seedFromClock(); }
+
+void TKern_form1::FormClose()
+{
+    KernelSettings& s = kernSettings();
+    s.Kern_Dados = Matrizes();
+    s.Kern_Est = Matrizes();
+}
+
+void TKern_form1::Button2Click()
+{
+    TKern_densit& plot = Kern_densit();
+    VarArq->clear();
+    plot.Variaveis->clear();
+    DataTable& table = table1();
+    if (table.active()) {
+        if (!GraphForm().QuerySaveChanges()) return;
+        table.close();
+    }
+    GraphForm().OpenTable();
+    if (!table.active()) return;
+    for (int f = 0; f < table.fieldCount(); ++f) {
+        VarArq->addItem(table.field(f).name);
+        plot.Variaveis->addItem(table.field(f).name);
+    }
+    KernelSettings& s = kernSettings();
+    s.Kern_N = table.recordCount();
+    VarArq->setCurrentIndex(0);
+    plot.Variaveis->setCurrentIndex(0);
+    Label3->setText(table.fieldCount() > 0 && isTextKind(table.field(0).kind) ? QStringLiteral("String")
+                                                                                : QStringLiteral("Numérica"));
+    s.Kern_NPontos = 200;
+}
+
+void TKern_form1::VarArqChange(int index)
+{
+    TKern_densit& plot = Kern_densit();
+    if (index >= 0 && index < plot.Variaveis->count()) plot.Variaveis->setCurrentIndex(index);
+    const DataTable& table = table1();
+    if (table.active() && index >= 0 && index < table.fieldCount())
+        Label3->setText(isTextKind(table.field(index).kind) ? QStringLiteral("String") : QStringLiteral("Numérica"));
+}
+
+void TKern_form1::Button3Click()
+{
+    const DataTable& table = table1();
+    if (!table.active() || table.fieldCount() == 0) {
+        prompts().showMessage(QStringLiteral("Você  precisa associar um arquivo e uma variável antes."));
+        return;
+    }
+    ReportSink& out = report();
+    out.clear();
+    out.append("   Kernel estimator  \r\n\r\n\r\n");
+    if (!kernLoadChosenField(VarArq->currentIndex(), "Erro: variável alfanumérica \rValores preenchidos aleatoriamente"))
+        return;
+    KernelSettings& s = kernSettings();
+    s.Kern_Regra = BandwidthNormal;
+    s.Kern_Tipo = KernelGaussian;
+    H_K_F().exec();
+    // A table opened elsewhere has set no grid size: the default one.
+    if (s.Kern_NPontos < 11 || s.Kern_NPontos > kKernMaxPoints) s.Kern_NPontos = 200;
+    TKern_densit& plot = Kern_densit();
+    plot.reestimate();
+    plot.exec();
+    const Answer a = prompts().messageDlg(
+        QStringLiteral("Deseja obter o relatório com os dados originais e as estimativas de Kernel?"),
+        MsgType::Confirmation, {Answer::Yes, Answer::No});
+    if (a != Answer::Yes) return;
+    kernWriteReport(out, s);
+    out.show();
+}
+
+TH_K_F& H_K_F()
+{
+    static TH_K_F* form = new TH_K_F;
+    return *form;
+}
+
+TKern_form1& Kern_form1()
+{
+    static TKern_form1* form = new TKern_form1;
+    return *form;
+}
+
+} // namespace quorel::regression

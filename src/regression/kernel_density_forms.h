@@ -1,0 +1,80 @@
+#pragma once
+// The kernel density dialogs: the data-file and field chooser that runs the analysis, and the
+// choice of kernel and bandwidth rule.
+#include <QDialog>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+namespace quorel {
+class ReportSink;
+}
+
+namespace quorel::regression {
+
+class TH_K_F : public QDialog {
+    Q_OBJECT
+public:
+    explicit TH_K_F(QWidget* parent = nullptr);
+
+    // Sets Kern_Tipo and Kern_Regra from the first selected radio of each group and closes.
+    void Button1Click();
+
+    QRadioButton* RB_uniform = nullptr;
+    QRadioButton* RB_triangular = nullptr;
+    QRadioButton* RB_Epa = nullptr;
+    QRadioButton* Rd_Quartica = nullptr;
+    QRadioButton* Rd_normal = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QRadioButton* RB_Hopt = nullptr;
+    QRadioButton* RB_hg = nullptr;
+    QRadioButton* RB_Hq = nullptr;
+    QRadioButton* Rb_Hg_2 = nullptr;
+    QPushButton* Button1 = nullptr;
+};
+
+class TKern_form1 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TKern_form1(QWidget* parent = nullptr);
+
+    // Where "Analisar" writes its report: the shared report window unless set.
+    void setReport(ReportSink* report) { report_ = report; }
+
+    void FormActivate();
+    void FormClose();
+    void Button2Click();   // "Abrir arquivo"
+    void Button3Click();   // "Analisar"
+    void VarArqChange(int index);
+
+    QLabel* Label1 = nullptr;
+    QComboBox* VarArq = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QPushButton* Button1 = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    ReportSink& report();
+    ReportSink* report_ = nullptr;
+};
+
+// The forms, created on first use and kept for the whole run.
+TH_K_F& H_K_F();
+TKern_form1& Kern_form1();
+
+// The field to analyse: the chosen index when it names a field of the open table, else field 0.
+int kernChosenField(int comboIndex);
+// Loads that field into the shared settings; a text field is announced first with message (it is
+// then filled with uniform random values). False, with kKernNoValues shown, when it has no values.
+bool kernLoadChosenField(int comboIndex, const char* textFieldMessage);
+
+} // namespace quorel::regression

@@ -1,0 +1,404 @@
+#include "regression/kernel_plot_window.h"
+
+#include "numerics/report_format.h"
+#include "regression/kernel_density.h"
+#include "regression/kernel_density_forms.h"
+#include "shell/app.h"
+#include "shell/command_guard.h"
+#include "shell/data_table.h"
+#include "shell/prompts.h"
+
+#include <QBuffer>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFontDialog>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLegend>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSpinBox>
+#include <QValueAxis>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <clocale>
+#include <cmath>
+
+namespace quorel::regression {
+
+namespace {
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+template <typename W> W* named(W* w, const char* name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+std::int32_t wholeNumber(const QString& text)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok, 10);
+    if (!ok) throw CommandError(QStringLiteral("\"%1\" não é um número inteiro válido").arg(text).toStdString());
+    return v;
+}
+
+} // namespace
+
+long double kernLocaleNumber(const QString& text)
+{
+    std::string t = text.toStdString();
+    const char* dp = std::localeconv()->decimal_point;
+    const char sep = dp && dp[0] ? dp[0] : '.';
+    if (sep != '.') {
+        if (t.find('.') != std::string::npos) t = "?";   // '.' is not the user's separator
+        std::replace(t.begin(), t.end(), sep, '.');
+    }
+    long double v = 0;
+    if (!parseTyped(t, v))
+        throw CommandError(QStringLiteral("\"%1\" não é um número válido").arg(text).toStdString());
+    return v;
+}
+
+TKern_densit::TKern_densit(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Kern_densit"));
+    setWindowTitle(QStringLiteral("Kernel estimator"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    Kernel_plot = new QChart;
+    Kernel_plot->setObjectName(QStringLiteral("Kernel_plot"));
+    Series1 = new QLineSeries;
+    Series1->setObjectName(QStringLiteral("Series1"));
+    Kernel_plot->addSeries(Series1);
+    axisX = new QValueAxis;
+    axisY = new QValueAxis;
+    Kernel_plot->addAxis(axisX, Qt::AlignBottom);
+    Kernel_plot->addAxis(axisY, Qt::AlignLeft);
+    Series1->attachAxis(axisX);
+    Series1->attachAxis(axisY);
+    Kernel_plot->legend()->setVisible(false);
+    chartView = new QChartView(Kernel_plot, this);
+    chartView->setObjectName(QStringLiteral("chartView"));
+    chartView->setRenderHint(QPainter::Antialiasing);
+    chartView->setMinimumHeight(320);
+
+    hesc = named(new QLineEdit(QStringLiteral("1"), this), "hesc");
+    n_pont = named(new QLineEdit(QStringLiteral("300"), this), "n_pont");
+    Variaveis = named(new QComboBox(this), "Variaveis");
+    Ed_tit = named(new QLineEdit(this), "Ed_tit");
+    ED_ls = named(new QLineEdit(QStringLiteral("12"), this), "ED_ls");
+    UD_ls = named(new QSpinBox(this), "UD_ls");
+    UD_ls->setRange(0, 1000);
+    UD_ls->setValue(12);
+    Ch_Mark = named(new QCheckBox(QStringLiteral("Ver 3 D"), this), "Ch_Mark");
+
+    Button13 = button(this, "Button13", QStringLiteral("h:"));
+    Button14 = button(this, "Button14", QStringLiteral("Numero pontos:"));
+    Button16 = button(this, "Button16", QStringLiteral("Escolha de h e do Kernel"));
+    Button18 = button(this, "Button18", QStringLiteral("Clique aqui após escolher a variável"));
+    Button1 = button(this, "Button1", QStringLiteral("Rotacionar X"));
+    Button4 = button(this, "Button4", QStringLiteral("Título eixo x"));
+    Button5 = button(this, "Button5", QStringLiteral("Título Y"));
+    Button12 = button(this, "Button12", QStringLiteral("Título gráfico"));
+    Button6 = button(this, "Button6", QStringLiteral("Fonte de X"));
+    Button7 = button(this, "Button7", QStringLiteral("Fonte de Y"));
+    Button8 = button(this, "Button8", QStringLiteral("Fonte título X"));
+    Button9 = button(this, "Button9", QStringLiteral("Fonte título Y"));
+    Button15 = button(this, "Button15", QStringLiteral("Incremento em y"));
+    Button10 = button(this, "Button10", QStringLiteral("Gradiente cor"));
+    bt_corf = button(this, "bt_corf", QStringLiteral("Cor de fundo"));
+    Button11 = button(this, "Button11", QStringLiteral("Legenda"));
+    Button2 = button(this, "Button2", QStringLiteral("Copiar área de transferência"));
+    Button3 = button(this, "Button3", QStringLiteral("Salvar como"));
+    Button17 = button(this, "Button17", QStringLiteral("Finalizar"));
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(Button13, 0, 0);
+    grid->addWidget(hesc, 0, 1);
+    grid->addWidget(Button14, 0, 2);
+    grid->addWidget(n_pont, 0, 3);
+    grid->addWidget(Button16, 0, 4);
+    grid->addWidget(Variaveis, 1, 0, 1, 2);
+    grid->addWidget(Button18, 1, 2, 1, 2);
+    grid->addWidget(Button1, 1, 4);
+    grid->addWidget(new QLabel(QStringLiteral("Posiciona valores de X:"), this), 2, 0);
+    grid->addWidget(ED_ls, 2, 1);
+    grid->addWidget(UD_ls, 2, 2);
+    grid->addWidget(Ch_Mark, 2, 3);
+    grid->addWidget(Button15, 2, 4);
+    grid->addWidget(Ed_tit, 3, 0, 1, 2);
+    grid->addWidget(Button4, 3, 2);
+    grid->addWidget(Button5, 3, 3);
+    grid->addWidget(Button12, 3, 4);
+    grid->addWidget(Button6, 4, 0);
+    grid->addWidget(Button7, 4, 1);
+    grid->addWidget(Button8, 4, 2);
+    grid->addWidget(Button9, 4, 3);
+    grid->addWidget(Button11, 4, 4);
+    grid->addWidget(Button10, 5, 0);
+    grid->addWidget(bt_corf, 5, 1);
+    grid->addWidget(Button2, 5, 2);
+    grid->addWidget(Button3, 5, 3);
+    grid->addWidget(Button17, 5, 4);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(chartView, 1);
+    layout->addLayout(grid);
+    resize(820, 640);
+
+    const std::pair<QPushButton*, void (TKern_densit::*)()> handlers[] = {
+        {Button13, &TKern_densit::Button13Click}, {Button14, &TKern_densit::Button14Click},
+        {Button16, &TKern_densit::Button16Click}, {Button18, &TKern_densit::Button18Click},
+        {Button1, &TKern_densit::Button1Click},   {Button4, &TKern_densit::Button4Click},
+        {Button5, &TKern_densit::Button5Click},   {Button12, &TKern_densit::Button12Click},
+        {Button6, &TKern_densit::Button6Click},   {Button7, &TKern_densit::Button7Click},
+        {Button8, &TKern_densit::Button8Click},   {Button9, &TKern_densit::Button9Click},
+        {Button15, &TKern_densit::Button15Click}, {Button10, &TKern_densit::Button10Click},
+        {bt_corf, &TKern_densit::bt_corfClick},   {Button11, &TKern_densit::Button11Click},
+        {Button2, &TKern_densit::Button2Click},   {Button3, &TKern_densit::Button3Click},
+    };
+    for (const auto& [b, handler] : handlers)
+        connect(b, &QPushButton::clicked, this, [this, handler = handler] { runCommand([this, handler] { (this->*handler)(); }); });
+    connect(Ch_Mark, &QCheckBox::clicked, this, [this] { runCommand([this] { Ch_MarkClick(); }); });
+    connect(UD_ls, &QSpinBox::valueChanged, this, [this] { runCommand([this] { UD_lsClick(); }); });
+    connect(Variaveis, &QComboBox::currentIndexChanged, this, [this](int i) { runCommand([this, i] { VariaveisChange(i); }); });
+    connect(Button17, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TKern_densit::done(int result)
+{
+    Series1->clear();
+    QDialog::done(result);
+}
+
+void TKern_densit::reestimate()
+{
+    KernelSettings& s = kernSettings();
+    Series1->clear();
+    s.Kern_Est = KernelEstimate(s, s.Kern_Dados, s.Kern_Regra, s.Kern_Tipo, s.Kern_NPontos);
+    hesc->setText(QString::fromStdString(fmtGeneral(s.Kern_h)));
+    if (s.Kern_Est.erro) {
+        prompts().showMessage(QString::fromUtf8(kKernBadBandwidth));
+        return;
+    }
+    QList<QPointF> points;
+    points.reserve(s.Kern_Est.nl);
+    double top = 0;
+    for (std::int32_t i = 0; i < s.Kern_Est.nl; ++i) {
+        const double x = static_cast<double>(s.Kern_Est.M[i][0]);
+        const double f = static_cast<double>(s.Kern_Est.M[i][1]);
+        points.append(QPointF(x, f));
+        top = std::max(top, f);
+    }
+    Series1->replace(points);
+    if (!points.isEmpty()) {
+        axisX->setRange(points.front().x(), points.back().x());
+        axisY->setRange(0, top > 0 ? top * 1.05 : 1);
+    }
+}
+
+void TKern_densit::Button13Click()
+{
+    KernelSettings& s = kernSettings();
+    s.Kern_h = kernLocaleNumber(hesc->text());
+    if (s.Kern_h > 0) {
+        s.Kern_Regra = BandwidthTyped;
+        reestimate();
+    } else {
+        prompts().showMessage(QStringLiteral("Erro na especifica  o de h"));
+    }
+}
+
+void TKern_densit::Button14Click()
+{
+    const std::int32_t p = wholeNumber(n_pont->text());
+    if (p < 11) {
+        n_pont->setText(QStringLiteral("250"));
+        prompts().showMessage(QStringLiteral("N mero de pontos do gr fico deve ser superior a 10"));
+        return;
+    }
+    if (p > kKernMaxPoints) {
+        prompts().showMessage(QStringLiteral("Número de pontos do gráfico deve ser no máximo %1").arg(kKernMaxPoints));
+        return;
+    }
+    KernelSettings& s = kernSettings();
+    const Answer a = prompts().messageDlg(QStringLiteral("Vai utilizar h da janela de edi  o?"), MsgType::Confirmation,
+                                          {Answer::Yes, Answer::No});
+    if (a == Answer::Yes) {
+        s.Kern_h = kernLocaleNumber(hesc->text());
+        s.Kern_Regra = s.Kern_h > 0 ? BandwidthTyped : BandwidthNormal;
+    } else {
+        H_K_F().exec();
+    }
+    s.Kern_NPontos = p;
+    reestimate();
+}
+
+void TKern_densit::Button16Click()
+{
+    H_K_F().exec();
+    reestimate();
+}
+
+void TKern_densit::Button18Click()
+{
+    const DataTable& table = table1();
+    if (!table.active() || table.fieldCount() == 0) {
+        prompts().showMessage(QStringLiteral("Você  precisa associar um arquivo e uma variável antes."));
+        return;
+    }
+    if (!kernLoadChosenField(Variaveis->currentIndex(), "Erro: vari vel alfanum rico \rValores preenchidos aleatoriamente"))
+        return;
+    H_K_F().exec();
+    reestimate();
+}
+
+void TKern_densit::VariaveisChange(int index)
+{
+    QComboBox* other = Kern_form1().VarArq;
+    if (index >= 0 && index < other->count()) other->setCurrentIndex(index);
+}
+
+void TKern_densit::Button1Click()
+{
+    labelOrientation = labelOrientation < 3600 ? labelOrientation + 450 : 0;
+    axisX->setLabelsAngle(labelOrientation / 10);
+    marksDistance = 5;
+    axisX->setLabelsVisible(true);
+    Button1->setText(QStringLiteral("Ângulo: %1°").arg(labelOrientation / 10));
+}
+
+void TKern_densit::UD_lsClick()
+{
+    const int position = std::clamp(UD_ls->value(), 1, 100);
+    if (position != UD_ls->value()) {
+        const QSignalBlocker quiet(UD_ls);
+        UD_ls->setValue(position);
+    }
+    marksDistance = position;
+    ED_ls->setText(QString::number(position));
+}
+
+void TKern_densit::Button4Click() { axisX->setTitleText(Ed_tit->text()); }
+void TKern_densit::Button5Click() { axisY->setTitleText(Ed_tit->text()); }
+void TKern_densit::Button12Click() { Kernel_plot->setTitle(Ed_tit->text()); }
+
+bool TKern_densit::chooseFont(QFont& font)
+{
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, font, this);
+    if (ok) font = chosen;
+    return ok;
+}
+
+void TKern_densit::Button6Click()
+{
+    QFont f = axisX->labelsFont();
+    if (chooseFont(f)) axisX->setLabelsFont(f);
+}
+
+void TKern_densit::Button7Click()
+{
+    QFont f = axisY->labelsFont();
+    if (chooseFont(f)) axisY->setLabelsFont(f);
+}
+
+void TKern_densit::Button8Click()
+{
+    Ed_tit->setText(axisX->titleText());
+    QFont f = axisX->titleFont();
+    if (chooseFont(f)) axisX->setTitleFont(f);
+}
+
+void TKern_densit::Button9Click()
+{
+    Ed_tit->setText(axisY->titleText());
+    QFont f = axisY->titleFont();
+    if (chooseFont(f)) axisY->setTitleFont(f);
+}
+
+void TKern_densit::setLeftAxisTicks()
+{
+    // Marks no closer than the longest interval allows on the plot's height.
+    const qreal height = Kernel_plot->plotArea().height();
+    const int ticks = height > 0 ? static_cast<int>(height / intervalMax) + 1 : 5;
+    axisY->setTickCount(std::clamp(ticks, 2, 50));
+}
+
+void TKern_densit::Button15Click()
+{
+    int m = intervalMin;
+    if (m < 5)
+        m = 50;
+    else
+        m = static_cast<int>(roundHalfEven(m * 0.1L));
+    intervalMin = m;
+    intervalMax = 10 * m;
+    setLeftAxisTicks();
+}
+
+void TKern_densit::Ch_MarkClick()
+{
+    chartDepth = chartDepth == 0 ? 30 : 0;
+    Kernel_plot->setDropShadowEnabled(chartDepth != 0);
+    Ch_Mark->setChecked(chartDepth != 0);
+}
+
+void TKern_densit::Button10Click()
+{
+    prompts().showMessage(QStringLiteral("Escolha a cor de fundo do gráfico"));
+    const QColor chosen = QColorDialog::getColor(Kernel_plot->backgroundBrush().color(), this);
+    if (chosen.isValid()) Kernel_plot->setBackgroundBrush(chosen);
+}
+
+void TKern_densit::bt_corfClick()
+{
+    const QColor chosen = QColorDialog::getColor(Kernel_plot->plotAreaBackgroundBrush().color(), this);
+    if (!chosen.isValid()) return;
+    Kernel_plot->setPlotAreaBackgroundBrush(chosen);
+    Kernel_plot->setPlotAreaBackgroundVisible(true);
+}
+
+void TKern_densit::Button11Click() { Kernel_plot->legend()->setVisible(!Kernel_plot->legend()->isVisible()); }
+
+QImage TKern_densit::chartImage() const { return chartView->grab().toImage(); }
+
+void TKern_densit::Button2Click() { QGuiApplication::clipboard()->setImage(chartImage()); }
+
+void TKern_densit::Button3Click()
+{
+    QString filter = QStringLiteral("Bitmap (*.bmp)");
+    const QString name = prompts().saveFileName(QStringLiteral("Salvar como"), QString(),
+                                                QStringLiteral("Bitmap (*.bmp);;PNG (*.png);;JPEG (*.jpg)"), &filter);
+    if (name.isEmpty()) return;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    chartImage().save(&buffer, "BMP");
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw CommandError(QStringLiteral("Erro ao salvar o gráfico: %1").arg(file.errorString()).toStdString());
+    prompts().showMessage(QStringLiteral("Gráfico salvo com sucesso!"));
+}
+
+TKern_densit& Kern_densit()
+{
+    static TKern_densit* window = new TKern_densit;
+    return *window;
+}
+
+} // namespace quorel::regression

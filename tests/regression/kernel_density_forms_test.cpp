@@ -1,0 +1,198 @@
+// The kernel density dialogs and plot window, driven as a user would, offscreen.
+#include "regression/kernel_density.h"
+#include "regression/kernel_density_forms.h"
+#include "regression/kernel_plot_window.h"
+
+#include "anova/dialog_driver.h"
+#include "numerics/report_sink.h"
+#include "regression_fixture.h"
+#include "shell/app.h"
+#include "shell/bdt_file.h"
+#include "shell/data_table.h"
+#include "support/scripted_prompts.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace quorel;
+using namespace quorel::regression;
+
+namespace {
+
+// A data file with a text field and the values 3, 1, missing, 4, 2.
+QString writeSampleFile(const QTemporaryDir& dir)
+{
+    const QString file = dir.filePath("kernel.bdt");
+    DataTable t;
+    regression::testing::fillTable(t, {{"v", {3, 1, std::nullopt, 4, 2}}}, {"Nome"});
+    saveBdtFile(t, file);
+    return file;
+}
+
+QStringList reportLines(const std::string& text)
+{
+    return QString::fromStdString(text).split(QStringLiteral("\r\n"));
+}
+
+} // namespace
+
+TEST(KernelDensityForms, AnalysisFromFileToReport)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = writeSampleFile(dir);
+    table1().close();
+    test::ScopedPrompts asked;
+    asked.files.push_back(file);
+    asked.answers.push_back(Answer::Yes);   // the report of the data and the estimate
+    StringReportSink report;
+    TKern_form1& form = Kern_form1();
+    form.setReport(&report);
+
+    int pointsShown = 0;
+    QString hShown, hTyped;
+    test::DialogDriver driver;
+    driver
+        .on<TKern_form1>([](TKern_form1& f) {
+            f.Button2->click();
+            EXPECT_EQ(f.VarArq->count(), 2);
+            EXPECT_EQ(f.Label3->text(), "Numérica");
+            f.VarArq->setCurrentIndex(1);
+            EXPECT_EQ(f.Label3->text(), "String");
+            f.VarArq->setCurrentIndex(0);
+            f.Button3->click();
+        })
+        .on<TH_K_F>([](TH_K_F& d) {
+            d.RB_Epa->setChecked(true);
+            d.Button1->click();
+        })
+        .on<TKern_densit>([&](TKern_densit& w) {
+            pointsShown = static_cast<int>(w.Series1->count());
+            hShown = w.hesc->text();
+            w.hesc->setText("0.5");
+            w.Button13->click();
+            hTyped = w.hesc->text();
+            w.Button17->click();
+        })
+        .on<TKern_form1>([](TKern_form1& f) { f.Button1->click(); });
+    form.exec();
+    form.setReport(nullptr);
+    EXPECT_TRUE(driver.finished()) << driver.errors.join("; ").toStdString();
+
+    // Four values (the missing one left out), rule 2: h = 1.06 sqrt(1.25) 4^-0.2 = 0.898149998495055.
+    EXPECT_EQ(pointsShown, 200);
+    EXPECT_EQ(hShown, "0.898149998495055");
+    EXPECT_EQ(hTyped, "0.5");
+    EXPECT_EQ(asked.asked.back().text, "Deseja obter o relatório com os dados originais e as estimativas de Kernel?");
+
+    // The report: header, the sorted data, then 200 rows of the estimate with h = 0.5 from
+    // 1 - 1 = 0 in steps of 0.025; at x = 1 only the value 1 counts: 0.75 / (4 * 0.5) = 0.375.
+    const QStringList lines = reportLines(report.text());
+    ASSERT_GE(lines.size(), 8 + 3 + 400);
+    EXPECT_EQ(lines[0], "   Kernel estimator  ");
+    EXPECT_EQ(lines[4], "Dados originais");
+    EXPECT_EQ(lines[5], " 1.000000000000 ");
+    EXPECT_EQ(lines[7], " 2.000000000000 ");
+    EXPECT_EQ(lines[11], " 4.000000000000 ");
+    EXPECT_EQ(lines[14], "Density kernel estimator");
+    EXPECT_EQ(lines[15], " 0.000000000000  0.000000000000 ");
+    EXPECT_EQ(lines[15 + 2 * 40], " 1.000000000000  0.375000000000 ");
+    EXPECT_EQ(lines[15 + 2 * 199], " 4.975000000000  0.000000000000 ");
+    EXPECT_EQ(report.timesShown(), 1);
+    // Closing the dialog releases the data.
+    EXPECT_EQ(kernSettings().Kern_Dados.nl, 0);
+    table1().close();
+}
+
+TEST(KernelDensityForms, AnalysisNeedsAnOpenTable)
+{
+    table1().close();
+    test::ScopedPrompts asked;
+    StringReportSink report;
+    TKern_form1& form = Kern_form1();
+    form.setReport(&report);
+    form.Button3Click();
+    form.setReport(nullptr);
+    EXPECT_EQ(asked.messages(), QStringList{"Você  precisa associar um arquivo e uma variável antes."});
+    EXPECT_EQ(report.text(), "");
+}
+
+TEST(KernelDensityForms, PlotWindowCommands)
+{
+    KernelSettings& s = kernSettings();
+    s.Kern_Dados = Matrizes(4, 1);
+    for (int i = 0; i < 4; ++i) s.Kern_Dados.M[i][0] = i + 1;
+    s.Kern_N = 4;
+    s.Kern_NPontos = 50;
+    s.Kern_Regra = BandwidthNormal;
+    s.Kern_Tipo = KernelGaussian;
+    TKern_densit& w = Kern_densit();
+    w.reestimate();
+    EXPECT_EQ(w.Series1->count(), 50);
+
+    test::ScopedPrompts asked;
+    // Too few points: the edit becomes 250 and nothing else changes.
+    w.n_pont->setText("10");
+    w.Button14->click();
+    EXPECT_EQ(w.n_pont->text(), "250");
+    EXPECT_EQ(asked.messages().last(), "N mero de pontos do gr fico deve ser superior a 10");
+    EXPECT_EQ(s.Kern_NPontos, 50);
+    EXPECT_EQ(w.Series1->count(), 50);
+    // 80 points with the h typed in the window.
+    w.n_pont->setText("80");
+    w.hesc->setText("0.25");
+    asked.answers.push_back(Answer::Yes);
+    w.Button14->click();
+    EXPECT_EQ(s.Kern_NPontos, 80);
+    EXPECT_EQ(s.Kern_Regra, BandwidthTyped);
+    EXPECT_EQ(s.Kern_h, 0.25L);
+    EXPECT_EQ(w.Series1->count(), 80);
+
+    // h of 0 or below is refused with its message; a text that is no number ends the click.
+    w.hesc->setText("0");
+    w.Button13->click();
+    EXPECT_EQ(asked.messages().last(), "Erro na especifica  o de h");
+    EXPECT_EQ(w.Series1->count(), 80);
+    w.hesc->setText("abc");
+    w.Button13->click();
+    EXPECT_TRUE(asked.messages().last().contains("abc"));
+
+    // Eight turns give 45 to 360 degrees, the ninth 0.
+    QStringList captions;
+    for (int i = 0; i < 9; ++i) {
+        w.Button1->click();
+        captions << w.Button1->text();
+    }
+    EXPECT_EQ(captions.first(), "Ângulo: 45°");
+    EXPECT_EQ(captions[7], "Ângulo: 360°");
+    EXPECT_EQ(captions.last(), "Ângulo: 0°");
+
+    // Interval lengths: 10 -> 1 (max 10), then below 5 -> 50 (max 500).
+    w.Button15->click();
+    EXPECT_EQ(w.intervalMin, 1);
+    EXPECT_EQ(w.intervalMax, 10);
+    w.Button15->click();
+    EXPECT_EQ(w.intervalMin, 50);
+    EXPECT_EQ(w.intervalMax, 500);
+
+    // Saved as bitmap data whatever the extension.
+    QTemporaryDir dir;
+    const QString png = dir.filePath("grafico.png");
+    asked.files.push_back(png);
+    w.Button3->click();
+    EXPECT_EQ(asked.messages().last(), "Gráfico salvo com sucesso!");
+    QFile saved(png);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.read(2), QByteArray("BM"));
+
+    // Closing the window empties the series.
+    w.done(QDialog::Accepted);
+    EXPECT_EQ(w.Series1->count(), 0);
+}
