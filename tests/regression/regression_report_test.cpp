@@ -234,3 +234,15 @@ TEST(RegressionReport, PredictedValuesSkipRecordsWithMissingValues) {
     EXPECT_NE(text.find("\r\n   4          4.00000          3.57143  "), std::string::npos);
     EXPECT_EQ(text.find("\r\n   2 "), std::string::npos);
 }
+
+// A term that divides by zero in one record: infinities and undefined values flow into the sums
+// and the report is still written to its end.
+TEST(RegressionReport, UndefinedTermValuesFlowIntoTheReport) {
+    DataTable t;
+    fillTable(t, {{"x", {0, 1, 2, 3}}, {"y", {1, 2, 2, 4}}});
+    RegressionReportOptions all;
+    all.SqpI = all.sqpII = all.R2par = all.xx = all.xxi = all.PR = all.best = true;
+    const std::string text = reportOf(t, {"1/x"}, 1, all);
+    EXPECT_NE(text.find("Nan"), std::string::npos);
+    EXPECT_NE(text.find("Estimativas dos parâmetros padronizados"), std::string::npos);
+}
