@@ -157,3 +157,18 @@ TEST(RegressionRoads, SelectionRunsTheChosenMethodWithTheTypedLevels) {
     closeTableAfterRoad();
     EXPECT_FALSE(table1().active());
 }
+
+// The roads close the table at their end; a modified table is first offered for saving and
+// Cancelar keeps it open.
+TEST(RegressionRoads, ClosingAModifiedTableAsksFirst) {
+    ScopedPrompts p;
+    fillTable(table1(), xzyColumns());
+    table1().setModified(true);
+    p.answers = {Answer::Cancel};
+    closeTableAfterRoad();
+    EXPECT_TRUE(table1().active());
+    EXPECT_EQ(p.messages(), QStringList{"Deseja salvar as alterações?"});
+    p.answers = {Answer::No};
+    closeTableAfterRoad();
+    EXPECT_FALSE(table1().active());
+}
