@@ -3,6 +3,7 @@
 #include "anova/anava_road.h"
 #include "descriptive/summary_intervals_form.h"
 #include "descriptive/summary_tests_form.h"
+#include "descriptive/typed_sample_form.h"
 #include "numerics/probability_calculator_forms.h"
 #include "regression/model_selection_form.h"
 #include "regression/regression_fit_form.h"
@@ -39,6 +40,11 @@ void connectMenuRoads() {
     connectRoad(w.Selecao1, [] {
         regression::Executa_Selecao(FormNotaRich());
         regression::closeTableAfterRoad();
+    });
+    // Typed data; the data-file road joins through desc::descriptiveFileRoad().
+    connectRoad(w.Estatisticasdescritivas1, [] {
+        prepareReport(ReportRoad::EstatisticasDescritivas);
+        desc::runDescriptiveStatisticsRoad();
     });
     connectRoad(w.Estimacao1, [] {
         prepareReport(ReportRoad::Estimacao);

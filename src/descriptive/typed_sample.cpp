@@ -8,9 +8,19 @@
 
 namespace quorel::desc {
 
-TypedSample& typedSample() {
-    static TypedSample sample;
-    return sample;
+ClassTable& typedSampleClasses() {
+    static ClassTable table;
+    return table;
+}
+
+std::vector<ChartPoint> chartPoints(const ClassTable& table) {
+    std::vector<ChartPoint> points;
+    if (table.classes.empty()) return points;
+    auto add = [&](long double x, long double y) { points.push_back({x, y, fmtFixed(x, 6, x <= 100 ? 2 : 0)}); };
+    add(table.classes.front().midpoint - table.width, 0);
+    for (const SampleClass& c : table.classes) add(c.midpoint, c.frequency);
+    add(table.classes.back().midpoint + table.width, 0);
+    return points;
 }
 
 std::string tooFewValuesMessage() {

@@ -38,13 +38,16 @@ struct Moments {
 };
 Moments centralMoments(const std::vector<long double>& x);
 
-// The shared state of the typed sample: its values as typed (n_amostra is their count) and the
-// class table of the last computation.
-struct TypedSample {
-    std::vector<std::string> values;
-    ClassTable table;
+// The class table of the last typed sample, kept for the chart window.
+ClassTable& typedSampleClasses();
+
+// The points of the histogram and the frequency polygon: one empty class before the first and
+// after the last, each point labelled with its x (2 decimals up to 100, none above).
+struct ChartPoint {
+    long double x = 0, y = 0;
+    std::string label;
 };
-TypedSample& typedSample();
+std::vector<ChartPoint> chartPoints(const ClassTable& table);
 
 // Warning shown when fewer than two values were typed.
 std::string tooFewValuesMessage();

@@ -1,0 +1,115 @@
+#include "descriptive/summary_form_support.h"
+#include "descriptive/typed_sample_form.h"
+#include "anova/dialog_driver.h"
+#include "numerics/report_sink.h"
+#include "support/scripted_prompts.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace quorel;
+using namespace quorel::desc;
+using quorel::test::DialogDriver;
+
+namespace {
+
+struct TypedRoad : ::testing::Test {
+    test::ScopedPrompts prompts;
+    StringReportSink report;
+    DialogDriver driver;
+    void SetUp() override { setFormReport(&report); }
+    void TearDown() override { setFormReport(nullptr); }
+};
+
+void typeAndAdd(TForm_Est_Desc& d, const QString& text) {
+    d.Edit_elmtos->setText(text);
+    d.AddButn->click();
+}
+
+} // namespace
+
+TEST_F(TypedRoad, TypedValuesGiveTheReportAndTheChart) {
+    Form_Est_Desc().ListBox_Amost->addItem("99");   // left from an earlier use: emptied by the road
+    driver.on<TDialogodeanal>([](TDialogodeanal& d) {
+              EXPECT_FALSE(d.Arquivo->isEnabled());
+              d.Digitar->setChecked(true);
+              d.OKBtn->click();
+          })
+        .on<TForm_Est_Desc>([](TForm_Est_Desc& d) {
+            EXPECT_EQ(d.Label_n->text(), "0");
+            EXPECT_EQ(d.ListBox_Amost->count(), 0);
+            for (const char* v : {"1", "2", "2", "3", "3", "3", "4", "4", "5", "9"}) typeAndAdd(d, v);
+            typeAndAdd(d, "abc");                  // refused and emptied
+            EXPECT_TRUE(d.Edit_elmtos->text().isEmpty());
+            d.Edit_elmtos->setText("1,5");
+            QTest::keyClick(d.Edit_elmtos, Qt::Key_Return);   // refused, the text stays
+            EXPECT_EQ(d.Edit_elmtos->text(), "1,5");
+            typeAndAdd(d, "7");
+            d.ListBox_Amost->setCurrentRow(10);    // "7" is removed again
+            d.RemoveBtn->click();
+            EXPECT_EQ(d.Label_n->text(), "10");
+            d.ButtOKEStDesc->click();
+        })
+        .on<TForm_est_Desc_graf>([](TForm_est_Desc_graf& g) {
+            // Three classes and an empty class on either side.
+            EXPECT_EQ(g.barCount(), 5);
+            EXPECT_EQ(g.lineCount(), 5);
+            g.Ver_Series2->click();
+            EXPECT_EQ(g.barCount(), 0);
+            EXPECT_EQ(g.lineCount(), 5);
+            g.Ver_2Series->click();
+            EXPECT_EQ(g.barCount(), 5);
+            g.Bt_Legenda->click();
+            g.Bt_Legenda->click();
+            g.Bt_Legenda->click();
+            g.Bt_Legenda->click();
+            EXPECT_EQ(g.legendPosition(), 1);
+            g.ED_ls->setText("150");
+            QTest::keyClick(g.ED_ls, Qt::Key_Return);
+            EXPECT_EQ(g.bottomLabelDistance(), 12);
+            g.ED_ls->setText("30");
+            QTest::keyClick(g.ED_ls, Qt::Key_Return);
+            EXPECT_EQ(g.bottomLabelDistance(), 30);
+            g.Bt_Sair->click();
+        });
+    runDescriptiveStatisticsRoad();
+    EXPECT_TRUE(driver.finished()) << driver.errors.join(", ").toStdString();
+    EXPECT_EQ(prompts.messages(), (QStringList{"O valor deve ser um número real!",
+                                               "O valor deve ser um número real\n ou as decimais devem ser separadas por ponto!"}));
+    EXPECT_NE(report.text().find("n:                    " + std::string(16, ' ') + "10\r\n"), std::string::npos);
+    EXPECT_EQ(report.timesShown(), 1);
+}
+
+TEST_F(TypedRoad, OneValueGivesTheWarningAndNoChart) {
+    driver.on<TDialogodeanal>([](TDialogodeanal& d) { d.OKBtn->click(); })
+        .on<TForm_Est_Desc>([](TForm_Est_Desc& d) {
+            typeAndAdd(d, "4");
+            d.ButtOKEStDesc->click();
+        });
+    runDescriptiveStatisticsRoad();
+    EXPECT_TRUE(driver.finished()) << driver.errors.join(", ").toStdString();
+    EXPECT_EQ(prompts.messages(),
+              QStringList{"O  valor  deve  n  ser  >  1.  Seu  arquivo\nprovavelmente não está digitado devidamente!"});
+    EXPECT_TRUE(report.text().empty());
+    EXPECT_EQ(report.timesShown(), 0);
+}
+
+TEST(TypedSampleChart, PointsAddAnEmptyClassOnEitherSide) {
+    ClassTable t;
+    t.width = 50;
+    t.classes = {{25, 75, 50, 3, 0.3L}, {75, 125, 100, 6, 0.6L}, {125, 175, 150, 1, 0.1L}};
+    const std::vector<ChartPoint> p = chartPoints(t);
+    ASSERT_EQ(p.size(), 5u);
+    EXPECT_EQ(p[0].x, 0);
+    EXPECT_EQ(p[0].y, 0);
+    EXPECT_EQ(p[2].y, 6);
+    EXPECT_EQ(p[4].x, 200);
+    EXPECT_EQ(p[0].label, "  0.00");
+    EXPECT_EQ(p[2].label, "100.00");
+    EXPECT_EQ(p[3].label, "   150");
+}
