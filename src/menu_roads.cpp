@@ -1,6 +1,7 @@
 #include "menu_roads.h"
 
 #include "anova/anava_road.h"
+#include "anova/bootstrap_form.h"
 #include "descriptive/summary_intervals_form.h"
 #include "descriptive/summary_tests_form.h"
 #include "descriptive/typed_sample_form.h"
@@ -24,6 +25,7 @@ void connectMenuRoads() {
     // Before the program ends, a modified data table is offered for saving.
     w.closeQueries.push_back([] { return GraphForm().QuerySaveChanges(); });
     connectRoad(w.Anava1, [] { anova::runAnavaRoad(FormNotaRich(), prepareReport(ReportRoad::Anava)); });
+    connectRoad(w.Comparcoaesmultiplas1, [] { anova::boot::runBootstrapRoad(); });
     connectRoad(w.Calculodeprobabilidades1, [] {
         prepareReport(ReportRoad::CalculoDeProbabilidade);
         calc::runCalculatorRoad(prompts(), FormNotaRich());

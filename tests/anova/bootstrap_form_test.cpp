@@ -1,0 +1,141 @@
+// The bootstrap comparisons dialog and its menu road, driven through their controls.
+#include "anova/bootstrap_form.h"
+#include "bootstrap_fixture.h"
+
+#include "numerics/report_sink.h"
+#include "shell/report_window.h"
+#include "support/scripted_prompts.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+using namespace quorel;
+using namespace quorel::anova;
+using namespace quorel::anova::boot;
+using quorel::test::DialogDriver;
+using quorel::test::ScopedPrompts;
+
+namespace {
+
+// The dialog's "Arquivo" loads the three-level table as "/dados/tres.bdt".
+struct ArquivoDeTeste {
+    ArquivoDeTeste() {
+        DataFileServices& files = dataFileServices();
+        files = DataFileServices::editor();
+        files.openTable = [] { test::loadTresNiveis(); };
+        files.currentFileName = [] { return QStringLiteral("/dados/tres.bdt"); };
+    }
+    ~ArquivoDeTeste() { dataFileServices() = DataFileServices::editor(); }
+};
+
+} // namespace
+
+TEST(BootstrapForm, TheRadiosShowEitherTheAllPairsOptionsOrTheControl) {
+    TZBTMain f;
+    EXPECT_TRUE(f.ZBT_opt->isHidden());
+    EXPECT_FALSE(f.Ed_no_co->isHidden());
+    EXPECT_TRUE(f.zbt_cont->isChecked());
+    EXPECT_TRUE(f.rbtukey->isChecked());
+    EXPECT_FALSE(f.Sobre1->isVisible());
+    f.ZBT->click();
+    EXPECT_FALSE(f.ZBT_opt->isHidden());
+    for (QWidget* w : std::initializer_list<QWidget*>{f.Ed_no_co, f.Label_controle1, f.Label_controle2, f.Label_controle3})
+        EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
+    f.zbt_cont->click();
+    EXPECT_TRUE(f.ZBT_opt->isHidden());
+    EXPECT_FALSE(f.Label_controle2->isHidden());
+}
+
+TEST(BootstrapForm, ARunFromTheDialogWritesTheReportAndTheRoadClosesTheTable) {
+    ArquivoDeTeste arquivo;
+    ScopedPrompts p;
+    StringReportSink report;
+    TZBTMain& dialogo = ZBTMain();
+    dialogo.setReport(&report);
+    DialogDriver driver;
+    driver.on<TZBTMain>([&](TZBTMain& f) {
+        f.Abrir_arq->click();
+        ASSERT_EQ(f.VarClass->count(), 2);
+        EXPECT_EQ(f.Variaveis->item(1)->text(), "Y");
+        EXPECT_EQ(f.VarClass->currentText(), "Tratamento");
+        EXPECT_EQ(table1().recNo(), 12);   // at the last record
+        test::clickRow(f.Variaveis, 1);
+        f.ZBT->click();
+        f.rbsk->click();
+        test::type(f.nsimboot, "100");
+        f.Panel1->click();
+        const std::string t = report.text();
+        EXPECT_EQ(t.find("Procedimentos de comparações múltiplas via bootstrap\r\n"), 0u);
+        EXPECT_NE(t.find("/dados/tres.bdt\r\n\r\n Análise da variável:  Y\r\n\r\nAnálise de agrupamento de Scott e Knott"),
+                  std::string::npos);
+        EXPECT_NE(t.find("Número de reamostragem de bootstrap: 100\r\n"), std::string::npos);
+        EXPECT_NE(t.find("Partição #"), std::string::npos);
+        EXPECT_EQ(report.timesShown(), 1);
+
+        // Too many resamples: a message, nothing run, the typed text kept.
+        test::type(f.nsimboot, "5000000");
+        f.Analisar1->trigger();
+        EXPECT_EQ(p.messages(), QStringList{"O número de reamostragens de bootstrap deve ser no máximo 1000000."});
+        EXPECT_EQ(f.nsimboot->text(), "5000000");
+        EXPECT_EQ(report.text(), t);
+
+        // The control road with a typed control name.
+        test::type(f.nsimboot, "50");
+        f.zbt_cont->click();
+        test::type(f.Ed_no_co, "B");
+        f.Panel1->click();
+        EXPECT_NE(report.text().find("\r\n         2 B:  Testemunha - Controle\r\n"), std::string::npos);
+        f.Sair1->trigger();
+    });
+    runBootstrapRoad();
+    dialogo.setReport(nullptr);
+    EXPECT_TRUE(driver.finished()) << driver.errors.join("; ").toStdString();
+    EXPECT_FALSE(table1().active());
+}
+
+TEST(BootstrapForm, WithoutAnOpenTableTheRunAsksForAFile) {
+    table1().close();
+    ScopedPrompts p;
+    StringReportSink report;
+    TZBTMain f;
+    f.setReport(&report);
+    f.Panel1->click();
+    EXPECT_EQ(p.messages(), QStringList{"Você precisa associar um arquivo e uma variável antes."});
+    EXPECT_NE(report.text().find(" Arquivo:  \r\n"), std::string::npos);
+    EXPECT_EQ(report.timesShown(), 1);
+}
+
+TEST(BootstrapForm, TheReportWindowIsShownModallyAndTheDialogGoesOnAfterItCloses) {
+    ArquivoDeTeste arquivo;
+    ScopedPrompts p;
+    TFormNotaRich& janela = FormNotaRich();
+    DialogDriver driver;
+    bool relatorioFechado = false;
+    driver.on<TZBTMain>([&](TZBTMain& f) {
+        f.Abrir_arq->click();
+        test::clickRow(f.Variaveis, 1);
+        f.zbt_cont->click();
+        test::type(f.nsimboot, "20");
+        f.Panel1->click();   // returns once the report window is closed
+        relatorioFechado = !janela.isVisible();
+        EXPECT_EQ(janela.windowModality(), Qt::NonModal);
+        f.Sair1->trigger();
+    });
+    driver.on<TFormNotaRich>([&](TFormNotaRich& w) {
+        EXPECT_EQ(w.windowModality(), Qt::ApplicationModal);
+        EXPECT_EQ(w.text().find("Procedimentos de comparações múltiplas via bootstrap\r\n"), 0u);
+        p.answers = {Answer::No};   // do not save the report
+        w.close();
+    });
+    runBootstrapRoad();
+    EXPECT_TRUE(driver.finished()) << driver.errors.join("; ").toStdString();
+    EXPECT_TRUE(relatorioFechado);
+    EXPECT_FALSE(table1().active());
+}
