@@ -301,3 +301,26 @@ TEST(BootstrapPartitions, ASingleLevelHasNoPartition) {
     EXPECT_EQ(s.Medias_Obs[0].grupo, 1);
     EXPECT_NE(report.text().find("Partição #"), std::string::npos);
 }
+
+// One level, or levels of one observation each, leave no degrees of freedom: the statistics are
+// not numbers, they flow into the report, and every procedure still ends.
+TEST(BootstrapPairs, NoDegreesOfFreedomStillEndEveryProcedure) {
+    const std::vector<std::vector<std::vector<Value>>> tabelas = {
+        {{QString("a"), 1.0}, {QString("a"), 2.0}, {QString("a"), 4.0}},
+        {{QString("a"), 1.0}, {QString("b"), 2.0}, {QString("c"), 4.0}},
+    };
+    for (const auto& rows : tabelas) {
+        test::loadTable({{"G", KindText}, {"Y", KindNumber}}, rows);
+        for (int proc = 0; proc < 4; ++proc) {
+            BootState s = test::estadoDaTabela(20);
+            s.Controle.indice = 1;
+            globalRandom().seed(11);
+            StringReportSink report;
+            if (proc == 0) ZBT_Boot_Controle(s, report);
+            else if (proc == 3) SK_Boot(s, report);
+            else ZBT_Boot(s, proc, report);
+            EXPECT_NE(report.text().find("Análise de variância via bootstrap"), std::string::npos) << proc;
+            EXPECT_NE(report.text().find("Nan"), std::string::npos) << proc;
+        }
+    }
+}

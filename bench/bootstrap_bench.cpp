@@ -1,0 +1,72 @@
+// Bootstrap comparisons with the default 2,000 resamples. A one-way table of 10,000 rows in 20
+// levels: each procedure draws 20,000 level-and-observation pairs per resample (40 million pairs
+// in all) and analyses every resample. Targets, the levels and observations read from the table
+// included: the control, Tukey-like and SNK-like procedures under 1 s each; the Scott-Knott-like
+// one, which draws again for every partition of every resample (about five times as many
+// numbers here), under 3 s.
+#include "anova/bootstrap_engine.h"
+#include "numerics/report_sink.h"
+#include "shell/data_table.h"
+#include "shell/random.h"
+#include "silent_prompts.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+
+namespace {
+
+using namespace quorel;
+using namespace quorel::anova::boot;
+
+constexpr int kRows = 10'000;
+constexpr int kLevels = 20;
+
+DataTable& oneWayTable() {
+    static DataTable* t = [] {
+        auto* table = new DataTable;
+        std::vector<FieldDef> defs(2);
+        defs[0].name = defs[0].label = "Trat";
+        defs[1].name = defs[1].label = "y";
+        std::mt19937 gen(77);
+        std::normal_distribution<double> noise(0.0, 5.0);
+        std::uniform_int_distribution<int> level(1, kLevels);
+        std::vector<DataTable::LoadedRow> rows(kRows);
+        for (auto& row : rows) {
+            const int a = level(gen);
+            row.values = {double(a), 50 + 0.05 * a + std::round(noise(gen) * 10) / 10};
+        }
+        table->load(defs, std::move(rows), {}, 1);
+        return table;
+    }();
+    return *t;
+}
+
+void run(benchmark::State& state, Procedimento procedimento) {
+    DataTable& table = oneWayTable();
+    BootOptions o;
+    o.Indice_Classe = 0;
+    o.Indice_Resposta = 1;
+    o.procedimento = procedimento;
+    o.controle = "1";
+    bench::SilentPrompts silent;
+    for (auto _ : state) {
+        globalRandom().seed(1);
+        StringReportSink report;
+        Analisar(o, table, report, silent);
+        benchmark::DoNotOptimize(report.text().size());
+    }
+}
+
+void BM_Controle(benchmark::State& state) { run(state, Procedimento::Controle); }
+void BM_Tukey(benchmark::State& state) { run(state, Procedimento::Tukey); }
+void BM_SNK(benchmark::State& state) { run(state, Procedimento::SNK); }
+void BM_ScottKnott(benchmark::State& state) { run(state, Procedimento::ScottKnott); }
+
+BENCHMARK(BM_Controle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Tukey)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SNK)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScottKnott)->Unit(benchmark::kMillisecond);
+
+} // namespace
