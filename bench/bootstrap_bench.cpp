@@ -8,6 +8,7 @@
 #include "numerics/report_sink.h"
 #include "shell/data_table.h"
 #include "shell/random.h"
+#include "one_way_table.h"
 #include "silent_prompts.h"
 
 #include <benchmark/benchmark.h>
@@ -24,22 +25,7 @@ constexpr int kRows = 10'000;
 constexpr int kLevels = 20;
 
 DataTable& oneWayTable() {
-    static DataTable* t = [] {
-        auto* table = new DataTable;
-        std::vector<FieldDef> defs(2);
-        defs[0].name = defs[0].label = "Trat";
-        defs[1].name = defs[1].label = "y";
-        std::mt19937 gen(77);
-        std::normal_distribution<double> noise(0.0, 5.0);
-        std::uniform_int_distribution<int> level(1, kLevels);
-        std::vector<DataTable::LoadedRow> rows(kRows);
-        for (auto& row : rows) {
-            const int a = level(gen);
-            row.values = {double(a), 50 + 0.05 * a + std::round(noise(gen) * 10) / 10};
-        }
-        table->load(defs, std::move(rows), {}, 1);
-        return table;
-    }();
+    static DataTable* t = bench::makeOneWayTable(kRows, kLevels, 77, [](int a) { return 0.05 * a; });
     return *t;
 }
 
