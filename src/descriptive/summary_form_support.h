@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <array>
 #include <functional>
+#include <tuple>
 
 class QAbstractButton;
 class QLabel;
@@ -48,6 +49,10 @@ public:
     EditTexts editTexts() const;
     QLineEdit* edit(int i) const { return edits_.at(static_cast<std::size_t>(i)); }
     QLabel* label(int i) const { return labels_.at(static_cast<std::size_t>(i)); }
+    // The seven edits, first to seventh, for binding them to their control names.
+    auto editTuple() const {
+        return std::tuple(edits_[0], edits_[1], edits_[2], edits_[3], edits_[4], edits_[5], edits_[6]);
+    }
 
     // "Relatório": shows the report window and closes.
     void reportClick();

@@ -73,13 +73,7 @@ TForm_est_par2::TForm_est_par2(QWidget* parent)
     : SummaryEntryDialog(QStringLiteral("Estimação"), {"par1", "par2", "par3", "par4", "par5", "par6", "par7"},
                          {"Ed_par1", "Ed_par2", "Ed_Par3", "Ed_par4", "Ed_par5", "Ed_par6", "Ed_par7"}, "Bt_Ok") {
     if (parent) setParent(parent, windowFlags());
-    Ed_par1 = edit(0);
-    Ed_par2 = edit(1);
-    Ed_Par3 = edit(2);
-    Ed_par4 = edit(3);
-    Ed_par5 = edit(4);
-    Ed_par6 = edit(5);
-    Ed_par7 = edit(6);
+    std::tie(Ed_par1, Ed_par2, Ed_Par3, Ed_par4, Ed_par5, Ed_par6, Ed_par7) = editTuple();
     Bt_Ok = reportButton;
     onClick(Bt_Cal_rel, [this] { Bt_Cal_relClick(); });
 }

@@ -47,13 +47,7 @@ TForm_Teste_Hipo2::TForm_Teste_Hipo2(QWidget* parent)
     : SummaryEntryDialog(QStringLiteral("Testes de hipóteses"), {"No1", "No2", "No3", "No4", "No5", "No6", "No7"},
                          {"P1", "P2", "P3", "P4", "P5", "P6", "P7"}, "Bt_OK") {
     if (parent) setParent(parent, windowFlags());
-    P1 = edit(0);
-    P2 = edit(1);
-    P3 = edit(2);
-    P4 = edit(3);
-    P5 = edit(4);
-    P6 = edit(5);
-    P7 = edit(6);
+    std::tie(P1, P2, P3, P4, P5, P6, P7) = editTuple();
     label(6)->setText(QStringLiteral("Nível de significância:"));
     P7->setText(QStringLiteral("0.05"));
     Lb_Hip = named(new QLabel(QString::fromStdString(hypothesisLabel(TestedParameter::Mean)), extraArea()), "Lb_Hip");

@@ -161,3 +161,21 @@ TEST_F(FormsFixture, HypothesisTestOfAProportion) {
     Form_Teste_Hipo1().Rd_Med->setChecked(true);
     FormNotaRich().hide();
 }
+
+TEST_F(FormsFixture, CancelledOpenDialogEndsTheFileEstimationSilently) {
+    useTrialFile();
+    estimationTableOpener()();   // a table is open before
+    estimationTableOpener() = [] {};   // the user cancels the open dialog
+    prepareReport(ReportRoad::Estimacao);
+    driver.on<TForm_Est_Par1>([](TForm_Est_Par1& d) {
+              d.Rd_Arq->click();
+              d.Bt_ok->click();
+          })
+        .on<TForm_Est_Par4>([](TForm_Est_Par4& d) { d.Btn_Ok->click(); });
+    run(runEstimationRoad);
+    EXPECT_FALSE(table1().active());
+    EXPECT_TRUE(report().empty());
+    EXPECT_TRUE(prompts.asked.empty());
+    Form_Est_Par1().Rd_Teclado->setChecked(true);
+    Form_Est_Par1().GpB_OP_IC->setVisible(true);
+}
