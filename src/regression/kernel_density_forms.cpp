@@ -23,22 +23,12 @@
 
 namespace quorel::regression {
 
-namespace {
-
-template <typename W> W* named(W* w, const char* name)
+QPushButton* kernButton(QWidget* parent, const char* name, const QString& caption)
 {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* b = named(new QPushButton(caption, parent), name);
+    auto* b = kernNamed(new QPushButton(caption, parent), name);
     b->setAutoDefault(false);
     return b;
 }
-
-} // namespace
 
 int kernChosenField(int comboIndex)
 {
@@ -62,20 +52,20 @@ TH_K_F::TH_K_F(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("H_K_F"));
     setWindowTitle(QStringLiteral("Escolha o Kernel e o opção de h (smooth parameter)"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    RB_uniform = named(new QRadioButton(QStringLiteral("K(u)=0.5* I ( |u| <= 1)  - Uniforme"), this), "RB_uniform");
-    RB_triangular = named(new QRadioButton(QStringLiteral("K(u)=( 1 - |u| ) * I ( |u| <= 1)  - Triangular"), this),
+    RB_uniform = kernNamed(new QRadioButton(QStringLiteral("K(u)=0.5* I ( |u| <= 1)  - Uniforme"), this), "RB_uniform");
+    RB_triangular = kernNamed(new QRadioButton(QStringLiteral("K(u)=( 1 - |u| ) * I ( |u| <= 1)  - Triangular"), this),
                           "RB_triangular");
-    RB_Epa = named(new QRadioButton(QStringLiteral("K(u)=3*( 1 - u*u )/4 * I ( |u| <= 1)  - Epanechnikov"), this),
+    RB_Epa = kernNamed(new QRadioButton(QStringLiteral("K(u)=3*( 1 - u*u )/4 * I ( |u| <= 1)  - Epanechnikov"), this),
                    "RB_Epa");
-    Rd_Quartica = named(new QRadioButton(QStringLiteral("K(u)=15*[( 1 - u^2 )^2]/16 * I ( |u| <= 1)  - Quártica"), this),
+    Rd_Quartica = kernNamed(new QRadioButton(QStringLiteral("K(u)=15*[( 1 - u^2 )^2]/16 * I ( |u| <= 1)  - Quártica"), this),
                         "Rd_Quartica");
-    Rd_normal = named(new QRadioButton(QStringLiteral("K(u)=1/sqrt(2*Pi)*exp( - u^2 /2) - Gaussiana"), this), "Rd_normal");
-    GroupBox1 = named(new QGroupBox(QStringLiteral("Smooth parameter (h)"), this), "GroupBox1");
-    RB_Hopt = named(new QRadioButton(QStringLiteral("h1=(24*sqrt(Pi)/n)^(1/3)"), GroupBox1), "RB_Hopt");
-    RB_hg = named(new QRadioButton(QStringLiteral("h2=1,06*S*n^(-1/5)"), GroupBox1), "RB_hg");
-    RB_Hq = named(new QRadioButton(QStringLiteral("h3=2,62*1,06*S*n^(-1/5)"), GroupBox1), "RB_Hq");
-    Rb_Hg_2 = named(new QRadioButton(QStringLiteral("h4=0.79*R*n*(-1/5)"), GroupBox1), "Rb_Hg_2");
-    Button1 = button(this, "Button1", QStringLiteral("Ok"));
+    Rd_normal = kernNamed(new QRadioButton(QStringLiteral("K(u)=1/sqrt(2*Pi)*exp( - u^2 /2) - Gaussiana"), this), "Rd_normal");
+    GroupBox1 = kernNamed(new QGroupBox(QStringLiteral("Smooth parameter (h)"), this), "GroupBox1");
+    RB_Hopt = kernNamed(new QRadioButton(QStringLiteral("h1=(24*sqrt(Pi)/n)^(1/3)"), GroupBox1), "RB_Hopt");
+    RB_hg = kernNamed(new QRadioButton(QStringLiteral("h2=1,06*S*n^(-1/5)"), GroupBox1), "RB_hg");
+    RB_Hq = kernNamed(new QRadioButton(QStringLiteral("h3=2,62*1,06*S*n^(-1/5)"), GroupBox1), "RB_Hq");
+    Rb_Hg_2 = kernNamed(new QRadioButton(QStringLiteral("h4=0.79*R*n*(-1/5)"), GroupBox1), "Rb_Hg_2");
+    Button1 = kernButton(this, "Button1", QStringLiteral("Ok"));
     Rd_normal->setChecked(true);
     RB_hg->setChecked(true);
 
@@ -117,13 +107,13 @@ TKern_form1::TKern_form1(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Kern_form1"));
     setWindowTitle(QStringLiteral("Kernel estimator"));
-    Label1 = named(new QLabel(QStringLiteral("Escolha uma variável no arquivo, e tecle em analisar:"), this), "Label1");
-    VarArq = named(new QComboBox(this), "VarArq");
-    Label2 = named(new QLabel(QStringLiteral("Variável do tipo:"), this), "Label2");
-    Label3 = named(new QLabel(this), "Label3");
-    Button2 = button(this, "Button2", QStringLiteral("Abrir arquivo"));
-    Button3 = button(this, "Button3", QStringLiteral("Analisar"));
-    Button1 = button(this, "Button1", QStringLiteral("Finalizar"));
+    Label1 = kernNamed(new QLabel(QStringLiteral("Escolha uma variável no arquivo, e tecle em analisar:"), this), "Label1");
+    VarArq = kernNamed(new QComboBox(this), "VarArq");
+    Label2 = kernNamed(new QLabel(QStringLiteral("Variável do tipo:"), this), "Label2");
+    Label3 = kernNamed(new QLabel(this), "Label3");
+    Button2 = kernButton(this, "Button2", QStringLiteral("Abrir arquivo"));
+    Button3 = kernButton(this, "Button3", QStringLiteral("Analisar"));
+    Button1 = kernButton(this, "Button1", QStringLiteral("Finalizar"));
 
     auto* type = new QHBoxLayout;
     type->addWidget(Label2);

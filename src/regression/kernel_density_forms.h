@@ -2,6 +2,7 @@
 // The kernel density dialogs: the data-file and field chooser that runs the analysis, and the
 // choice of kernel and bandwidth rule.
 #include <QDialog>
+#include <QString>
 
 class QComboBox;
 class QGroupBox;
@@ -66,6 +67,15 @@ private:
     ReportSink& report();
     ReportSink* report_ = nullptr;
 };
+
+// Gives a control its name and returns it.
+template <typename W> W* kernNamed(W* w, const char* name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+// A named push button that Enter does not press.
+QPushButton* kernButton(QWidget* parent, const char* name, const QString& caption);
 
 // The forms, created on first use and kept for the whole run.
 TH_K_F& H_K_F();

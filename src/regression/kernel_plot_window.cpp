@@ -35,20 +35,6 @@ namespace quorel::regression {
 
 namespace {
 
-QPushButton* button(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-template <typename W> W* named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
 std::int32_t wholeNumber(const QString& text)
 {
     bool ok = false;
@@ -97,35 +83,35 @@ TKern_densit::TKern_densit(QWidget* parent) : QDialog(parent)
     chartView->setRenderHint(QPainter::Antialiasing);
     chartView->setMinimumHeight(320);
 
-    hesc = named(new QLineEdit(QStringLiteral("1"), this), "hesc");
-    n_pont = named(new QLineEdit(QStringLiteral("300"), this), "n_pont");
-    Variaveis = named(new QComboBox(this), "Variaveis");
-    Ed_tit = named(new QLineEdit(this), "Ed_tit");
-    ED_ls = named(new QLineEdit(QStringLiteral("12"), this), "ED_ls");
-    UD_ls = named(new QSpinBox(this), "UD_ls");
+    hesc = kernNamed(new QLineEdit(QStringLiteral("1"), this), "hesc");
+    n_pont = kernNamed(new QLineEdit(QStringLiteral("300"), this), "n_pont");
+    Variaveis = kernNamed(new QComboBox(this), "Variaveis");
+    Ed_tit = kernNamed(new QLineEdit(this), "Ed_tit");
+    ED_ls = kernNamed(new QLineEdit(QStringLiteral("12"), this), "ED_ls");
+    UD_ls = kernNamed(new QSpinBox(this), "UD_ls");
     UD_ls->setRange(0, 1000);
     UD_ls->setValue(12);
-    Ch_Mark = named(new QCheckBox(QStringLiteral("Ver 3 D"), this), "Ch_Mark");
+    Ch_Mark = kernNamed(new QCheckBox(QStringLiteral("Ver 3 D"), this), "Ch_Mark");
 
-    Button13 = button(this, "Button13", QStringLiteral("h:"));
-    Button14 = button(this, "Button14", QStringLiteral("Numero pontos:"));
-    Button16 = button(this, "Button16", QStringLiteral("Escolha de h e do Kernel"));
-    Button18 = button(this, "Button18", QStringLiteral("Clique aqui após escolher a variável"));
-    Button1 = button(this, "Button1", QStringLiteral("Rotacionar X"));
-    Button4 = button(this, "Button4", QStringLiteral("Título eixo x"));
-    Button5 = button(this, "Button5", QStringLiteral("Título Y"));
-    Button12 = button(this, "Button12", QStringLiteral("Título gráfico"));
-    Button6 = button(this, "Button6", QStringLiteral("Fonte de X"));
-    Button7 = button(this, "Button7", QStringLiteral("Fonte de Y"));
-    Button8 = button(this, "Button8", QStringLiteral("Fonte título X"));
-    Button9 = button(this, "Button9", QStringLiteral("Fonte título Y"));
-    Button15 = button(this, "Button15", QStringLiteral("Incremento em y"));
-    Button10 = button(this, "Button10", QStringLiteral("Gradiente cor"));
-    bt_corf = button(this, "bt_corf", QStringLiteral("Cor de fundo"));
-    Button11 = button(this, "Button11", QStringLiteral("Legenda"));
-    Button2 = button(this, "Button2", QStringLiteral("Copiar área de transferência"));
-    Button3 = button(this, "Button3", QStringLiteral("Salvar como"));
-    Button17 = button(this, "Button17", QStringLiteral("Finalizar"));
+    Button13 = kernButton(this, "Button13", QStringLiteral("h:"));
+    Button14 = kernButton(this, "Button14", QStringLiteral("Numero pontos:"));
+    Button16 = kernButton(this, "Button16", QStringLiteral("Escolha de h e do Kernel"));
+    Button18 = kernButton(this, "Button18", QStringLiteral("Clique aqui após escolher a variável"));
+    Button1 = kernButton(this, "Button1", QStringLiteral("Rotacionar X"));
+    Button4 = kernButton(this, "Button4", QStringLiteral("Título eixo x"));
+    Button5 = kernButton(this, "Button5", QStringLiteral("Título Y"));
+    Button12 = kernButton(this, "Button12", QStringLiteral("Título gráfico"));
+    Button6 = kernButton(this, "Button6", QStringLiteral("Fonte de X"));
+    Button7 = kernButton(this, "Button7", QStringLiteral("Fonte de Y"));
+    Button8 = kernButton(this, "Button8", QStringLiteral("Fonte título X"));
+    Button9 = kernButton(this, "Button9", QStringLiteral("Fonte título Y"));
+    Button15 = kernButton(this, "Button15", QStringLiteral("Incremento em y"));
+    Button10 = kernButton(this, "Button10", QStringLiteral("Gradiente cor"));
+    bt_corf = kernButton(this, "bt_corf", QStringLiteral("Cor de fundo"));
+    Button11 = kernButton(this, "Button11", QStringLiteral("Legenda"));
+    Button2 = kernButton(this, "Button2", QStringLiteral("Copiar área de transferência"));
+    Button3 = kernButton(this, "Button3", QStringLiteral("Salvar como"));
+    Button17 = kernButton(this, "Button17", QStringLiteral("Finalizar"));
 
     auto* grid = new QGridLayout;
     grid->addWidget(Button13, 0, 0);
