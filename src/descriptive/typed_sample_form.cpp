@@ -31,6 +31,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSaveFile>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QValueAxis>
@@ -278,6 +279,7 @@ TForm_est_Desc_graf::TForm_est_Desc_graf(QWidget* parent) : QDialog(parent) {
     });
     connect(UD_ls, &QSpinBox::valueChanged, this, [this](int v) { setLabelDistance(v); });
     connect(ED_ls, &QLineEdit::returnPressed, this, [this] { ED_lsEnter(); });
+    ED_ls->installEventFilter(this);
     onClick(Bt_imprimir, [this] {
         QPrinter printer;
         QPrintDialog dialog(&printer, this);
@@ -291,12 +293,19 @@ TForm_est_Desc_graf::TForm_est_Desc_graf(QWidget* parent) : QDialog(parent) {
     onClick(Salvar, [this] {
         const QString name = prompts().saveFileName(QStringLiteral("Salvar"), QString(), QString());
         if (name.isEmpty()) return;
-        // Written as a bitmap whatever the name's extension.
-        if (!Chart1->grab().save(name, "BMP"))
+        // Written as a bitmap whatever the name's extension, replacing an older file only once
+        // the new one is complete.
+        QSaveFile file(name);
+        if (!file.open(QIODevice::WriteOnly) || !Chart1->grab().save(&file, "BMP") || !file.commit())
             throw CommandError("Não foi possível gravar o arquivo " + name.toStdString());
     });
     connect(Bt_Sair, &QPushButton::clicked, this, &QDialog::reject);
     UD_ls->setValue(12);
+}
+
+bool TForm_est_Desc_graf::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ED_ls && event->type() == QEvent::FocusIn) ED_lsEnter();
+    return QDialog::eventFilter(watched, event);
 }
 
 QChart* TForm_est_Desc_graf::chart() const { return Chart1->chart(); }

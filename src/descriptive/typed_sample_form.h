@@ -104,6 +104,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // The label-distance edit is read again whenever it receives the focus.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildBars();

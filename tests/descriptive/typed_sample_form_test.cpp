@@ -4,7 +4,9 @@
 #include "numerics/report_sink.h"
 #include "support/scripted_prompts.h"
 
+#include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -34,6 +36,9 @@ void typeAndAdd(TForm_Est_Desc& d, const QString& text) {
 } // namespace
 
 TEST_F(TypedRoad, TypedValuesGiveTheReportAndTheChart) {
+    QTemporaryDir dir;
+    const QString image = dir.filePath("grafico.png");
+    prompts.files.push_back(image);
     Form_Est_Desc().ListBox_Amost->addItem("99");   // left from an earlier use: emptied by the road
     driver.on<TDialogodeanal>([](TDialogodeanal& d) {
               EXPECT_FALSE(d.Arquivo->isEnabled());
@@ -75,14 +80,20 @@ TEST_F(TypedRoad, TypedValuesGiveTheReportAndTheChart) {
             g.ED_ls->setText("30");
             QTest::keyClick(g.ED_ls, Qt::Key_Return);
             EXPECT_EQ(g.bottomLabelDistance(), 30);
+            g.Salvar->click();
             g.Bt_Sair->click();
         });
     runDescriptiveStatisticsRoad();
     EXPECT_TRUE(driver.finished()) << driver.errors.join(", ").toStdString();
     EXPECT_EQ(prompts.messages(), (QStringList{"O valor deve ser um número real!",
-                                               "O valor deve ser um número real\n ou as decimais devem ser separadas por ponto!"}));
+                                               "O valor deve ser um número real\n ou as decimais devem ser separadas por ponto!",
+                                               "Salvar"}));
     EXPECT_NE(report.text().find("n:                    " + std::string(16, ' ') + "10\r\n"), std::string::npos);
     EXPECT_EQ(report.timesShown(), 1);
+    // The chart is saved as a bitmap whatever the extension.
+    QFile saved(image);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.read(2), QByteArray("BM"));
 }
 
 TEST_F(TypedRoad, OneValueGivesTheWarningAndNoChart) {
