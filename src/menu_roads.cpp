@@ -2,6 +2,7 @@
 
 #include "anova/anava_road.h"
 #include "anova/bootstrap_form.h"
+#include "descriptive/descriptive_table_forms.h"
 #include "descriptive/summary_intervals_form.h"
 #include "descriptive/summary_tests_form.h"
 #include "descriptive/typed_sample_form.h"
@@ -43,7 +44,8 @@ void connectMenuRoads() {
         regression::Executa_Selecao(FormNotaRich());
         regression::closeTableAfterRoad();
     });
-    // Typed data; the data-file road joins through desc::descriptiveFileRoad().
+    // Typed data, or the data-file road chosen in the same dialog.
+    desc::descriptiveFileRoad() = desc::runDescriptiveTableRoad;
     connectRoad(w.Estatisticasdescritivas1, [] {
         prepareReport(ReportRoad::EstatisticasDescritivas);
         desc::runDescriptiveStatisticsRoad();

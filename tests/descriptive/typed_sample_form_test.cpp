@@ -124,3 +124,19 @@ TEST(TypedSampleChart, PointsAddAnEmptyClassOnEitherSide) {
     EXPECT_EQ(p[2].label, "100.00");
     EXPECT_EQ(p[3].label, "   150");
 }
+
+TEST_F(TypedRoad, ArquivoRunsTheDataFileRoadInstead) {
+    int fileRoads = 0;
+    descriptiveFileRoad() = [&] { ++fileRoads; };
+    driver.on<TDialogodeanal>([](TDialogodeanal& d) {
+        EXPECT_TRUE(d.Arquivo->isEnabled());
+        d.Arquivo->setChecked(true);
+        d.OKBtn->click();
+    });
+    runDescriptiveStatisticsRoad();
+    descriptiveFileRoad() = nullptr;
+    Dialogodeanal().Digitar->setChecked(true);
+    EXPECT_TRUE(driver.finished()) << driver.errors.join(", ").toStdString();
+    EXPECT_EQ(fileRoads, 1);
+    EXPECT_TRUE(report.text().empty());
+}
