@@ -65,18 +65,19 @@ void Insere_Nivel(BootState& s, const std::string& nome) {
     novo.n = 1;
     novo.indice = s.k() + 1;
     s.Niveis.push_back(novo);
+    s.numeroDoNivel.emplace(nome, novo.indice);
 }
 
 } // namespace
 
 std::int32_t Acha_Nivel(const BootState& s, const std::string& nome) {
-    for (std::int32_t l = 1; l <= s.k(); ++l)
-        if (s.Niveis[static_cast<std::size_t>(l)].nome == nome) return l;
-    return 0;
+    const auto l = s.numeroDoNivel.find(nome);
+    return l == s.numeroDoNivel.end() ? 0 : l->second;
 }
 
 void Le_Niveis(BootState& s, const DataTable& t) {
     s.Niveis.assign(1, Tr{});
+    s.numeroDoNivel.clear();
     std::int32_t registros = 0;
     for (int row = 0; row < t.recordCount(); ++row) {
         ++registros;

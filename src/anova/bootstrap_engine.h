@@ -6,6 +6,7 @@
 // The state of a run lives in BootState; it is independent of the analysis-of-variance state.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace quorel {
@@ -99,6 +100,7 @@ struct BootState {
     std::int32_t N_Comp = 0;
     Matt Dados_Obs, Dados_Boot;
     std::vector<Tr> Niveis;   // element 0 unused, levels at 1..k
+    std::unordered_map<std::string, std::int32_t> numeroDoNivel;   // level number by name
     std::vector<tipotr> Medias_Obs, Medias_Boot;
     tipo_anava Anava_Obs, Anava_Boot;
     std::vector<long double> Max_Boot;                // [0..B], element 0 stays 0

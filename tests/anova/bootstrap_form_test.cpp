@@ -139,3 +139,19 @@ TEST(BootstrapForm, TheReportWindowIsShownModallyAndTheDialogGoesOnAfterItCloses
     EXPECT_TRUE(relatorioFechado);
     EXPECT_FALSE(table1().active());
 }
+
+TEST(BootstrapForm, AFailedRunShowsItsErrorAndLeavesTheReportAsItWas) {
+    test::loadTable({{"G", KindText}, {"Y", KindText}}, {{QString("a"), QString("1.5")}, {QString("b"), QString("x")}});
+    ScopedPrompts p;
+    StringReportSink report;
+    report.append("relatório anterior");
+    TZBTMain f;
+    f.setReport(&report);
+    f.VarClass->addItems({"G", "Y"});
+    f.Variaveis->addItems({"G", "Y"});
+    f.Variaveis->setCurrentRow(1);
+    f.Panel1->click();
+    EXPECT_EQ(p.messages(), QStringList{"\"x\" is an invalid float"});
+    EXPECT_EQ(report.text(), "relatório anterior");
+    EXPECT_EQ(report.timesShown(), 0);
+}
