@@ -145,7 +145,8 @@ void ZBT_Boot(BootState& s, int kind, ReportSink& report) {
     const std::int32_t B = s.N_Boot;
     s.N_Comp = k * (k - 1) / 2;
     // The maxima per distance serve the SNK-like groups only.
-    garanteMemoria(static_cast<long double>(s.N_Comp) + (kind == 2 ? static_cast<long double>(k) * (B + 1) : 0));
+    garanteMemoria(static_cast<long double>(s.N_Comp) + static_cast<long double>(k + 1) * (k + 1) +
+                   (kind == 2 ? static_cast<long double>(k) * (B + 1) : 0));
     s.Max_Passo.assign(at(k), {});
     if (kind == 2)
         for (std::int32_t d = 1; d < k; ++d) s.Max_Passo[at(d)].assign(at(B + 1), 0);

@@ -4,6 +4,7 @@
 #include "bootstrap_fixture.h"
 
 #include "numerics/report_sink.h"
+#include "shell/command_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -323,4 +324,14 @@ TEST(BootstrapPairs, NoDegreesOfFreedomStillEndEveryProcedure) {
             EXPECT_NE(report.text().find("Nan"), std::string::npos) << proc;
         }
     }
+}
+
+TEST(BootstrapPairs, AllPairsOfTooManyLevelsAreRefusedBeforeAnyWork) {
+    std::vector<std::vector<Value>> rows;
+    for (int i = 0; i < 17000; ++i) rows.push_back({double(i), double(i % 7)});
+    test::loadTable({{"G", KindNumber}, {"Y", KindNumber}}, rows);
+    BootState s = test::estadoDaTabela(2000);
+    StringReportSink report;
+    EXPECT_THROW(ZBT_Boot(s, 1, report), CommandError);
+    EXPECT_EQ(report.text(), "");
 }
