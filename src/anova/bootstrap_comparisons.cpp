@@ -14,10 +14,10 @@ namespace {
 
 std::size_t at(std::int32_t i) { return static_cast<std::size_t>(i); }
 
-// Refuses a run whose working arrays would not fit in memory.
+// Refuses a run whose working arrays would take more than 1 GiB.
 void garanteMemoria(long double elementos) {
-    if (elementos > 268435456.0L)
-        throw CommandError("Memória insuficiente para esta análise: reduza o número de reamostragens.");
+    if (elementos * sizeof(long double) > 1073741824.0L)
+        throw CommandError("Memória insuficiente para esta análise: reduza o número de níveis ou de reamostragens.");
 }
 
 // Counts, for each observed statistic, the resample's statistics at or above it (ties count),
