@@ -155,3 +155,20 @@ TEST(BootstrapForm, AFailedRunShowsItsErrorAndLeavesTheReportAsItWas) {
     EXPECT_EQ(report.text(), "relatório anterior");
     EXPECT_EQ(report.timesShown(), 0);
 }
+
+TEST(BootstrapForm, AClickOnTheDialogsOwnSurfaceRunsTheAnalysisAClickOnAControlDoesNot) {
+    table1().close();
+    ScopedPrompts p;
+    StringReportSink report;
+    TZBTMain f;
+    f.setReport(&report);
+    f.show();
+    const QPoint canto(2, f.height() - 3);
+    ASSERT_EQ(f.childAt(canto), nullptr);
+    QTest::mouseClick(f.CD, Qt::LeftButton);
+    EXPECT_EQ(report.timesShown(), 0);
+    QTest::mouseClick(&f, Qt::LeftButton, {}, canto);
+    EXPECT_EQ(report.timesShown(), 1);
+    EXPECT_EQ(p.messages(), QStringList{"Você precisa associar um arquivo e uma variável antes."});
+    f.hide();
+}
