@@ -1,6 +1,7 @@
 #include "descriptive/descriptive_table_forms.h"
 
 #include "descriptive/frequency_distribution.h"
+#include "descriptive/histogram_window.h"
 #include "numerics/report_format.h"
 #include "numerics/report_sink.h"
 #include "shell/app.h"
@@ -299,7 +300,7 @@ TProcDesc::TProcDesc(QWidget* parent) : QDialog(parent) {
     l->addLayout(left);
     l->addLayout(right);
 
-    setHistogramWindow({});
+    setHistogramWindow(showHistogramWindow);
     guarded(this, AbrArq, [this] { AbrArqClick(); });
     guarded(this, Percentis, [this] { PercentisClick(); });
     guarded(this, TesteMuHo, [this] { TesteMuHoClick(); });

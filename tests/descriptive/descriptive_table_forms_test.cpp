@@ -137,8 +137,11 @@ TEST(ProcDescDialog, OptionBoxesOpenTheirDialogsOnlyWhenChecked) {
     d.Percentis->click();    // unchecks: nothing
     d.TesteMuHo->click();
     d.DistFreq->click();
+    d.HistPolig->click();    // the class options were asked already
     d.DistFreq->click();
-    EXPECT_EQ(closer.seen, (QStringList{"Pct_opt", "TestMu_Mu0", "Dist_Freq"}));
+    d.HistPolig->click();
+    d.HistPolig->click();    // alone: asks them
+    EXPECT_EQ(closer.seen, (QStringList{"Pct_opt", "TestMu_Mu0", "Dist_Freq", "Dist_Freq"}));
     resetDialog(d);
 }
 
@@ -174,6 +177,21 @@ TEST(ProcDescDialog, AnalisarOpensANumberedReportOfTheChosenFields) {
     EXPECT_EQ(text.find("nome"), std::string::npos);
     EXPECT_TRUE(FormNotaRich().text().empty());
     EXPECT_FALSE(table1().controlsDisabled());
+
+    // By levels of g, with the histogram: one window per level, the classification field not analysed.
+    {
+        ModalCloser closer;
+        d.LstVarArq->item(2)->setSelected(true);
+        d.HistPolig->setChecked(true);
+        d.ByVariavel->click();
+        EscolhaVar().ByVar->setCurrentIndex(2);
+        d.Analisar->click();
+        EXPECT_EQ(closer.seen, (QStringList{"EscolhaVar", "HistogramaPol", "HistogramaPol"}));
+    }
+    const std::string levels = FormNotaRich2()->text();
+    EXPECT_NE(levels.find("Variável  analisada x\r\nby variável: g\r\nNível: 0\r\n"), std::string::npos);
+    EXPECT_NE(levels.find("Nível: 1\r\n"), std::string::npos);
+    EXPECT_EQ(levels.find("Variável  analisada g"), std::string::npos);
     resetDialog(d);
     table1().close();
 }
