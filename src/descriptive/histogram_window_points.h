@@ -1,17 +1,14 @@
 #pragma once
 // What the histogram window draws: the k + 2 points of the histogram and of the frequency
 // polygon (an empty class on each side) and the normal curve scaled to percent per class.
+#include "descriptive/typed_sample.h"
+
 #include <string>
 #include <vector>
 
 namespace quorel::desc {
 
 struct FrequencyTable;
-
-struct ChartPoint {
-    long double x = 0, y = 0;
-    std::string label;
-};
 
 // The point label: x in 8 characters with 2 decimals up to 100, else in 6 characters without.
 std::string histogramLabel(long double x);
