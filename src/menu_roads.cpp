@@ -6,6 +6,7 @@
 #include "descriptive/summary_intervals_form.h"
 #include "descriptive/summary_tests_form.h"
 #include "descriptive/typed_sample_form.h"
+#include "designs/design_forms.h"
 #include "numerics/probability_calculator_forms.h"
 #include "regression/model_selection_form.h"
 #include "regression/regression_fit_form.h"
@@ -27,6 +28,10 @@ void connectMenuRoads() {
     w.closeQueries.push_back([] { return GraphForm().QuerySaveChanges(); });
     connectRoad(w.Anava1, [] { anova::runAnavaRoad(FormNotaRich(), prepareReport(ReportRoad::Anava)); });
     connectRoad(w.Comparcoaesmultiplas1, [] { anova::boot::runBootstrapRoad(); });
+    connectRoad(w.Planosexperimentais1, [] {
+        prepareReport(ReportRoad::PlanosExperimentais);
+        designs::runPlanosRoad(FormNotaRich());
+    });
     connectRoad(w.Calculodeprobabilidades1, [] {
         prepareReport(ReportRoad::CalculoDeProbabilidade);
         calc::runCalculatorRoad(prompts(), FormNotaRich());

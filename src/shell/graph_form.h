@@ -67,6 +67,9 @@ public:
     // (Sim/Não/Cancelar). Returns true when the command may go on: the table is not open or not
     // modified, the user said Não, or said Sim and the save succeeded.
     bool QuerySaveChanges();
+    // A name from a save dialog with ".bdt" added when it has no extension; empty when the
+    // completed name exists and the user declined to replace it.
+    QString completedFileName(const QString& chosen);
     // Display upkeep.
     void FormatFields();
     void AjustarLarguraColunas();
@@ -111,9 +114,6 @@ private:
     void onCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
     void followTableCursor();
     bool askOverwrite(const QString& fileName);
-    // A name from a save dialog with ".bdt" added when it has no extension; empty when the
-    // completed name exists and the user declined to replace it.
-    QString completedFileName(const QString& chosen);
     void closeTableAndGrid();
     // Writes an open cell editor into the table and ends the record's edit.
     void commitPending();

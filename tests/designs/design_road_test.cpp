@@ -1,0 +1,464 @@
+#include "designs/design_forms.h"
+#include "designs/design_generation.h"
+#include "numerics/report_sink.h"
+#include "shell/app.h"
+#include "shell/bdt_file.h"
+#include "shell/data_table.h"
+#include "shell/graph_form.h"
+#include "shell/random.h"
+#include "support/scripted_prompts.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <functional>
+#include <map>
+#include <set>
+
+using namespace quorel;
+using namespace quorel::designs;
+using quorel::test::ScopedPrompts;
+
+namespace {
+
+// Acts on a dialog as soon as it is the active modal widget. A dialog that does not come within
+// five seconds fails the test, and whatever modal dialog stands in its place is closed.
+template <class D> void whenShown(D& dialog, std::function<void(D&)> action) {
+    auto* timer = new QTimer;
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    timer->setInterval(1);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, &dialog, action] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w == &dialog) {
+            timer->stop();
+            timer->deleteLater();
+            action(dialog);
+        } else if (clock->elapsed() > 5000) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << dialog.objectName().toStdString() << " was not shown";
+            if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+        }
+    });
+    timer->start();
+}
+
+void setDic(const QString& reps, const QString& plotFactors, const QString& subplotFactors, const QString& first) {
+    TForm_Dic& f = Form_Dic();
+    f.Ed_nr->setText(reps);
+    f.Ed_NFP->setText(plotFactors);
+    f.Ed_NFS->setText(subplotFactors);
+    f.Ed_Pn->setText(first);
+}
+
+void enterFactor(const QString& name, const QString& levels) {
+    TForm_DIC_Var& v = Form_DIC_Var();
+    v.Ed_Nome->setText(name);
+    v.Ed_Nivel->setText(levels);
+    v.Bt_Ok->click();
+}
+
+void setLattice(const QString& r, const QString& s, const QString& k, const QString& first = QStringLiteral("1")) {
+    TForm_LAT& f = Form_LAT();
+    f.Ed_nr->setText(r);
+    f.Ed_K->setText(s);
+    f.Ed_V->setText(k);
+    f.Ed_Pn->setText(first);
+}
+
+// The records of a data file, one vector of values per record.
+std::vector<std::vector<double>> recordsOf(const QString& file, QStringList* names = nullptr) {
+    DataTable t;
+    loadBdtFile(t, file);
+    if (names)
+        for (int f = 0; f < t.fieldCount(); ++f) *names << t.field(f).name;
+    std::vector<std::vector<double>> rows;
+    for (int r = 0; r < t.recordCount(); ++r) {
+        rows.emplace_back();
+        for (int f = 0; f < t.fieldCount(); ++f) rows.back().push_back(t.numberAt(r, f));
+    }
+    return rows;
+}
+
+// The messages and questions put to the user, without the file dialogs.
+QStringList said(const quorel::test::ScriptedPrompts& p) {
+    QStringList out;
+    for (const auto& a : p.asked)
+        if (a.kind != QLatin1String("save") && a.kind != QLatin1String("open")) out << a.text;
+    return out;
+}
+
+int occurrences(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+}
+
+class DesignRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        if (table1().active()) table1().close();
+        table1().setModified(false);
+        GraphForm().CurrentFileName.clear();
+    }
+    void TearDown() override {
+        if (table1().active()) table1().close();
+        GraphForm().CurrentFileName.clear();
+    }
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    // Runs the whole road for a randomised design of one factor.
+    void runRandomised(bool dic, const QString& reps, const QString& name, const QString& levels, const QString& first = QStringLiteral("1")) {
+        whenShown<TForm_Plan_Exp>(Form_Plan_Exp(), [=](TForm_Plan_Exp& f) {
+            (dic ? f.Rd_DIC : f.Rd_Dbc)->setChecked(true);
+            whenShown<TForm_Dic>(Form_Dic(), [=](TForm_Dic& d) {
+                setDic(reps, QStringLiteral("1"), QStringLiteral("0"), first);
+                whenShown<TForm_DIC_Var>(Form_DIC_Var(), [=](TForm_DIC_Var&) { enterFactor(name, levels); });
+                d.Bt_Ok->click();
+            });
+            f.Bt_ok->click();
+        });
+        runPlanosRoad(report);
+    }
+
+    QTemporaryDir dir;
+    ScopedPrompts asked;
+    StringReportSink report;
+};
+
+} // namespace
+
+TEST_F(DesignRoad, CompletelyRandomisedDesignIsSavedRandomisedAndReported) {
+    asked.files = {path(QStringLiteral("ensaio"))};
+    globalRandom().seed(42);
+    runRandomised(true, QStringLiteral("2"), QStringLiteral("dose"), QStringLiteral("3"));
+
+    const QString file = path(QStringLiteral("ensaio.bdt"));
+    EXPECT_EQ(GraphForm().CurrentFileName, file);
+    EXPECT_FALSE(table1().active());
+    EXPECT_EQ(report.timesShown(), 1);
+    EXPECT_EQ(said(asked), QStringList{QStringLiteral("Esta tudo certo com as definições dos fatores?")});
+    EXPECT_EQ(Form_Dic().windowTitle(), QStringLiteral("Delineamento Inteiramente Casualizado - DIC"));
+
+    QStringList names;
+    const auto rows = recordsOf(file, &names);
+    EXPECT_EQ(names, (QStringList{"Parcelas", "Repetições", "DOSE"}));
+    // The layout is the systematic one after the DIC swaps drawn from the seeded generator.
+    RandomisedDesign d;
+    d.dic = true;
+    d.Num_Rep = 2;
+    d.Niveis_Fator = {3};
+    d.Nome_Fator = {QStringLiteral("DOSE")};
+    PlotRecords expected = Gera_Parcelas(d);
+    Random rng;
+    rng.seed(42);
+    Casualiza_DIC(expected, d, rng);
+    numberPlots(expected, 1);
+    ASSERT_EQ(rows.size(), 6u);
+    for (int k = 1; k <= 6; ++k)
+        EXPECT_EQ(rows[std::size_t(k - 1)], std::vector<double>(expected.at(k), expected.at(k) + 3)) << k;
+
+    const std::string text = report.text();
+    EXPECT_EQ(text.rfind("\r\n\r\n\r\nArquivo: " + file.toStdString() + "\r\n", 0), 0u);
+    EXPECT_NE(text.find("DOSE: 1\r\n"), std::string::npos);
+    EXPECT_EQ(occurrences(text, "Parcela  Rep.     1   1   "), 1);
+    EXPECT_EQ(occurrences(text, "|      |      |      |      |      |      |      |      |\r\n"), 6);
+}
+
+TEST_F(DesignRoad, BlocksKeepEveryLevelInEachBlockAndNumberFromTheFirstPlot) {
+    asked.files = {path(QStringLiteral("ensaio.dat"))};
+    runRandomised(false, QStringLiteral("3"), QStringLiteral("Trat"), QStringLiteral("4"), QStringLiteral("101"));
+    QStringList names;
+    const auto rows = recordsOf(path(QStringLiteral("ensaio.dat")), &names);
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("ensaio.dat.bdt"))));
+    EXPECT_EQ(names, (QStringList{"Parcelas", "Blocos", "TRAT"}));
+    ASSERT_EQ(rows.size(), 12u);
+    for (std::size_t b = 0; b < 3; ++b) {
+        std::set<double> levels;
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(rows[b * 4 + i][0], 101.0 + double(b * 4 + i));
+            EXPECT_EQ(rows[b * 4 + i][1], double(b + 1));
+            levels.insert(rows[b * 4 + i][2]);
+        }
+        EXPECT_EQ(levels, (std::set<double>{1, 2, 3, 4}));
+    }
+    EXPECT_NE(report.text().find("Parcela Bloco     1"), std::string::npos);
+    EXPECT_EQ(Form_Dic().windowTitle(), QStringLiteral("Delineamento em Blocos Casualizado - DBC"));
+}
+
+TEST_F(DesignRoad, ParameterChecks) {
+    struct Case {
+        const char *reps, *plot, *sub, *first;
+        QStringList messages;
+    };
+    const std::vector<Case> cases{
+        {"2", "4", "4", "1", {"Número total de fatores deve estar entre 1 e 7"}},
+        {"2", "0", "2", "1", {"Erro: Número de fatores da parcela menor que 1"}},
+        {"abc", "x", "0", "1", {"Número de repetições inválido", "Número dos fatores (da parcela ou da sub) inválidos"}},
+        {"0", "1", "0", "1", {"Número de repetições deve ser maior que 0"}},
+        {"10001", "1", "0", "1", {"Número de repetições deve ser no máximo 10000"}},
+        {"2", "3", "-1", "1", {"Erro: Número de fatores da subparcela menor que 0"}},
+        {"2", "1", "0", "um", {}},
+    };
+    for (const Case& c : cases) {
+        asked.asked.clear();
+        setDic(c.reps, c.plot, c.sub, c.first);
+        Form_Dic().FormActivate();
+        Form_Dic().Bt_OkClick();
+        EXPECT_EQ(said(asked), c.messages) << c.reps << " " << c.plot << " " << c.sub;
+        // A refused Ok still counts as confirmed.
+        EXPECT_TRUE(Form_Dic().Confirmado);
+        EXPECT_FALSE(Form_Dic().Cancelado);
+    }
+    // The defaults pass and lead to one factor to be named; a negative first plot becomes 1.
+    setDic("2", "1", "0", "-5");
+    bool shown = false;
+    whenShown<TForm_DIC_Var>(Form_DIC_Var(), [&](TForm_DIC_Var& v) {
+        shown = true;
+        EXPECT_EQ(v.Lb_Fati->text(), QStringLiteral("Fator 1 da parcela"));
+        EXPECT_EQ(v.Fator_Atual, 1);
+        v.reject();
+    });
+    Form_Dic().Bt_OkClick();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(Form_Dic().Parcela_Inicial, 1);
+}
+
+TEST_F(DesignRoad, FactorEntryMovesStoresAndRefusesRepeatedNames) {
+    Form_Dic().Num_Rep = 2;
+    Form_Dic().Num_FP = 2;
+    Form_Dic().Num_FS = 1;
+    TForm_DIC_Var& v = Form_DIC_Var();
+    v.FormActivate();
+    // Invalid entries: nothing moves and nothing is said.
+    enterFactor(QString(), QStringLiteral("3"));
+    enterFactor(QStringLiteral("A"), QStringLiteral("1"));
+    enterFactor(QStringLiteral("A"), QStringLiteral("três"));
+    EXPECT_EQ(v.Fator_Atual, 1);
+    EXPECT_TRUE(asked.asked.empty());
+    enterFactor(QStringLiteral("dose"), QStringLiteral("3"));
+    EXPECT_EQ(v.Fator_Atual, 2);
+    EXPECT_EQ(v.Lb_Fati->text(), QStringLiteral("Fator 2 da parcela"));
+    EXPECT_TRUE(v.Ed_Nome->text().isEmpty());
+    enterFactor(QStringLiteral("Época"), QStringLiteral("2"));
+    EXPECT_EQ(v.Lb_Fati->text(), QStringLiteral("Fator 1 da subparcela"));
+    v.Bt_AnterClick();
+    EXPECT_EQ(v.Lb_Fati->text(), QStringLiteral("Fator 2 da parcela"));
+    EXPECT_EQ(v.Ed_Nome->text(), QStringLiteral("Época"));
+    EXPECT_EQ(v.Ed_Nivel->text(), QStringLiteral("2"));
+    v.Bt_Prox_OkClick();
+    EXPECT_EQ(v.Fator_Atual, 3);
+    EXPECT_TRUE(v.Ed_Nome->text().isEmpty());
+    // A level count beyond the bound is refused with a message and kept in the edit.
+    enterFactor(QStringLiteral("DOSE"), QStringLiteral("10001"));
+    EXPECT_EQ(said(asked), QStringList{QStringLiteral("Número de níveis do fator deve ser no máximo 10000")});
+    EXPECT_EQ(v.Ed_Nivel->text(), QStringLiteral("10001"));
+    asked.asked.clear();
+    enterFactor(QStringLiteral("DOSE"), QStringLiteral("2"));
+    EXPECT_EQ(said(asked), QStringList{QStringLiteral("Nomes repetidos dos fatores")});
+    // Names are upper-cased in ASCII only and stay so.
+    EXPECT_EQ(v.Nome_Fator[1], QStringLiteral("DOSE"));
+    EXPECT_EQ(v.Nome_Fator[2], QStringLiteral("ÉPOCA"));
+
+    // Renamed, the last factor leads to the confirmation; No shows it again.
+    asked.asked.clear();
+    asked.answers = {Answer::No};
+    enterFactor(QStringLiteral("cultivar"), QStringLiteral("4"));
+    EXPECT_EQ(said(asked), QStringList{QStringLiteral("Esta tudo certo com as definições dos fatores?")});
+    EXPECT_EQ(v.Ed_Nome->text(), QStringLiteral("CULTIVAR"));
+    EXPECT_EQ(v.Ed_Nivel->text(), QStringLiteral("4"));
+    EXPECT_FALSE(table1().active());
+    const RandomisedDesign d = v.design();
+    EXPECT_EQ(d.plots(), 2 * 3 * 2 * 4);
+}
+
+TEST_F(DesignRoad, ModifiedTableIsOfferedForSavingAndCancelKeepsIt) {
+    DataTable& t = table1();
+    t.clearFieldDefs();
+    t.addFieldDef(QStringLiteral("Y"), KindNumber);
+    t.createTable();
+    t.append();
+    t.setValue(0, 1.5);
+    t.post();
+    ASSERT_TRUE(t.modified());
+    asked.files = {path(QStringLiteral("novo"))};
+    // Yes to the factors, Cancelar to saving the table, and Cancelar again at the road's end.
+    asked.answers = {Answer::Yes, Answer::Cancel, Answer::Cancel};
+    whenShown<TForm_Plan_Exp>(Form_Plan_Exp(), [](TForm_Plan_Exp& f) {
+        f.Rd_DIC->setChecked(true);
+        whenShown<TForm_Dic>(Form_Dic(), [](TForm_Dic& d) {
+            setDic("2", "1", "0", "1");
+            whenShown<TForm_DIC_Var>(Form_DIC_Var(), [](TForm_DIC_Var& v) {
+                enterFactor(QStringLiteral("A"), QStringLiteral("2"));
+                EXPECT_TRUE(v.isVisible());   // still open with what was typed
+                v.reject();
+            });
+            d.Bt_Ok->click();
+        });
+        f.Bt_ok->click();
+    });
+    runPlanosRoad(report);
+    EXPECT_EQ(occurrences(said(asked).join('|').toStdString(), "Deseja salvar as alterações?"), 2);
+    EXPECT_TRUE(t.active());
+    EXPECT_TRUE(t.modified());
+    EXPECT_EQ(t.numberAt(0, 0), 1.5);
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("novo.bdt"))));
+}
+
+TEST_F(DesignRoad, CancelledChoicesAndSaveDialog) {
+    // The design choice closed without Ok ends the road.
+    whenShown<TForm_Plan_Exp>(Form_Plan_Exp(), [](TForm_Plan_Exp& f) { f.reject(); });
+    runPlanosRoad(report);
+    EXPECT_TRUE(Form_Plan_Exp().Cancelado);
+    EXPECT_EQ(report.timesShown(), 0);
+
+    // Cancelar of the parameters ends it too.
+    whenShown<TForm_Plan_Exp>(Form_Plan_Exp(), [](TForm_Plan_Exp& f) {
+        f.Rd_Dbc->setChecked(true);
+        whenShown<TForm_Dic>(Form_Dic(), [](TForm_Dic& d) { d.Bt_cancel->click(); });
+        f.Bt_ok->click();
+    });
+    runPlanosRoad(report);
+    EXPECT_TRUE(Form_Dic().Cancelado);
+    EXPECT_EQ(report.timesShown(), 0);
+
+    // A cancelled save dialog generates nothing; the road still shows the report.
+    runRandomised(true, QStringLiteral("2"), QStringLiteral("A"), QStringLiteral("2"));
+    EXPECT_EQ(said(asked), (QStringList{"Esta tudo certo com as definições dos fatores?", "Operação cancelada pelo usuário",
+                                             "Operação cancelada ou erro na criação da tabela"}));
+    EXPECT_EQ(report.timesShown(), 1);
+    EXPECT_TRUE(report.text().empty());
+    EXPECT_TRUE(GraphForm().CurrentFileName.isEmpty());
+}
+
+TEST_F(DesignRoad, CompletedNameOfAnExistingFileIsAskedAbout) {
+    QFile existing(path(QStringLiteral("ensaio.bdt")));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("kept");
+    existing.close();
+    asked.files = {path(QStringLiteral("ensaio"))};
+    asked.answers = {Answer::Yes, Answer::No};   // the factors are right; do not replace the file
+    runRandomised(false, QStringLiteral("2"), QStringLiteral("A"), QStringLiteral("2"));
+    const QStringList m = said(asked);
+    ASSERT_EQ(m.size(), 4);
+    EXPECT_TRUE(m[1].contains(QStringLiteral("já existe")));
+    EXPECT_EQ(m[3], QStringLiteral("Operação cancelada ou erro na criação da tabela"));
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll(), QByteArray("kept"));
+}
+
+// ---------------------------------------------------------------- lattices
+
+TEST_F(DesignRoad, LatticeThroughTheRoad) {
+    asked.files = {path(QStringLiteral("latice"))};
+    whenShown<TForm_Plan_Exp>(Form_Plan_Exp(), [](TForm_Plan_Exp& f) {
+        f.Rd_Lat->setChecked(true);
+        whenShown<TForm_LAT>(Form_LAT(), [](TForm_LAT& l) {
+            setLattice("2", "3", "3", "101");
+            l.Bt_Ok->click();
+        });
+        f.Bt_ok->click();
+    });
+    runPlanosRoad(report);
+    EXPECT_TRUE(said(asked).isEmpty());
+    EXPECT_FALSE(Form_LAT().Cancelado);
+    EXPECT_EQ(report.timesShown(), 1);
+    EXPECT_FALSE(table1().active());
+
+    // The name is kept as chosen, without an extension.
+    const QString file = path(QStringLiteral("latice"));
+    EXPECT_EQ(GraphForm().CurrentFileName, file);
+    QStringList names;
+    const auto rows = recordsOf(file, &names);
+    EXPECT_EQ(names, (QStringList{"Parcelas", "Repeticoes", "Blocos", "Tratamentos"}));
+    ASSERT_EQ(rows.size(), 18u);
+    std::map<int, int> times;
+    std::map<std::pair<int, int>, std::set<int>> blocks;
+    for (std::size_t n = 0; n < 18; ++n) {
+        EXPECT_EQ(rows[n][0], 101.0 + double(n));
+        EXPECT_EQ(rows[n][1], double(n / 9 + 1));
+        EXPECT_EQ(rows[n][2], double(n % 9 / 3 + 1));
+        ++times[int(rows[n][3])];
+        blocks[{int(rows[n][1]), int(rows[n][2])}].insert(int(rows[n][3]));
+    }
+    EXPECT_EQ(times.size(), 9u);
+    for (const auto& [t, n] : times) EXPECT_EQ(n, 2) << t;
+    for (const auto& [b, set] : blocks) EXPECT_EQ(set.size(), 3u);
+    // The two replicates' blocks are rows and columns of one arrangement: no pair meets twice.
+    std::map<std::pair<int, int>, int> meets;
+    for (const auto& [b, set] : blocks)
+        for (int x : set)
+            for (int y : set)
+                if (x < y) ++meets[{x, y}];
+    for (const auto& [pair, n] : meets) EXPECT_EQ(n, 1);
+
+    const std::string text = report.text();
+    EXPECT_EQ(text.rfind("\r\n\r\n\r\nArquivo: " + file.toStdString() + "\r\n", 0), 0u);
+    EXPECT_EQ(occurrences(text, std::string(38, ' ') + "Variáveis\r\n"), 2);
+    EXPECT_EQ(occurrences(text, "|      |      |      |      |      |      |\r\n"), 18);
+}
+
+TEST_F(DesignRoad, LatticeChecks) {
+    struct Case {
+        const char *r, *s, *k;
+        QStringList messages;
+        int records;   // -1: nothing generated
+    };
+    const QString notSquare = QStringLiteral("Aviso: isso não é látice quadrado - v=k*k");
+    const QString repeated = QStringLiteral("Aviso: arranjos básicos originais podem estar sendo repetidos");
+    const std::vector<Case> cases{
+        {"3", "1", "1", {"Erro: k deve ser maior igual a 2", "Erro: s deve ser maior igual a 2", repeated}, -1},
+        {"5", "3", "3", {repeated}, 45},
+        {"2", "4", "3", {notSquare}, 24},
+        {"2", "3", "4", {notSquare, "Erro: k (tamanho dos blocos) não pode ser maior que s (número de blocos)"}, -1},
+        {"abc", "3", "3", {"Número de repetições inválido"}, -1},
+        {"0", "3", "3", {"Número de repetições deve ser maior que 0"}, -1},
+        {"2", "x", "3", {"Número de blocs (s) ou tamanho de blocos (k) inválidos"}, -1},
+        {"2", "1001", "1001", {"Erro: s e k devem ser no máximo 1000"}, -1},
+        {"2", "300", "300", {"O plano teria 180000 parcelas; o máximo é 100000"}, -1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        asked.asked.clear();
+        const QString file = path(QStringLiteral("lat%1.bdt").arg(++n));
+        asked.files = {file};
+        setLattice(c.r, c.s, c.k);
+        Form_LAT().FormActivate();
+        Form_LAT().Bt_OkClick();
+        EXPECT_EQ(said(asked), c.messages) << c.r << " " << c.s << " " << c.k;
+        if (c.records < 0) {
+            EXPECT_FALSE(QFile::exists(file));
+        } else {
+            EXPECT_EQ(int(recordsOf(file).size()), c.records);
+        }
+        if (table1().active()) table1().close();
+    }
+}
+
+TEST_F(DesignRoad, LatticeOverAFileTheUserKeeps) {
+    const QString file = path(QStringLiteral("lat.bdt"));
+    QFile existing(file);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("kept");
+    existing.close();
+    asked.files = {file};
+    asked.answers = {Answer::No};   // do not replace it
+    setLattice("2", "3", "3");
+    Form_LAT().FormActivate();
+    Form_LAT().Bt_OkClick();
+    ASSERT_EQ(said(asked).size(), 1);
+    EXPECT_TRUE(said(asked)[0].contains(QStringLiteral("já existe")));
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll(), QByteArray("kept"));
+    EXPECT_FALSE(table1().active());
+    EXPECT_TRUE(GraphForm().CurrentFileName.isEmpty());
+}
