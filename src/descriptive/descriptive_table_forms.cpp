@@ -419,30 +419,22 @@ void TProcDesc::AnalisarClick() {
 
 // ---------------------------------------------------------------------------------------------
 
-TPct_opt& Pct_opt() {
-    static TPct_opt* f = new TPct_opt;
-    return *f;
+namespace {
+
+// The one instance of a dialog, created on first use and kept for the whole run.
+template <typename D> D& single() {
+    static D* d = new D;
+    return *d;
 }
-TTestMu_Mu0& TestMu_Mu0() {
-    static TTestMu_Mu0* f = new TTestMu_Mu0;
-    return *f;
-}
-TDist_Freq& Dist_Freq() {
-    static TDist_Freq* f = new TDist_Freq;
-    return *f;
-}
-TEscolhaVar& EscolhaVar() {
-    static TEscolhaVar* f = new TEscolhaVar;
-    return *f;
-}
-TObsSel& ObsSel() {
-    static TObsSel* f = new TObsSel;
-    return *f;
-}
-TProcDesc& ProcDesc() {
-    static TProcDesc* f = new TProcDesc;
-    return *f;
-}
+
+} // namespace
+
+TPct_opt& Pct_opt() { return single<TPct_opt>(); }
+TTestMu_Mu0& TestMu_Mu0() { return single<TTestMu_Mu0>(); }
+TDist_Freq& Dist_Freq() { return single<TDist_Freq>(); }
+TEscolhaVar& EscolhaVar() { return single<TEscolhaVar>(); }
+TObsSel& ObsSel() { return single<TObsSel>(); }
+TProcDesc& ProcDesc() { return single<TProcDesc>(); }
 
 void runDescriptiveTableRoad() { ProcDesc().exec(); }
 

@@ -12,6 +12,7 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QEvent>
 #include <QColorDialog>
 #include <QFontDialog>
 #include <QGridLayout>
@@ -25,6 +26,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QSpinBox>
 #include <QValueAxis>
 #include <QVBoxLayout>
@@ -137,7 +139,7 @@ THistogramaPol::THistogramaPol(QWidget* parent) : QDialog(parent) {
     connect(Ch_Mark, &QCheckBox::clicked, this, [this] { Ch_MarkClick(); });
     connect(UD_ls, &QSpinBox::valueChanged, this, [this] { UD_lsClick(); });
     connect(ED_ls, &QLineEdit::returnPressed, this, [this] { ED_lsEnter(); });
-    connect(ED_ls, &QLineEdit::editingFinished, this, [this] { ED_lsEnter(); });
+    ED_ls->installEventFilter(this);
 
     auto* tools = new QHBoxLayout;
     tools->addWidget(Ed_tit);
@@ -154,6 +156,11 @@ THistogramaPol::THistogramaPol(QWidget* parent) : QDialog(parent) {
 void THistogramaPol::setSample(const HistogramInput& input) {
     input_ = input;
     points_ = input.classes ? histogramPoints(*input.classes) : std::vector<ChartPoint>{};
+}
+
+bool THistogramaPol::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ED_ls && event->type() == QEvent::FocusIn) ED_lsEnter();
+    return QDialog::eventFilter(watched, event);
 }
 
 void THistogramaPol::showEvent(QShowEvent* e) {
@@ -303,8 +310,11 @@ void THistogramaPol::Bt_CopToCliClick() { QApplication::clipboard()->setPixmap(C
 void THistogramaPol::SalvarClick() {
     const QString name = prompts().saveFileName(QStringLiteral("Salvar"), QString(), QStringLiteral("Bitmap (*.bmp)"));
     if (name.isEmpty()) return;
-    // Bitmap data under the chosen name, whatever its extension.
-    if (!ChartView->grab().save(name, "BMP")) throw CommandError("Não foi possível salvar o arquivo " + name.toStdString());
+    // Bitmap data under the chosen name, whatever its extension; an older file is replaced only
+    // once the new one is complete.
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly) || !ChartView->grab().save(&file, "BMP") || !file.commit())
+        throw CommandError("Não foi possível gravar o arquivo " + name.toStdString());
 }
 
 void THistogramaPol::Bt_imprimirClick() {

@@ -75,6 +75,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    // Entering the label-distance edit reads it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void pickColour(bool background);

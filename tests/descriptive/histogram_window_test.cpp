@@ -11,6 +11,10 @@
 #include <QLineSeries>
 #include <QPushButton>
 #include <QSpinBox>
+#include "support/scripted_prompts.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <numeric>
 
@@ -127,6 +131,31 @@ TEST(HistogramWindow, ManyClassesMoveTheLabels) {
     w.FormActivate();
     EXPECT_EQ(w.labelsDistance(), 10);
     EXPECT_EQ(w.Series2->count(), 33);
+}
+
+} // namespace
+} // namespace quorel::desc
+
+namespace quorel::desc {
+namespace {
+
+TEST(HistogramWindow, SavesABitmapWhateverTheExtension) {
+    const std::vector<long double> x = oneToTen();
+    const BasicStatistics s = basicStatistics(x);
+    const FrequencyTable t = frequencyTable(x, s, ClassRule::Empirical, 0);
+    THistogramaPol w;
+    HistogramInput in;
+    in.stats = &s;
+    in.classes = &t;
+    w.setSample(in);
+    w.FormActivate();
+    QTemporaryDir dir;
+    test::ScopedPrompts prompts;
+    prompts.files = {dir.filePath("grafico.png")};
+    w.Salvar->click();
+    QFile f(dir.filePath("grafico.png"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.read(2), "BM");
 }
 
 } // namespace
