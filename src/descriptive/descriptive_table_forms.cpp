@@ -405,7 +405,17 @@ void TProcDesc::AnalisarClick() {
     StringReportSink report;
     {
         BusyCursor busy;
-        runDescriptiveTable(table1(), run, report, prompts(), histogramWindow);
+        // The histogram window is used with the ordinary cursor.
+        ShowHistogram show;
+        if (histogramWindow)
+            show = [this](const HistogramInput& in) {
+                QApplication::setOverrideCursor(Qt::ArrowCursor);
+                struct Restore {
+                    ~Restore() { QApplication::restoreOverrideCursor(); }
+                } restore;
+                histogramWindow(in);
+            };
+        runDescriptiveTable(table1(), run, report, prompts(), show);
     }
     ++cont_relat;
     TFormNotaRich& w = newExtraReportWindow(nullptr);
