@@ -103,6 +103,7 @@ THistogramaPol::THistogramaPol(QWidget* parent) : QDialog(parent) {
         {&bt_title, "bt_title", "Alterar título", &THistogramaPol::bt_titleClick},
         {&Bt_tit_x, "Bt_tit_x", "Título abcissa", &THistogramaPol::Bt_tit_xClick},
         {&bt_tit_y, "bt_tit_y", "Título ordenada", &THistogramaPol::bt_tit_yClick},
+        {&bt_rota10, "bt_rota10", "Rotaciona Y", &THistogramaPol::bt_rota10Click},
         {&bt_x_rt, "bt_x_rt", "Rotaciona X labels", &THistogramaPol::bt_x_rtClick},
         {&bt_el_y, "bt_el_y", "Alterna Y", &THistogramaPol::bt_el_yClick},
         {&Bt_lg, "Bt_lg", "Alternar legenda", &THistogramaPol::Bt_lgClick},
@@ -270,6 +271,13 @@ void THistogramaPol::pickFont(int which) {
 void THistogramaPol::bt_titleClick() { Chart1->setTitle(Ed_tit->text()); }
 void THistogramaPol::Bt_tit_xClick() { BottomAxis->setTitleText(Ed_tit->text()); }
 void THistogramaPol::bt_tit_yClick() { LeftAxis->setTitleText(Ed_tit->text()); }
+
+void THistogramaPol::bt_rota10Click() {
+    leftOrientation_ += 900;
+    if (leftOrientation_ > 3599) leftOrientation_ = 0;
+    // The chart keeps its axis titles upright; the left axis labels take the turn.
+    LeftAxis->setLabelsAngle(leftOrientation_ / 10);
+}
 
 void THistogramaPol::bt_x_rtClick() {
     bottomAngle_ = bottomAngle_ < 360 ? bottomAngle_ + 45 : 0;

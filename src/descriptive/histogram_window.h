@@ -41,7 +41,7 @@ public:
     QLineEdit* ED_ls = nullptr;
     QSpinBox* UD_ls = nullptr;
     QPushButton *Ver_Series1, *Ver_Series2, *Ver_2Series, *Bt_Cor, *Bt_Cor2, *bt_corf, *bt_degrade, *bt_title,
-        *Bt_tit_x, *bt_tit_y, *bt_x_rt, *bt_el_y, *Bt_lg, *Bt_Legenda, *bt_ti_x, *bt_f_x, *bt_fon_x, *bt_fon_y,
+        *Bt_tit_x, *bt_tit_y, *bt_rota10, *bt_x_rt, *bt_el_y, *Bt_lg, *Bt_Legenda, *bt_ti_x, *bt_f_x, *bt_fon_x, *bt_fon_y,
         *Bt_imprimir, *Bt_CopToCli, *Salvar, *Bt_Sair;
 
     // The sample the window draws (set before showing).
@@ -55,6 +55,7 @@ public:
     void bt_titleClick();
     void Bt_tit_xClick();
     void bt_tit_yClick();
+    void bt_rota10Click();
     void bt_x_rtClick();
     void bt_el_yClick();
     void Bt_lgClick();
@@ -68,6 +69,7 @@ public:
 
     int legendCounter() const { return legendCounter_; }
     int bottomLabelsAngle() const { return bottomAngle_; }
+    int leftOrientation() const { return leftOrientation_; }   // tenths of a degree
     int labelsDistance() const { return labelsDistance_; }
     const std::vector<ChartPoint>& points() const { return points_; }
     // Whether series index (0 histogram, 1 polygon, 2 normal curve) is listed in the legend.
@@ -88,6 +90,7 @@ private:
     bool listed_[3] = {true, true, false};
     int legendCounter_ = 1;
     int bottomAngle_ = 0;
+    int leftOrientation_ = 0;
     int labelsDistance_ = 12;
 };
 

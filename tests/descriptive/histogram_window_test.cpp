@@ -103,6 +103,12 @@ TEST(HistogramWindow, SeriesLegendAndControls) {
         angles.push_back(w.bottomLabelsAngle());
     }
     EXPECT_EQ(angles, (std::vector<int>{45, 90, 135, 180, 225, 270, 315, 360, 0, 45}));
+    std::vector<int> turns;
+    for (int i = 0; i < 5; ++i) {
+        w.bt_rota10Click();
+        turns.push_back(w.leftOrientation());
+    }
+    EXPECT_EQ(turns, (std::vector<int>{900, 1800, 2700, 0, 900}));
     for (const char* bad : {"0", "101"}) {
         w.ED_ls->setText(bad);
         w.ED_lsEnter();
