@@ -59,6 +59,32 @@ bool parseWhole(const QLineEdit* e, int& value) {
 
 void say(const QString& text) { prompts().showMessage(text); }
 
+// The repetition count of an edit; false, with its message, when it does not parse or lies
+// outside 1 to kMaxRepetitions. parsed tells whether it parsed.
+bool checkRepetitions(const QLineEdit* e, int& reps, bool& parsed) {
+    parsed = parseWhole(e, reps);
+    if (!parsed) {
+        say(QStringLiteral("Número de repetições inválido"));
+        return false;
+    }
+    if (reps < 1) {
+        say(QStringLiteral("Número de repetições deve ser maior que 0"));
+        return false;
+    }
+    if (reps > kMaxRepetitions) {
+        say(QStringLiteral("Número de repetições deve ser no máximo %1").arg(kMaxRepetitions));
+        return false;
+    }
+    return true;
+}
+
+// The number of the first plot; false when it does not parse. A negative number becomes 1.
+bool readFirstPlot(const QLineEdit* e, int& first) {
+    if (!parseWhole(e, first)) return false;
+    if (first < 0) first = 1;
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- common behaviour
@@ -147,17 +173,8 @@ void TForm_Dic::Bt_cancelClick() {
 void TForm_Dic::Bt_OkClick() {
     Confirmado = true;
     Cancelado = false;
-    bool ok = true;
-    if (!parseWhole(Ed_nr, Num_Rep)) {
-        say(QStringLiteral("Número de repetições inválido"));
-        ok = false;
-    } else if (Num_Rep < 1) {
-        say(QStringLiteral("Número de repetições deve ser maior que 0"));
-        ok = false;
-    } else if (Num_Rep > kMaxRepetitions) {
-        say(QStringLiteral("Número de repetições deve ser no máximo %1").arg(kMaxRepetitions));
-        ok = false;
-    }
+    bool parsed = false;
+    bool ok = checkRepetitions(Ed_nr, Num_Rep, parsed);
     if (!parseWhole(Ed_NFP, Num_FP) || !parseWhole(Ed_NFS, Num_FS)) {
         say(QStringLiteral("Número dos fatores (da parcela ou da sub) inválidos"));
         ok = false;
@@ -175,10 +192,7 @@ void TForm_Dic::Bt_OkClick() {
             ok = false;
         }
     }
-    if (!parseWhole(Ed_Pn, Parcela_Inicial))
-        ok = false;
-    else if (Parcela_Inicial < 0)
-        Parcela_Inicial = 1;
+    if (!readFirstPlot(Ed_Pn, Parcela_Inicial)) ok = false;
     if (!ok) return;
     accept();
     Form_DIC_Var().exec();
@@ -373,18 +387,8 @@ LatticeDesign TForm_LAT::design() const {
 void TForm_LAT::Bt_OkClick() {
     Confirmado = true;
     Cancelado = false;
-    bool ok = true;
-    const bool repsParsed = parseWhole(Ed_nr, Num_Rep_Lat);
-    if (!repsParsed) {
-        say(QStringLiteral("Número de repetições inválido"));
-        ok = false;
-    } else if (Num_Rep_Lat < 1) {
-        say(QStringLiteral("Número de repetições deve ser maior que 0"));
-        ok = false;
-    } else if (Num_Rep_Lat > kMaxRepetitions) {
-        say(QStringLiteral("Número de repetições deve ser no máximo %1").arg(kMaxRepetitions));
-        ok = false;
-    }
+    bool repsParsed = false;
+    bool ok = checkRepetitions(Ed_nr, Num_Rep_Lat, repsParsed);
     if (!parseWhole(Ed_K, Num_Blocos) || !parseWhole(Ed_V, Tam_Bloco)) {
         say(QStringLiteral("Número de blocs (s) ou tamanho de blocos (k) inválidos"));
         ok = false;
@@ -415,10 +419,7 @@ void TForm_LAT::Bt_OkClick() {
             ok = false;
         }
     }
-    if (!parseWhole(Ed_Pn, Parcela_Inicial_Lat))
-        ok = false;
-    else if (Parcela_Inicial_Lat < 0)
-        Parcela_Inicial_Lat = 1;
+    if (!readFirstPlot(Ed_Pn, Parcela_Inicial_Lat)) ok = false;
     if (!ok) return;
 
     BusyCursor busy;

@@ -256,7 +256,8 @@ void createLatticeTable(DataTable& table) {
                                QStringLiteral("Tratamentos")});
 }
 
-void Relatorio_LAT(const DataTable& table, const QString& fileName, ReportSink& out) {
+void Relatorio_LAT(const DataTable& table, const QString& fileName, ReportSink& report) {
+    StringReportSink out;   // handed to the report in one piece, as the other field book
     out.append("\r\n\r\n\r\nArquivo: " + fileName.toStdString() + "\r\n");
     out.append("\r\n\r\n\r\nPlantio (implementação) em __/__/____  Colheita (resultados) em __/__/____\r\n");
     const FieldBookPage page{std::string(38, ' ') + "Variáveis", "Parcela Repetição Blocos Tratamento ", 6};
@@ -265,6 +266,7 @@ void Relatorio_LAT(const DataTable& table, const QString& fileName, ReportSink& 
         return fmtPlotValue(t, row, 0, 7) + fmtPlotValue(t, row, 1, 5) + fmtPlotValue(t, row, 2, 6) +
                fmtPlotValue(t, row, 3, 10);
     });
+    report.append(out.text());
 }
 
 } // namespace quorel::designs

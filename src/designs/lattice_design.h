@@ -67,6 +67,6 @@ void Casualiza_Tratamentos(PlotRecords& plots, long long v, Random& rng);
 // The table structure: "Parcelas", "Repeticoes", "Blocos", "Tratamentos".
 void createLatticeTable(DataTable& table);
 // The field book of the lattice in the open table.
-void Relatorio_LAT(const DataTable& table, const QString& fileName, ReportSink& out);
+void Relatorio_LAT(const DataTable& table, const QString& fileName, ReportSink& report);
 
 } // namespace quorel::designs

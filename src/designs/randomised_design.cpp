@@ -154,7 +154,10 @@ QString saveDesignTable(DataTable& table, const QString& fileName, const QString
     return target;
 }
 
-void Relatorio_Campo(const DataTable& table, const RandomisedDesign& d, const QString& fileName, ReportSink& out) {
+void Relatorio_Campo(const DataTable& table, const RandomisedDesign& d, const QString& fileName, ReportSink& report) {
+    // Built in memory and handed to the report at once: a long field book fills a report
+    // window far faster in one piece.
+    StringReportSink out;
     const int F = d.factors();
     out.append("\r\n\r\n\r\n");
     out.append("Arquivo: " + fileName.toStdString() + "\r\n");
@@ -173,6 +176,7 @@ void Relatorio_Campo(const DataTable& table, const RandomisedDesign& d, const QS
         for (int i = 1; i <= F; ++i) s += fmtPlotValue(t, row, 1 + i, 5);
         return s;
     });
+    report.append(out.text());
 }
 
 } // namespace quorel::designs

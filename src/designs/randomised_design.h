@@ -86,6 +86,6 @@ QString saveDesignTable(DataTable& table, const QString& fileName, const QString
 // The field book of the design in the open table: file name, planting and harvest dates, the
 // factors' coding and one ruled row per plot with empty observation cells, 15 plots on the first
 // page and 30 on every further one.
-void Relatorio_Campo(const DataTable& table, const RandomisedDesign& d, const QString& fileName, ReportSink& out);
+void Relatorio_Campo(const DataTable& table, const RandomisedDesign& d, const QString& fileName, ReportSink& report);
 
 } // namespace quorel::designs

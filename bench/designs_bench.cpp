@@ -1,0 +1,77 @@
+// Generating the largest designs the dialogs accept: 100,000 plots of a split-plot randomised
+// block design with seven factors, and a 100 x 100 lattice in 10 replicates, each written into a
+// table, saved and given its field book.
+#include "designs/lattice_design.h"
+#include "designs/randomised_design.h"
+#include "numerics/report_sink.h"
+#include "shell/data_table.h"
+#include "shell/random.h"
+
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace quorel;
+using namespace quorel::designs;
+
+namespace {
+
+RandomisedDesign largestDesign() {
+    RandomisedDesign d;
+    d.dic = false;
+    d.Num_Rep = 10;
+    d.Num_FP = 4;
+    d.Num_FS = 3;
+    d.Niveis_Fator = {5, 4, 5, 2, 5, 5, 2};   // 10 x 10,000 = 100,000 plots
+    for (int i = 1; i <= 7; ++i) d.Nome_Fator.push_back(QStringLiteral("F%1").arg(i));
+    return d;
+}
+
+void BM_RandomisedBlocksWithSubplots(benchmark::State& state) {
+    QTemporaryDir dir;
+    const RandomisedDesign d = largestDesign();
+    const QString file = dir.filePath(QStringLiteral("plano.bdt"));
+    Random rng;
+    rng.seed(1);
+    for (auto _ : state) {
+        DataTable t;
+        createDesignTable(t, d);
+        PlotRecords plots = Gera_Parcelas(d);
+        writePlots(t, plots);
+        saveDesignTable(t, file, QString(), QString());
+        Casualiza_DBC(plots, d, rng);
+        numberPlots(plots, 1);
+        writePlots(t, plots);
+        saveDesignTable(t, file, QString(), QString());
+        StringReportSink out;
+        Relatorio_Campo(t, d, file, out);
+        benchmark::DoNotOptimize(out.text().size());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * d.plots()));
+}
+BENCHMARK(BM_RandomisedBlocksWithSubplots)->Unit(benchmark::kMillisecond);
+
+void BM_Lattice100(benchmark::State& state) {
+    QTemporaryDir dir;
+    LatticeDesign d;
+    d.Num_Rep_Lat = 10;
+    d.Num_Blocos = 100;
+    d.Tam_Bloco = 100;
+    const QString file = dir.filePath(QStringLiteral("latice.bdt"));
+    Random rng;
+    rng.seed(1);
+    for (auto _ : state) {
+        DataTable t;
+        createLatticeTable(t);
+        LatticeLayout layout = generateLattice(d);
+        Casualiza_Tratamentos(layout.plots, d.Num_Trat(), rng);
+        writePlots(t, layout.plots);
+        saveDesignTable(t, file, QString(), QString());
+        StringReportSink out;
+        Relatorio_LAT(t, file, out);
+        benchmark::DoNotOptimize(out.text().size());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * d.plots()));
+}
+BENCHMARK(BM_Lattice100)->Unit(benchmark::kMillisecond);
+
+} // namespace
