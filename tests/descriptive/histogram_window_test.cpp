@@ -124,37 +124,33 @@ TEST(HistogramWindow, SeriesLegendAndControls) {
     EXPECT_EQ(w.labelsDistance(), 40);
 }
 
-TEST(HistogramWindow, ManyClassesMoveTheLabels) {
-    std::vector<long double> x(100);
-    std::iota(x.begin(), x.end(), 1.0L);
-    const BasicStatistics s = basicStatistics(x);
-    const FrequencyTable t = frequencyTable(x, s, ClassRule::Manual, 31);
+// A window drawing 1, 2, ..., n in the given number of classes.
+struct DrawnWindow {
+    DrawnWindow(int n, long double classes) : x(static_cast<std::size_t>(n)) {
+        std::iota(x.begin(), x.end(), 1.0L);
+        s = basicStatistics(x);
+        t = frequencyTable(x, s, ClassRule::Manual, classes);
+        HistogramInput in;
+        in.stats = &s;
+        in.classes = &t;
+        w.setSample(in);
+        w.FormActivate();
+    }
+    std::vector<long double> x;
+    BasicStatistics s;
+    FrequencyTable t;
     THistogramaPol w;
-    HistogramInput in;
-    in.stats = &s;
-    in.classes = &t;
-    w.setSample(in);
-    w.FormActivate();
-    EXPECT_EQ(w.labelsDistance(), 10);
-    EXPECT_EQ(w.Series2->count(), 33);
+};
+
+TEST(HistogramWindow, ManyClassesMoveTheLabels) {
+    DrawnWindow d(100, 31);
+    EXPECT_EQ(d.w.labelsDistance(), 10);
+    EXPECT_EQ(d.w.Series2->count(), 33);
 }
 
-} // namespace
-} // namespace quorel::desc
-
-namespace quorel::desc {
-namespace {
-
 TEST(HistogramWindow, SavesABitmapWhateverTheExtension) {
-    const std::vector<long double> x = oneToTen();
-    const BasicStatistics s = basicStatistics(x);
-    const FrequencyTable t = frequencyTable(x, s, ClassRule::Empirical, 0);
-    THistogramaPol w;
-    HistogramInput in;
-    in.stats = &s;
-    in.classes = &t;
-    w.setSample(in);
-    w.FormActivate();
+    DrawnWindow d(10, 3);
+    THistogramaPol& w = d.w;
     QTemporaryDir dir;
     test::ScopedPrompts prompts;
     prompts.files = {dir.filePath("grafico.png")};
