@@ -462,3 +462,15 @@ TEST_F(DesignRoad, LatticeOverAFileTheUserKeeps) {
     EXPECT_FALSE(table1().active());
     EXPECT_TRUE(GraphForm().CurrentFileName.isEmpty());
 }
+
+TEST_F(DesignRoad, FactorNamedLikeAFixedFieldFailsCreationCleanly) {
+    asked.files = {path(QStringLiteral("ensaio"))};
+    runRandomised(true, QStringLiteral("2"), QStringLiteral("parcelas"), QStringLiteral("2"));
+    const QStringList m = said(asked);
+    ASSERT_EQ(m.size(), 3);
+    EXPECT_TRUE(m[1].startsWith(QStringLiteral("Erro ao criar estrutura: "))) << m[1].toStdString();
+    EXPECT_EQ(m[2], QStringLiteral("Operação cancelada ou erro na criação da tabela"));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("ensaio.bdt"))));
+    EXPECT_FALSE(table1().active());
+    EXPECT_TRUE(GraphForm().CurrentFileName.isEmpty());
+}
