@@ -26,11 +26,19 @@ bool nonFinite(long double v, std::string& out) {
     return false;
 }
 
-// printf of a long double with '.' whatever the process locale.
+// printf of a long double with '.' whatever the process locale; any length.
 std::string cFormat(const char* fmt, int a, int b, long double v) {
     char buf[128];
     int n = std::snprintf(buf, sizeof buf, fmt, a, b, v);
-    std::string s(buf, n > 0 ? std::min<std::size_t>(n, sizeof buf - 1) : 0);
+    std::string s;
+    if (n < 0) return s;
+    if (static_cast<std::size_t>(n) < sizeof buf) {
+        s.assign(buf, static_cast<std::size_t>(n));
+    } else {
+        s.resize(static_cast<std::size_t>(n) + 1);
+        std::snprintf(s.data(), s.size(), fmt, a, b, v);
+        s.resize(static_cast<std::size_t>(n));
+    }
     const char* dp = std::localeconv()->decimal_point;
     if (dp && dp[0] && std::strcmp(dp, ".") != 0) {
         std::size_t pos = s.find(dp);
@@ -64,7 +72,8 @@ std::string fmtSci(long double v, int w) {
     if (nonFinite(v, special)) return padLeft(special, w);
     int digits = w - 9;
     if (digits < 0) digits = 0;
-    std::string s = cFormat("%*.*Le", 0, digits, v);   // e.g. "1.500000000e+10"
+    // '#' keeps the '.' when no further digits fit.
+    std::string s = cFormat("%#*.*Le", 0, digits, v);   // e.g. "1.500000000e+10"
     std::size_t e = s.find_first_of("eE");
     if (e == std::string::npos) return padLeft(s, w);
     std::string mant = s.substr(0, e);
@@ -81,14 +90,26 @@ std::string fmtGeneral(long double v, char decimalSeparator) { return fmtGeneral
 std::string fmtGeneral(long double v, char decimalSeparator, int significantDigits) {
     std::string special;
     if (nonFinite(v, special)) return special;
-    // Trailing zeros dropped; scientific when the exponent is below -5 or not below the digits.
-    std::string s = cFormat("%*.*Lg", 0, significantDigits, v);
-    std::size_t e = s.find('e');
-    if (e != std::string::npos) {
-        long exp = std::strtol(s.c_str() + e + 1, nullptr, 10);
-        char ebuf[32];
-        std::snprintf(ebuf, sizeof ebuf, "E%c%02ld", exp < 0 ? '-' : '+', std::labs(exp));
-        s = s.substr(0, e) + ebuf;
+    const int digits = significantDigits < 1 ? 1 : significantDigits;
+    // Rounded to the significant digits; the exponent is the rounded value's.
+    const std::string sci = cFormat("%*.*Le", 0, digits - 1, v);   // "-d.dddddddddddddde+XX"
+    const std::size_t e = sci.find('e');
+    const long exp = std::strtol(sci.c_str() + e + 1, nullptr, 10);
+    const bool tooSmall = v != 0 && std::fabs(v) < 0.00001L;
+    std::string s;
+    if (tooSmall || exp >= digits) {
+        // Mantissa without trailing zeros, exponent with its sign and no leading zeros.
+        std::string mant = sci.substr(0, e);
+        while (mant.back() == '0') mant.pop_back();
+        if (mant.back() == '.') mant.pop_back();
+        s = mant + (exp < 0 ? "E-" : "E+") + std::to_string(std::labs(exp));
+    } else {
+        s = cFormat("%*.*Lf", 0, static_cast<int>(exp >= digits - 1 ? 0 : digits - 1 - exp), v);
+        if (s.find('.') != std::string::npos) {
+            while (s.back() == '0') s.pop_back();
+            if (s.back() == '.') s.pop_back();
+        }
+        if (s == "-0") s = "0";
     }
     if (decimalSeparator != '.') {
         std::size_t pos = s.find('.');

@@ -14,8 +14,10 @@ std::string fmtFixed(long double v, int w, int d);
 // Scientific notation in exactly w characters: ' ' or '-', one digit, '.', w-9 digits, 'E',
 // the exponent's sign and four exponent digits. 1.5e10 with w = 18 is " 1.500000000E+0010".
 std::string fmtSci(long double v, int w);
-// The shortest text with up to 15 significant digits, using the given decimal separator
-// (the user's locale separator in the program: see localeDecimalSeparator()).
+// The shortest text with up to 15 significant digits, using the given decimal separator:
+// fixed notation, or scientific for magnitudes below 1e-5 or from 1e15 on, with the exponent's
+// sign and no leading zeros ("1.5E-7", "1E+20"). Not-a-number and infinities read "Nan", "+Inf",
+// "-Inf".
 std::string fmtGeneral(long double v, char decimalSeparator);
 // The same with another number of significant digits (the calculators use 18).
 std::string fmtGeneral(long double v, char decimalSeparator, int significantDigits);

@@ -18,7 +18,9 @@ int g_busyDepth = 0;
 
 void addCommandRestore(const std::function<void()>& restore) { restores().push_back(restore); }
 
-BusyCursor::BusyCursor() {
+BusyCursor::BusyCursor() { reinstate(); }
+
+void BusyCursor::reinstate() {
     if (qApp) QApplication::setOverrideCursor(Qt::WaitCursor);
     ++g_busyDepth;
 }
@@ -31,6 +33,8 @@ BusyCursor::~BusyCursor() {
 }
 
 bool runCommand(const std::function<void()>& cmd) {
+    // Busy cursors of an enclosing command (a button of a dialog a road opened) outlive this one.
+    const int outerBusy = g_busyDepth;
     QString message;
     try {
         cmd();
@@ -42,6 +46,7 @@ bool runCommand(const std::function<void()>& cmd) {
     }
     while (qApp && QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
     g_busyDepth = 0;
+    for (int i = 0; i < outerBusy; ++i) BusyCursor::reinstate();
     for (const auto& r : restores()) {
         try { r(); } catch (...) {}
     }

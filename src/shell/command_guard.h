@@ -12,8 +12,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Runs cmd; on an escaping exception restores the cursor and every registered state (the data
-// table's controls, ...) and shows the error's message. Returns false when cmd failed.
+// Runs cmd; on an escaping exception restores the cursor (keeping the busy cursors of an
+// enclosing command) and every registered state (the data table's controls, ...) and shows the
+// error's message. Returns false when cmd failed.
 bool runCommand(const std::function<void()>& cmd);
 
 // Registers something to put back when a command fails (called in registration order).
@@ -26,6 +27,10 @@ public:
     ~BusyCursor();
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    friend bool runCommand(const std::function<void()>& cmd);
+    static void reinstate();
 };
 
 } // namespace quorel

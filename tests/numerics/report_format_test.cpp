@@ -1,6 +1,7 @@
 #include "numerics/report_format.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace quorel;
 
@@ -22,12 +23,48 @@ TEST(ReportFormat, FixedIntegerAndScientificColumns) {
     for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
 }
 
+TEST(ReportFormat, ScientificKeepsItsWidthAtTheEdges) {
+    struct Case { std::string got, want; };
+    const Case cases[] = {
+        {fmtSci(9.9999999999L, 12), " 1.000E+0001"},   // rounding carries into the exponent
+        {fmtSci(1e-4000L, 14), " 1.00000E-4000"},      // four exponent digits suffice for 80-bit values
+        {fmtSci(2.0L, 9), " 2.E+0000"},                // no further digits: the '.' stays
+        {fmtSci(-3.0L, 10), "-3.0E+0000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.got, c.want);
+        EXPECT_EQ(c.got.size(), c.want.size());
+    }
+}
+
+TEST(ReportFormat, FixedFormatOfHugeValuesIsComplete) {
+    const std::string s = fmtFixed(1e300L, 10, 2);
+    EXPECT_EQ(s.size(), 301u + 3u);   // 301 digits, '.', 2 decimals
+    EXPECT_EQ(s.substr(0, 2), "10");
+    EXPECT_EQ(s.substr(s.size() - 3), ".00");
+}
+
 TEST(ReportFormat, GeneralFormatUsesGivenSeparatorAnd15Digits) {
-    EXPECT_EQ(fmtGeneral(1234.5678L, ','), "1234,5678");
-    EXPECT_EQ(fmtGeneral(0.1L, '.'), "0.1");
-    EXPECT_EQ(fmtGeneral(1.0L / 3.0L, '.'), "0.333333333333333");
-    EXPECT_EQ(fmtGeneral(1e20L, '.'), "1E+20");
-    EXPECT_EQ(fmtGeneral(-2.0L, '.'), "-2");
+    struct Case { long double v; char sep; const char* want; };
+    const Case cases[] = {
+        {1234.5678L, ',', "1234,5678"},
+        {0.1L, '.', "0.1"},
+        {1.0L / 3.0L, '.', "0.333333333333333"},
+        {-2.0L, '.', "-2"},
+        {0.0L, '.', "0"},
+        {123456789012345.0L, '.', "123456789012345"},   // 15 digits stay fixed
+        {1e15L, '.', "1E+15"},
+        {1e20L, '.', "1E+20"},
+        {-2.5e100L, ',', "-2,5E+100"},
+        {1e-5L, '.', "0.00001"},                         // fixed down to 1e-5
+        {1.234e-5L, '.', "0.00001234"},
+        {1.5e-7L, ',', "1,5E-7"},                        // below 1e-5: scientific
+        {99999.9999999999999L, '.', "100000"},           // rounded to 15 digits
+        {2.0L / 3.0L * 1e-9L, '.', "6.66666666666667E-10"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fmtGeneral(c.v, c.sep), c.want) << c.want;
+    EXPECT_EQ(fmtGeneral(std::numeric_limits<long double>::quiet_NaN(), '.'), "Nan");
+    EXPECT_EQ(fmtGeneral(-std::numeric_limits<long double>::infinity(), '.'), "-Inf");
 }
 
 TEST(ReportFormat, TypedNumbersUseDotOnly) {

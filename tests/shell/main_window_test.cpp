@@ -1,0 +1,194 @@
+#include "shell/about_box.h"
+#include "shell/app.h"
+#include "shell/command_guard.h"
+#include "shell/data_table.h"
+#include "shell/main_window.h"
+#include "shell/report_preparation.h"
+#include "shell/report_window.h"
+#include "support/scripted_prompts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+using namespace quorel;
+using quorel::test::ScopedPrompts;
+
+TEST(MainWindow, MenuCaptionsAndOnlyBuiltItemsEnabled) {
+    TQuorel1& w = Quorel1();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Quorel"));
+    struct Item { QAction* action; const char* name; const char* caption; };
+    const Item items[] = {
+        {w.Arquivo1->menuAction(), "Arquivo1", "Arq&uivo"},
+        {w.Manipular1, "Manipular1", "&Manipular"},
+        {w.Sair1, "Sair1", "&Sair"},
+        {w.Analise1->menuAction(), "Analise1", "&Análise"},
+        {w.Anava1, "Anava1", "&Anava"},
+        {w.Planosexperimentais1, "Planosexperimentais1", "&Planos experimentais"},
+        {w.Estimadorkerneldedensidades1, "Estimadorkerneldedensidades1", "Estimador kernel de &densidades"},
+        {w.Estatisticasdescritivas1, "Estatisticasdescritivas1", "&Estatísticas descritivas"},
+        {w.ShapiroWilkparanormalidade1->menuAction(), "ShapiroWilkparanormalidade1", "Shapiro &Wilk"},
+        {w.Aplicar1, "Aplicar1", "&Aplicar a uma amostra"},
+        {w.Calcularai1, "Calcularai1", "&Calcular a(i)"},
+        {w.Calcularprobabilidade1, "Calcularprobabilidade1", "Calcular &probabilidade"},
+        {w.Calculodeprobabilidades1, "Calculodeprobabilidades1", "&Cálculo de probabilidade"},
+        {w.Estimacao1, "Estimacao1", "E&stimação"},
+        {w.Testesdehipoteses1, "Testesdehipoteses1", "&Testes de hipóteses"},
+        {w.Regressaolinear1, "Regressaolinear1", "&Regressão linear"},
+        {w.Selecao1, "Selecao1", "Se&leção de modelos"},
+        {w.Comparcoaesmultiplas1, "Comparcoaesmultiplas1", "Comparações múltiplas (bootstrap)"},
+        {w.Relatorio1, "Relatorio1", "&Relatório"},
+        {w.Auxilio1->menuAction(), "Auxilio1", "Au&xílio"},
+        {w.conteudo1, "conteudo1", "&Conteúdo"},
+        {w.About1, "About1", "&Sobre o Quorel"},
+    };
+    for (const auto& it : items) {
+        ASSERT_NE(it.action, nullptr) << it.name;
+        EXPECT_EQ(it.action->text(), QString::fromUtf8(it.caption)) << it.name;
+    }
+    // Actions (not menus) carry the item's name.
+    EXPECT_EQ(w.Anava1->objectName(), QStringLiteral("Anava1"));
+    EXPECT_EQ(w.Analise1->objectName(), QStringLiteral("Analise1"));
+    for (QAction* served : {w.Sair1, w.Relatorio1, w.conteudo1, w.About1}) EXPECT_TRUE(served->isEnabled());
+
+    // The decorative chart: six slices of 0.5 + 0.3u.
+    ASSERT_EQ(w.Series1->count(), 6);
+    for (QPieSlice* s : w.Series1->slices()) {
+        EXPECT_GE(s->value(), 0.5);
+        EXPECT_LT(s->value(), 0.8);
+        EXPECT_TRUE(s->label().isEmpty());
+        EXPECT_FALSE(s->isLabelVisible());
+    }
+}
+
+TEST(MainWindow, ConnectedRoadIsEnabledAndItsErrorIsShownNotThrown) {
+    ScopedPrompts prompts;
+    QAction item(QStringLiteral("&Anava"));
+    item.setEnabled(false);
+    int runs = 0;
+    connectRoad(&item, [&] {
+        ++runs;
+        BusyCursor busy;
+        table1().disableControls();
+        throw CommandError("Campo não encontrado");
+    });
+    EXPECT_TRUE(item.isEnabled());
+    item.trigger();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("Campo não encontrado")});
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(table1().controlsDisabled());
+}
+
+TEST(CommandGuard, FailureInsideACommandKeepsTheEnclosingBusyCursor) {
+    ScopedPrompts prompts;
+    {
+        BusyCursor outer;
+        EXPECT_FALSE(runCommand([] {
+            BusyCursor inner;
+            QApplication::setOverrideCursor(Qt::CrossCursor);   // left behind by the failing code
+            throw std::runtime_error("falhou");
+        }));
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        EXPECT_TRUE(runCommand([] {}));
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("falhou")});
+}
+
+namespace {
+
+struct ReportState {
+    std::string text;
+    QString caption;
+    QString family;
+    int size = 0;
+};
+
+ReportState stateOf(TFormNotaRich& w) {
+    const QFont f = w.RichEdit1->document()->defaultFont();
+    return {w.text(), w.windowTitle(), f.family(), f.pointSize()};
+}
+
+} // namespace
+
+TEST(ReportPreparation, EachRoadDoesWhatItsItemDoesToTheReport) {
+    struct Case {
+        ReportRoad road;
+        bool emptied;
+        const char* caption;   // prefix of the new caption; nullptr leaves it
+        bool courier8;
+        bool extraWindow;
+    };
+    const Case cases[] = {
+        {ReportRoad::Anava, true, "Relatório ", true, false},
+        {ReportRoad::PlanosExperimentais, true, "Relatório ", true, false},
+        {ReportRoad::EstatisticasDescritivas, true, nullptr, false, false},
+        {ReportRoad::CalculoDeProbabilidade, false, nullptr, false, true},
+        {ReportRoad::Estimacao, true, nullptr, false, true},
+    };
+    TFormNotaRich& report = FormNotaRich();
+    for (const auto& c : cases) {
+        report.clear();
+        report.append("anterior\r\n");
+        report.setCaption("Título anterior");
+        report.setFont("Times New Roman", 12);
+        const ReportState before = stateOf(report);
+        const int n = Quorel1().NumRelatorio;
+        TFormNotaRich* extraBefore = FormNotaRich2();
+
+        EXPECT_EQ(prepareReport(c.road), n + 1);
+        EXPECT_EQ(Quorel1().NumRelatorio, n + 1);
+
+        const ReportState after = stateOf(report);
+        EXPECT_EQ(after.text, c.emptied ? std::string() : before.text);
+        EXPECT_EQ(after.caption, c.caption ? QString::fromUtf8(c.caption) + QString::number(n + 1) : before.caption);
+        EXPECT_EQ(after.family, c.courier8 ? QStringLiteral("Courier New") : before.family);
+        EXPECT_EQ(after.size, c.courier8 ? 8 : before.size);
+        EXPECT_FALSE(report.isVisible());
+
+        if (c.extraWindow) {
+            TFormNotaRich* extra = FormNotaRich2();
+            ASSERT_NE(extra, nullptr);
+            EXPECT_NE(extra, extraBefore);
+            EXPECT_NE(extra, &report);
+            EXPECT_EQ(extra->windowTitle(), QStringLiteral("Relatórios em RTF") + QString::number(n + 1));
+            EXPECT_EQ(extra->text(), "");
+            EXPECT_EQ(extra->RichEdit1->document()->defaultFont().pointSize(), 8);
+            EXPECT_FALSE(extra->isVisible());
+            EXPECT_EQ(extra->parent(), &Quorel1());
+        } else {
+            EXPECT_EQ(FormNotaRich2(), extraBefore);
+        }
+    }
+}
+
+TEST(ReportPreparation, HypothesisTestsCaptionFollowsTheLatestExtraWindow) {
+    TFormNotaRich& report = FormNotaRich();
+    // No extra window yet: the default caption stands in for its caption.
+    if (FormNotaRich2() == nullptr) {
+        const int n = prepareReport(ReportRoad::TestesDeHipoteses);
+        EXPECT_EQ(report.windowTitle(), QStringLiteral("Relatórios em RTF") + QString::number(n));
+    }
+    // A calculator road makes report n with its extra window; the tests then make report n + 1.
+    const int n = prepareReport(ReportRoad::CalculoDeProbabilidade);
+    report.append("texto\r\n");
+    EXPECT_EQ(prepareReport(ReportRoad::TestesDeHipoteses), n + 1);
+    EXPECT_EQ(report.windowTitle(),
+              QStringLiteral("Relatórios em RTF") + QString::number(n) + QString::number(n + 1));
+    EXPECT_EQ(report.text(), "");
+}
+
+TEST(AboutBox, VersionTextAndItsFallbacks) {
+    EXPECT_EQ(versionText(QStringLiteral("6.5.3.103"), QStringLiteral("7")), QStringLiteral("6.5.3.103"));
+    EXPECT_EQ(versionText(QString(), QStringLiteral("6.5.3")), QStringLiteral("6.5.3"));
+    EXPECT_EQ(versionText(QString(), QString()), QStringLiteral("6.5"));
+    EXPECT_EQ(AboutQuorel1().lblArquitetura->text(), QStringLiteral("Quorel 6.5.3.103 (64-bit)"));
+    EXPECT_EQ(AboutQuorel1().windowTitle(), QStringLiteral("About Quorel"));
+}

@@ -1,0 +1,266 @@
+#include "shell/report_window.h"
+#include "support/scripted_prompts.h"
+
+#include <QAction>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTextList>
+#include <gtest/gtest.h>
+
+using namespace quorel;
+using quorel::test::ScopedPrompts;
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+void select(TFormNotaRich& w, int from, int to) {
+    QTextCursor c = w.RichEdit1->textCursor();
+    c.setPosition(from);
+    c.setPosition(to, QTextCursor::KeepAnchor);
+    w.RichEdit1->setTextCursor(c);
+}
+
+QTextCharFormat formatAt(TFormNotaRich& w, int pos) {
+    QTextCursor c(w.RichEdit1->document());
+    c.setPosition(pos + 1);
+    return c.charFormat();
+}
+
+class ReportWindow : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    ScopedPrompts prompts;
+    TFormNotaRich w;
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+};
+
+} // namespace
+
+TEST_F(ReportWindow, ProtocolClearsCaptionsSetsFontAndAppendsInOrder) {
+    ReportSink& sink = w;
+    sink.append("old report\r\n");
+    sink.clear();
+    sink.setCaption("Relatório 3");
+    sink.setFont("Courier New", 8);
+    sink.append("A  1.00\r\n");
+    sink.append("B");
+    sink.append("  2.00\r\n\r\n");
+    sink.line("fim");
+    EXPECT_EQ(sink.text(), "A  1.00\r\nB  2.00\r\n\r\nfim\r\n");
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Relatório 3"));
+    EXPECT_EQ(w.RichEdit1->document()->defaultFont().family(), QStringLiteral("Courier New"));
+    EXPECT_EQ(w.RichEdit1->document()->defaultFont().pointSize(), 8);
+    EXPECT_TRUE(w.Modificado);   // every append counts as a change
+    EXPECT_FALSE(w.isVisible());
+    sink.show();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.RichEdit1->toPlainText(), QStringLiteral("A  1.00\nB  2.00\n\nfim\n"));
+    w.hide();
+}
+
+TEST_F(ReportWindow, SalvarOnlyWhenChangedAndAsksForANameWhileUntitled) {
+    w.Salvar1Click();                         // unchanged: nothing asked, nothing written
+    EXPECT_TRUE(prompts.asked.empty());
+
+    w.append("linha 1\r\nlinha 2\r\n");
+    const QString name = path("rel");          // no extension: ".rtf" is added
+    prompts.files.push_back(name);
+    w.Salvar1Click();
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].kind, QStringLiteral("save"));
+    EXPECT_EQ(w.NomeArquivo, name + QStringLiteral(".rtf"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("NotaRich - ") + name + QStringLiteral(".rtf"));
+    EXPECT_FALSE(w.Modificado);
+    EXPECT_EQ(readFile(w.NomeArquivo), QByteArray("linha 1\nlinha 2\n"));   // plain text, LF
+
+    // Saved again under the same name without asking.
+    w.append("linha 3");
+    w.Salvar1Click();
+    EXPECT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(readFile(w.NomeArquivo), QByteArray("linha 1\nlinha 2\nlinha 3\n"));
+}
+
+TEST_F(ReportWindow, SaveThenReopenRoundTripAndFailedLoadKeepsTheName) {
+    const QByteArray text = "Relatório\nação  1.5\n\n  fim\n";
+    writeFile(path("a.rtf"), text);
+    prompts.files.push_back(path("a.rtf"));
+    w.Abrir1Click();
+    EXPECT_EQ(w.NomeArquivo, path("a.rtf"));
+    EXPECT_FALSE(w.Modificado);
+    EXPECT_EQ(w.RichEdit1->toPlainText().toUtf8(), text);
+
+    prompts.files.push_back(path("b.rtf"));
+    ASSERT_TRUE(w.GravarRelatorioComo());
+    EXPECT_EQ(readFile(path("b.rtf")), text);
+
+    // A file that cannot be read: the error escapes, the window keeps its name and text.
+    EXPECT_THROW(w.loadFile(path("missing.rtf")), std::exception);
+    EXPECT_EQ(w.NomeArquivo, path("b.rtf"));
+    EXPECT_EQ(w.RichEdit1->toPlainText().toUtf8(), text);
+
+    // A save that cannot write leaves the name as it was and the text marked changed.
+    w.append("x");
+    w.NomeArquivo = path("no/such/dir/c.rtf");
+    EXPECT_THROW(w.GravarRelatorio(), std::exception);
+    EXPECT_TRUE(w.Modificado);
+}
+
+TEST_F(ReportWindow, NovoAsksOnChangedTextAndCancelKeepsEverything) {
+    w.append("resultado\r\n");
+    w.NomeArquivo = path("r.rtf");
+
+    prompts.answers.push_back(Answer::Cancel);
+    w.Novo1Click();
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].caption, QStringLiteral("Confirmação"));
+    EXPECT_EQ(prompts.asked[0].text, QStringLiteral("O documento ") + path("r.rtf") +
+                                         QStringLiteral(" foi alterado.\nVocê quer salvar as alterações?"));
+    EXPECT_EQ(w.text(), "resultado\r\n");
+    EXPECT_EQ(w.NomeArquivo, path("r.rtf"));
+
+    prompts.answers.push_back(Answer::No);
+    w.Novo1Click();
+    EXPECT_EQ(w.text(), "");
+    EXPECT_TRUE(w.NomeArquivo.isEmpty());
+    EXPECT_FALSE(w.Modificado);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("NotaRich - [Sem Título]"));
+    EXPECT_FALSE(QFile::exists(path("r.rtf")));
+}
+
+TEST_F(ReportWindow, CloseQueryStaysOpenOnCancelAndKeepsTrackingChanges) {
+    w.show();
+    w.append("tabela\r\n");
+    prompts.answers.push_back(Answer::Cancel);
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+
+    // Yes with a cancelled file dialog: not saved, so the window stays open.
+    prompts.answers.push_back(Answer::Yes);
+    EXPECT_FALSE(w.close());
+
+    // Saved: closing asks nothing; a later append marks the report changed again.
+    prompts.files.push_back(path("t.rtf"));
+    w.Salvar1Click();
+    const auto asked = prompts.asked.size();
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(prompts.asked.size(), asked);
+    w.append("mais\r\n");
+    EXPECT_TRUE(w.Modificado);
+    w.show();
+    prompts.answers.push_back(Answer::No);
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(prompts.asked.size(), asked + 1);
+}
+
+TEST_F(ReportWindow, FontSizeWithAndWithoutSelection) {
+    w.append("abcdef");
+    ASSERT_TRUE(w.Media1->isChecked());
+
+    // No selection: only the check moves.
+    select(w, 2, 2);
+    w.Grande1->trigger();
+    EXPECT_TRUE(w.Grande1->isChecked());
+    EXPECT_FALSE(w.Media1->isChecked());
+    for (int i = 0; i < 6; ++i) EXPECT_FALSE(formatAt(w, i).hasProperty(QTextFormat::FontPointSize)) << i;
+
+    // Selection "bcd": those characters take 10 points, the others keep the memo's size.
+    select(w, 1, 4);
+    w.Pequena1->trigger();
+    EXPECT_TRUE(w.Pequena1->isChecked());
+    EXPECT_EQ(formatAt(w, 0).fontPointSize(), 0.0);
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(formatAt(w, i).fontPointSize(), 10.0) << i;
+    EXPECT_EQ(formatAt(w, 4).fontPointSize(), 0.0);
+
+    // The caret on a 10-point character checks "Pequena"; on a plain one the 12-point memo
+    // font matches no item and the checks stay.
+    select(w, 5, 5);
+    w.Grande1->trigger();
+    select(w, 2, 2);
+    EXPECT_TRUE(w.Pequena1->isChecked());
+}
+
+TEST_F(ReportWindow, FontNameAndStylesAreWrittenOverTheSelection) {
+    w.append("abcdef");
+    select(w, 3, 3);
+    EXPECT_TRUE(w.Courier1->isChecked());   // the caret follows the memo's font
+    w.Arial1->trigger();   // empty selection: nothing changes, not even the check
+    EXPECT_TRUE(w.Courier1->isChecked());
+    EXPECT_FALSE(w.Arial1->isChecked());
+
+    select(w, 0, 3);
+    w.Arial1->trigger();
+    EXPECT_TRUE(w.Arial1->isChecked());
+    EXPECT_EQ(formatAt(w, 1).fontFamilies().toStringList().value(0), QStringLiteral("Arial"));
+    EXPECT_FALSE(formatAt(w, 4).hasProperty(QTextFormat::FontFamilies));
+
+    w.Negrito1->trigger();
+    EXPECT_TRUE(w.Negrito1->isChecked());
+    EXPECT_EQ(formatAt(w, 2).fontWeight(), QFont::Bold);
+
+    // The toolbar inverts the style of the first selected character over the whole selection.
+    select(w, 2, 5);
+    w.tbbold->trigger();
+    for (int i = 2; i < 5; ++i) EXPECT_NE(formatAt(w, i).fontWeight(), QFont::Bold) << i;
+    EXPECT_EQ(formatAt(w, 2).fontFamilies().toStringList().value(0), QStringLiteral("Arial"));
+    EXPECT_EQ(formatAt(w, 4).fontFamilies().toStringList().value(0), QStringLiteral("Arial"));
+    w.tbunder->trigger();
+    EXPECT_TRUE(formatAt(w, 3).fontUnderline());
+    EXPECT_FALSE(formatAt(w, 1).fontUnderline());
+}
+
+TEST_F(ReportWindow, BulletsOnAndOffAndAlignment) {
+    w.append("um\r\ndois\r\ntrês");
+    select(w, 1, 5);   // first two paragraphs
+    w.Inserirmarcas1->trigger();
+    EXPECT_TRUE(w.Inserirmarcas1->isChecked());
+    QTextBlock b = w.RichEdit1->document()->firstBlock();
+    ASSERT_NE(b.textList(), nullptr);
+    EXPECT_EQ(b.textList()->format().style(), QTextListFormat::ListDisc);
+    EXPECT_NE(b.next().textList(), nullptr);
+    EXPECT_EQ(b.next().next().textList(), nullptr);
+
+    w.tbmarcar->trigger();
+    EXPECT_FALSE(w.Inserirmarcas1->isChecked());
+    for (QTextBlock x = w.RichEdit1->document()->firstBlock(); x.isValid(); x = x.next()) {
+        EXPECT_EQ(x.textList(), nullptr);
+        EXPECT_EQ(x.blockFormat().indent(), 0);
+    }
+    EXPECT_EQ(w.text(), "um\r\ndois\r\ntrês");
+
+    w.Centralizado1->trigger();
+    EXPECT_TRUE(w.Centralizado1->isChecked());
+    EXPECT_EQ(w.RichEdit1->document()->firstBlock().blockFormat().alignment(), Qt::AlignHCenter);
+    select(w, 10, 10);   // the third paragraph is still left-aligned
+    EXPECT_TRUE(w.AlinEsq1->isChecked());
+}
+
+TEST_F(ReportWindow, PrintingRefusedOnAnEmptyReportAndCharacterCount) {
+    w.Imprimir1Click();
+    EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("Não há texto para imprimir.")});
+
+    w.append("ação\r\n12");
+    w.Contachars1Click();
+    EXPECT_EQ(prompts.asked.back().text, QStringLiteral("O texto possui 7 caracteres."));
+}
+
+TEST_F(ReportWindow, ReadOnlyToggle) {
+    w.SoLeitura1->trigger();
+    EXPECT_TRUE(w.RichEdit1->isReadOnly());
+    EXPECT_TRUE(w.SoLeitura1->isChecked());
+    w.SoLeitura1->trigger();
+    EXPECT_FALSE(w.RichEdit1->isReadOnly());
+    EXPECT_FALSE(w.SoLeitura1->isChecked());
+}
