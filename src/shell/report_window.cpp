@@ -74,6 +74,27 @@ QIcon linesIcon(Qt::Alignment align, bool bullets = false) {
     return QIcon(pm);
 }
 
+// Toolbar icon of the clipboard commands: two sheets for copy, a board with a clip for paste.
+QIcon sheetsIcon(bool paste) {
+    QPixmap pm(24, 24);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(QPen(Qt::black, 1.5));
+    if (paste) {
+        p.setBrush(QColor(222, 184, 135));
+        p.drawRect(5, 4, 14, 17);
+        p.setBrush(Qt::white);
+        p.drawRect(8, 8, 8, 10);
+        p.setBrush(Qt::gray);
+        p.drawRect(9, 2, 6, 4);
+    } else {
+        p.setBrush(Qt::white);
+        p.drawRect(3, 3, 11, 13);
+        p.drawRect(9, 8, 11, 13);
+    }
+    return QIcon(pm);
+}
+
 QString withoutAccelerator(const QString& caption) {
     // The caption without its first character (the "&"), trimmed.
     return caption.mid(1).trimmed();
@@ -245,8 +266,8 @@ void TFormNotaRich::buildToolbar() {
     tbPRINT = button("tbPRINT", glyphIcon(QStringLiteral("P")), "Imprimir o documento", [this] { Imprimir1Click(); });
     TBUNDO = button("TBUNDO", st->standardIcon(QStyle::SP_ArrowBack), "Undo", [this] { Undo1Click(); });
     TBCUT = button("TBCUT", glyphIcon(QStringLiteral("✂")), "Cortar texto selecionado", [this] { RichEdit1->cut(); });
-    tbcopiar = button("tbcopiar", glyphIcon(QStringLiteral("⧉")), "Copiar texto selecionado", [this] { RichEdit1->copy(); });
-    tbcolar = button("tbcolar", glyphIcon(QStringLiteral("📋")), "Colar", [this] { RichEdit1->paste(); });
+    tbcopiar = button("tbcopiar", sheetsIcon(false), "Copiar texto selecionado", [this] { RichEdit1->copy(); });
+    tbcolar = button("tbcolar", sheetsIcon(true), "Colar", [this] { RichEdit1->paste(); });
     tbbold = button("tbbold", glyphIcon(QStringLiteral("N"), true), "Negrito no texto selecionado ou no texto todo",
                     [this] { tbboldClick(); });
     tbitalico = button("tbitalico", glyphIcon(QStringLiteral("I"), false, true),
@@ -268,9 +289,14 @@ void TFormNotaRich::buildToolbar() {
 void TFormNotaRich::clear() { RichEdit1->clear(); }
 
 void TFormNotaRich::append(const std::string& text) {
-    QTextCursor end(RichEdit1->document());
+    QTextDocument* doc = RichEdit1->document();
+    QTextCursor end(doc);
     end.movePosition(QTextCursor::End);
+    // Appended report text is not kept for undo: the history would hold a copy of every report.
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
     end.insertText(fromReportText(text));
+    doc->setUndoRedoEnabled(undo);
 }
 
 void TFormNotaRich::setCaption(const std::string& caption) { setWindowTitle(fromReportText(caption)); }
