@@ -7,6 +7,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QColorDialog>
 #include <QFile>
 #include <QFileInfo>
@@ -289,6 +290,10 @@ void TFormNotaRich::buildToolbar() {
 void TFormNotaRich::clear() { RichEdit1->clear(); }
 
 void TFormNotaRich::append(const std::string& text) {
+    if (!isVisible() && RichEdit1->lineWrapMode() == QTextEdit::NoWrap) {
+        RichEdit1->setLineWrapMode(QTextEdit::WidgetWidth);
+        wrapWhileHidden_ = true;
+    }
     QTextDocument* doc = RichEdit1->document();
     QTextCursor end(doc);
     end.movePosition(QTextCursor::End);
@@ -326,6 +331,14 @@ void TFormNotaRich::show() {
     } else {
         QMainWindow::show();
     }
+}
+
+void TFormNotaRich::showEvent(QShowEvent* event) {
+    if (wrapWhileHidden_) {
+        wrapWhileHidden_ = false;
+        RichEdit1->setLineWrapMode(QTextEdit::NoWrap);
+    }
+    QMainWindow::showEvent(event);
 }
 
 std::string TFormNotaRich::text() const {

@@ -133,6 +133,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildMenus();
@@ -149,6 +150,9 @@ private:
     QActionGroup* sizeGroup_ = nullptr;
     QActionGroup* alignGroup_ = nullptr;
     bool shownOnce_ = false;
+    // While hidden, appended text is laid out wrapped: without wrapping every insertion re-measures
+    // the whole document. The memo goes back to no wrapping when the window is shown.
+    bool wrapWhileHidden_ = false;
 };
 
 // The shared report window, created on first use and kept for the whole run.

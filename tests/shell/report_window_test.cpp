@@ -264,3 +264,18 @@ TEST_F(ReportWindow, ReadOnlyToggle) {
     EXPECT_FALSE(w.RichEdit1->isReadOnly());
     EXPECT_FALSE(w.SoLeitura1->isChecked());
 }
+
+// A hidden report is laid out wrapped while it is written (so appending stays cheap); once shown,
+// the memo is back to no wrapping and holds the whole text.
+TEST(ReportWindowLayout, HiddenAppendsAreShownUnwrapped) {
+    TFormNotaRich w;
+    ASSERT_EQ(w.RichEdit1->lineWrapMode(), QTextEdit::NoWrap);
+    const std::string line = std::string(200, 'x') + "\r\n";
+    for (int i = 0; i < 3; ++i) w.append(line);
+    w.show();
+    EXPECT_EQ(w.RichEdit1->lineWrapMode(), QTextEdit::NoWrap);
+    EXPECT_EQ(w.text(), line + line + line);
+    w.append(line);   // appending to a visible window keeps it unwrapped
+    EXPECT_EQ(w.RichEdit1->lineWrapMode(), QTextEdit::NoWrap);
+    w.hide();
+}
