@@ -356,21 +356,9 @@ namespace {
 // "Número de novos campos", asked until a count from 1 to kMaxNewFields is typed; nullopt when
 // cancelled.
 std::optional<int> askNewFieldCount() {
-    QString typed;
-    for (;;) {
-        const auto answer = prompts().inputBox(QStringLiteral("Número de novos campos"),
-                                               QStringLiteral("Digite o número de novos campos:"), typed);
-        if (!answer) return std::nullopt;
-        bool ok = false;
-        const int n = answer->trimmed().toInt(&ok);
-        typed.clear();
-        if (ok && n > kMaxNewFields) {
-            prompts().showMessage(QStringLiteral("O número de novos campos deve estar entre 1 e %1.").arg(kMaxNewFields));
-            typed = *answer;
-        } else if (ok && n >= 1) {
-            return n;
-        }
-    }
+    return askCount(QStringLiteral("Número de novos campos"), QStringLiteral("Digite o número de novos campos:"),
+                    kMaxNewFields,
+                    QStringLiteral("O número de novos campos deve estar entre 1 e %1.").arg(kMaxNewFields));
 }
 
 bool nameTaken(const std::vector<FieldPlan>& plan, const QString& name) {

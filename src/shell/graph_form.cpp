@@ -405,22 +405,11 @@ void TGraphForm::CreateTable() {
     const QString fileName = completedFileName(chosen);
     if (fileName.isEmpty()) return;
 
-    int n = 0;
-    QString typed;
-    while (n < 1) {
-        const auto answer = prompts().inputBox(QStringLiteral("Número de campos"),
-                                               QStringLiteral("Digite o número de campos (colunas):"), typed);
-        if (!answer) return;
-        bool ok = false;
-        n = answer->trimmed().toInt(&ok);
-        if (!ok) n = 0;
-        typed.clear();
-        if (n > kMaxFields) {
-            prompts().showMessage(QStringLiteral("O número de campos deve estar entre 1 e %1.").arg(kMaxFields));
-            typed = *answer;
-            n = 0;
-        }
-    }
+    const std::optional<int> count =
+        askCount(QStringLiteral("Número de campos"), QStringLiteral("Digite o número de campos (colunas):"), kMaxFields,
+                 QStringLiteral("O número de campos deve estar entre 1 e %1.").arg(kMaxFields));
+    if (!count) return;
+    const int n = *count;
 
     closeTableAndGrid();
     std::vector<FieldDef> defs;

@@ -48,6 +48,23 @@ Prompts& prompts() {
 
 void setPrompts(Prompts* p) { g_prompts = p; }
 
+std::optional<int> askCount(const QString& caption, const QString& prompt, int max, const QString& tooMany) {
+    QString typed;
+    for (;;) {
+        const auto answer = prompts().inputBox(caption, prompt, typed);
+        if (!answer) return std::nullopt;
+        bool ok = false;
+        const int n = answer->trimmed().toInt(&ok);
+        typed.clear();
+        if (ok && n > max) {
+            prompts().showMessage(tooMany);
+            typed = *answer;
+        } else if (ok && n >= 1) {
+            return n;
+        }
+    }
+}
+
 void QtPrompts::showMessage(const QString& text) {
     QMessageBox box(parentWidget());
     box.setWindowTitle(QApplication::applicationName());

@@ -54,6 +54,10 @@ public:
     QString directory(const QString& caption, const QString& dir) override;
 };
 
+// Asks with an input box until a whole number from 1 to max is typed; a number above max shows
+// tooMany and keeps what was typed, anything else is asked again. nullopt when cancelled.
+std::optional<int> askCount(const QString& caption, const QString& prompt, int max, const QString& tooMany);
+
 // The process-wide prompts: QtPrompts unless a test installed its own.
 Prompts& prompts();
 // Installs p (not owned) as the process-wide prompts; nullptr restores the Qt one.
