@@ -1,6 +1,7 @@
 #include "menu_roads.h"
 #include "shell/about_box.h"
 #include "shell/main_window.h"
+#include "shell/progress_window.h"
 #include "shell/report_window.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ int main(int argc, char* argv[]) {
     quorel::AboutQuorel1();
     quorel::FormNotaRich();
 
+    quorel::installQtProgress();
     quorel::connectMenuRoads();
     mainWindow.show();
     QApplication::exec();

@@ -1,5 +1,6 @@
 #include "shell/command_guard.h"
 
+#include "numerics/progress.h"
 #include "shell/prompts.h"
 
 #include <QApplication>
@@ -36,9 +37,13 @@ bool runCommand(const std::function<void()>& cmd) {
     // Busy cursors of an enclosing command (a button of a dialog a road opened) outlive this one.
     const int outerBusy = g_busyDepth;
     QString message;
+    bool cancelled = false;
     try {
         cmd();
         return true;
+    } catch (const OperationCancelled&) {
+        // The user stopped the work: put things back and say nothing more.
+        cancelled = true;
     } catch (const std::exception& e) {
         message = QString::fromUtf8(e.what());
     } catch (...) {
@@ -50,7 +55,7 @@ bool runCommand(const std::function<void()>& cmd) {
     for (const auto& r : restores()) {
         try { r(); } catch (...) {}
     }
-    prompts().showMessage(message);
+    if (!cancelled) prompts().showMessage(message);
     return false;
 }
 

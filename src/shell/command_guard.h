@@ -14,7 +14,8 @@ public:
 
 // Runs cmd; on an escaping exception restores the cursor (keeping the busy cursors of an
 // enclosing command) and every registered state (the data table's controls, ...) and shows the
-// error's message. Returns false when cmd failed.
+// error's message (nothing when the user cancelled it, OperationCancelled). Returns false when
+// cmd failed or was cancelled.
 bool runCommand(const std::function<void()>& cmd);
 
 // Registers something to put back when a command fails (called in registration order).
