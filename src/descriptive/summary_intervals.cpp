@@ -149,15 +149,49 @@ Outcome proportion(const EditTexts& e, ReportSink& out) {
     return o;
 }
 
+// Why the typed summary statistics of two samples cannot give the intervals, one reason a line;
+// empty when they can.
+std::string twoSampleFaults(const EditTexts& e, TwoSamples& s, long double& alpha) {
+    std::vector<std::string> why;
+    auto mean = [&](const std::string& text, long double& v, const char* which) {
+        if (!parseReal(text, v)) why.push_back(std::string("Valor inválido para a média da amostra ") + which);
+    };
+    auto size = [&](const std::string& text, long long& n, const char* which) {
+        if (!parseCount(text, n))
+            why.push_back(std::string("Valor inválido para o tamanho da amostra ") + which);
+        else if (n <= 1)
+            why.push_back(std::string("O tamanho da amostra ") + which + " deve ser maior que 1");
+    };
+    auto variance = [&](const std::string& text, long double& v, const char* which) {
+        if (!parseReal(text, v))
+            why.push_back(std::string("Valor inválido para a variância da amostra ") + which);
+        else if (v <= 0)
+            why.push_back(std::string("A variância da amostra ") + which + " deve ser maior que 0");
+    };
+    mean(e[0], s.mean1, "1");
+    size(e[1], s.n1, "1");
+    mean(e[2], s.mean2, "2");
+    size(e[3], s.n2, "2");
+    variance(e[4], s.var1, "1");
+    variance(e[5], s.var2, "2");
+    if (!parseReal(e[6], alpha))
+        why.push_back("Valor inválido para o nível de significância");
+    else if (!(alpha > 0 && alpha < 1))
+        why.push_back("O nível de significância deve estar entre 0 e 1");
+    std::string text;
+    for (const std::string& w : why) text += (text.empty() ? "" : "\n") + w;
+    return text;
+}
+
 Outcome differenceOfMeans(const EditTexts& e, ReportSink& out) {
     Outcome o;
     TwoSamples s;
     long double alpha = 0;
-    if (!parseReal(e[0], s.mean1) || !parseCount(e[1], s.n1) || !parseReal(e[2], s.mean2) ||
-        !parseCount(e[3], s.n2) || !parseReal(e[4], s.var1) || !parseReal(e[5], s.var2) ||
-        !parseReal(e[6], alpha))
+    const std::string faults = twoSampleFaults(e, s, alpha);
+    if (!faults.empty()) {
+        o.messages.push_back(faults);
         return o;
-    if (s.n1 <= 1 || s.n2 <= 1 || s.var1 <= 0 || s.var2 <= 0 || !(alpha > 0 && alpha < 1)) return o;
+    }
     const long double p1 = 1 - alpha / 2;
     writeSampleTable(out, s);
     writeVarianceFTest(out, varianceFTest(s));
@@ -234,7 +268,12 @@ Outcome estimateFromSummary(EstimatedParameter p, const EditTexts& e, ReportSink
     Outcome o;
     long double stat = 0, alpha = 0;
     long long n = 0;
-    if (!parseReal(e[0], stat)) o.messages.push_back("Valor inválido para a estatística amostral");
+    if (!parseReal(e[0], stat))
+        o.messages.push_back("Valor inválido para a estatística amostral");
+    else if (stat < 0 && p == EstimatedParameter::Variance)
+        o.messages.push_back("Valor inválido para a estatística amostral: a variância não pode ser negativa");
+    else if (stat < 0 && p == EstimatedParameter::StdDev)
+        o.messages.push_back("Valor inválido para a estatística amostral: o desvio padrão não pode ser negativo");
     if (!parseCount(e[1], n) || n <= 1) o.messages.push_back("Valor inválido para o tamanho da amostra");
     if (!parseReal(e[2], alpha) || alpha >= 1 || alpha <= 0)
         o.messages.push_back("Valor inválido para o nível de significância");

@@ -13,8 +13,8 @@ std::string estimationHeading(EstimatedParameter p);
 std::vector<std::string> estimationEditLabels(EstimatedParameter p);
 
 // Validates the edits (Ed_par1 .. Ed_par7) and appends the interval blocks of the parameter.
-// Invalid input gives the messages to show and appends nothing; for a difference of means it
-// gives neither message nor report.
+// Invalid input (a negative variance or standard deviation among it) gives the messages to show
+// and appends nothing; for a difference of means one message gives every reason, a line each.
 Outcome estimateFromSummary(EstimatedParameter p, const EditTexts& edits, ReportSink& out);
 
 } // namespace quorel::desc

@@ -6,10 +6,22 @@
 
 #include <cctype>
 #include <cmath>
+#include <limits>
 
 namespace quorel::desc {
 
-bool parseReal(const std::string& text, long double& value) { return parseTyped(text, value); }
+bool parseReal(const std::string& text, long double& value) {
+    long double v = 0;
+    if (!parseTyped(text, v) || !std::isfinite(v)) return false;
+    value = v;
+    return true;
+}
+
+std::string fmtLimit(long double limit) {
+    if (!std::isinf(limit)) return fmtFixed(limit, 16, 6);
+    const std::string word = kUnboundedLimit;
+    return std::string(16 - word.size(), ' ') + word;
+}
 
 bool parseCount(const std::string& text, long long& value) {
     const std::size_t b = text.find_first_not_of(" \t");
@@ -39,7 +51,7 @@ void writeIntervalBlock(ReportSink& out, const std::string& label, long double s
     out.line("Tamanho da amostra:    " + fmtInt(n, 16));
     out.line("Coeficiente de Confiança (%): " + fmtFixed(100 * (1 - alpha), 12, 2));
     out.line("Intervalo de confiança: [LI; LS]");
-    out.line("[" + fmtFixed(lower, 16, 6) + "; " + fmtFixed(upper, 16, 6) + "]");
+    out.line("[" + fmtLimit(lower) + "; " + fmtLimit(upper) + "]");
     out.line(hyphenRule());
 }
 
@@ -81,7 +93,9 @@ void writeVarianceFTest(ReportSink& out, const VarianceFTest& t) {
 }
 
 long double mcKayLimit(long double k, long double q, long double n) {
-    return k / std::sqrt(q / (n - 1) + k * k * ((q + 2) / n - 1));
+    const long double d = q / (n - 1) + k * k * ((q + 2) / n - 1);
+    if (!(d > 0)) return std::copysign(std::numeric_limits<long double>::infinity(), k);
+    return k / std::sqrt(d);
 }
 
 long double welchDegreesOfFreedom(const TwoSamples& s) {

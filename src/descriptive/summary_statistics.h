@@ -16,7 +16,8 @@ namespace quorel::desc {
 // it (up to 2(n + 1)) must fit a 32-bit integer.
 constexpr long long kMaxTypedCount = 1000000000;
 
-// A real typed with '.' as the decimal mark (optional sign and exponent, surrounding blanks).
+// A finite real typed with '.' as the decimal mark (optional sign and exponent, surrounding
+// blanks). A text whose value overflows is refused like any other invalid one.
 bool parseReal(const std::string& text, long double& value);
 // A whole number (optional sign, surrounding blanks) of at most kMaxTypedCount in magnitude.
 bool parseCount(const std::string& text, long long& value);
@@ -31,12 +32,18 @@ struct Outcome {
     bool computed = false;
 };
 
+// What a confidence limit without bound shows in place of its number.
+inline constexpr const char* kUnboundedLimit = "ilimitado";
+// A confidence limit in 16 columns with 6 decimals, or kUnboundedLimit when it is infinite.
+std::string fmtLimit(long double limit);
+
 // Rule of 80 hyphens and of 80 underscores.
 std::string hyphenRule();
 std::string underscoreRule(int length = 80);
 
 // One confidence interval: rule; label and statistic (16 columns, 6 decimals); sample size;
-// confidence coefficient; the interval; rule.
+// confidence coefficient; the interval; rule. An infinite limit (an interval without bound on
+// that side) is written as kUnboundedLimit.
 void writeIntervalBlock(ReportSink& out, const std::string& label, long double statistic, long long n,
                         long double alpha, long double lower, long double upper);
 
@@ -60,7 +67,8 @@ VarianceFTest varianceFTest(const TwoSamples& s);
 void writeVarianceFTest(ReportSink& out, const VarianceFTest& t);
 
 // One limit of the modified McKay interval of a coefficient of variation k (a fraction), for the
-// chi-square quantile q of n - 1 degrees of freedom.
+// chi-square quantile q of n - 1 degrees of freedom. When the expression under the root is not
+// positive the interval has no bound on that side: the limit is infinite, with the sign of k.
 long double mcKayLimit(long double k, long double q, long double n);
 
 // Welch-Satterthwaite degrees of freedom of the difference of two means.

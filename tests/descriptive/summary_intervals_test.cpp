@@ -151,6 +151,19 @@ TEST(SummaryIntervals, EqualVariancesPutTheSecondSampleFirstInTheFTest) {
     EXPECT_NE(r.report.find("Fc=" + col("1.000", 16) + " V1=" + col("6", 12) + " V2=" + col("9", 12)), std::string::npos);
 }
 
+// References: tests/descriptive/data/summary_oracle.R. For CV 0.95 and n = 5 the expression under
+// the root of the upper limit is negative: the interval has no upper bound.
+TEST(SummaryIntervals, CoefficientOfVariationWithoutUpperBound) {
+    const Estimated r = estimate(EstimatedParameter::CV, {"0.95", "5", "0.05"});
+    ASSERT_TRUE(r.outcome.computed);
+    const std::string expected =
+        crlf({hyphens(), "Coeficiente de variação(CV)(0, 1):" + col("0.950000", 16), "Tamanho da amostra:    " + col("5", 16),
+              "Coeficiente de Confiança (%): " + col("95.00", 12), "Intervalo de confiança: [LI; LS]",
+              "[" + near(0.460509792901337L, 16, 6) + "; " + col("ilimitado", 16) + "]", hyphens()});
+    EXPECT_TRUE(reportMatches(r.report, expected)) << r.report;
+    EXPECT_EQ(r.report.find("nan"), std::string::npos);
+}
+
 TEST(SummaryIntervals, InvalidInputShowsItsMessagesAndWritesNothing) {
     using P = EstimatedParameter;
     struct Case {
@@ -168,21 +181,38 @@ TEST(SummaryIntervals, InvalidInputShowsItsMessagesAndWritesNothing) {
         {P::Mean, {"10", "20", "0.05", ""}, {"Valor inválido para a variância amostral"}},
         {P::CV, {"0", "20", "0.05"}, {"Valor do CV deve estar entre 0 e 1"}},
         {P::CV, {"1", "20", "0.05"}, {"Valor do CV deve estar entre 0 e 1"}},
+        // A negative variance or standard deviation would give an inverted interval.
+        {P::Variance, {"-2", "20", "0.05"}, {"Valor inválido para a estatística amostral: a variância não pode ser negativa"}},
+        {P::StdDev, {"-0.5", "20", "0.05"},
+         {"Valor inválido para a estatística amostral: o desvio padrão não pode ser negativo"}},
+        {P::Variance, {"-2", "1", "0.05"},
+         {"Valor inválido para a estatística amostral: a variância não pode ser negativa",
+          "Valor inválido para o tamanho da amostra"}},
+        // A value beyond the range of the numbers is no number.
+        {P::Mean, {"1e5000", "20", "0.05", "4"}, {"Valor inválido para a estatística amostral"}},
         // Sizes beyond what the degrees of freedom can hold are refused as invalid.
         {P::Variance, {"4", "3000000000", "0.05"}, {"Valor inválido para o tamanho da amostra"}},
         {P::Proportion, {"3", "1", "0.05"}, {"Valores inválidos de y e/ou n e/ou nível de significância!"}},
         {P::Proportion, {"21", "20", "0.05"}, {"Valores inválidos de y e/ou n e/ou nível de significância!"}},
         {P::Proportion, {"-1", "20", "0.05"}, {"Valores inválidos de y e/ou n e/ou nível de significância!"}},
         {P::Proportion, {"2", "20", "1"}, {"Valores inválidos de y e/ou n e/ou nível de significância!"}},
-        // A difference of means ignores invalid input without a word.
-        {P::DiffMeans, {"10", "1", "8", "15", "4", "9", "0.05"}, {}},
-        {P::DiffMeans, {"10", "12", "8", "15", "0", "9", "0.05"}, {}},
-        {P::DiffMeans, {"10", "12", "8", "15", "4", "9", "x"}, {}},
+        // A difference of means gives every reason in one message, a line each.
+        {P::DiffMeans, {"10", "1", "8", "15", "0", "9", "0.05"},
+         {"O tamanho da amostra 1 deve ser maior que 1\nA variância da amostra 1 deve ser maior que 0"}},
+        {P::DiffMeans, {"10", "12", "8", "15", "4", "-9", "0.05"}, {"A variância da amostra 2 deve ser maior que 0"}},
+        {P::DiffMeans, {"10", "12", "8", "15", "4", "9", "2"}, {"O nível de significância deve estar entre 0 e 1"}},
+        {P::DiffMeans, {"10", "12", "8", "15", "4", "9", "x"}, {"Valor inválido para o nível de significância"}},
+        {P::DiffMeans, {"dez", "12", "8", "1.5", "quatro", "9", "0.05"},
+         {"Valor inválido para a média da amostra 1\nValor inválido para o tamanho da amostra 2\n"
+          "Valor inválido para a variância da amostra 1"}},
+        {P::DiffMeans, {"10", "12", "", "0", "4", "", "0"},
+         {"Valor inválido para a média da amostra 2\nO tamanho da amostra 2 deve ser maior que 1\n"
+          "Valor inválido para a variância da amostra 2\nO nível de significância deve estar entre 0 e 1"}},
     };
     for (const Case& c : cases) {
         const Estimated r = estimate(c.p, c.edits);
         EXPECT_FALSE(r.outcome.computed);
-        EXPECT_EQ(r.outcome.messages, c.messages) << c.edits[0] << " " << c.edits[1];
+        EXPECT_EQ(r.outcome.messages, c.messages) << c.edits[0] << " " << c.edits[1] << " " << c.edits[6];
         EXPECT_TRUE(r.report.empty());
     }
 }

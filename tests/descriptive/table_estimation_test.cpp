@@ -207,3 +207,45 @@ TEST(TableEstimation, ClassificationWithOneOrThreeLevels) {
     EXPECT_EQ(e.outcome.messages, std::vector<std::string>{"Variável classificatória com mais de dois níveis"});
     EXPECT_TRUE(e.report.empty());
 }
+
+// References: tests/descriptive/data/table_estimation_oracle.R. The cv of 1, 2, 3, 4, 10 is
+// 0.883883: the expression under the root of the upper McKay limit is negative.
+TEST(TableEstimation, CoefficientOfVariationWithoutUpperBound) {
+    test::loadTable({{"X", KindNumber}}, {{1.0}, {2.0}, {3.0}, {4.0}, {10.0}});
+    const Estimated e = parameters(0);
+    ASSERT_TRUE(e.outcome.computed);
+    const std::size_t at = e.report.find("Coeficiente de variação(CV)(0, 1):");
+    ASSERT_NE(at, std::string::npos);
+    const std::string cvBlock = e.report.substr(at, e.report.find(hyphens(), at) - at);
+    EXPECT_TRUE(reportMatches(
+        cvBlock, crlf({"Coeficiente de variação(CV)(0, 1):" + near(0.883883476483184L, 16, 6),
+                       "Tamanho da amostra:    " + col("5", 16), "Coeficiente de Confiança (%): " + col("95.00", 12),
+                       "Intervalo de confiança: [LI; LS]",
+                       "[" + near(0.438760722722099L, 16, 6, 1e-5) + "; " + col("ilimitado", 16) + "]"})))
+        << cvBlock;
+}
+
+// Samples that cannot give the difference-of-means intervals: the report keeps the population
+// lines, and the message says why.
+TEST(TableEstimation, DifferenceOfMeansThatCannotBeComputedSaysWhy) {
+    struct Case {
+        std::vector<std::vector<Value>> rows;   // class, response
+        std::string alpha;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{{1.0, 4.0}, {2.0, 5.0}, {2.0, 7.0}}, "0.05",
+         "O tamanho da amostra 1 deve ser maior que 1\nA variância da amostra 1 deve ser maior que 0"},
+        {{{1.0, 4.0}, {1.0, 6.0}, {2.0, 5.0}, {2.0, 5.0}}, "0.05", "A variância da amostra 2 deve ser maior que 0"},
+        {{{1.0, 4.0}, {1.0, 6.0}, {2.0, 5.0}, {2.0, 8.0}}, "2", "O nível de significância deve estar entre 0 e 1"},
+        {{{1.0, 4.0}, {1.0, 6.0}, {2.0, 5.0}, {2.0, 8.0}}, "0,05", "Valor inválido para o nível de significância"},
+    };
+    for (const Case& c : cases) {
+        test::loadTable({{"C", KindNumber}, {"Y", KindNumber}}, c.rows);
+        const Estimated e = difference(0, 1, c.alpha);
+        EXPECT_FALSE(e.outcome.computed);
+        EXPECT_EQ(e.outcome.messages, std::vector<std::string>{c.message}) << c.message;
+        EXPECT_EQ(e.report, crlf({"População 1 :1", "População 2 :2"}));
+        EXPECT_TRUE(e.handed.has_value());
+    }
+}
