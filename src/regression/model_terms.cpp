@@ -10,34 +10,99 @@ namespace quorel::regression {
 
 namespace {
 
-bool endsNameWord(char c) {
-    return c == '+' || c == '-' || c == '*' || c == '/' || c == '^' || c == '(' || c == ')';
+bool isTermOperator(char c) {
+    return c == '+' || c == '-' || c == '*' || c == '/' || c == '^' || c == '=' || c == '(' || c == ')';
+}
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string withoutBlanks(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (char c : s)
+        if (!isBlank(c)) out += c;
+    return out;
+}
+
+// End of the number that starts at i: digits, an optional '.' with digits, an optional exponent
+// (e or E, an optional sign, digits). i itself when no digit is found.
+std::size_t numberEnd(const std::string& s, std::size_t i) {
+    std::size_t j = i;
+    bool digits = false;
+    while (j < s.size() && isDigit(s[j])) ++j, digits = true;
+    if (j < s.size() && s[j] == '.') {
+        ++j;
+        while (j < s.size() && isDigit(s[j])) ++j, digits = true;
+    }
+    if (!digits) return i;
+    if (j < s.size() && (s[j] == 'e' || s[j] == 'E')) {
+        std::size_t k = j + 1;
+        if (k < s.size() && (s[k] == '+' || s[k] == '-')) ++k;
+        if (k < s.size() && isDigit(s[k])) {
+            while (k < s.size() && isDigit(s[k])) ++k;
+            j = k;
+        }
+    }
+    return j;
+}
+
+// The field (from 0) a word names: an exact name first, then a name whose blanks are left out.
+int fieldOf(const std::string& word, const std::vector<std::string>& names, const std::vector<std::string>& compact) {
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (!names[i].empty() && names[i] == word) return static_cast<int>(i);
+    for (std::size_t i = 0; i < compact.size(); ++i)
+        if (!compact[i].empty() && compact[i] == word) return static_cast<int>(i);
+    return -1;
 }
 
 } // namespace
 
-std::string translateTerm(const std::string& term, const std::vector<std::string>& fieldNames) {
-    // A term too long to evaluate is left as it is (its compilation refuses it).
-    if (term.size() > kMaxTermLength) return term;
-    std::string t = term;
-    for (std::size_t i = 0; i < fieldNames.size(); ++i) {
-        const std::string& name = fieldNames[i];
-        if (name.empty()) continue;
-        const std::string repl = "V" + std::to_string(i + 1);
-        std::size_t from = 0;
-        for (;;) {
-            const std::size_t p = t.find(name, from);
-            if (p == std::string::npos) break;
-            std::size_t e = p;
-            while (e < t.size() && !endsNameWord(t[e])) ++e;
-            if (e - p != name.size()) break;
-            t.replace(p, name.size(), repl);
-            // Go on after the replacement, so that a name found inside its own replacement
-            // ("V1" for the first field, "1") does not rewrite it again and again.
-            from = std::max(p + 1, p + repl.size() + 1 - std::min(repl.size() + 1, name.size()));
-        }
+TranslatedTerm translateTerm(const std::string& term, const std::vector<std::string>& fieldNames) {
+    TranslatedTerm out;
+    if (term.size() > kMaxTermLength) {
+        out.fault = TermFault::TooComplex;
+        return out;
     }
-    return t;
+    std::vector<std::string> compact;
+    compact.reserve(fieldNames.size());
+    for (const std::string& n : fieldNames) compact.push_back(withoutBlanks(n));
+    const std::string s = withoutBlanks(term);
+    std::string& t = out.text;
+    for (std::size_t i = 0; i < s.size();) {
+        if (isTermOperator(s[i])) {
+            t += s[i++];
+            continue;
+        }
+        std::size_t e = i;
+        while (e < s.size() && !isTermOperator(s[e])) ++e;
+        const std::string word = s.substr(i, e - i);
+        if (const int f = fieldOf(word, fieldNames, compact); f >= 0) {
+            t += "V" + std::to_string(f + 1);
+            i = e;
+            continue;
+        }
+        // A number may run over the sign of its exponent.
+        const std::size_t n = numberEnd(s, i);
+        if (n > i && (n == s.size() || isTermOperator(s[n]))) {
+            t.append(s, i, n - i);
+            i = n;
+            continue;
+        }
+        if (e < s.size() && s[e] == '(') {
+            out.fault = TermFault::Function;
+        } else if (i == 0 && e < s.size() && s[e] == '=' && !isDigit(s[0])) {
+            // The label of an assignment: its value goes to the last slot, the name is not read.
+            t += word;
+            i = e;
+            continue;
+        } else {
+            out.fault = TermFault::UnknownName;
+        }
+        out.word = word;
+        out.text.clear();
+        return out;
+    }
+    return out;
 }
 
 std::string termFaultText(TermFault fault) {
@@ -48,6 +113,8 @@ std::string termFaultText(TermFault fault) {
     case TermFault::Empty: return "Expressao nao encontrada";
     case TermFault::UnknownField: return "Variável não encontrada no arquivo";
     case TermFault::TooComplex: return "Termo longo ou aninhado demais";
+    case TermFault::UnknownName: return "Nome que não é campo do arquivo, número nem operador";
+    case TermFault::Function: return "Funções não estão disponíveis nos termos do modelo";
     }
     return {};
 }
@@ -65,10 +132,11 @@ public:
     TermFault run(Out&& out) {
         if (s_.size() > kMaxTermLength) return TermFault::TooComplex;
         next();
-        if (kind_ == Kind::Other && tok_ == "$") return TermFault::Empty;
+        if (atEnd()) return TermFault::Empty;
         evalAssign(out);
         return fault_;
     }
+    bool atEnd() const { return kind_ == Kind::Other && tok_ == "$"; }
 
 private:
     static bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\r'; }
@@ -95,6 +163,7 @@ private:
             ++pos_;
         } else if (uc < 128 && (std::isalpha(uc) || std::isdigit(uc))) {
             const std::size_t b = pos_;
+            if (std::isdigit(uc)) pos_ = std::max(pos_, numberEnd(s_, pos_));
             while (!isWordEnd(at(pos_))) ++pos_;
             tok_ = s_.substr(b, pos_ - b);
             kind_ = std::isdigit(uc) ? Kind::Number : Kind::Variable;
@@ -257,7 +326,9 @@ CompiledTerm compileTerm(const std::string& translated) {
     } out{ct.code_, ct.assigns_};
     // A '$' ends the term.
     const std::string text = translated.substr(0, translated.find('$'));
-    ct.fault_ = Parser(text).run(out);
+    Parser parser(text);
+    ct.fault_ = parser.run(out);
+    ct.restIgnored_ = ct.fault_ == TermFault::None && !parser.atEnd();
     if (ct.fault_ != TermFault::None) {
         ct.code_.clear();
         ct.assigns_ = false;
@@ -296,6 +367,28 @@ long double CompiledTerm::evaluate(long double* values) const {
         }
     }
     return n > 0 ? st[n - 1] : std::nanl("");
+}
+
+PreparedTerm prepareTerm(const std::string& term, const std::vector<std::string>& fieldNames) {
+    PreparedTerm p;
+    const TranslatedTerm tr = translateTerm(term, fieldNames);
+    const std::string quoted = "\"" + term + "\"";
+    switch (tr.fault) {
+    case TermFault::UnknownName:
+        p.error = "O termo " + quoted + " usa \"" + tr.word + "\", que não é nome de campo do arquivo, número nem operador.";
+        return p;
+    case TermFault::Function:
+        p.error = "O termo " + quoted + " usa a função \"" + tr.word +
+                  "\": funções não estão disponíveis nos termos do modelo.";
+        return p;
+    case TermFault::None: break;
+    default: p.error = termFaultText(tr.fault) + " no termo " + quoted + "."; return p;
+    }
+    p.translated = tr.text;
+    p.compiled = compileTerm(tr.text);
+    const TermFault f = p.compiled.restIgnored() ? TermFault::Syntax : p.compiled.fault();
+    if (f != TermFault::None) p.error = termFaultText(f) + " no termo " + quoted + ".";
+    return p;
 }
 
 } // namespace quorel::regression

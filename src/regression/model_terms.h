@@ -3,6 +3,11 @@
 // term per line (x^2, x*z, log_x/2). A term is first translated (every field name becomes "V"
 // and the field's 1-based position), then compiled once and evaluated for every record.
 //
+// Translation reads a typed term as words between the operators "+-*/^=()", blanks ignored.
+// Each word must be exactly a field name (case-sensitive; a name's own blanks are ignored too),
+// a number (digits, an optional decimal part and exponent: 1e-3) or, before the '=' that opens
+// a term, the label of an assignment. Anything else is refused with the word it found.
+//
 // Grammar of a translated term (80-bit arithmetic throughout):
 //   term    := [variable '='] sum | sum          assignment only at the very start
 //   sum     := product { ('+'|'-') product }
@@ -26,20 +31,15 @@ constexpr int kMaxTermDepth = 200;
 // Longest term accepted, in bytes.
 constexpr std::size_t kMaxTermLength = 4000;
 
-// Rewrites, field by field in table order, every whole-word occurrence of the field's name by
-// "V" and its 1-based position. The search for a field stops at its first occurrence that is not
-// a whole word (the word running forward from the match up to one of "+-*/^()"), so "x + 1"
-// keeps its x while "x+1" becomes "V1+1". Text already rewritten is text like any other: a later
-// field named "V1" takes over the "V1" written for the first field.
-std::string translateTerm(const std::string& term, const std::vector<std::string>& fieldNames);
-
 enum class TermFault {
     None,
     Syntax,          // an operand that is neither a number nor a variable ("*3", "--2", "x*.5")
     Parenthesis,     // a '(' without its ')'
     Empty,           // nothing to evaluate
-    UnknownField,    // a variable that names no field 1 to 102 (an untranslated name, V0, V300)
+    UnknownField,    // a variable that names no field 1 to 102 (V0, V300)
     TooComplex,      // longer or more deeply nested than the limits above
+    UnknownName,     // a word that is no field name, number or operator ("ab" with fields a, b)
+    Function,        // a word followed by '(' that is no field name: terms have no functions
 };
 
 // The message a fault is shown with.
@@ -51,6 +51,8 @@ public:
     // Slots the term reads (ascending, without repetitions).
     const std::vector<int>& slotsRead() const { return slots_; }
     bool assigns() const { return assigns_; }
+    // Something followed the complete term and was not read ("V1)", "V1 V2", "2=3").
+    bool restIgnored() const { return restIgnored_; }
     // Value of the term; values[1..102] is the row value array (values[0] unused). Writes only
     // values[102], and that only for an assignment. A faulty term gives NaN.
     long double evaluate(long double* values) const;
@@ -69,10 +71,30 @@ private:
     std::vector<int> slots_;
     TermFault fault_ = TermFault::None;
     bool assigns_ = false;
+    bool restIgnored_ = false;
 };
 
 // Parses a translated term.
 CompiledTerm compileTerm(const std::string& translated);
+
+// A typed term rewritten with "V" and the 1-based field position for every field name. On a
+// fault, word holds the word at fault (for UnknownName and Function) and text is not usable.
+struct TranslatedTerm {
+    std::string text;
+    TermFault fault = TermFault::None;
+    std::string word;
+};
+TranslatedTerm translateTerm(const std::string& term, const std::vector<std::string>& fieldNames);
+
+// A typed term translated and compiled. error is empty when the term can be evaluated;
+// otherwise it is the message that names the term (and the word at fault). Unlike the parser
+// alone, a typed term must be read to its end: "x)" or "x(y)" is a syntax error.
+struct PreparedTerm {
+    std::string translated;
+    CompiledTerm compiled;
+    std::string error;
+};
+PreparedTerm prepareTerm(const std::string& term, const std::vector<std::string>& fieldNames);
 
 // The power function of the terms: exponent 0 gives 1; base 0 with a positive exponent 0; an
 // integral exponent up to 2147483647 in absolute value the power by repeated squaring (of 1/base

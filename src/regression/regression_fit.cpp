@@ -30,10 +30,10 @@ ModelTerms prepareTerms(const DataTable& table, const std::vector<std::string>& 
     ModelTerms t;
     const auto names = fieldNames(table);
     for (const auto& term : typed) {
-        std::string tr = translateTerm(term, names);
-        CompiledTerm ct = compileTerm(tr);
-        if (ct.fault() != TermFault::None)
-            throw CommandError(termFaultText(ct.fault()) + " no termo " + quoted(term) + ".");
+        PreparedTerm pt = prepareTerm(term, names);
+        if (!pt.error.empty()) throw CommandError(pt.error);
+        std::string& tr = pt.translated;
+        CompiledTerm& ct = pt.compiled;
         for (int slot : ct.slotsRead()) {
             if (slot > table.fieldCount())
                 throw CommandError(termFaultText(TermFault::UnknownField) + " no termo " + quoted(term) + ".");

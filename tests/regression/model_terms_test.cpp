@@ -33,6 +33,7 @@ TEST(ModelTerms, PrecedenceAssociativityAndSigns) {
         {"2=3", 2},           {"V1$+V2", 10},     {" V1 +\tV2", 30},    {"1e3", 1000},
         {"1.5*V2", 30},       {"+V1", 10},        {"(V1+V2)^2", 900},   {"V1%2", 10},
         {"-(V1)", -10},       {"2^10", 1024},     {"4^0.5", 2},         {"0^3", 0},
+        {"1e-3*V1", 0.01L},   {"2.5E+1", 25},     {"V2*1e2", 2000},     {"1.5e-1-V1", 0.15L - 10},
     };
     for (const auto& [text, expected] : cases) {
         Slots s;
@@ -55,7 +56,7 @@ TEST(ModelTerms, FaultsAreRecognisedAndGiveNoValue) {
     const std::vector<std::pair<std::string, TermFault>> cases = {
         {"*3", TermFault::Syntax},       {"--2", TermFault::Syntax},       {"V1*.5", TermFault::Syntax},
         {"(V1+2", TermFault::Parenthesis}, {"", TermFault::Empty},          {"   ", TermFault::Empty},
-        {"2x", TermFault::Syntax},       {"1e-3", TermFault::Syntax},      {"%", TermFault::Syntax},
+        {"2x", TermFault::Syntax},       {"1e+x", TermFault::Syntax},      {"%", TermFault::Syntax},
         {"x", TermFault::UnknownField},  {"V0", TermFault::UnknownField},  {"V300", TermFault::UnknownField},
         {"V1+", TermFault::Syntax},      {"$", TermFault::Empty},          {"\xC3\xA1+1", TermFault::Syntax},
         {"V99999999999999999999", TermFault::UnknownField},
@@ -87,9 +88,9 @@ TEST(ModelTerms, HostileTextIsRefusedWithoutExhaustingTheStack) {
     std::string many;
     for (int i = 0; i < 200000; ++i) many += "x+";
     many += "x";
-    const std::string tr = translateTerm(many, {"x"});
-    EXPECT_EQ(tr, many);
-    EXPECT_EQ(compileTerm(tr).fault(), TermFault::TooComplex);
+    const TranslatedTerm tr = translateTerm(many, {"x"});
+    EXPECT_EQ(tr.fault, TermFault::TooComplex);
+    EXPECT_TRUE(tr.text.empty());
 }
 
 TEST(ModelTerms, SlotsReadAreListedOnce) {
@@ -103,18 +104,83 @@ TEST(ModelTerms, TranslationRewritesWholeWordNames) {
         {"x^2", xy, "V1^2"},
         {"x*y", xy, "V1*V2"},
         {"x+1", xy, "V1+1"},
-        {"x + 1", xy, "x + 1"},       // a blank after the name makes the word longer
-        {"xy*x", xy, "xV2*x"},        // the first x is not a whole word; y ends xy
-        {"(x)*(x)", xy, "(V1)*(V1)"},
-        {"V3", xy, "V3"},
+        {"x + 1", xy, "V1+1"},                 // blanks are ignored
+        {" ( x )\t*\r(y) ", xy, "(V1)*(V2)"},
         {"log_x/2", {"a", "log_x"}, "V2/2"},
-        {"V1*V2", {"V1", "V2"}, "V1*V2"},   // a name equal to its own replacement
-        {"V1+b", {"a", "V1", "b"}, "V2+V3"}, // a later field named V1 takes the first field's V1
-        {"1+1", {"1"}, "V1+V1"},             // a name inside its own replacement
+        {"V1*V2", {"V1", "V2"}, "V1*V2"},      // a name equal to its own replacement
+        {"V1+b", {"a", "V1", "b"}, "V2+V3"},   // the field named V1, not the first field
+        {"1+1", {"1"}, "V1+V1"},               // a field name goes before a number
         {"altura*peso", {"peso", "altura"}, "V2*V1"},
-        {"X*x", {"x", "X"}, "V2*V1"},         // case-sensitive
+        {"X*x", {"x", "X"}, "V2*V1"},          // case-sensitive
+        {"x2*x", {"x", "x2", "y"}, "V2*V1"},   // no prefix of a word is read as a name
+        {"peso seco/2", {"peso seco"}, "V1/2"},   // a name's own blanks count as ignored too
+        {"pesoseco/2", {"peso seco"}, "V1/2"},
+        {"produção*2", {"área", "produção"}, "V2*2"},
+        {"1e-3*x", xy, "1e-3*V1"},             // an exponent with its sign
+        {"2.5E+2-x", xy, "2.5E+2-V1"},
+        {"x*.5", xy, "V1*.5"},                 // left to the parser, which refuses it
+        {"z = x*2", xy, "z=V1*2"},             // the label of an assignment
+        {"y = x*2", xy, "V2=V1*2"},
+        {"", xy, ""},
     };
-    for (const auto& [term, names, expected] : cases) EXPECT_EQ(translateTerm(term, names), expected) << term;
+    for (const auto& [term, names, expected] : cases) {
+        const TranslatedTerm t = translateTerm(term, names);
+        EXPECT_EQ(t.fault, TermFault::None) << term;
+        EXPECT_EQ(t.text, expected) << term;
+    }
+}
+
+// A word that is not exactly a field name, a number or an operator is refused with the word.
+TEST(ModelTerms, TranslationRefusesWordsThatAreNoFieldNumberOrOperator) {
+    const std::vector<std::string> ab = {"a", "b"}, xs = {"x", "x2", "y"};
+    const std::vector<std::tuple<std::string, std::vector<std::string>, TermFault, std::string>> cases = {
+        {"ab", ab, TermFault::UnknownName, "ab"},            // not b read at the end of ab
+        {"xy", xs, TermFault::UnknownName, "xy"},            // not the response y
+        {"xy*x", {"x", "y"}, TermFault::UnknownName, "xy"},
+        {"a*V2", ab, TermFault::UnknownName, "V2"},          // a typed reference is no name
+        {"2x", ab, TermFault::UnknownName, "2x"},
+        {"1e+a", ab, TermFault::UnknownName, "1e"},
+        {"a$+b", ab, TermFault::UnknownName, "a$"},
+        {"a%2", ab, TermFault::UnknownName, "a%2"},
+        {"A", ab, TermFault::UnknownName, "A"},
+        {"3 = a", ab, TermFault::None, ""},                  // a number is no label: left to the parser
+        {"log(a)", ab, TermFault::Function, "log"},
+        {"a*sqrt (b)", ab, TermFault::Function, "sqrt"},
+        {"exp((a))", ab, TermFault::Function, "exp"},
+        {"a(b)", ab, TermFault::None, ""},                   // a field before '(': left to the parser
+    };
+    for (const auto& [term, names, fault, word] : cases) {
+        const TranslatedTerm t = translateTerm(term, names);
+        EXPECT_EQ(t.fault, fault) << term;
+        EXPECT_EQ(t.word, word) << term;
+    }
+}
+
+// The messages a term that cannot be evaluated is refused with, naming the term.
+TEST(ModelTerms, PreparedTermsNameTheTermAndTheWordAtFault) {
+    const std::vector<std::string> names = {"x", "x2", "y"};
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"xy", "O termo \"xy\" usa \"xy\", que não é nome de campo do arquivo, número nem operador."},
+        {"x2 * xx", "O termo \"x2 * xx\" usa \"xx\", que não é nome de campo do arquivo, número nem operador."},
+        {"log(x)", "O termo \"log(x)\" usa a função \"log\": funções não estão disponíveis nos termos do modelo."},
+        {"x*.5", "Erro de sintaxe no termo \"x*.5\"."},
+        {"(x+1", "Erro na colocacao de parenteses no termo \"(x+1\"."},
+        {"  ", "Expressao nao encontrada no termo \"  \"."},
+        // What the parser would leave unread makes a typed term a syntax error.
+        {"x)", "Erro de sintaxe no termo \"x)\"."},
+        {"x(y)", "Erro de sintaxe no termo \"x(y)\"."},
+        {"2=x", "Erro de sintaxe no termo \"2=x\"."},
+        {"z=x*2", ""},
+        {"x2*x", ""},
+        {"x + 1", ""},
+        {"1e-3*x", ""},
+    };
+    for (const auto& [term, message] : cases) EXPECT_EQ(prepareTerm(term, names).error, message) << term;
+    // A sound term evaluates from the slots of its fields.
+    const PreparedTerm p = prepareTerm("1e-3 * x2 + y", names);
+    ASSERT_TRUE(p.error.empty());
+    Slots s;
+    EXPECT_EQ(p.compiled.evaluate(s.v.data()), 1e-3L * 20 + 30);
 }
 
 TEST(ModelTerms, PowerFunction) {

@@ -108,8 +108,8 @@ TEST(RegressionFit, TermsThatCannotBeEvaluatedAreRefusedByName) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"x*.5", "Erro de sintaxe no termo \"x*.5\"."},
         {"(x+z", "Erro na colocacao de parenteses no termo \"(x+z\"."},
-        {"x + 1", "Variável não encontrada no arquivo no termo \"x + 1\"."},
-        {"V9", "Variável não encontrada no arquivo no termo \"V9\"."},
+        {"xz + 1", "O termo \"xz + 1\" usa \"xz\", que não é nome de campo do arquivo, número nem operador."},
+        {"V9", "O termo \"V9\" usa \"V9\", que não é nome de campo do arquivo, número nem operador."},
         {"nome*2", "O termo \"nome*2\" usa o campo de texto \"nome\"."},
     };
     for (const auto& [term, message] : cases) {
