@@ -1,10 +1,14 @@
 #include "regression/model_selection.h"
 
+#include "numerics/progress.h"
 #include "numerics/report_format.h"
 #include "numerics/report_sink.h"
 #include "regression/regression_report.h"
 #include "shell/command_guard.h"
 #include "shell/data_table.h"
+
+#include <algorithm>
+#include <cstdint>
 
 namespace quorel::regression {
 
@@ -19,19 +23,46 @@ long double levelOf(const std::string& text) {
     return v;
 }
 
+// Counts the fits of a run for its progress: each fit is one pass over the table.
+class FitCounter {
+public:
+    explicit FitCounter(std::int64_t total) : total_(total), scope_("Selecionando modelos", total) {}
+    void fitDone() { scope_.step(std::min(++done_, total_)); }
+
+private:
+    std::int64_t total_, done_ = 0;
+    ProgressScope scope_;
+};
+
+// The fits a run makes at most, without the refits of stepwise pruning: p0 per response going
+// backward; going forward p0 - k + 1 candidates at step k and one fit for the step report.
+std::int64_t plannedFits(SelectionMethod m, std::size_t candidates, std::size_t responses) {
+    const auto p = static_cast<std::int64_t>(candidates);
+    const std::int64_t perResponse = m == SelectionMethod::Backward ? p : p * (p + 1) / 2 + p;
+    return perResponse * static_cast<std::int64_t>(responses);
+}
+
+// The lines that end a forward or stepwise procedure when no candidate can be tested.
+void noErrorDegreesOfFreedom(ReportSink& sink, const std::string& first) {
+    sink.line(first);
+    sink.line("não restariam graus de liberdade para o resíduo, sem os quais o teste F não pode ser feito!");
+}
+
 // The current model of one response: indices into the candidates, in model order.
 class Selection {
 public:
     Selection(ReportSink& sink, const DataTable& table, const ModelTerms& candidates, int response,
-              const SelectionOptions& opt)
+              const SelectionOptions& opt, FitCounter& counter)
         : sink_(sink), table_(table), cand_(candidates), response_(response), opt_(opt),
-          used_(fieldsUsed(candidates, response)) {}
+          used_(fieldsUsed(candidates, response)), counter_(counter) {}
 
     RegressionFit fit(const std::vector<std::size_t>& model) const {
         std::vector<CompiledTerm> terms;
         terms.reserve(model.size());
         for (std::size_t c : model) terms.push_back(cand_.compiled[c]);
-        return fitRegression(table_, terms, response_, used_);
+        RegressionFit f = fitRegression(table_, terms, response_, used_);
+        counter_.fitDone();
+        return f;
     }
 
     void stepReport(const RegressionFit& f, const std::vector<std::size_t>& model, ReportStyle style) const {
@@ -54,6 +85,15 @@ public:
         for (std::size_t step = 1; !stop && step <= cand_.size(); ++step) {
             const RegressionFit f = fit(model);
             stepReport(f, model, ReportStyle::BackwardStep);
+            if (f.dfE() < 1) {
+                // Without error degrees of freedom no partial test can say which term to remove.
+                sink_.line("Passo " + std::to_string(step));
+                sink_.line("Nenhuma variável pode ser testada para sair do modelo:");
+                sink_.line("não restam graus de liberdade para o resíduo, sem os quais o teste F não pode ser feito!");
+                sink_.line(kRule);
+                sink_.line();
+                break;
+            }
             int out = -1;
             long double runMin = 0;
             for (int i = 1; i <= f.p; ++i) {
@@ -88,11 +128,17 @@ public:
         for (std::size_t step = 1; !stop && step <= cand_.size(); ++step) {
             long best = -1;
             long double fBest = -1;
+            bool untestable = false;
             for (std::size_t c = 0; c < cand_.size(); ++c) {
                 if (entered[c]) continue;
                 model.push_back(c);
                 const RegressionFit f = fit(model);
                 model.pop_back();
+                // A candidate that would leave no error degrees of freedom cannot be tested.
+                if (f.dfE() < 1) {
+                    untestable = true;
+                    continue;
+                }
                 const PartialTest t = partialTest(f, f.p);
                 if (t.pr <= alphaE && t.F >= fBest) {
                     best = static_cast<long>(c);
@@ -101,8 +147,12 @@ public:
             }
             if (best < 0) {
                 sink_.line("Passo " + std::to_string(step - 1));
-                sink_.line("Nenhuma outra variável alcançou o nível de significância ");
-                sink_.line("(" + opt_.alphaEntry + ") para entrar no modelo!");
+                if (untestable) {
+                    noErrorDegreesOfFreedom(sink_, "Nenhuma outra variável pode entrar no modelo:");
+                } else {
+                    sink_.line("Nenhuma outra variável alcançou o nível de significância ");
+                    sink_.line("(" + opt_.alphaEntry + ") para entrar no modelo!");
+                }
                 stop = true;
                 continue;
             }
@@ -151,6 +201,7 @@ private:
     int response_;
     const SelectionOptions& opt_;
     std::vector<int> used_;
+    FitCounter& counter_;
 };
 
 } // namespace
@@ -180,11 +231,15 @@ void runModelSelection(ReportSink& sink, const DataTable& table, const ModelTerm
     const long double alphaP = opt.method != SelectionMethod::Forward ? levelOf(opt.alphaPermanence) : 0;
     const long double alphaE = opt.method != SelectionMethod::Backward ? levelOf(opt.alphaEntry) : 0;
     for (int j : responses) checkResponseField(table, j);
+    // The report is built apart and handed over whole: a run the user stops writes nothing.
+    StringReportSink built;
+    FitCounter counter(plannedFits(opt.method, candidates.size(), responses.size()));
     for (int j : responses) {
-        Selection s(sink, table, candidates, j, opt);
+        Selection s(built, table, candidates, j, opt, counter);
         if (opt.method == SelectionMethod::Backward) s.backward(alphaP);
         else s.forward(alphaE, opt.method == SelectionMethod::Stepwise, alphaP);
     }
+    sink.append(built.text());
 }
 
 } // namespace quorel::regression

@@ -36,8 +36,11 @@ void checkSelectionOptions(const SelectionOptions& options);
 
 // Runs the chosen procedure for every response (0-based fields, in table order), writing to the
 // report. Records with a missing value in the response or in a field any candidate reads are left
-// out of every fit of that response. Throws CommandError when a level the procedure needs is not
-// a number.
+// out of every fit of that response. A candidate whose model would leave no error degrees of
+// freedom cannot be tested and never enters; a backward step without them ends the procedure;
+// either is said in the report. Throws CommandError when a level the procedure needs is not a
+// number. Reports its fits as progress; when the user stops it (OperationCancelled) nothing has
+// been written to the report.
 void runModelSelection(ReportSink& sink, const DataTable& table, const ModelTerms& candidates,
                        const std::vector<int>& responses, const SelectionOptions& options);
 

@@ -100,15 +100,16 @@ void Executa_Selecao(ReportSink& report) {
     rl5.exec();
     const bool ran = runCommand([&] {
         runOnTable([&](DataTable& table) {
-            // Everything the run needs is checked before the report is emptied.
+            // The report is replaced only by a whole selection: one that fails or that the user
+            // stops leaves it as it was.
             const ModelTerms candidates = prepareTerms(table, rl1.modelTerms());
             const std::vector<int> responses = rl1.responses();
             const SelectionOptions options = rl5.options();
-            checkSelectionOptions(options);
-            for (int j : responses) checkResponseField(table, j);
+            StringReportSink selection;
+            runModelSelection(selection, table, candidates, responses, options);
             report.clear();
             report.setFont("Courier New", 8);
-            runModelSelection(report, table, candidates, responses, options);
+            report.append(selection.text());
         });
     });
     if (ran) report.show();

@@ -1,8 +1,15 @@
 #include "regression/model_selection.h"
+#include "regression/model_selection_form.h"
+#include "regression/regression_fit_form.h"
 #include "regression_fixture.h"
+
+#include "anova/dialog_driver.h"
+#include "shell/app.h"
+#include "support/scripted_prompts.h"
 
 #include "numerics/report_sink.h"
 #include "shell/command_guard.h"
+#include "support/scripted_progress.h"
 
 #include <gtest/gtest.h>
 
@@ -146,4 +153,99 @@ TEST_F(ModelSelection, LevelThatIsNotANumberIsRefusedBeforeAnythingIsWritten) {
     StringReportSink sink;
     EXPECT_THROW(runModelSelection(sink, t, prepareTerms(t, {"x1"}), {4}, o), CommandError);
     EXPECT_TRUE(sink.text().empty());
+}
+
+// Three records (tests/regression/data/selection_no_error_df.R): from the empty model x1 enters at
+// 0.1 (add1 Pr 0.087); with x1 in, adding x2 would leave no residual degree of freedom, so it
+// cannot be tested and does not enter.
+TEST_F(ModelSelection, WithoutErrorDegreesOfFreedomNoTermEntersOrLeaves) {
+    DataTable three;
+    fillTable(three, {{"x1", {1, 2, 3}}, {"x2", {2, 1, 5}}, {"y", {1.1, 1.9, 3.2}}});
+    const std::string noDf = "não restariam graus de liberdade para o resíduo, sem os quais o teste F não pode ser feito!\r\n";
+    for (SelectionMethod m : {SelectionMethod::Forward, SelectionMethod::Stepwise}) {
+        SelectionOptions o = withMethod(m, "0.1");
+        o.alphaPermanence = "0.1";
+        const std::string r = run(three, {"x1", "x2"}, o, {2});
+        EXPECT_EQ(decisions(r),
+                  "Forward selection procedure - Passo 0\n"
+                  "Passo 0\nVariável x1 deve entrar no modelo a \n0.1 de significância! \n"
+                  "Passo 1\nNenhuma outra variável pode entrar no modelo:\n");
+        EXPECT_EQ(r.substr(r.size() - noDf.size()), noDf);
+    }
+    // Two records: not even the first candidate can be tested.
+    DataTable two;
+    fillTable(two, {{"x", {1, 2}}, {"y", {3, 5}}});
+    EXPECT_EQ(run(two, {"x"}, withMethod(SelectionMethod::Forward), {1}),
+              "Forward selection procedure - Passo 0\r\n\r\nPasso 0\r\nNenhuma outra variável pode entrar no modelo:\r\n"
+              "não restariam graus de liberdade para o resíduo, sem os quais o teste F não pode ser feito!\r\n");
+    // Backward from the saturated model: its step report, then the reason it stops.
+    const std::string r = run(three, {"x1", "x2"}, {}, {2});
+    EXPECT_EQ(decisions(r), "Backward selection procedure - Passo 0\nPasso 1\nNenhuma variável pode ser testada para sair do modelo:\n");
+    EXPECT_NE(r.find("Passo 1\r\nNenhuma variável pode ser testada para sair do modelo:\r\n"
+                     "não restam graus de liberdade para o resíduo, sem os quais o teste F não pode ser feito!\r\n" +
+                     std::string(80, '-') + "\r\n\r\n"),
+              std::string::npos);
+    EXPECT_EQ(r.find("deve sair"), std::string::npos);
+}
+
+// Every fit is a step of the run's progress; a run the user stops writes nothing.
+TEST_F(ModelSelection, StoppedRunWritesNothing) {
+    const ModelTerms c = prepareTerms(t, {"x1", "x2", "x3", "x4"});
+    struct Case {
+        SelectionMethod method;
+        std::int64_t planned;   // backward: one fit a step; forward: 4 + 3 + 2 + 1 candidates and 4 reports
+    };
+    for (const Case& k : {Case{SelectionMethod::Backward, 4}, Case{SelectionMethod::Forward, 14}}) {
+        quorel::test::ScriptedProgress progress;
+        progress.stopAtCall = 3;
+        quorel::test::ScopedProgress installed(progress);
+        StringReportSink sink;
+        sink.append("antes");
+        EXPECT_THROW(runModelSelection(sink, t, c, {4}, withMethod(k.method, "0.5")), OperationCancelled);
+        EXPECT_EQ(sink.text(), "antes");
+        EXPECT_EQ(progress.labels, std::vector<std::string>{"Selecionando modelos"});
+        EXPECT_EQ(progress.totals, std::vector<std::int64_t>{k.planned});
+        EXPECT_EQ(progress.calls, 3);
+        EXPECT_EQ(progress.ends, 1);
+    }
+    // Unstopped, the run reports one step per fit, never beyond the planned count.
+    quorel::test::ScriptedProgress progress;
+    quorel::test::ScopedProgress installed(progress);
+    StringReportSink sink;
+    runModelSelection(sink, t, c, {4}, withMethod(SelectionMethod::Forward));
+    EXPECT_EQ(progress.calls, 4 + 3 + 2 + 2);   // x1 and x2 enter, then nothing does
+    EXPECT_FALSE(sink.text().empty());
+}
+
+// Through the dialogs: a stopped selection leaves the report window as it was, unshown.
+TEST(ModelSelectionRoad, StoppedSelectionKeepsTheReport) {
+    RL1().openTable = [] {
+        fillTable(table1(), selectionColumns());
+        table1().setModified(false);
+    };
+    quorel::test::ScopedPrompts prompts;
+    quorel::test::ScriptedProgress progress;
+    progress.stopAtCall = 1;   // the first fit: backward from x1 and x2 makes only one
+    quorel::test::ScopedProgress installed(progress);
+    StringReportSink report;
+    report.append("relatório anterior");
+    quorel::test::DialogDriver driver;
+    driver.on<TRL1>([](TRL1& f) {
+        f.Bt_arq->click();
+        for (const char* term : {"x1", "x2"}) {
+            f.Ed_Termo->setText(QString::fromLatin1(term));
+            f.Ed_TermoEnter();
+        }
+        for (int i = 0; i < f.LB_V_A->count(); ++i)
+            if (f.LB_V_A->item(i)->text() == QStringLiteral("y")) f.LB_V_A->item(i)->setSelected(true);
+        f.Ajustar->click();
+    });
+    driver.on<TRL5>([](TRL5& f) { f.Ok->click(); });
+    Executa_Selecao(report);
+    EXPECT_TRUE(driver.finished()) << driver.errors.join(", ").toStdString();
+    EXPECT_EQ(progress.calls, 1);
+    EXPECT_EQ(report.text(), "relatório anterior");
+    EXPECT_EQ(report.timesShown(), 0);
+    EXPECT_TRUE(prompts.asked.empty());
+    if (table1().active()) table1().close();
 }
