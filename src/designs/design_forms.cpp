@@ -78,12 +78,36 @@ bool checkRepetitions(const QLineEdit* e, int& reps, bool& parsed) {
     return true;
 }
 
-// The number of the first plot; false when it does not parse. A negative number becomes 1.
+// The number of the first plot; false, with its message, when it does not parse. A negative
+// number becomes 1.
 bool readFirstPlot(const QLineEdit* e, int& first) {
-    if (!parseWhole(e, first)) return false;
+    if (!parseWhole(e, first)) {
+        say(QStringLiteral("Número da parcela inicial inválido"));
+        return false;
+    }
     if (first < 0) first = 1;
     return true;
 }
+
+// The edit of a dialog that is to be corrected: the first one found wrong gets the focus.
+class FirstWrong {
+public:
+    void note(QLineEdit* e) {
+        if (!edit_) edit_ = e;
+    }
+    bool none() const { return edit_ == nullptr; }
+    // Focuses the first edit found wrong; true when there was none.
+    bool allRight() const {
+        if (edit_) {
+            edit_->setFocus();
+            edit_->selectAll();
+        }
+        return edit_ == nullptr;
+    }
+
+private:
+    QLineEdit* edit_ = nullptr;
+};
 
 } // namespace
 
@@ -173,27 +197,29 @@ void TForm_Dic::Bt_cancelClick() {
 void TForm_Dic::Bt_OkClick() {
     Confirmado = true;
     Cancelado = false;
+    FirstWrong wrong;
     bool parsed = false;
-    bool ok = checkRepetitions(Ed_nr, Num_Rep, parsed);
-    if (!parseWhole(Ed_NFP, Num_FP) || !parseWhole(Ed_NFS, Num_FS)) {
+    if (!checkRepetitions(Ed_nr, Num_Rep, parsed)) wrong.note(Ed_nr);
+    const bool plotParsed = parseWhole(Ed_NFP, Num_FP), subParsed = parseWhole(Ed_NFS, Num_FS);
+    if (!plotParsed || !subParsed) {
         say(QStringLiteral("Número dos fatores (da parcela ou da sub) inválidos"));
-        ok = false;
+        wrong.note(plotParsed ? Ed_NFS : Ed_NFP);
     } else {
         if (Num_FP + Num_FS < 1 || Num_FP + Num_FS > kMaxFactors) {
             say(QStringLiteral("Número total de fatores deve estar entre 1 e 7"));
-            ok = false;
+            wrong.note(Ed_NFP);
         }
         if (Num_FP < 1) {
             say(QStringLiteral("Erro: Número de fatores da parcela menor que 1"));
-            ok = false;
+            wrong.note(Ed_NFP);
         }
         if (Num_FS < 0) {
             say(QStringLiteral("Erro: Número de fatores da subparcela menor que 0"));
-            ok = false;
+            wrong.note(Ed_NFS);
         }
     }
-    if (!readFirstPlot(Ed_Pn, Parcela_Inicial)) ok = false;
-    if (!ok) return;
+    if (!readFirstPlot(Ed_Pn, Parcela_Inicial)) wrong.note(Ed_Pn);
+    if (!wrong.allRight()) return;
     accept();
     Form_DIC_Var().exec();
 }
@@ -270,24 +296,34 @@ void TForm_DIC_Var::Bt_OkClick() {
     const QString name = Ed_Nome->text();
     int levels = 0;
     const bool parsed = parseWhole(Ed_Nivel, levels);
-    if (parsed && levels > kMaxLevels) {
-        say(QStringLiteral("Número de níveis do fator deve ser no máximo %1").arg(kMaxLevels));
-        return;
+    // An entry that cannot be stored says why and keeps the dialog on this factor.
+    FirstWrong wrong;
+    if (name.trimmed().isEmpty()) {
+        say(QStringLiteral("Digite o nome do fator"));
+        wrong.note(Ed_Nome);
     }
-    if (!name.isEmpty() && parsed && levels >= 2) {
-        // Only a valid entry is stored: a factor keeps no level count below 2.
-        const auto i = static_cast<std::size_t>(Fator_Atual);
-        Nome_Fator[i] = name;
-        Niveis_Fator[i] = levels;
-        Fator_Definido[i] = true;
-        Ed_Nome->clear();
-        Ed_Nivel->clear();
-        if (Fator_Atual < F) {
-            ++Fator_Atual;
-            Ed_Nome->setFocus();
-            setFactorLabel();
-            showStored();
-        }
+    if (!parsed) {
+        say(QStringLiteral("Número de níveis do fator inválido"));
+        wrong.note(Ed_Nivel);
+    } else if (levels < 2) {
+        say(QStringLiteral("Número de níveis do fator deve ser maior ou igual a 2"));
+        wrong.note(Ed_Nivel);
+    } else if (levels > kMaxLevels) {
+        say(QStringLiteral("Número de níveis do fator deve ser no máximo %1").arg(kMaxLevels));
+        wrong.note(Ed_Nivel);
+    }
+    if (!wrong.allRight()) return;
+    const auto i = static_cast<std::size_t>(Fator_Atual);
+    Nome_Fator[i] = name;
+    Niveis_Fator[i] = levels;
+    Fator_Definido[i] = true;
+    Ed_Nome->clear();
+    Ed_Nivel->clear();
+    if (Fator_Atual < F) {
+        ++Fator_Atual;
+        Ed_Nome->setFocus();
+        setFactorLabel();
+        showStored();
     }
     if (Fator_Atual != F) return;
     for (int i = 1; i <= F; ++i)
@@ -336,16 +372,18 @@ RandomisedDesign TForm_DIC_Var::design() const {
 
 void TForm_DIC_Var::generate() {
     BusyCursor busy;
+    const RandomisedDesign d = design();
+    // Computed before anything is touched: stopped, it leaves the dialog open with what was typed.
+    const RandomisedPlan plan = planRandomisedDesign(d, globalRandom());
     // The design replaces the data table: a modified one is offered for saving first, and
     // Cancelar leaves the dialog open with what was typed.
     if (!closeTableForDesign()) return;
     accept();
-    const RandomisedDesign d = design();
     if (!Cria_Estrutura(d)) {
         say(QStringLiteral("Operação cancelada ou erro na criação da tabela"));
         return;
     }
-    generateRandomisedDesign(d, designReport(), globalRandom());
+    generateRandomisedDesign(d, plan, designReport());
     if (table1().active()) table1().close();
 }
 
@@ -387,47 +425,51 @@ LatticeDesign TForm_LAT::design() const {
 void TForm_LAT::Bt_OkClick() {
     Confirmado = true;
     Cancelado = false;
+    FirstWrong wrong;
     bool repsParsed = false;
-    bool ok = checkRepetitions(Ed_nr, Num_Rep_Lat, repsParsed);
-    if (!parseWhole(Ed_K, Num_Blocos) || !parseWhole(Ed_V, Tam_Bloco)) {
+    if (!checkRepetitions(Ed_nr, Num_Rep_Lat, repsParsed)) wrong.note(Ed_nr);
+    const bool sParsed = parseWhole(Ed_K, Num_Blocos), kParsed = parseWhole(Ed_V, Tam_Bloco);
+    if (!sParsed || !kParsed) {
         say(QStringLiteral("Número de blocs (s) ou tamanho de blocos (k) inválidos"));
-        ok = false;
+        wrong.note(sParsed ? Ed_V : Ed_K);
     } else {
         const int s = Num_Blocos, k = Tam_Bloco;
         Num_Trat = static_cast<long long>(s) * k;
         if (k != s) say(QStringLiteral("Aviso: isso não é látice quadrado - v=k*k"));
         if (k < 2) {
             say(QStringLiteral("Erro: k deve ser maior igual a 2"));
-            ok = false;
+            wrong.note(Ed_V);
         }
         if (s < 2) {
             say(QStringLiteral("Erro: s deve ser maior igual a 2"));
-            ok = false;
+            wrong.note(Ed_K);
         }
         if (repsParsed && Num_Rep_Lat > static_cast<long long>(k) + 1)
             say(QStringLiteral("Aviso: arranjos básicos originais podem estar sendo repetidos"));
         // Larger blocks than blocks per replicate give no arrangement; sizes stay bounded.
         if (k > s && s >= 2) {
             say(QStringLiteral("Erro: k (tamanho dos blocos) não pode ser maior que s (número de blocos)"));
-            ok = false;
+            wrong.note(Ed_V);
         }
         if (s > kMaxLatticeSide || k > kMaxLatticeSide) {
             say(QStringLiteral("Erro: s e k devem ser no máximo %1").arg(kMaxLatticeSide));
-            ok = false;
-        } else if (ok && design().plots() > kMaxPlots) {
+            wrong.note(s > kMaxLatticeSide ? Ed_K : Ed_V);
+        } else if (wrong.none() && design().plots() > kMaxPlots) {
             say(QStringLiteral("O plano teria %1 parcelas; o máximo é %2").arg(design().plots()).arg(kMaxPlots));
-            ok = false;
+            wrong.note(Ed_nr);
         }
     }
-    if (!readFirstPlot(Ed_Pn, Parcela_Inicial_Lat)) ok = false;
-    if (!ok) return;
+    if (!readFirstPlot(Ed_Pn, Parcela_Inicial_Lat)) wrong.note(Ed_Pn);
+    if (!wrong.allRight()) return;
 
     BusyCursor busy;
+    // Computed before anything is touched: stopped, it leaves the dialog open with what was typed.
+    const LatticeLayout plan = planLatticeDesign(design(), globalRandom());
     // The lattice replaces the data table: a modified one is offered for saving first.
     if (!closeTableForDesign()) return;
     if (Cria_Estrutura_LAT()) {
         accept();
-        generateLatticeDesign(design(), designReport(), globalRandom());
+        generateLatticeDesign(plan, designReport());
     }
     accept();
 }

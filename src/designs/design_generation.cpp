@@ -1,5 +1,6 @@
 #include "designs/design_generation.h"
 
+#include "numerics/progress.h"
 #include "shell/app.h"
 #include "shell/bdt_file.h"
 #include "shell/data_table.h"
@@ -8,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <exception>
+#include <functional>
 
 namespace quorel::designs {
 
@@ -33,6 +35,21 @@ bool tableReadyFor(const QString& step) {
 
 QString programDir() { return QCoreApplication::applicationDirPath(); }
 
+// Creates the empty table of a design and saves it under fileName, which becomes the editor's
+// file. On an error the table is closed and the message shown after errorPrefix.
+bool createEmptyTable(const QString& fileName, const std::function<void()>& create, const QString& errorPrefix) {
+    try {
+        create();
+        saveBdtFile(table1(), fileName);
+    } catch (const std::exception& e) {
+        if (table1().active()) table1().close();
+        prompts().showMessage(errorPrefix + errorText(e));
+        return false;
+    }
+    GraphForm().CurrentFileName = fileName;
+    return true;
+}
+
 } // namespace
 
 bool Tabela_Disponivel() {
@@ -55,33 +72,31 @@ bool Cria_Estrutura(const RandomisedDesign& d) {
         prompts().showMessage(QStringLiteral("Operação cancelada pelo usuário"));
         return false;
     }
-    try {
-        createDesignTable(table1(), d);
-        saveBdtFile(table1(), fileName);
-    } catch (const std::exception& e) {
-        if (table1().active()) table1().close();
-        prompts().showMessage(QStringLiteral("Erro ao criar estrutura: ") + errorText(e));
-        return false;
-    }
-    GraphForm().CurrentFileName = fileName;
-    return true;
+    return createEmptyTable(fileName, [&] { createDesignTable(table1(), d); }, QStringLiteral("Erro ao criar estrutura: "));
 }
 
-void generateRandomisedDesign(const RandomisedDesign& d, ReportSink& report, Random& rng) {
+RandomisedPlan planRandomisedDesign(const RandomisedDesign& d, Random& rng) {
+    ProgressScope progress("Gerando o plano experimental", 0);
+    RandomisedPlan plan;
+    plan.systematic = Gera_Parcelas(d);
+    plan.randomised = plan.systematic;
+    if (d.dic)
+        Casualiza_DIC(plan.randomised, d, rng);
+    else
+        Casualiza_DBC(plan.randomised, d, rng);
+    numberPlots(plan.randomised, d.Parcela_Inicial);
+    return plan;
+}
+
+void generateRandomisedDesign(const RandomisedDesign& d, const RandomisedPlan& plan, ReportSink& report) {
     DataTable& table = table1();
     QString& fileName = GraphForm().CurrentFileName;
-    PlotRecords plots = Gera_Parcelas(d);
     if (!tableReadyFor(QStringLiteral("Erro: Tabela não foi criada corretamente"))) return;
-    writePlots(table, plots);
+    writePlots(table, plan.systematic);
     saveDesignTable(table, fileName, programDir(), QStringLiteral("Planilha_Casualizada.fds"));
 
     if (!tableReadyFor(QStringLiteral("Erro: Tabela não está disponível para casualização"))) return;
-    if (d.dic)
-        Casualiza_DIC(plots, d, rng);
-    else
-        Casualiza_DBC(plots, d, rng);
-    numberPlots(plots, d.Parcela_Inicial);
-    writePlots(table, plots);
+    writePlots(table, plan.randomised);
     saveDesignTable(table, fileName, programDir(),
                     d.dic ? QStringLiteral("Backup_Quorel.fds") : QStringLiteral("Planilha_Casualizada.fds"));
 
@@ -96,36 +111,27 @@ void generateRandomisedDesign(const RandomisedDesign& d, ReportSink& report, Ran
 bool Cria_Estrutura_LAT() {
     const QString chosen = chooseDesignFile();
     if (chosen.isEmpty()) return false;
-    TGraphForm& editor = GraphForm();
-    const QString previous = editor.CurrentFileName;
-    editor.CurrentFileName = chosen;
-    bool saved = false;
-    try {
-        createLatticeTable(table1());
-        saved = editor.SaveTable();
-    } catch (const std::exception& e) {
-        prompts().showMessage(QStringLiteral("Erro ao criar estrutura da tabela: ") + errorText(e));
-    }
-    if (!saved) {
-        // Declined or failed: nothing is generated over the file the user kept.
-        editor.CurrentFileName = previous;
-        if (table1().active()) table1().close();
-    }
-    return saved;
+    // The save dialog has asked before replacing an existing file: nothing asks again.
+    return createEmptyTable(chosen, [] { createLatticeTable(table1()); },
+                            QStringLiteral("Erro ao criar estrutura da tabela: "));
 }
 
-void generateLatticeDesign(const LatticeDesign& d, ReportSink& report, Random& rng) {
+LatticeLayout planLatticeDesign(const LatticeDesign& d, Random& rng) {
+    ProgressScope progress("Gerando o plano experimental", 0);
+    LatticeLayout plan = generateLattice(d);
+    Casualiza_Tratamentos(plan.plots, d.Num_Trat(), rng);
+    numberPlots(plan.plots, d.Parcela_Inicial_Lat);
+    return plan;
+}
+
+void generateLatticeDesign(const LatticeLayout& plan, ReportSink& report) {
     DataTable& table = table1();
-    LatticeLayout layout = generateLattice(d);
-    for (const QString& warning : layout.warnings) prompts().showMessage(warning);
-    const QString activeError = QStringLiteral("Erro: Tabela não está ativa para gerar relatório");
+    for (const QString& warning : plan.warnings) prompts().showMessage(warning);
     if (!table.active()) {
-        prompts().showMessage(activeError);
+        prompts().showMessage(QStringLiteral("Erro: Tabela não está ativa para gerar relatório"));
         return;
     }
-    Casualiza_Tratamentos(layout.plots, d.Num_Trat(), rng);
-    numberPlots(layout.plots, d.Parcela_Inicial_Lat);
-    writePlots(table, layout.plots);
+    writePlots(table, plan.plots);
     table.checkBrowseMode();
     saveBdtFile(table, GraphForm().CurrentFileName);
     Relatorio_LAT(table, GraphForm().CurrentFileName, report);

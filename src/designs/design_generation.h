@@ -24,16 +24,28 @@ bool closeTableForDesign();
 // creates the empty table and saves it; the file becomes the editor's current file. False when
 // the user cancelled or the table could not be created (the message has been shown).
 bool Cria_Estrutura(const RandomisedDesign& d);
-// After Cria_Estrutura: the systematic layout is written and saved, randomised, numbered and
-// saved again, the field book is appended to report and the table is closed.
-void generateRandomisedDesign(const RandomisedDesign& d, ReportSink& report, Random& rng);
+// The layouts of a randomised design, computed before anything is written: the systematic one
+// and the randomised one, numbered from the first plot number. Reports its progress; when the
+// user stops it (OperationCancelled) nothing has been written anywhere.
+struct RandomisedPlan {
+    PlotRecords systematic{1, 0};
+    PlotRecords randomised{1, 0};
+};
+RandomisedPlan planRandomisedDesign(const RandomisedDesign& d, Random& rng);
+// After Cria_Estrutura: the systematic layout is written and saved, then the randomised one is
+// written and saved, the field book is appended to report and the table is closed.
+void generateRandomisedDesign(const RandomisedDesign& d, const RandomisedPlan& plan, ReportSink& report);
 
 // Asks for the data file of a lattice (the name as chosen), creates the empty table and saves
-// it through the editor, which asks before replacing a file. False when cancelled or failed.
+// it; the save dialog is the only one that asks before replacing a file. False when cancelled or
+// failed (the message has been shown).
 bool Cria_Estrutura_LAT();
-// After Cria_Estrutura_LAT: the lattice is built (its warnings shown in turn), its treatments
-// randomised, the plots numbered from the first plot number, the table saved and the field
-// book appended to report.
-void generateLatticeDesign(const LatticeDesign& d, ReportSink& report, Random& rng);
+// The lattice built, its treatments randomised and its plots numbered from the first plot
+// number, with the warnings of its construction; computed before anything is written, and
+// stopped like planRandomisedDesign.
+LatticeLayout planLatticeDesign(const LatticeDesign& d, Random& rng);
+// After Cria_Estrutura_LAT: the warnings of the plan are shown in turn, the plan is written into
+// the table and saved, and the field book appended to report.
+void generateLatticeDesign(const LatticeLayout& plan, ReportSink& report);
 
 } // namespace quorel::designs

@@ -1,6 +1,7 @@
 #include "designs/lattice_design.h"
 
 #include "designs/field_book.h"
+#include "numerics/progress.h"
 #include "numerics/report_sink.h"
 #include "shell/data_table.h"
 #include "shell/random.h"
@@ -141,7 +142,9 @@ void squareLattice(LatticeLayout& out, const LatticeDesign& d) {
         for (int j = 1; j <= k; ++j) Arranjo_Base.M[b][j] = static_cast<long double>((b - 1) * k + j);
     const MatrixElements& A = Arranjo_Base.M;
     Square Quadrado_Latino;
+    ProgressScope progress("Gerando o látice", d.Num_Rep_Lat);
     for (int m = 1; m <= d.Num_Rep_Lat; ++m) {
+        progress.step(m - 1);
         if (m == 3) {
             Quadrado_Latino = firstSquare(k);
         } else if (m >= 4) {
@@ -169,9 +172,11 @@ void rectangularArrangement(LatticeLayout& out, const LatticeDesign& d) {
     Matrizes Arranjo_Base(s + 1, k + 1);
     for (int b = 1; b <= s; ++b)
         for (int j = 1; j <= k; ++j) Arranjo_Base.M[b][j] = static_cast<long double>((j - 1) * s + b);
+    ProgressScope progress("Gerando o látice", d.Num_Rep_Lat);
     for (int m = 1; m <= d.Num_Rep_Lat; ++m)
         for (int b = 1; b <= s; ++b)
             for (int j = 1; j <= k; ++j) {
+                if (b == 1 && j == 1) progress.step(m - 1);
                 const long long row = ((b - 1) + static_cast<long long>(m - 1) * (j - 1)) % s + 1;
                 put(out.plots, d, m, b, j, Arranjo_Base.M[static_cast<std::size_t>(row)][j]);
             }
@@ -198,9 +203,11 @@ LatticeLayout Gera_Latice(const LatticeDesign& d) {
 LatticeLayout Gera_Latice_NaoPrimo(const LatticeDesign& d) {
     LatticeLayout out = emptyLayout(d);
     const int k = d.Tam_Bloco;
+    ProgressScope progress("Gerando o látice", d.Num_Rep_Lat);
     for (int m = 1; m <= d.Num_Rep_Lat; ++m)
         for (int b = 1; b <= k; ++b)
             for (int i = 1; i <= k; ++i) {
+                if (b == 1 && i == 1) progress.step(m - 1);
                 // Replicate 1 has the rows of the base array as blocks; replicate m >= 2 takes in
                 // row i the column c with c − 1 ≡ (i − 1)(m − 2) + (b − 1) (mod k).
                 const long long c = m == 1 ? 0 : ((static_cast<long long>(i) - 1) * (m - 2) + (b - 1)) % k + 1;
@@ -215,39 +222,70 @@ LatticeLayout Gera_Latice_NaoPrimo(const LatticeDesign& d) {
 
 LatticeLayout generateLattice(const LatticeDesign& d) {
     const int k = d.Tam_Bloco;
-    if (k == d.Num_Blocos && k >= 8 && !E_Primo(k)) return Gera_Latice_NaoPrimo(d);
-    return Gera_Latice(d);
+    LatticeLayout out = k == d.Num_Blocos && k >= 8 && !E_Primo(k) ? Gera_Latice_NaoPrimo(d) : Gera_Latice(d);
+    if (const long long pairs = pairsMeetingMoreThanOnce(out.plots, d.Num_Trat(), k); pairs > 0)
+        out.warnings << repeatedPairsWarning(pairs);
+    return out;
 }
 
-void Ordena_Chaves(Matrizes& keys, int lo, int hi) {
-    const MatrixElements& K = keys.M;
-    const long double pivot = K[static_cast<std::size_t>((lo + hi) / 2)][0];
-    int i = lo, j = hi;
-    do {
-        while (K[static_cast<std::size_t>(i)][0] < pivot) ++i;
-        while (pivot < K[static_cast<std::size_t>(j)][0]) --j;
-        if (i <= j) {
-            std::swap(K[static_cast<std::size_t>(i)][0], K[static_cast<std::size_t>(j)][0]);
-            std::swap(K[static_cast<std::size_t>(i)][1], K[static_cast<std::size_t>(j)][1]);
-            ++i;
-            --j;
+long long pairsMeetingMoreThanOnce(const PlotRecords& plots, long long v, int blockSize) {
+    if (blockSize < 2 || v < 2) return 0;
+    const long long blocks = plots.count() / blockSize;
+    auto treatmentAt = [&](long long block, int j) {
+        return static_cast<long long>(plots.at(block * blockSize + j + 1)[3]);
+    };
+    // The blocks of every treatment.
+    std::vector<std::vector<long long>> blocksOf(static_cast<std::size_t>(v) + 1);
+    for (long long b = 0; b < blocks; ++b)
+        for (int j = 0; j < blockSize; ++j) {
+            const long long t = treatmentAt(b, j);
+            if (t >= 1 && t <= v) blocksOf[static_cast<std::size_t>(t)].push_back(b);
         }
-    } while (i <= j);
-    if (lo < j) Ordena_Chaves(keys, lo, j);
-    if (i < hi) Ordena_Chaves(keys, i, hi);
+    // For each treatment, how often every other one shares a block with it; a pair is seen from
+    // both of its treatments.
+    ProgressScope progress("Contando os encontros dos tratamentos", v);
+    std::vector<int> met(static_cast<std::size_t>(v) + 1, 0);
+    std::vector<long long> touched;
+    long long twice = 0;
+    for (long long t = 1; t <= v; ++t) {
+        for (long long b : blocksOf[static_cast<std::size_t>(t)])
+            for (int j = 0; j < blockSize; ++j) {
+                const long long u = treatmentAt(b, j);
+                if (u == t || u < 1 || u > v) continue;
+                int& n = met[static_cast<std::size_t>(u)];
+                if (n == 0) touched.push_back(u);
+                if (++n == 2) ++twice;
+            }
+        for (long long u : touched) met[static_cast<std::size_t>(u)] = 0;
+        touched.clear();
+        if (t % 256 == 0) progress.step(t);
+    }
+    return twice / 2;
+}
+
+QString repeatedPairsWarning(long long pairs) {
+    const QString who = pairs == 1 ? QStringLiteral("1 par de tratamentos se encontra")
+                                   : QStringLiteral("%1 pares de tratamentos se encontram").arg(pairs);
+    return QStringLiteral("Aviso: %1 em mais de um bloco.\n"
+                          "Num látice nenhum par de tratamentos se encontra mais de uma vez: este plano não é um\n"
+                          "látice, e analisá-lo como látice estaria errado.")
+        .arg(who);
 }
 
 void Casualiza_Tratamentos(PlotRecords& plots, long long v, Random& rng) {
-    Matrizes keys(static_cast<std::int32_t>(v + 1), 2);
-    for (long long i = 1; i <= v; ++i) {
-        keys.M[static_cast<std::size_t>(i)][0] = rng.uniform();
-        keys.M[static_cast<std::size_t>(i)][1] = static_cast<long double>(i);
+    // Fisher-Yates over the treatment labels: label[t] is the number treatment t becomes.
+    std::vector<long long> label(static_cast<std::size_t>(v) + 1);
+    for (long long t = 1; t <= v; ++t) label[static_cast<std::size_t>(t)] = t;
+    ProgressScope progress("Casualizando os tratamentos", v);
+    for (long long c = 1; c < v; ++c) {
+        const long long t = c + static_cast<long long>(rng.below(static_cast<std::uint32_t>(v - c + 1)));
+        std::swap(label[static_cast<std::size_t>(c)], label[static_cast<std::size_t>(t)]);
+        if (c % 4096 == 0) progress.step(c);
     }
-    if (v >= 1) Ordena_Chaves(keys, 1, static_cast<int>(v));
     for (long long pos = 1; pos <= plots.count(); ++pos) {
         double& t = plots.at(pos)[3];
         const long long old = static_cast<long long>(t);
-        if (old >= 1 && old <= v) t = static_cast<double>(keys.M[static_cast<std::size_t>(old)][1]);
+        if (old >= 1 && old <= v) t = static_cast<double>(label[static_cast<std::size_t>(old)]);
     }
 }
 

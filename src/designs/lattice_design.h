@@ -54,14 +54,18 @@ struct LatticeLayout {
 LatticeLayout Gera_Latice(const LatticeDesign& d);
 // The square lattice for k = s >= 8 not prime: cyclic squares.
 LatticeLayout Gera_Latice_NaoPrimo(const LatticeDesign& d);
-// The generator the dialog chooses for d.
+// The generator the dialog chooses for d. After the generator's own warnings comes one that
+// counts the pairs of treatments meeting in more than one block, when there are any.
 LatticeLayout generateLattice(const LatticeDesign& d);
 
-// Keys of the treatment randomisation: row i (1 to v) holds a key in column 0 and the treatment
-// number i in column 1; row 0 is unused.
-void Ordena_Chaves(Matrizes& keys, int lo, int hi);
-// Replaces every treatment t by the treatment number carried by the t-th smallest of v uniform
-// keys drawn in order from rng: one random permutation applied to the whole design.
+// Treatment pairs of the plan that share more than one block (blocks are the runs of
+// blockSize records in table order). None in a lattice.
+long long pairsMeetingMoreThanOnce(const PlotRecords& plots, long long v, int blockSize);
+// The warning about pairs that meet more than once.
+QString repeatedPairsWarning(long long pairs);
+// Replaces every treatment t by label[t] of one uniformly random permutation of 1 to v drawn from
+// rng by the Fisher-Yates shuffle (for c = 1 .. v - 1, exchange labels c and c + Random(v - c + 1)),
+// applied to the whole design.
 void Casualiza_Tratamentos(PlotRecords& plots, long long v, Random& rng);
 
 // The table structure: "Parcelas", "Repeticoes", "Blocos", "Tratamentos".

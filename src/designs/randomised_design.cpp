@@ -1,6 +1,7 @@
 #include "designs/randomised_design.h"
 
 #include "designs/field_book.h"
+#include "numerics/progress.h"
 #include "numerics/report_sink.h"
 #include "shell/bdt_file.h"
 #include "shell/command_guard.h"
@@ -46,7 +47,9 @@ PlotRecords Gera_Parcelas(const RandomisedDesign& d) {
     // c[0] is the repetition or block, c[j] the level of factor j: an odometer whose last digit
     // turns fastest.
     std::vector<int> c(static_cast<std::size_t>(F) + 1, 1);
+    ProgressScope progress("Gerando as parcelas", N);
     for (long long k = 1; k <= N; ++k) {
+        if (k % 4096 == 0) progress.step(k);
         double* rec = plots.at(k);
         rec[0] = static_cast<double>(k);
         for (int j = 0; j <= F; ++j) rec[j + 1] = c[static_cast<std::size_t>(j)];
@@ -63,56 +66,67 @@ PlotRecords Gera_Parcelas(const RandomisedDesign& d) {
 
 namespace {
 
+// Records between progress reports of the randomisations.
+constexpr long long kProgressEvery = 4096;
+
 // Gives each whole plot a uniform random order of its S subplot records.
-void shuffleSubplots(PlotRecords& plots, const RandomisedDesign& d, Random& rng) {
+void shuffleSubplots(PlotRecords& plots, const RandomisedDesign& d, Random& rng, ProgressScope& progress) {
     const long long P = d.plotCombinations(), S = d.subplotCombinations(), T = P * S;
     for (long long r = 1; r <= d.Num_Rep; ++r)
-        for (long long p = 1; p <= P; ++p)
+        for (long long p = 1; p <= P; ++p) {
             for (long long s = 1; s <= S; ++s) {
                 const long long b = (r - 1) * T + (p - 1) * S + s;
                 const long long t = b + static_cast<long long>(rng.below64(static_cast<std::uint64_t>(S - s + 1)));
                 plots.swap(b, t);
             }
+            if (p % kProgressEvery == 0) progress.step(-1);
+        }
 }
 
-// Exchanges the S records of whole plot p of repetition r with those of whole plot k (from 0)
-// of repetition j (from 0).
-void swapWholePlots(PlotRecords& plots, const RandomisedDesign& d, long long r, long long p, long long j, long long k) {
-    const long long S = d.subplotCombinations(), T = d.combinations();
-    for (long long s = 1; s <= S; ++s) plots.swap((r - 1) * T + (p - 1) * S + s, j * T + k * S + s);
+// Exchanges the size records of unit a with those of unit b (units from 0, counted from position
+// start).
+void swapUnits(PlotRecords& plots, long long start, long long size, long long a, long long b) {
+    if (a == b) return;
+    for (long long i = 0; i < size; ++i) plots.swap(start + a * size + i, start + b * size + i);
 }
-
-std::uint32_t below(Random& rng, long long n) { return rng.below(static_cast<std::uint32_t>(n)); }
 
 } // namespace
 
+void shuffleUnits(PlotRecords& plots, long long start, long long count, long long size, Random& rng) {
+    ProgressScope progress("Casualizando as parcelas", count);
+    for (long long c = 0; c + 1 < count; ++c) {
+        const long long t = c + static_cast<long long>(rng.below(static_cast<std::uint32_t>(count - c)));
+        swapUnits(plots, start, size, c, t);
+        if ((c + 1) % kProgressEvery == 0) progress.step(c + 1);
+    }
+}
+
 void Casualiza_DIC(PlotRecords& plots, const RandomisedDesign& d, Random& rng) {
     if (d.Num_FS == 0) {
-        const long long N = plots.count();
-        for (long long c = 1; c <= N - 1; ++c) plots.swap(c, below(rng, N) + 1);
+        shuffleUnits(plots, 1, plots.count(), 1, rng);
         return;
     }
-    shuffleSubplots(plots, d, rng);
-    const long long P = d.plotCombinations();
-    for (long long r = 1; r <= d.Num_Rep; ++r)
-        for (long long p = 1; p <= P; ++p) {
-            const long long k = below(rng, P);
-            const long long j = below(rng, d.Num_Rep);
-            swapWholePlots(plots, d, r, p, j, k);
-        }
+    {
+        ProgressScope progress("Casualizando as subparcelas", 0);
+        shuffleSubplots(plots, d, rng, progress);
+    }
+    // Whole plots over the whole experiment, each keeping its subplots in order.
+    shuffleUnits(plots, 1, d.Num_Rep * d.plotCombinations(), d.subplotCombinations(), rng);
 }
 
 void Casualiza_DBC(PlotRecords& plots, const RandomisedDesign& d, Random& rng) {
     const long long T = d.combinations();
     if (d.Num_FS == 0) {
-        for (long long b = 1; b <= d.Num_Rep; ++b)
-            for (long long i = 1; i <= T; ++i) plots.swap((b - 1) * T + i, (b - 1) * T + below(rng, T) + 1);
+        for (long long b = 1; b <= d.Num_Rep; ++b) shuffleUnits(plots, (b - 1) * T + 1, T, 1, rng);
         return;
     }
-    shuffleSubplots(plots, d, rng);
-    const long long P = d.plotCombinations();
+    {
+        ProgressScope progress("Casualizando as subparcelas", 0);
+        shuffleSubplots(plots, d, rng, progress);
+    }
+    // Whole plots within each block.
     for (long long b = 1; b <= d.Num_Rep; ++b)
-        for (long long p = 1; p <= P; ++p) swapWholePlots(plots, d, b, p, b - 1, below(rng, P));
+        shuffleUnits(plots, (b - 1) * T + 1, d.plotCombinations(), d.subplotCombinations(), rng);
 }
 
 void numberPlots(PlotRecords& plots, int first) {

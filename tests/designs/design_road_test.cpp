@@ -6,6 +6,7 @@
 #include "shell/data_table.h"
 #include "shell/graph_form.h"
 #include "shell/random.h"
+#include "support/scripted_progress.h"
 #include "support/scripted_prompts.h"
 
 #include <QApplication>
@@ -152,26 +153,20 @@ TEST_F(DesignRoad, CompletelyRandomisedDesignIsSavedRandomisedAndReported) {
     QStringList names;
     const auto rows = recordsOf(file, &names);
     EXPECT_EQ(names, (QStringList{"Parcelas", "Repetições", "DOSE"}));
-    // The layout is the systematic one after the DIC swaps drawn from the seeded generator.
-    RandomisedDesign d;
-    d.dic = true;
-    d.Num_Rep = 2;
-    d.Niveis_Fator = {3};
-    d.Nome_Fator = {QStringLiteral("DOSE")};
-    PlotRecords expected = Gera_Parcelas(d);
-    Random rng;
-    rng.seed(42);
-    Casualiza_DIC(expected, d, rng);
-    numberPlots(expected, 1);
-    ASSERT_EQ(rows.size(), 6u);
-    for (int k = 1; k <= 6; ++k)
-        EXPECT_EQ(rows[std::size_t(k - 1)], std::vector<double>(expected.at(k), expected.at(k) + 3)) << k;
+    // The layout drawn from seed 42, from tests/designs/data/design_oracle.py: (plot, repetition,
+    // dose) in table order.
+    const std::vector<std::vector<double>> expected{{1, 1, 3}, {2, 2, 2}, {3, 2, 3}, {4, 2, 1}, {5, 1, 1}, {6, 1, 2}};
+    EXPECT_EQ(rows, expected);
 
+    // The field book lists the same layout, one ruled row per plot.
     const std::string text = report.text();
     EXPECT_EQ(text.rfind("\r\n\r\n\r\nArquivo: " + file.toStdString() + "\r\n", 0), 0u);
     EXPECT_NE(text.find("DOSE: 1\r\n"), std::string::npos);
     EXPECT_EQ(occurrences(text, "Parcela  Rep.     1   1   "), 1);
-    EXPECT_EQ(occurrences(text, "|      |      |      |      |      |      |      |      |\r\n"), 6);
+    const std::string cells = "|      |      |      |      |      |      |      |      |\r\n" + std::string(80, '-') + "\r\n";
+    EXPECT_NE(text.find("      1     1     3 " + cells + "      2     2     2 " + cells + "      3     2     3 " + cells +
+                        "      4     2     1 " + cells + "      5     1     1 " + cells + "      6     1     2 " + cells),
+              std::string::npos);
 }
 
 TEST_F(DesignRoad, BlocksKeepEveryLevelInEachBlockAndNumberFromTheFirstPlot) {
@@ -196,28 +191,34 @@ TEST_F(DesignRoad, BlocksKeepEveryLevelInEachBlockAndNumberFromTheFirstPlot) {
 }
 
 TEST_F(DesignRoad, ParameterChecks) {
+    TForm_Dic& f = Form_Dic();
     struct Case {
         const char *reps, *plot, *sub, *first;
         QStringList messages;
+        QLineEdit* focus;   // the first edit to correct
     };
     const std::vector<Case> cases{
-        {"2", "4", "4", "1", {"Número total de fatores deve estar entre 1 e 7"}},
-        {"2", "0", "2", "1", {"Erro: Número de fatores da parcela menor que 1"}},
-        {"abc", "x", "0", "1", {"Número de repetições inválido", "Número dos fatores (da parcela ou da sub) inválidos"}},
-        {"0", "1", "0", "1", {"Número de repetições deve ser maior que 0"}},
-        {"10001", "1", "0", "1", {"Número de repetições deve ser no máximo 10000"}},
-        {"2", "3", "-1", "1", {"Erro: Número de fatores da subparcela menor que 0"}},
-        {"2", "1", "0", "um", {}},
+        {"2", "4", "4", "1", {"Número total de fatores deve estar entre 1 e 7"}, f.Ed_NFP},
+        {"2", "0", "2", "1", {"Erro: Número de fatores da parcela menor que 1"}, f.Ed_NFP},
+        {"abc", "x", "0", "1", {"Número de repetições inválido", "Número dos fatores (da parcela ou da sub) inválidos"}, f.Ed_nr},
+        {"2", "1", "x", "1", {"Número dos fatores (da parcela ou da sub) inválidos"}, f.Ed_NFS},
+        {"0", "1", "0", "1", {"Número de repetições deve ser maior que 0"}, f.Ed_nr},
+        {"10001", "1", "0", "1", {"Número de repetições deve ser no máximo 10000"}, f.Ed_nr},
+        {"2", "3", "-1", "1", {"Erro: Número de fatores da subparcela menor que 0"}, f.Ed_NFS},
+        {"2", "1", "0", "um", {"Número da parcela inicial inválido"}, f.Ed_Pn},
+        {"2", "1", "0", "", {"Número da parcela inicial inválido"}, f.Ed_Pn},
+        {"0", "1", "0", "1.5", {"Número de repetições deve ser maior que 0", "Número da parcela inicial inválido"}, f.Ed_nr},
     };
     for (const Case& c : cases) {
         asked.asked.clear();
         setDic(c.reps, c.plot, c.sub, c.first);
-        Form_Dic().FormActivate();
-        Form_Dic().Bt_OkClick();
-        EXPECT_EQ(said(asked), c.messages) << c.reps << " " << c.plot << " " << c.sub;
+        f.FormActivate();
+        f.Bt_OkClick();
+        EXPECT_EQ(said(asked), c.messages) << c.reps << " " << c.plot << " " << c.sub << " " << c.first;
+        EXPECT_EQ(f.focusWidget(), c.focus) << c.reps << " " << c.plot << " " << c.sub << " " << c.first;
         // A refused Ok still counts as confirmed.
-        EXPECT_TRUE(Form_Dic().Confirmado);
-        EXPECT_FALSE(Form_Dic().Cancelado);
+        EXPECT_TRUE(f.Confirmado);
+        EXPECT_FALSE(f.Cancelado);
     }
     // The defaults pass and lead to one factor to be named; a negative first plot becomes 1.
     setDic("2", "1", "0", "-5");
@@ -239,12 +240,38 @@ TEST_F(DesignRoad, FactorEntryMovesStoresAndRefusesRepeatedNames) {
     Form_Dic().Num_FS = 1;
     TForm_DIC_Var& v = Form_DIC_Var();
     v.FormActivate();
-    // Invalid entries: nothing moves and nothing is said.
-    enterFactor(QString(), QStringLiteral("3"));
-    enterFactor(QStringLiteral("A"), QStringLiteral("1"));
-    enterFactor(QStringLiteral("A"), QStringLiteral("três"));
-    EXPECT_EQ(v.Fator_Atual, 1);
-    EXPECT_TRUE(asked.asked.empty());
+    // Invalid entries say what is wrong, keep what was typed and the focus goes to the edit to
+    // correct; nothing moves.
+    struct Case {
+        const char *name, *levels;
+        QStringList messages;
+        QLineEdit* focus;
+    };
+    const QString noName = QStringLiteral("Digite o nome do fator");
+    const QString badCount = QStringLiteral("Número de níveis do fator inválido");
+    const QString tooFew = QStringLiteral("Número de níveis do fator deve ser maior ou igual a 2");
+    const std::vector<Case> cases{
+        {"", "3", {noName}, v.Ed_Nome},
+        {"   ", "3", {noName}, v.Ed_Nome},
+        {"A", "1", {tooFew}, v.Ed_Nivel},
+        {"A", "0", {tooFew}, v.Ed_Nivel},
+        {"A", "-4", {tooFew}, v.Ed_Nivel},
+        {"A", "abc", {badCount}, v.Ed_Nivel},
+        {"A", "três", {badCount}, v.Ed_Nivel},
+        {"A", "", {badCount}, v.Ed_Nivel},
+        {"", "", {noName, badCount}, v.Ed_Nome},
+        {"A", "10001", {"Número de níveis do fator deve ser no máximo 10000"}, v.Ed_Nivel},
+    };
+    for (const Case& c : cases) {
+        asked.asked.clear();
+        enterFactor(QString::fromUtf8(c.name), QString::fromUtf8(c.levels));
+        EXPECT_EQ(said(asked), c.messages) << c.name << "/" << c.levels;
+        EXPECT_EQ(v.focusWidget(), c.focus) << c.name << "/" << c.levels;
+        EXPECT_EQ(v.Ed_Nivel->text(), QString::fromUtf8(c.levels));
+        EXPECT_EQ(v.Fator_Atual, 1);
+        EXPECT_FALSE(v.Fator_Definido[1]);
+    }
+    asked.asked.clear();
     enterFactor(QStringLiteral("dose"), QStringLiteral("3"));
     EXPECT_EQ(v.Fator_Atual, 2);
     EXPECT_EQ(v.Lb_Fati->text(), QStringLiteral("Fator 2 da parcela"));
@@ -258,11 +285,6 @@ TEST_F(DesignRoad, FactorEntryMovesStoresAndRefusesRepeatedNames) {
     v.Bt_Prox_OkClick();
     EXPECT_EQ(v.Fator_Atual, 3);
     EXPECT_TRUE(v.Ed_Nome->text().isEmpty());
-    // A level count beyond the bound is refused with a message and kept in the edit.
-    enterFactor(QStringLiteral("DOSE"), QStringLiteral("10001"));
-    EXPECT_EQ(said(asked), QStringList{QStringLiteral("Número de níveis do fator deve ser no máximo 10000")});
-    EXPECT_EQ(v.Ed_Nivel->text(), QStringLiteral("10001"));
-    asked.asked.clear();
     enterFactor(QStringLiteral("DOSE"), QStringLiteral("2"));
     EXPECT_EQ(said(asked), QStringList{QStringLiteral("Nomes repetidos dos fatores")});
     // Names are upper-cased in ASCII only and stay so.
@@ -408,35 +430,45 @@ TEST_F(DesignRoad, LatticeThroughTheRoad) {
 }
 
 TEST_F(DesignRoad, LatticeChecks) {
+    TForm_LAT& f = Form_LAT();
     struct Case {
-        const char *r, *s, *k;
+        const char *r, *s, *k, *first;
         QStringList messages;
-        int records;   // -1: nothing generated
+        int records;        // -1: nothing generated
+        QLineEdit* focus;   // the first edit to correct, when refused
     };
     const QString notSquare = QStringLiteral("Aviso: isso não é látice quadrado - v=k*k");
     const QString repeated = QStringLiteral("Aviso: arranjos básicos originais podem estar sendo repetidos");
     const std::vector<Case> cases{
-        {"3", "1", "1", {"Erro: k deve ser maior igual a 2", "Erro: s deve ser maior igual a 2", repeated}, -1},
-        {"5", "3", "3", {repeated}, 45},
-        {"2", "4", "3", {notSquare}, 24},
-        {"2", "3", "4", {notSquare, "Erro: k (tamanho dos blocos) não pode ser maior que s (número de blocos)"}, -1},
-        {"abc", "3", "3", {"Número de repetições inválido"}, -1},
-        {"0", "3", "3", {"Número de repetições deve ser maior que 0"}, -1},
-        {"2", "x", "3", {"Número de blocs (s) ou tamanho de blocos (k) inválidos"}, -1},
-        {"2", "1001", "1001", {"Erro: s e k devem ser no máximo 1000"}, -1},
-        {"2", "300", "300", {"O plano teria 180000 parcelas; o máximo é 100000"}, -1},
+        {"3", "1", "1", "1", {"Erro: k deve ser maior igual a 2", "Erro: s deve ser maior igual a 2", repeated}, -1, f.Ed_V},
+        // Five replicates of a 3 x 3 repeat the third: 9 pairs meet twice (design_oracle.py).
+        {"5", "3", "3", "1", {repeated, repeatedPairsWarning(9)}, 45, nullptr},
+        {"4", "3", "3", "1", {}, 36, nullptr},
+        {"2", "4", "3", "1", {notSquare}, 24, nullptr},
+        {"3", "4", "3", "1", {notSquare, repeatedPairsWarning(4)}, 36, nullptr},
+        {"4", "8", "8", "1", {repeatedPairsWarning(32)}, 256, nullptr},
+        {"2", "3", "4", "1", {notSquare, "Erro: k (tamanho dos blocos) não pode ser maior que s (número de blocos)"}, -1, f.Ed_V},
+        {"abc", "3", "3", "1", {"Número de repetições inválido"}, -1, f.Ed_nr},
+        {"0", "3", "3", "1", {"Número de repetições deve ser maior que 0"}, -1, f.Ed_nr},
+        {"2", "x", "3", "1", {"Número de blocs (s) ou tamanho de blocos (k) inválidos"}, -1, f.Ed_K},
+        {"2", "3", "", "1", {"Número de blocs (s) ou tamanho de blocos (k) inválidos"}, -1, f.Ed_V},
+        {"2", "1001", "1001", "1", {"Erro: s e k devem ser no máximo 1000"}, -1, f.Ed_K},
+        {"2", "300", "300", "1", {"O plano teria 180000 parcelas; o máximo é 100000"}, -1, f.Ed_nr},
+        {"2", "3", "3", "abc", {"Número da parcela inicial inválido"}, -1, f.Ed_Pn},
+        {"2", "3", "3", "", {"Número da parcela inicial inválido"}, -1, f.Ed_Pn},
     };
     int n = 0;
     for (const Case& c : cases) {
         asked.asked.clear();
         const QString file = path(QStringLiteral("lat%1.bdt").arg(++n));
         asked.files = {file};
-        setLattice(c.r, c.s, c.k);
-        Form_LAT().FormActivate();
-        Form_LAT().Bt_OkClick();
-        EXPECT_EQ(said(asked), c.messages) << c.r << " " << c.s << " " << c.k;
+        setLattice(c.r, c.s, c.k, QString::fromLatin1(c.first));
+        f.FormActivate();
+        f.Bt_OkClick();
+        EXPECT_EQ(said(asked), c.messages) << c.r << " " << c.s << " " << c.k << " " << c.first;
         if (c.records < 0) {
             EXPECT_FALSE(QFile::exists(file));
+            EXPECT_EQ(f.focusWidget(), c.focus) << c.r << " " << c.s << " " << c.k << " " << c.first;
         } else {
             EXPECT_EQ(int(recordsOf(file).size()), c.records);
         }
@@ -444,21 +476,33 @@ TEST_F(DesignRoad, LatticeChecks) {
     }
 }
 
-TEST_F(DesignRoad, LatticeOverAFileTheUserKeeps) {
-    const QString file = path(QStringLiteral("lat.bdt"));
+// The save dialog asks before replacing a file; the lattice does not ask a second time.
+TEST_F(DesignRoad, LatticeFileIsConfirmedOnlyByTheSaveDialog) {
+    const QString file = path(QStringLiteral("lat33"));
     QFile existing(file);
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
-    existing.write("kept");
+    existing.write("old");
     existing.close();
     asked.files = {file};
-    asked.answers = {Answer::No};   // do not replace it
     setLattice("2", "3", "3");
     Form_LAT().FormActivate();
     Form_LAT().Bt_OkClick();
-    ASSERT_EQ(said(asked).size(), 1);
-    EXPECT_TRUE(said(asked)[0].contains(QStringLiteral("já existe")));
-    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
-    EXPECT_EQ(existing.readAll(), QByteArray("kept"));
+    EXPECT_TRUE(said(asked).isEmpty());
+    EXPECT_EQ(recordsOf(file).size(), 18u);
+    EXPECT_EQ(GraphForm().CurrentFileName, file);
+}
+
+// A lattice whose file cannot be written generates nothing and leaves the editor's file name.
+TEST_F(DesignRoad, LatticeThatCannotBeSavedGeneratesNothing) {
+    const QString file = path(QStringLiteral("sem/pasta/lat"));
+    asked.files = {file};
+    setLattice("2", "3", "3");
+    Form_LAT().FormActivate();
+    Form_LAT().Bt_OkClick();
+    const QStringList m = said(asked);
+    ASSERT_EQ(m.size(), 1);
+    EXPECT_TRUE(m[0].startsWith(QStringLiteral("Erro ao criar estrutura da tabela: "))) << m[0].toStdString();
+    EXPECT_FALSE(QFile::exists(file));
     EXPECT_FALSE(table1().active());
     EXPECT_TRUE(GraphForm().CurrentFileName.isEmpty());
 }
@@ -473,4 +517,46 @@ TEST_F(DesignRoad, FactorNamedLikeAFixedFieldFailsCreationCleanly) {
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("ensaio.bdt"))));
     EXPECT_FALSE(table1().active());
     EXPECT_TRUE(GraphForm().CurrentFileName.isEmpty());
+}
+
+// A design is computed before any file or table is touched: stopped there, it asks nothing,
+// writes nothing and leaves its dialog open with what was typed.
+TEST_F(DesignRoad, StoppedGenerationTouchesNothing) {
+    quorel::test::ScriptedProgress progress;
+    progress.stopAtCall = 1;
+    quorel::test::ScopedProgress installed(progress);
+    asked.files = {path(QStringLiteral("grande"))};
+
+    // A lattice: the generator reports each replicate.
+    setLattice("2", "5", "5");
+    Form_LAT().FormActivate();
+    Form_LAT().setResult(-1);
+    Form_LAT().Bt_Ok->click();
+    EXPECT_EQ(progress.labels, std::vector<std::string>{"Gerando o plano experimental"});
+    EXPECT_TRUE(asked.asked.empty());
+    EXPECT_EQ(Form_LAT().result(), -1);   // neither accepted nor closed
+
+    // A completely randomised design of 6000 plots, stopped while its plots are generated.
+    progress.calls = 0;
+    asked.answers = {Answer::Yes};
+    Form_Dic().Num_Rep = 2;
+    Form_Dic().Num_FP = 1;
+    Form_Dic().Num_FS = 0;
+    Form_Plan_Exp().Rd_DIC->setChecked(true);
+    TForm_DIC_Var& v = Form_DIC_Var();
+    v.FormActivate();
+    v.Ed_Nome->setText(QStringLiteral("A"));
+    v.Ed_Nivel->setText(QStringLiteral("3000"));
+    v.setResult(-1);
+    v.Bt_Ok->click();
+    EXPECT_EQ(progress.calls, 1);
+    EXPECT_EQ(said(asked), QStringList{QStringLiteral("Esta tudo certo com as definições dos fatores?")});
+    EXPECT_EQ(v.result(), -1);
+    EXPECT_EQ(v.Nome_Fator[1], QStringLiteral("A"));
+
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("grande"))));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("grande.bdt"))));
+    EXPECT_FALSE(table1().active());
+    EXPECT_TRUE(GraphForm().CurrentFileName.isEmpty());
+    EXPECT_EQ(report.text(), "");
 }

@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <map>
-#include <numeric>
-#include <random>
 #include <set>
 
 using namespace quorel;
@@ -154,10 +152,11 @@ TEST(LatticeGenerator, OtherSquaresAndTheirWarnings) {
         const LatticeDesign d = lattice(4, 6, 6);
         const LatticeLayout l = generateLattice(d);
         expectResolvable(d, l.plots);
-        ASSERT_EQ(l.warnings.size(), 2);
+        ASSERT_EQ(l.warnings.size(), 3);
         EXPECT_TRUE(l.warnings[0].contains(QStringLiteral("números não primos-produtos de primos")));
         EXPECT_TRUE(l.warnings[1].contains(QStringLiteral("látice 6x6 é impossível")));
         EXPECT_EQ(l.warnings[1].split('\n').size(), 3);
+        EXPECT_EQ(l.warnings[2], repeatedPairsWarning(36));
         for (const auto& [pair, times] : concurrences(l.plots, 3)) EXPECT_EQ(times, 1);
     }
     // 9 x 9 takes the cyclic squares: replicate 3 has shift 1.
@@ -173,13 +172,16 @@ TEST(LatticeGenerator, OtherSquaresAndTheirWarnings) {
     // 10 x 10 with 5 replicates: the warning on prime powers, then the one on 10 x 10.
     {
         const LatticeLayout l = generateLattice(lattice(5, 10, 10));
-        ASSERT_EQ(l.warnings.size(), 2);
+        ASSERT_EQ(l.warnings.size(), 3);
         EXPECT_TRUE(l.warnings[0].startsWith(QStringLiteral("Aviso: Devido as dificuldades dos Campos de Galois, os\n"
                                                              "algoritmos para obter mais de 3 repetições ortogonais em potências de primo")));
         EXPECT_TRUE(l.warnings[1].contains(QStringLiteral("látice 10x10")));
-        EXPECT_EQ(generateLattice(lattice(4, 10, 10)).warnings.size(), 1);
-        EXPECT_EQ(generateLattice(lattice(5, 8, 8)).warnings.size(), 1);
-        EXPECT_TRUE(generateLattice(lattice(4, 8, 8)).warnings.isEmpty());
+        EXPECT_TRUE(l.warnings[2].startsWith(QStringLiteral("Aviso: ")));
+        // Beyond the generator's own warnings, the one on pairs that meet more than once.
+        EXPECT_EQ(generateLattice(lattice(4, 10, 10)).warnings.size(), 2);
+        EXPECT_EQ(generateLattice(lattice(5, 8, 8)).warnings.size(), 2);
+        EXPECT_EQ(generateLattice(lattice(4, 8, 8)).warnings, QStringList{repeatedPairsWarning(32)});
+        EXPECT_TRUE(generateLattice(lattice(3, 8, 8)).warnings.isEmpty());
     }
 }
 
@@ -200,24 +202,18 @@ TEST(LatticeGenerator, RectangularArrangementsByCyclicShifts) {
     EXPECT_EQ(generateLattice(lattice(2, 2, 3)).plots.count(), 0);
 }
 
-TEST(LatticeRandomisation, TreatmentsFollowTheOrderOfTheirKeys) {
+// The permutation comes from tests/designs/data/design_oracle.py (its own MT19937 and
+// Fisher-Yates): for seed 2718 and v = 16, treatment t becomes label[t].
+TEST(LatticeRandomisation, TreatmentsFollowAFisherYatesPermutation) {
     const LatticeDesign d = lattice(2, 4, 4);
     LatticeLayout l = generateLattice(d);
     const PlotRecords before = l.plots;
     Random rng;
     rng.seed(2718);
     Casualiza_Tratamentos(l.plots, 16, rng);
-
-    // The same keys straight from an MT19937; treatment t becomes the number of the t-th smallest.
-    std::mt19937 g(2718);
-    std::vector<long double> key(17);
-    for (int i = 1; i <= 16; ++i) key[std::size_t(i)] = static_cast<long double>(g()) / 4294967296.0L;
-    std::vector<int> order(16);
-    std::iota(order.begin(), order.end(), 1);
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return key[std::size_t(a)] < key[std::size_t(b)]; });
-    ASSERT_EQ(std::set<long double>(key.begin() + 1, key.end()).size(), 16u);
+    const int label[] = {0, 7, 10, 12, 3, 15, 13, 1, 5, 9, 4, 11, 14, 8, 16, 6, 2};
     for (long long pos = 1; pos <= l.plots.count(); ++pos) {
-        EXPECT_EQ(l.plots.at(pos)[3], double(order[std::size_t(before.at(pos)[3]) - 1])) << pos;
+        EXPECT_EQ(l.plots.at(pos)[3], double(label[int(before.at(pos)[3])])) << pos;
         EXPECT_EQ(l.plots.at(pos)[1], before.at(pos)[1]);
         EXPECT_EQ(l.plots.at(pos)[2], before.at(pos)[2]);
     }
@@ -227,23 +223,66 @@ TEST(LatticeRandomisation, TreatmentsFollowTheOrderOfTheirKeys) {
     for (const auto& [t, n] : times) EXPECT_EQ(n, 2) << t;
 }
 
-TEST(LatticeRandomisation, QuicksortOrdersKeysWithTies) {
-    Matrizes keys(9, 2);
-    const long double k[] = {0, 0.5L, 0.25L, 0.5L, 0.75L, 0.0L, 0.25L, 0.9L, 0.1L};
-    for (int i = 1; i <= 8; ++i) {
-        keys.M[std::size_t(i)][0] = k[i];
-        keys.M[std::size_t(i)][1] = i;
+// Every relabelling of four treatments is equally likely: over 24000 seeds each of the 24 is
+// seen about 1000 times (bound: R qchisq(1 - 1e-6, 23) = 70.55).
+TEST(LatticeRandomisation, EveryRelabellingOfFourTreatmentsIsEquallyLikely) {
+    const LatticeLayout l = generateLattice(lattice(2, 2, 2));
+    constexpr int kTrials = 24000;
+    std::map<std::vector<int>, int> counts;
+    for (int seed = 1; seed <= kTrials; ++seed) {
+        PlotRecords p = l.plots;
+        Random rng;
+        rng.seed(static_cast<std::uint32_t>(seed));
+        Casualiza_Tratamentos(p, 4, rng);
+        // Replicate 1 lists treatments 1 to 4 in order: what each became.
+        ++counts[{int(p.at(1)[3]), int(p.at(2)[3]), int(p.at(3)[3]), int(p.at(4)[3])}];
     }
-    Ordena_Chaves(keys, 1, 8);
-    std::multiset<int> carried;
-    for (int i = 1; i <= 8; ++i) {
-        if (i > 1) {
-            EXPECT_LE(keys.M[std::size_t(i - 1)][0], keys.M[std::size_t(i)][0]);
+    EXPECT_EQ(counts.size(), 24u);
+    double x2 = 0;
+    for (const auto& [order, n] : counts) x2 += (n - kTrials / 24.0) * (n - kTrials / 24.0) / (kTrials / 24.0);
+    EXPECT_LT(x2, 70.55);
+}
+
+// Pairs of treatments meeting in more than one block: counts from
+// tests/designs/data/design_oracle.py, which builds the plans on its own.
+TEST(LatticeConcurrence, PairsMeetingMoreThanOnceAreCountedAndWarnedAbout) {
+    struct Case {
+        int r, s, k;
+        long long pairs;
+    };
+    const Case cases[] = {
+        {4, 8, 8, 32},  {4, 12, 12, 72}, {4, 6, 6, 36}, {4, 10, 10, 50}, {6, 9, 9, 162}, {5, 3, 3, 9},
+        {7, 5, 5, 50},  {4, 2, 2, 2},    {3, 4, 3, 4},  {5, 4, 4, 0},    {3, 9, 9, 0},   {4, 5, 3, 0},
+        {3, 3, 2, 0},
+    };
+    for (const Case& c : cases) {
+        const LatticeDesign d = lattice(c.r, c.s, c.k);
+        const LatticeLayout l = generateLattice(d);
+        EXPECT_EQ(pairsMeetingMoreThanOnce(l.plots, d.Num_Trat(), c.k), c.pairs) << c.r << " " << c.s << " " << c.k;
+        EXPECT_EQ(l.warnings.contains(repeatedPairsWarning(c.pairs)), c.pairs > 0) << c.r << " " << c.s << " " << c.k;
+        // The count is the same after the treatments are relabelled at random.
+        PlotRecords shuffled = l.plots;
+        Random rng;
+        rng.seed(static_cast<std::uint32_t>(c.r * 1000 + c.k));
+        Casualiza_Tratamentos(shuffled, d.Num_Trat(), rng);
+        EXPECT_EQ(pairsMeetingMoreThanOnce(shuffled, d.Num_Trat(), c.k), c.pairs);
+    }
+    EXPECT_EQ(repeatedPairsWarning(32),
+              QStringLiteral("Aviso: 32 pares de tratamentos se encontram em mais de um bloco.\n"
+                             "Num látice nenhum par de tratamentos se encontra mais de uma vez: este plano não é um\n"
+                             "látice, e analisá-lo como látice estaria errado."));
+    EXPECT_TRUE(repeatedPairsWarning(1).startsWith(QStringLiteral("Aviso: 1 par de tratamentos se encontra em mais")));
+}
+
+TEST(LatticeConcurrence, PrimeSquaresOfAtMostKPlusOneReplicatesNeverWarn) {
+    for (int k : {2, 3, 5, 7, 11, 13, 17, 19, 23})
+        for (int r = 1; r <= k + 1; ++r) {
+            const LatticeLayout l = generateLattice(lattice(r, k, k));
+            EXPECT_TRUE(l.warnings.isEmpty()) << "k " << k << " r " << r;
+            EXPECT_EQ(pairsMeetingMoreThanOnce(l.plots, static_cast<long long>(k) * k, k), 0);
         }
-        EXPECT_EQ(keys.M[std::size_t(i)][0], k[int(keys.M[std::size_t(i)][1])]);
-        carried.insert(int(keys.M[std::size_t(i)][1]));
-    }
-    EXPECT_EQ(carried, (std::multiset<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+    // One replicate more repeats the third: every pair of its blocks meets twice.
+    EXPECT_EQ(pairsMeetingMoreThanOnce(generateLattice(lattice(7, 5, 5)).plots, 25, 5), 50);
 }
 
 TEST(LatticeFieldBook, PagesAndRowsByteForByte) {

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <map>
-#include <random>
 #include <set>
 
 using namespace quorel;
@@ -39,16 +38,23 @@ std::multiset<std::vector<double>> allCodes(const PlotRecords& p) {
     return out;
 }
 
-// Draws of the generator as the randomisations define them, straight from an MT19937.
-struct Draws {
-    std::mt19937 g;
-    explicit Draws(std::uint32_t seed) : g(seed) {}
-    long long below32(long long n) { return static_cast<long long>((std::uint64_t(g()) * std::uint64_t(n)) >> 32); }
-    long long below64(long long n) {
-        const std::uint64_t hi = g(), lo = g();
-        return static_cast<long long>((static_cast<unsigned __int128>((hi << 32) | lo) * std::uint64_t(n)) >> 64);
-    }
-};
+// The systematic plot number each position holds after a randomisation (the randomisations
+// move whole records and leave the numbering to numberPlots).
+std::vector<int> carried(const PlotRecords& p) {
+    std::vector<int> out;
+    for (long long k = 1; k <= p.count(); ++k) out.push_back(int(p.at(k)[0]));
+    return out;
+}
+
+// Chi-square statistic of the counts of the 24 orders of four units against equal frequencies,
+// with the number of orders seen.
+std::pair<double, std::size_t> chiSquareOfOrders(const std::map<std::vector<int>, int>& counts, int trials) {
+    const double expected = trials / 24.0;
+    double x2 = 0;
+    for (const auto& [order, n] : counts) x2 += (n - expected) * (n - expected) / expected;
+    x2 += double(24 - counts.size()) * expected;   // orders never seen
+    return {x2, counts.size()};
+}
 
 } // namespace
 
@@ -150,51 +156,74 @@ TEST(RandomisedDesignRandomisation, WholePlotsStayTogether) {
     }
 }
 
-TEST(RandomisedDesignRandomisation, SeededSwapsAreThoseOfTheDraws) {
-    // Without subplots: DIC swaps position c with Random(N) + 1 for c = 1 to N − 1; DBC swaps
-    // within each block with (b − 1)·T + Random(T) + 1.
-    {
-        const RandomisedDesign d = design(true, 2, 1, {4});
-        PlotRecords p = Gera_Parcelas(d);
+// Expected layouts from tests/designs/data/design_oracle.py: its own MT19937, the draws
+// Random(n) = (u32·n) >> 32 and Random64(n) from two outputs, and the Fisher-Yates shuffle.
+TEST(RandomisedDesignRandomisation, SeededLayoutsAreThoseOfTheFisherYatesDraws) {
+    struct Case {
+        const char* what;
+        RandomisedDesign d;
+        std::uint32_t seed;
+        std::vector<int> carried;
+    };
+    const Case cases[] = {
+        {"DIC", design(true, 2, 1, {4}), 11, {2, 1, 3, 7, 6, 5, 8, 4}},
+        {"DBC", design(false, 2, 1, {3}), 5, {1, 2, 3, 6, 4, 5}},
+        {"DIC with subplots", design(true, 2, 1, {2, 3}), 31, {9, 8, 7, 6, 5, 4, 1, 3, 2, 11, 10, 12}},
+        {"DBC with subplots", design(false, 2, 1, {3, 2}), 8, {5, 6, 4, 3, 2, 1, 12, 11, 7, 8, 10, 9}},
+    };
+    for (const Case& c : cases) {
+        const PlotRecords systematic = Gera_Parcelas(c.d);
+        PlotRecords p = systematic;
         Random rng;
-        rng.seed(11);
-        Casualiza_DIC(p, d, rng);
-        std::vector<int> order{1, 2, 3, 4, 5, 6, 7, 8};
-        Draws g(11);
-        for (int c = 1; c <= 7; ++c) std::swap(order[c - 1], order[std::size_t(g.below32(8))]);
-        for (int k = 1; k <= 8; ++k) EXPECT_EQ(p.at(k)[2], double((order[k - 1] - 1) % 4 + 1)) << k;
-        for (int k = 1; k <= 8; ++k) EXPECT_EQ(p.at(k)[1], double((order[k - 1] - 1) / 4 + 1)) << k;
+        rng.seed(c.seed);
+        if (c.d.dic)
+            Casualiza_DIC(p, c.d, rng);
+        else
+            Casualiza_DBC(p, c.d, rng);
+        EXPECT_EQ(carried(p), c.carried) << c.what;
+        // Whole records move: each position holds the codes of the systematic record it carries.
+        for (long long k = 1; k <= p.count(); ++k) EXPECT_EQ(codes(p, k), codes(systematic, p.at(k)[0])) << c.what << " " << k;
     }
-    {
-        const RandomisedDesign d = design(false, 2, 1, {3});
-        PlotRecords p = Gera_Parcelas(d);
-        Random rng;
-        rng.seed(5);
-        Casualiza_DBC(p, d, rng);
-        std::vector<int> order{1, 2, 3, 4, 5, 6};
-        Draws g(5);
-        for (int b = 0; b < 2; ++b)
-            for (int i = 0; i < 3; ++i) std::swap(order[std::size_t(b * 3 + i)], order[std::size_t(b * 3 + g.below32(3))]);
-        for (int k = 1; k <= 6; ++k) EXPECT_EQ(p.at(k)[0], double(order[k - 1])) << k;
-    }
-    // With subplots: the subplot pass draws b + Random64(S − s + 1); then each whole plot of the
-    // DIC draws k = Random(P) and j = Random(R) and exchanges with whole plot j·P + k.
-    {
-        const RandomisedDesign d = design(true, 2, 1, {2, 3});   // P = 2, S = 3, T = 6
-        PlotRecords p = Gera_Parcelas(d);
-        Random rng;
-        rng.seed(31);
-        Casualiza_DIC(p, d, rng);
-        std::vector<int> order(12);
-        for (int i = 0; i < 12; ++i) order[std::size_t(i)] = i + 1;
-        Draws g(31);
-        for (int w = 0; w < 4; ++w)
-            for (int s = 0; s < 3; ++s) std::swap(order[std::size_t(w * 3 + s)], order[std::size_t(w * 3 + s + g.below64(3 - s))]);
-        for (int w = 0; w < 4; ++w) {
-            const long long k = g.below32(2), j = g.below32(2);
-            for (int s = 0; s < 3; ++s) std::swap(order[std::size_t(w * 3 + s)], order[std::size_t((j * 2 + k) * 3 + s)]);
+}
+
+// Every order of four units is equally likely: over 24000 seeds each of the 24 orders is seen
+// about 1000 times. The bound is the chi-square quantile of 23 degrees of freedom at 1 - 1e-6
+// (R: qchisq(1 - 1e-6, 23) = 70.55); the draws over the whole range gave orders from 1.6 % to
+// 7.8 %, a statistic in the thousands.
+TEST(RandomisedDesignRandomisation, EveryOrderOfFourUnitsIsEquallyLikely) {
+    constexpr int kTrials = 24000;
+    struct Case {
+        const char* what;
+        RandomisedDesign d;
+        long long first, size;   // the four units: their first position and their size
+    };
+    const Case cases[] = {
+        {"DIC, four plots", design(true, 1, 1, {4}), 1, 1},
+        {"DIC, four plots in two repetitions", design(true, 2, 1, {2}), 1, 1},
+        {"DBC, the first block of four", design(false, 2, 1, {4}), 1, 1},
+        {"DBC, the second block of four", design(false, 2, 1, {4}), 5, 1},
+        {"DIC, four whole plots of three subplots", design(true, 2, 1, {2, 3}), 1, 3},
+        {"DBC, four whole plots of two subplots in a block", design(false, 1, 1, {4, 2}), 1, 2},
+    };
+    for (const Case& c : cases) {
+        const PlotRecords systematic = Gera_Parcelas(c.d);
+        std::map<std::vector<int>, int> counts;
+        for (int seed = 1; seed <= kTrials; ++seed) {
+            PlotRecords p = systematic;
+            Random rng;
+            rng.seed(static_cast<std::uint32_t>(seed));
+            if (c.d.dic)
+                Casualiza_DIC(p, c.d, rng);
+            else
+                Casualiza_DBC(p, c.d, rng);
+            std::vector<int> order;
+            for (long long u = 0; u < 4; ++u)
+                order.push_back(int((p.at(c.first + u * c.size)[0] - double(c.first)) / double(c.size)));
+            ++counts[order];
         }
-        for (int k = 1; k <= 12; ++k) EXPECT_EQ(p.at(k)[0], double(order[std::size_t(k - 1)])) << k;
+        const auto [x2, seen] = chiSquareOfOrders(counts, kTrials);
+        EXPECT_EQ(seen, 24u) << c.what;
+        EXPECT_LT(x2, 70.55) << c.what;
     }
 }
 
