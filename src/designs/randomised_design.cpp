@@ -16,6 +16,11 @@ namespace quorel::designs {
 
 const char* const kRule = "--------------------------------------------------------------------------------";
 
+namespace {
+// Records (or units) between two reports of progress.
+constexpr long long kProgressEvery = 4096;
+} // namespace
+
 long long RandomisedDesign::plotCombinations() const {
     long long p = 1;
     for (int i = 0; i < Num_FP && i < static_cast<int>(Niveis_Fator.size()); ++i) p *= Niveis_Fator[i];
@@ -49,7 +54,7 @@ PlotRecords Gera_Parcelas(const RandomisedDesign& d) {
     std::vector<int> c(static_cast<std::size_t>(F) + 1, 1);
     ProgressScope progress("Gerando as parcelas", N);
     for (long long k = 1; k <= N; ++k) {
-        if (k % 4096 == 0) progress.step(k);
+        if (k % kProgressEvery == 0) progress.step(k);
         double* rec = plots.at(k);
         rec[0] = static_cast<double>(k);
         for (int j = 0; j <= F; ++j) rec[j + 1] = c[static_cast<std::size_t>(j)];
@@ -66,12 +71,10 @@ PlotRecords Gera_Parcelas(const RandomisedDesign& d) {
 
 namespace {
 
-// Records between progress reports of the randomisations.
-constexpr long long kProgressEvery = 4096;
-
 // Gives each whole plot a uniform random order of its S subplot records.
 void shuffleSubplots(PlotRecords& plots, const RandomisedDesign& d, Random& rng, ProgressScope& progress) {
     const long long P = d.plotCombinations(), S = d.subplotCombinations(), T = P * S;
+    long long done = 0;
     for (long long r = 1; r <= d.Num_Rep; ++r)
         for (long long p = 1; p <= P; ++p) {
             for (long long s = 1; s <= S; ++s) {
@@ -79,54 +82,47 @@ void shuffleSubplots(PlotRecords& plots, const RandomisedDesign& d, Random& rng,
                 const long long t = b + static_cast<long long>(rng.below64(static_cast<std::uint64_t>(S - s + 1)));
                 plots.swap(b, t);
             }
-            if (p % kProgressEvery == 0) progress.step(-1);
+            if ((done += S) % kProgressEvery < S) progress.step(done);
         }
 }
 
-// Exchanges the size records of unit a with those of unit b (units from 0, counted from position
-// start).
-void swapUnits(PlotRecords& plots, long long start, long long size, long long a, long long b) {
-    if (a == b) return;
-    for (long long i = 0; i < size; ++i) plots.swap(start + a * size + i, start + b * size + i);
+// A uniformly random order of count units of size consecutive records from position start (the
+// Fisher-Yates shuffle): for unit c = 0 .. count - 2, t = c + Random(count - c) and units c and t
+// exchange their records, which keep their order within the unit.
+void shuffleUnits(PlotRecords& plots, long long start, long long count, long long size, Random& rng,
+                  ProgressScope& progress) {
+    for (long long c = 0; c + 1 < count; ++c) {
+        const long long t = c + static_cast<long long>(rng.below(static_cast<std::uint32_t>(count - c)));
+        if (t != c)
+            for (long long i = 0; i < size; ++i) plots.swap(start + c * size + i, start + t * size + i);
+        if ((c + 1) % kProgressEvery == 0) progress.step(start + c * size);
+    }
 }
 
 } // namespace
 
-void shuffleUnits(PlotRecords& plots, long long start, long long count, long long size, Random& rng) {
-    ProgressScope progress("Casualizando as parcelas", count);
-    for (long long c = 0; c + 1 < count; ++c) {
-        const long long t = c + static_cast<long long>(rng.below(static_cast<std::uint32_t>(count - c)));
-        swapUnits(plots, start, size, c, t);
-        if ((c + 1) % kProgressEvery == 0) progress.step(c + 1);
-    }
-}
-
 void Casualiza_DIC(PlotRecords& plots, const RandomisedDesign& d, Random& rng) {
+    ProgressScope progress("Casualizando as parcelas", plots.count());
     if (d.Num_FS == 0) {
-        shuffleUnits(plots, 1, plots.count(), 1, rng);
+        shuffleUnits(plots, 1, plots.count(), 1, rng, progress);
         return;
     }
-    {
-        ProgressScope progress("Casualizando as subparcelas", 0);
-        shuffleSubplots(plots, d, rng, progress);
-    }
+    shuffleSubplots(plots, d, rng, progress);
     // Whole plots over the whole experiment, each keeping its subplots in order.
-    shuffleUnits(plots, 1, d.Num_Rep * d.plotCombinations(), d.subplotCombinations(), rng);
+    shuffleUnits(plots, 1, d.Num_Rep * d.plotCombinations(), d.subplotCombinations(), rng, progress);
 }
 
 void Casualiza_DBC(PlotRecords& plots, const RandomisedDesign& d, Random& rng) {
+    ProgressScope progress("Casualizando as parcelas", plots.count());
     const long long T = d.combinations();
     if (d.Num_FS == 0) {
-        for (long long b = 1; b <= d.Num_Rep; ++b) shuffleUnits(plots, (b - 1) * T + 1, T, 1, rng);
+        for (long long b = 1; b <= d.Num_Rep; ++b) shuffleUnits(plots, (b - 1) * T + 1, T, 1, rng, progress);
         return;
     }
-    {
-        ProgressScope progress("Casualizando as subparcelas", 0);
-        shuffleSubplots(plots, d, rng, progress);
-    }
+    shuffleSubplots(plots, d, rng, progress);
     // Whole plots within each block.
     for (long long b = 1; b <= d.Num_Rep; ++b)
-        shuffleUnits(plots, (b - 1) * T + 1, d.plotCombinations(), d.subplotCombinations(), rng);
+        shuffleUnits(plots, (b - 1) * T + 1, d.plotCombinations(), d.subplotCombinations(), rng, progress);
 }
 
 void numberPlots(PlotRecords& plots, int first) {

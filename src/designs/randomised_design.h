@@ -67,14 +67,12 @@ private:
 // combination p and subplot combination s, counted with the last factor fastest; plot numbers
 // 1 to N.
 PlotRecords Gera_Parcelas(const RandomisedDesign& d);
-// A uniformly random order of count units of size consecutive records from position start (the
-// Fisher-Yates shuffle): for unit c = 0 .. count - 2, t = c + Random(count - c) and units c and t
-// exchange their records, which keep their order within the unit.
-void shuffleUnits(PlotRecords& plots, long long start, long long count, long long size, Random& rng);
-// Randomisations of the systematic layout, drawn from rng, every order equally likely. Without
-// subplots: the plots over the whole experiment (DIC) or within each block (DBC). With subplots:
-// first the subplots within every whole plot (t = b + Random64(S - s + 1)), then the whole plots
-// over the experiment (DIC) or within each block (DBC), each keeping its subplots together.
+// Randomisations of the systematic layout, drawn from rng, every order equally likely (the
+// Fisher-Yates shuffle: unit c of m takes the place of c + Random(m - c + 1), c = 1 .. m - 1).
+// Without subplots: the plots over the whole experiment (DIC) or within each block (DBC). With
+// subplots: first the subplots within every whole plot (t = b + Random64(S - s + 1)), then the
+// whole plots over the experiment (DIC) or within each block (DBC), each keeping its subplots
+// together and in order.
 void Casualiza_DIC(PlotRecords& plots, const RandomisedDesign& d, Random& rng);
 void Casualiza_DBC(PlotRecords& plots, const RandomisedDesign& d, Random& rng);
 // Numbers the plots consecutively from first in table order.
