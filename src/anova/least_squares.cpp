@@ -411,6 +411,8 @@ void Ajusta_Minimos_Quadrados(AnovaRun& run) {
     const int L = static_cast<int>(run.termos.size()) + 1;
     for (int i = 1; i < L; ++i) run.glNominal[static_cast<std::size_t>(i)] = st.Q_Anava[static_cast<std::size_t>(i)].GL;
     if (Balanceado_Estrutural(*cel, run.termos)) return;
+    // A single main effect: the sum of squares among its groups is its least-squares reduction.
+    if (run.termos.size() == 1 && run.termos[0].cruzados.size() == 1 && run.termos[0].aninhadores.empty()) return;
 
     std::int64_t parametros = 1;
     for (const TermoMQ& t : run.termos) parametros += Colunas_Termo(*cel, t);
