@@ -5,6 +5,7 @@
 #include "anova/sums_of_squares.h"
 #include "anova/table_store.h"
 #include "numerics/chi2_f.h"
+#include "numerics/progress.h"
 #include "numerics/report_format.h"
 #include "numerics/report_sink.h"
 #include "shell/prompts.h"
@@ -53,6 +54,8 @@ const std::string& lineOf(const AnovaState& st, int i) { return st.lines.at(stat
 void messageOnFailure(AnovaRun& run, const std::function<void()>& step) {
     try {
         step();
+    } catch (const OperationCancelled&) {
+        throw;   // the user stopped the analysis: nothing more is run
     } catch (const std::exception&) {
         run.msg.showMessage(QString::fromUtf8("Arquivo com prováveis campos em branco!"));
     }

@@ -5,6 +5,7 @@
 #include "anova/level_regression.h"
 #include "anova/means_tests.h"
 #include "anova/sums_of_squares.h"
+#include "numerics/progress.h"
 #include "numerics/report_sink.h"
 #include "shell/prompts.h"
 
@@ -42,6 +43,8 @@ void Executa_Opcoes(AnovaRun& run, int v, int t, int i) {
                     Contrastes_Medias_FV(run, v, i, k);
                 else
                     Medias_FV(run, v, t, i, k);
+            } catch (const OperationCancelled&) {
+                throw;
             } catch (const std::exception&) {
                 run.msg.showMessage(QString::fromUtf8("Algum problema foi detectado com os seus dados!\n"
                                                       "Isso pode causar erros (somas de quadrados negativas), na ANAVA!"));

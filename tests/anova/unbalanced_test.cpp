@@ -12,12 +12,14 @@
 #include "anova_fixture.h"
 #include "anova_goldens.h"
 #include "golden_report.h"
+#include "support/scripted_progress.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <ostream>
 
 using namespace quorel;
 using namespace quorel::anova;
@@ -142,6 +144,8 @@ struct ValueCase {
     std::vector<double> cv;
     bool unbalanced;
 };
+
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.fixture->name; }
 
 class ValuesAgainstR : public ::testing::TestWithParam<ValueCase> {};
 
@@ -283,6 +287,8 @@ struct GoldenCase {
     const Fixture* fixture;
     std::string golden;
 };
+
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.fixture->name; }
 
 class TablesAgainstR : public ::testing::TestWithParam<GoldenCase> {};
 
@@ -517,6 +523,35 @@ TEST(Unbalanced, TooManyParametersAreRefused) {
     ASSERT_EQ(fx.msg.asked.size(), 1u);
     EXPECT_EQ(fx.msg.asked[0].text.toStdString(), "Os dados são desbalanceados e o modelo tem mais de 3000 parâmetros:\n"
                                                   "a análise por quadrados mínimos não foi feita.");
+}
+
+// A large unbalanced fit shows its progress and stops when asked: in the table, nothing is written;
+// in a breakdown, the table stays and nothing follows, and no failure message is shown.
+TEST(Unbalanced, LargeFitsReportProgressAndCanBeStopped) {
+    Rows rows;
+    for (int t = 1; t <= 210; ++t)
+        for (int b = 1; b <= 2; ++b)
+            for (int r = 1; r <= 2; ++r) rows.push_back({double(t), double(b), double((t * 7) % 13 + b) + 0.1 * r + 0.01 * (t % 3)});
+    rows.pop_back();
+    for (int stop : {10, 419 + 10}) {
+        AnovaFixture fx;
+        fillTable(fx.table, numbers({"trat", "bloco", "y"}), rows);
+        setModel(fx.st, {"trat", "bloco", "trat*bloco"});
+        setResponses(fx.st, {{"y", {}}});
+        fx.st.Opcao_FV[3][0] = 1;
+        fx.st.Opcao_FV[3][1] = TestTukey;
+        fx.st.Fator_Desdob[3][1] = 1;
+        quorel::test::ScriptedProgress progress;
+        progress.stopAtCall = stop;
+        quorel::test::ScopedProgress scoped(progress);
+        EXPECT_THROW(fx.run(), OperationCancelled);
+        ASSERT_FALSE(progress.labels.empty());
+        EXPECT_EQ(progress.labels[0], "Calculando somas de quadrados (dados desbalanceados)");
+        const std::string report = fx.out.text();
+        EXPECT_EQ(report.find("TABELA DE ANÁLISE") != std::string::npos, stop > 419) << stop;
+        EXPECT_EQ(report.find("desdobramento"), std::string::npos);
+        EXPECT_TRUE(fx.msg.asked.empty());
+    }
 }
 
 } // namespace
