@@ -1,7 +1,8 @@
-// The analysis-of-variance engine on a large table: a balanced 4 x 5 x 5 factorial with
-// 1,000,000 rows and the full model A, B, C, A*B, A*C, B*C, A*B*C. Target: the whole table
-// (copy of the columns, sums of squares, report) under 0.5 s on one core, with the engine's
-// peak memory under 3 times the size of the four columns it reads.
+// The analysis-of-variance engine on a large table: a 4 x 5 x 5 factorial with 1,000,000 rows and
+// the full model A, B, C, A*B, A*C, B*C, A*B*C. Balanced: the whole table (copy of the columns,
+// sums of squares, report) under 0.5 s on one core, with the engine's peak memory under 3 times
+// the size of the four columns it reads. Unbalanced (random cell counts, sequential least squares
+// on the cells): within 2 times the balanced time.
 #include "anova/anova_state.h"
 #include "anova/anova_table.h"
 #include "numerics/report_sink.h"
@@ -47,58 +48,85 @@ using namespace quorel;
 
 constexpr int kRows = 1'000'000;
 
+// Balanced: every cell of the 4 x 5 x 5 factorial 10,000 times. Unbalanced: each row falls in a
+// cell drawn with weights 1 to 7, so the counts differ from cell to cell.
+DataTable* makeTable(bool balanced) {
+    auto* table = new DataTable;
+    std::vector<FieldDef> defs;
+    for (const char* name : {"A", "B", "C", "y"}) {
+        FieldDef d;
+        d.name = d.label = QString::fromLatin1(name);
+        d.kind = KindNumber;
+        defs.push_back(d);
+    }
+    std::mt19937 gen(12345);
+    std::normal_distribution<double> noise(0.0, 4.0);
+    std::vector<double> weights(100);
+    for (int c = 0; c < 100; ++c) weights[static_cast<std::size_t>(c)] = 1 + (c * 37) % 7;
+    std::discrete_distribution<int> cell(weights.begin(), weights.end());
+    std::vector<DataTable::LoadedRow> rows(kRows);
+    for (int r = 0; r < kRows; ++r) {
+        const int k = balanced ? r % 100 : cell(gen);
+        const int a = k % 4 + 1, b = (k / 4) % 5 + 1, c = (k / 20) % 5 + 1;
+        const double y = 100 + 2.0 * a + 1.5 * b - c + 0.3 * a * b + std::round(noise(gen) * 10) / 10;
+        rows[static_cast<std::size_t>(r)].values = {double(a), double(b), double(c), y};
+    }
+    table->load(defs, std::move(rows), {}, 1);
+    return table;
+}
+
 DataTable& bigTable() {
-    static DataTable* t = [] {
-        auto* table = new DataTable;
-        std::vector<FieldDef> defs;
-        for (const char* name : {"A", "B", "C", "y"}) {
-            FieldDef d;
-            d.name = d.label = QString::fromLatin1(name);
-            d.kind = KindNumber;
-            defs.push_back(d);
-        }
-        std::mt19937 gen(12345);
-        std::normal_distribution<double> noise(0.0, 4.0);
-        std::vector<DataTable::LoadedRow> rows(kRows);
-        for (int r = 0; r < kRows; ++r) {
-            const int a = r % 4 + 1, b = (r / 4) % 5 + 1, c = (r / 20) % 5 + 1;
-            const double y = 100 + 2.0 * a + 1.5 * b - c + 0.3 * a * b + std::round(noise(gen) * 10) / 10;
-            rows[static_cast<std::size_t>(r)].values = {double(a), double(b), double(c), y};
-        }
-        table->load(defs, std::move(rows), {}, 1);
-        return table;
-    }();
+    static DataTable* t = makeTable(true);
     return *t;
 }
 
-void BM_FullFactorialMillionRows(benchmark::State& state) {
-    DataTable& table = bigTable();
+DataTable& unbalancedTable() {
+    static DataTable* t = makeTable(false);
+    return *t;
+}
+
+anova::AnovaState fullModel() {
+    anova::AnovaState st;
+    st.lines = {"A", "B", "C", "A*B", "A*C", "B*C", "A*B*C", "Fim"};
+    st.Num_FV = 8;
+    st.Num_Erros = 1;
+    const std::uint8_t kinds[] = {0, 1, 1, 1, 2, 2, 2, 2, 4};
+    for (int i = 1; i <= 8; ++i) st.Tipo_FV[static_cast<std::size_t>(i)] = kinds[i];
+    st.responses = {"y"};
+    st.Num_Var = 1;
+    return st;
+}
+
+void fullFactorial(benchmark::State& state, DataTable& table, const char* note) {
     bench::SilentPrompts prompts;
     long long peak = 0;
     std::size_t reportBytes = 0;
+    bool noted = false;
     for (auto _ : state) {
-        anova::AnovaState st;
-        st.lines = {"A", "B", "C", "A*B", "A*C", "B*C", "A*B*C", "Fim"};
-        st.Num_FV = 8;
-        st.Num_Erros = 1;
-        const std::uint8_t kinds[] = {0, 1, 1, 1, 2, 2, 2, 2, 4};
-        for (int i = 1; i <= 8; ++i) st.Tipo_FV[static_cast<std::size_t>(i)] = kinds[i];
-        st.responses = {"y"};
-        st.Num_Var = 1;
+        anova::AnovaState st = fullModel();
         StringReportSink out;
         const long long before = g_heapNow.load();
         g_heapPeak = before;
         anova::Executa_Anava(st, table, out, prompts);
         peak = g_heapPeak.load() - before;
         reportBytes = out.text().size();
+        noted = out.text().find(note) != std::string::npos;
         benchmark::DoNotOptimize(reportBytes);
     }
+    if (!noted) state.SkipWithError("the report is not the expected one");
     const double columnBytes = 4.0 * kRows * sizeof(double);
     state.counters["engine_peak_MB"] = static_cast<double>(peak) / 1e6;
     state.counters["columns_MB"] = columnBytes / 1e6;
     state.counters["peak_over_columns"] = static_cast<double>(peak) / columnBytes;
 }
+
+void BM_FullFactorialMillionRows(benchmark::State& state) { fullFactorial(state, bigTable(), "A*B*C"); }
 BENCHMARK(BM_FullFactorialMillionRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_FullFactorialMillionRowsUnbalanced(benchmark::State& state) {
+    fullFactorial(state, unbalancedTable(), "Dados desbalanceados");
+}
+BENCHMARK(BM_FullFactorialMillionRowsUnbalanced)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The line A*B*C of the same table broken down by A within each of the 25 combinations of B and C,
 // with Tukey and Scott-Knott. Target: the whole run under 1 s on one core.

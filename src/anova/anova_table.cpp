@@ -5,12 +5,16 @@
 #include "anova/sums_of_squares.h"
 #include "anova/table_store.h"
 #include "numerics/chi2_f.h"
+#include "numerics/progress.h"
 #include "numerics/report_format.h"
 #include "numerics/report_sink.h"
 #include "shell/prompts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
+#include <map>
 
 namespace quorel::anova {
 
@@ -50,23 +54,162 @@ const std::string& lineOf(const AnovaState& st, int i) { return st.lines.at(stat
 void messageOnFailure(AnovaRun& run, const std::function<void()>& step) {
     try {
         step();
+    } catch (const OperationCancelled&) {
+        throw;   // the user stopped the analysis: nothing more is run
     } catch (const std::exception&) {
         run.msg.showMessage(QString::fromUtf8("Arquivo com prováveis campos em branco!"));
     }
 }
 
+// Name of error stratum s as the table prints it.
+std::string nomeErro(int numErros, int s) { return numErros < 2 ? std::string("erro") : "erro " + std::to_string(s); }
+
+// A level as the report names it: a text as it is, a number in the general format.
+std::string nomeNivel(const TableStore& tab, int campo, std::uint32_t nivel) {
+    const Var_arq_ord c = tab.level(campo, nivel);
+    return c.tipo == CellText ? cutUtf8(c.texto, kMaxCellText) : fmtGeneral(c.valor);
+}
+
+// Why line i, with no degrees of freedom, cannot be tested.
+std::string semGraus(const AnovaRun& run, int i) {
+    if (run.celulas && static_cast<std::size_t>(i - 1) < run.termos.size()) {
+        for (int f : run.termos[static_cast<std::size_t>(i - 1)].cruzados)
+            if (run.celulas->niveis[static_cast<std::size_t>(f)] == 1)
+                return "o fator " + run.tab.fieldName(run.celulas->fatores[static_cast<std::size_t>(f)]) + " tem um só nível";
+    }
+    if (run.desbalanceado && static_cast<std::size_t>(i) < run.glNominal.size() && run.glNominal[static_cast<std::size_t>(i)] > 0)
+        return "a FV está confundida com as FV anteriores";
+    return "a FV não tem graus de liberdade";
+}
+
+// The level combinations of line i's factors, from the cells.
+std::vector<GrupoQuadro> gruposDaLinha(const AnovaRun& run, int i) {
+    std::vector<GrupoQuadro> grupos;
+    if (!run.celulas) return grupos;
+    const Celulas& cel = *run.celulas;
+    std::vector<int> pos;
+    for (const std::string& nome : Nomes_Termo(lineOf(run.st, i))) {
+        const int p = cel.posicao(run.tab.fieldIndex(nome));
+        if (p >= 0) pos.push_back(p);
+    }
+    std::map<std::vector<std::uint32_t>, std::pair<long double, long double>> soma;
+    for (std::size_t c = 0; c < cel.size(); ++c) {
+        std::vector<std::uint32_t> chave;
+        for (int p : pos) chave.push_back(cel.nivelDe(c, static_cast<std::size_t>(p)));
+        auto& [n, T] = soma[chave];
+        n += cel.n[c];
+        T += cel.T[c];
+    }
+    for (const auto& [chave, nt] : soma) {
+        GrupoQuadro g;
+        for (std::size_t j = 0; j < pos.size(); ++j)
+            g.niveis.push_back(nomeNivel(run.tab, cel.fatores[static_cast<std::size_t>(pos[j])], chave[j]));
+        g.n = nt.first;
+        g.media = nt.second / nt.first;
+        grupos.push_back(std::move(g));
+    }
+    return grupos;
+}
+
+// Once per run: the text factors of the model whose different levels print alike (the report
+// cuts level names to 30 bytes).
+std::string avisoNomesCortados(const AnovaRun& run) {
+    std::string s;
+    std::vector<int> vistos;
+    for (int i = 1; i < run.st.Num_FV; ++i)
+        for (const std::string& nome : Nomes_Termo(lineOf(run.st, i))) {
+            const int f = run.tab.fieldIndex(nome);
+            if (f < 0 || run.tab.kind(f) != CellText || std::find(vistos.begin(), vistos.end(), f) != vistos.end()) continue;
+            vistos.push_back(f);
+            std::vector<std::string> cortados;
+            for (std::uint32_t k = 0; k < run.tab.levelCount(f); ++k) cortados.push_back(nomeNivel(run.tab, f, k));
+            std::sort(cortados.begin(), cortados.end());
+            if (std::adjacent_find(cortados.begin(), cortados.end()) == cortados.end()) continue;
+            s += "Aviso: " + nome + " tem níveis distintos com os mesmos 30 primeiros bytes;" + kCRLF;
+            s += std::string("eles são analisados em separado, mas impressos com o mesmo nome.") + kCRLF + kCRLF;
+        }
+    return s;
+}
+
 } // namespace
 
-void Quadro_Anava(AnovaRun& run, int v, int t) {
+QuadroAnava Calcula_Quadro(AnovaRun& run, int v, int t) {
     AnovaState& st = run.st;
     const int L = st.Num_FV;
     const auto kind = [&](int i) { return st.Tipo_FV[static_cast<std::size_t>(i)]; };
     auto& Q = st.Q_Anava;
-    const int code = t <= 1 ? 0 : st.Transf_Var[static_cast<std::size_t>(v)][static_cast<std::size_t>(t - 1)];
 
+    QuadroAnava qa;
+    qa.resposta = st.responses.at(static_cast<std::size_t>(v - 1));
+    qa.transformacao = t <= 1 ? 0 : st.Transf_Var[static_cast<std::size_t>(v)][static_cast<std::size_t>(t - 1)];
+    qa.numErros = st.Num_Erros;
+    qa.GL_Total = st.GL_Total;
+    qa.SQ_Total = st.SQ_Total;
+    qa.Media_Geral = st.Media_Geral;
+    qa.N_Obs = st.N_Obs;
+    qa.desbalanceado = run.desbalanceado;
+    run.motivoLinha.assign(static_cast<std::size_t>(std::max(L, 0)) + 1, std::string());
+    run.motivoErro.assign(static_cast<std::size_t>(std::max(L, 0)) + 1, std::string());
+
+    int stratum = 0;
+    for (int i = 1; i <= L; ++i) {
+        Var_Q_Anava& q = Q[static_cast<std::size_t>(i)];
+        LinhaQuadro lq;
+        lq.linha = i;
+        lq.texto = i < L ? lineOf(st, i) : std::string("Fim");
+        lq.erro = kind(i) == KindError;
+        if (lq.erro) {
+            lq.estrato = ++stratum;
+            lq.q = q;
+            qa.linhas.push_back(std::move(lq));
+            continue;
+        }
+        int j = i;
+        while (j < L && kind(j) != KindError) ++j;
+        lq.denominador = j;
+        int s = 0;
+        for (int e = 1; e <= j; ++e) s += kind(e) == KindError;
+        const Var_Q_Anava& d = Q[static_cast<std::size_t>(j)];
+        const std::string erro = nomeErro(st.Num_Erros, s);
+        if (q.GL < 1) {
+            lq.semTeste = run.motivoLinha[static_cast<std::size_t>(i)] = semGraus(run, i);
+        } else if (d.GL < 1) {
+            lq.semTeste = run.motivoErro[static_cast<std::size_t>(i)] = "o " + erro + " não tem graus de liberdade";
+        } else if (!(d.QM > 0)) {
+            lq.semTeste = run.motivoErro[static_cast<std::size_t>(i)] = "o quadrado médio do " + erro + " é zero";
+        }
+        if (lq.semTeste.empty()) {
+            lq.testada = true;
+            q.Fc = q.QM / d.QM;
+            // A null F is taken as 1e-11 for its probability.
+            const long double fc = q.Fc <= 0 ? 1e-11L : q.Fc;
+            q.Pr = fc >= 100 ? 1 - apf_pp(fc, q.GL, d.GL) : 1 - apf(fc, q.GL, d.GL);
+            if (q.Pr < 0) q.Pr = 1e-6L;
+        } else {
+            q.Fc = 0;
+            q.Pr = 1;
+        }
+        lq.q = q;
+        lq.grupos = gruposDaLinha(run, i);
+        qa.linhas.push_back(std::move(lq));
+    }
+
+    stratum = 0;
+    for (int e = 1; e <= L && stratum < st.Num_Erros; ++e) {
+        if (kind(e) != KindError) continue;
+        ++stratum;
+        const Var_Q_Anava& q = Q[static_cast<std::size_t>(e)];
+        st.CV = (q.QM <= 0 || st.Media_Geral == 0) ? 0.0L : 100 * std::sqrt(q.QM) / st.Media_Geral;
+        qa.CV.push_back(q.GL < 1 ? std::nullopt : std::optional<long double>(st.CV));
+    }
+    return qa;
+}
+
+std::string Texto_Quadro(const QuadroAnava& qa) {
+    const int code = qa.transformacao;
     std::string s;
     s += kRule + kCRLF + kCRLF;
-    s += " Variável analisada: " + st.responses.at(static_cast<std::size_t>(v - 1)) + kCRLF + kCRLF;
+    s += " Variável analisada: " + qa.resposta + kCRLF + kCRLF;
     s += std::string(" Opção de transformação: ") + (code >= 0 && code <= 5 ? kTransfLabels[code] : "") + kCRLF + kCRLF;
     s += kRule + kCRLF + kCRLF + kCRLF;
     s += std::string(21, ' ') + "TABELA DE ANÁLISE DE VARIÂNCIA" + kCRLF + kCRLF + kCRLF;
@@ -74,77 +217,65 @@ void Quadro_Anava(AnovaRun& run, int v, int t) {
     s += padRight("FV", 20) + " " + "  GL" + " " + padLeft("SQ", 18) + " " + padLeft("QM", 17) + " " +
          padLeft("Fc", 10) + " " + " Pr>Fc" + kCRLF;
     s += kRule + kCRLF;
-    run.out.append(s);
 
     bool cut = false;
-    int stratum = 0;
-    for (int i = 1; i <= L; ++i) {
-        Var_Q_Anava& q = Q[static_cast<std::size_t>(i)];
-        const bool error = kind(i) == KindError;
-        std::string name;
-        if (error) {
-            ++stratum;
-            name = st.Num_Erros < 2 ? "erro  " : "erro " + std::to_string(stratum);
-        } else {
-            name = firstChars(i < L ? lineOf(st, i) : std::string("Fim"), 20, cut);
+    std::string notas;
+    for (const LinhaQuadro& l : qa.linhas) {
+        const Var_Q_Anava& q = l.q;
+        const std::string name = l.erro ? (qa.numErros < 2 ? std::string("erro  ") : "erro " + std::to_string(l.estrato))
+                                        : firstChars(l.texto, 20, cut);
+        s += padRight(name, 20) + " " + fmtInt(q.GL, 4) + " " + fmtSQ(q.SQ, 18) + " " + (q.GL < 1 ? padLeft("-", 17) : fmtSQ(q.QM, 17));
+        if (!l.erro) {
+            if (l.testada) s += " " + (q.Fc <= 1e7L ? fmtFixed(q.Fc, 10, 3) : fmtSci(q.Fc, 10)) + " " + fmtFixed(q.Pr, 5, 4);
+            else s += " " + padLeft("-", 10) + " " + padLeft("-", 5);
+            if (!l.semTeste.empty()) notas += "Obs. Sem teste F para " + l.texto + ": " + l.semTeste + "." + kCRLF;
         }
-        std::string row = padRight(name, 20) + " " + fmtInt(q.GL, 4) + " " + fmtSQ(q.SQ, 18) + " " + fmtSQ(q.QM, 17);
-        int j = i;
-        if (!error) {
-            while (j < L && kind(j) != KindError) ++j;
-            const Var_Q_Anava& d = Q[static_cast<std::size_t>(j)];
-            q.Fc = d.QM <= 0 ? 999999999.0L : q.QM / d.QM;
-            row += " " + (q.Fc <= 1e7L ? fmtFixed(q.Fc, 10, 3) : fmtSci(q.Fc, 10));
-        }
-        if (q.Fc <= 0) q.Fc = 1e-11L;
-        if (!error) {
-            const Var_Q_Anava& d = Q[static_cast<std::size_t>(j)];
-            if (d.GL < 1 || q.GL < 1) q.Pr = 1e-6L;
-            else if (q.Fc >= 100) q.Pr = 1 - apf_pp(q.Fc, q.GL, d.GL);
-            else q.Pr = 1 - apf(q.Fc, q.GL, d.GL);
-        }
-        if (q.Pr < 0) q.Pr = 1e-6L;
-        if (!error) row += " " + fmtFixed(q.Pr, 5, 4);
-        run.out.append(row + kCRLF);
+        s += kCRLF;
     }
 
-    s = kRule + kCRLF;
-    s += padRight("Total corrigido", 20) + " " + fmtInt(st.GL_Total, 4) + " " +
-         (st.SQ_Total > 1e9L ? fmtSci(st.SQ_Total, 18) : fmtFixed(st.SQ_Total, 18, 6)) + kCRLF;
     s += kRule + kCRLF;
-    stratum = 0;
-    for (int e = 1; e <= L && stratum < st.Num_Erros; ++e) {
-        if (kind(e) != KindError) continue;
-        ++stratum;
-        const long double qm = Q[static_cast<std::size_t>(e)].QM;
-        st.CV = (qm <= 0 || st.Media_Geral == 0) ? 0.0L : 100 * std::sqrt(qm) / st.Media_Geral;
-        s += (st.Num_Erros < 2 ? std::string("CV  (%) = ") : "CV " + std::to_string(stratum) + " (%) = ") +
-             fmtFixed(st.CV, 18, 2) + kCRLF;
+    s += padRight("Total corrigido", 20) + " " + fmtInt(qa.GL_Total, 4) + " " +
+         (qa.SQ_Total > 1e9L ? fmtSci(qa.SQ_Total, 18) : fmtFixed(qa.SQ_Total, 18, 6)) + kCRLF;
+    s += kRule + kCRLF;
+    for (std::size_t e = 0; e < qa.CV.size(); ++e) {
+        s += (qa.numErros < 2 ? std::string("CV  (%) = ") : "CV " + std::to_string(e + 1) + " (%) = ") +
+             (qa.CV[e] ? fmtFixed(*qa.CV[e], 18, 2) : padLeft("-", 18)) + kCRLF;
     }
-    s += "Média geral: " + fmtFixed(st.Media_Geral, 18, 7) + "      Número de observações: " + fmtFixed(st.N_Obs, 12, 0) + kCRLF;
-    s += kRule + kCRLF + kCRLF;
+    s += "Média geral: " + fmtFixed(qa.Media_Geral, 18, 7) + "      Número de observações: " + fmtFixed(qa.N_Obs, 12, 0) + kCRLF;
+    s += kRule + kCRLF;
+    if (qa.desbalanceado) notas = "Obs. Dados desbalanceados: somas de quadrados seqüenciais (ordem das FV)." + std::string(kCRLF) + notas;
+    if (!notas.empty()) s += notas + kRule + kCRLF;
+    s += kCRLF;
     if (cut) {
         s += std::string("Obs. Codificações usadas para as FV do quadro de ANAVA") + kCRLF + kRule + kCRLF;
-        for (int i = 1; i <= L; ++i) s += std::to_string(i) + ": " + (i < L ? lineOf(st, i) : std::string("Fim")) + kCRLF;
+        for (const LinhaQuadro& l : qa.linhas) s += std::to_string(l.linha) + ": " + l.texto + kCRLF;
         s += kRule + kCRLF + kCRLF + kCRLF + kCRLF;
     }
     s += std::string(kCRLF) + kCRLF + kCRLF;
-    run.out.append(s);
+    return s;
 }
+
+void Quadro_Anava(AnovaRun& run, int v, int t) { run.out.append(Texto_Quadro(Calcula_Quadro(run, v, t))); }
 
 void Executa_Anava(AnovaRun& run) {
     AnovaState& st = run.st;
-    Confere_FV(run);
+    const std::vector<std::string> erradas = Confere_FV(run);
     if (st.Abandona) {
-        run.msg.showMessage(QString::fromUtf8("Fontes de variação com digitação errada, \nou faltando * ou parenteses!"));
+        run.msg.showMessage(QString::fromStdString(Mensagem_Nomes_Errados(erradas)));
         return;
     }
+    if (const std::string aviso = avisoNomesCortados(run); !aviso.empty()) run.out.append(aviso);
     for (int v = 1; v <= st.Num_Var; ++v) {
         const int analyses = st.Transf_Var[static_cast<std::size_t>(v)][0] + 1;
         for (int t = 1; t <= analyses; ++t) {
             Totais_Resposta(run, v, t);
-            if (st.Abandona) continue;
+            // A transformation outside its domain, or no observation at all: already said, no table.
+            if (st.Abandona || st.N_Obs == 0) continue;
             SQ_Modelo(run, v, t);
+            if (!run.falhaMQ.empty()) {
+                run.msg.showMessage(QString::fromStdString(run.falhaMQ));
+                continue;
+            }
             SQ_Residuo(st);
             messageOnFailure(run, [&] { Quadro_Anava(run, v, t); });
             for (int i = 1; i <= st.Num_FV; ++i)
@@ -154,7 +285,6 @@ void Executa_Anava(AnovaRun& run) {
         st.Abandona = false;
     }
 }
-
 void Executa_Anava(AnovaState& st, const DataTable& table, ReportSink& out, Prompts& msg) {
     TableStore store;
     if (!Grava_Tab1(st, table, msg, store) || st.Abandona) return;

@@ -7,9 +7,11 @@
 #include "numerics/chi2_f.h"
 #include "numerics/report_format.h"
 #include "numerics/report_sink.h"
+#include "shell/command_guard.h"
 #include "shell/prompts.h"
 
 #include <QString>
+#include <map>
 
 namespace quorel::anova {
 
@@ -55,7 +57,7 @@ const char* cabecalhoTeste(int codigo) {
 }
 
 // A cell as the legend writes it: a text as it is, a number in the general format.
-std::string valorLegenda(const Var_arq_ord& c) { return c.tipo == CellText ? c.texto : fmtGeneral(c.valor); }
+std::string valorLegenda(const Var_arq_ord& c) { return c.tipo == CellText ? cutUtf8(c.texto, kMaxCellText) : fmtGeneral(c.valor); }
 
 } // namespace
 
@@ -85,16 +87,19 @@ std::string Quadro_Desdob(const std::string& fator, const std::vector<std::strin
     return s + kRule + kCrLf;
 }
 
-std::string Linha_Desdob(const std::string& fator, int codigo, const Var_Q_Anava& q) {
+std::string Linha_Desdob(const std::string& fator, int codigo, const Var_Q_Anava& q, bool testada) {
     std::string s = padRight(primeiros(fator, 17), 17) + '/' + std::to_string(codigo);
-    s += ' ' + fmtInt(q.GL, 4) + ' ' + fmtSQ(q.SQ, 18) + ' ' + fmtSQ(q.QM, 17);
+    s += ' ' + fmtInt(q.GL, 4) + ' ' + fmtSQ(q.SQ, 18) + ' ' + (q.GL < 1 ? padLeft("-", 17) : fmtSQ(q.QM, 17));
+    if (!testada) return s + ' ' + padLeft("-", 10) + ' ' + padLeft("-", 5) + kCrLf;
     s += ' ' + (q.Fc <= 1e7L ? fmtFixed(q.Fc, 10, 3) : fmtSci(q.Fc, 10));
     return s + ' ' + fmtFixed(q.Pr, 5, 4) + kCrLf;
 }
 
-std::string Linha_Erro_Desdob(const Var_Q_Anava& erro, const std::string& legenda) {
+std::string Linha_Erro_Desdob(const Var_Q_Anava& erro, const std::string& legenda, const std::string& notas) {
     std::string s = padRight("Erro    ", 19) + ' ' + fmtInt(erro.GL, 4) + ' ' + fmtSQ(erro.SQ, 18) + ' ' + fmtSQ(erro.QM, 17) + kCrLf;
-    return s + kRule + kCrLf + kCrLf + legenda + kCrLf + kCrLf;
+    s += kRule + kCrLf;
+    if (!notas.empty()) s += notas + kRule + kCrLf;
+    return s + kCrLf + legenda + kCrLf + kCrLf;
 }
 
 std::string Legenda_Cod(const std::vector<std::string>& outros) {
@@ -105,10 +110,17 @@ std::string Linha_Cod(int codigo, const std::vector<std::string>& valores) {
     return std::to_string(codigo) + "  = " + Itens_Em_Linhas(valores);
 }
 
-Var_Q_Anava Q_Desdob(long double sq, int niveis, const Var_Q_Anava& erro) {
+std::string Motivo_Desdob(std::int32_t gl, bool umNivel, const Var_Q_Anava& erro) {
+    if (gl < 1) return umNivel ? "o fator tem um só nível nessa codificação" : "confundida com as demais FV do modelo";
+    if (erro.GL < 1) return "o erro não tem graus de liberdade";
+    if (!(erro.QM > 0)) return "o quadrado médio do erro é zero";
+    return {};
+}
+
+Var_Q_Anava Q_Desdob(long double sq, std::int32_t gl, const Var_Q_Anava& erro) {
     Var_Q_Anava q;
     q.SQ = sq;
-    q.GL = niveis - 1;
+    q.GL = gl;
     q.QM = q.GL < 1 ? 0.0L : q.SQ / q.GL;
     q.Fc = erro.QM <= 0 ? 1e99L : q.QM / erro.QM;
     if (erro.GL < 1 || q.GL < 1) q.Pr = 1e-6L;
@@ -166,8 +178,26 @@ std::vector<Combinacao> Combinacoes_Desdob(AnovaRun& run, int i, int desdob) {
             n += nl;
         }
         c.q.SQ = entre - total * total / n;
+        c.q.GL = c.medias.k() - 1;
         comb.push_back(std::move(c));
         g0 = g1;
+    }
+    if (run.desbalanceado && run.celulas) {
+        // Least-squares slices, found by the levels of the other factors.
+        const Celulas& cel = *run.celulas;
+        std::vector<int> pos;
+        for (int oc : cols) pos.push_back(cel.posicao(oc));
+        const FatiasMQ f = Fatias_Desdobramento(cel, run.termos, pos, cel.posicao(col), run.st.Media_Geral);
+        if (!f.falha.empty()) throw CommandError(f.falha);
+        std::map<std::vector<std::uint32_t>, const FatiaMQ*> porNivel;
+        for (const FatiaMQ& x : f.fatias) porNivel[x.outros] = &x;
+        for (Combinacao& c : comb) {
+            std::vector<std::uint32_t> chave;
+            for (int oc : cols) chave.push_back(run.tab.levelCodes(oc)[static_cast<std::size_t>(primeira(c.g0))]);
+            const auto it = porNivel.find(chave);
+            c.q.SQ = it == porNivel.end() ? 0.0L : it->second->SQ;
+            c.q.GL = it == porNivel.end() ? 0 : it->second->GL;
+        }
     }
     return comb;
 }
@@ -188,7 +218,13 @@ void Desdobra_FV(AnovaRun& run, int v, int t, int i, int k) {
     if (!erro) return;
     if (run.v != v || run.t != t) Totais_Resposta(run, v, t);
 
-    std::vector<Combinacao> comb = Combinacoes_Desdob(run, i, desdob);
+    std::vector<Combinacao> comb;
+    try {
+        comb = Combinacoes_Desdob(run, i, desdob);
+    } catch (const CommandError& e) {
+        run.msg.showMessage(QString::fromUtf8(e.what()));
+        return;
+    }
     const std::vector<std::string> outros(run.LB_Var.begin(), run.LB_Var.end() - 1);
     const int col = Coluna_Fator(run, static_cast<int>(outros.size()));
     const std::string fator = run.tab.fieldName(col);
@@ -196,12 +232,18 @@ void Desdobra_FV(AnovaRun& run, int v, int t, int i, int k) {
     // The table and its legend first, then the test of each combination.
     std::string tabela = Quadro_Desdob(fator, outros);
     std::string legenda = Legenda_Cod(outros);
+    std::string notas;
+    if (run.desbalanceado)
+        notas = std::string("Obs. Dados desbalanceados: SQ de cada codificação ajustada ao restante do modelo.") + kCrLf;
     for (Combinacao& c : comb) {
-        c.q = Q_Desdob(c.q.SQ, c.medias.k(), *erro);
-        tabela += Linha_Desdob(fator, c.codigo, c.q);
+        c.q = Q_Desdob(c.q.SQ, c.q.GL, *erro);
+        c.semTeste = Motivo_Desdob(c.q.GL, c.medias.k() < 2, *erro);
+        tabela += Linha_Desdob(fator, c.codigo, c.q, c.semTeste.empty());
         legenda += Linha_Cod(c.codigo, c.valores);
+        if (!c.semTeste.empty())
+            notas += "Obs. Sem teste F para " + primeiros(fator, 17) + "/" + std::to_string(c.codigo) + ": " + c.semTeste + "." + kCrLf;
     }
-    run.out.append(tabela + Linha_Erro_Desdob(*erro, legenda));
+    run.out.append(tabela + Linha_Erro_Desdob(*erro, legenda, notas));
 
     const char* cabecalho = cabecalhoTeste(codigo);
     if (!cabecalho) return;   // "no test": the table only
@@ -209,6 +251,10 @@ void Desdobra_FV(AnovaRun& run, int v, int t, int i, int k) {
         run.out.append(std::string(cabecalho) + kCrLf + "desdobramento de " + fator + " dentro da codificação:" + kCrLf +
                        ' ' + std::to_string(c.codigo) + kCrLf +
                        "Obs. Identifique a codificação conforme valores apresentados anteriormente" + kCrLf);
+        if (!c.semTeste.empty()) {
+            run.out.append("Obs. Teste não realizado: " + c.semTeste + "." + kCrLf + kCrLf + kCrLf);
+            continue;
+        }
         if (codigo == TestContrasts) {
             Contrastes e;
             e.pedido.linha = st.lines.at(li - 1);

@@ -164,7 +164,7 @@ std::vector<std::string> Nomes_Niveis_Contraste(const AnovaRun& run, std::size_t
     if (run.tab.kind(col) != CellText) return Nomes_Niveis_Numericos(Valores_Grupos(run, g0, g1, col));
     std::vector<std::string> nomes;
     for (std::size_t g = g0; g < g1 && g + 1 < run.Inicio_Grupo.size(); ++g)
-        nomes.push_back(run.tab.cell(static_cast<int>(run.Ordem[run.Inicio_Grupo[g]]), col).texto);
+        nomes.push_back(cutUtf8(run.tab.cell(static_cast<int>(run.Ordem[run.Inicio_Grupo[g]]), col).texto, kMaxCellText));
     return nomes;
 }
 

@@ -204,16 +204,26 @@ ResultadoRegressao Regressao_FV(ReportSink& out, Prompts& msg, const MediasNivei
         s += kRule + kCrLf + "                                              t para" + kCrLf;
         s += std::string("Parâmetro     Estimativa         SE          H0: Par=0        Pr>|t|") + kCrLf + kRule + kCrLf;
         for (int a = 0; a <= j; ++a) {
+            s += "b" + std::to_string(a);
+            if (sw.singular[static_cast<std::size_t>(a)]) {
+                // Not estimable: no estimate, standard error, t or probability.
+                s += padLeft("não estimável", 22) + ' ' + padLeft("-", 15) + ' ' + padLeft("-", 12) + ' ' + padLeft("-", 14) + ' ' + kCrLf;
+                continue;
+            }
             const long double b = sw.at(a, y);
             const long double var = sw.at(a, a) * QM / r;
-            const long double se = var > 0 ? std::sqrt(var) : 1e-8L;
+            const bool comT = var > 0 && v >= 1;
+            const long double se = var > 0 ? std::sqrt(var) : 0.0L;
             const long double t = b / se;
-            const long double pr = 2 * (1 - apte(std::fabs(t), v));
-            s += "b" + std::to_string(a);
             s += (std::fabs(b) > 1e11L ? fmtSci(b, 22) : fmtFixed(b, 22, 6)) + ' ';
             s += (se >= limiteSE ? fmtSci(se, 15) : fmtFixed(se, 15, 8)) + ' ';
-            s += (std::fabs(t) > 1e9L ? fmtSci(t, 12) : fmtFixed(t, 12, 3)) + ' ';
-            s += fmtFixed(pr, 14, 4) + ' ' + kCrLf;
+            if (comT) {
+                const long double pr = 2 * (1 - apte(std::fabs(t), v));
+                s += (std::fabs(t) > 1e9L ? fmtSci(t, 12) : fmtFixed(t, 12, 3)) + ' ' + fmtFixed(pr, 14, 4) + ' ' + kCrLf;
+            } else {
+                // Without a positive variance or error degrees of freedom there is no t test.
+                s += padLeft(var > 0 ? fmtFixed(t, 12, 3) : "-", 12) + ' ' + padLeft("-", 14) + ' ' + kCrLf;
+            }
         }
         long double den = res.sqDesvio[0];
         if (den == 0) den = 1e-5L;
@@ -235,26 +245,30 @@ ResultadoRegressao Regressao_FV(ReportSink& out, Prompts& msg, const MediasNivei
         out.append(s);
     }
 
-    // Sequential (type I) sums of squares, lack of fit and error.
-    const long double qmDiv = QM > 0 ? QM : 0;
+    // Sequential (type I) sums of squares, lack of fit and error. A row without degrees of
+    // freedom, or an error that cannot divide, has no F and no probability.
+    const bool comF = QM > 0 && v >= 1;
+    const auto teste = [&](long double qm, int gl) {
+        if (!comF || gl < 1) return ' ' + padLeft("-", 8) + ' ' + padLeft("-", 8);
+        const long double fc = qm / QM;
+        long double pr = probF(fc, gl, v);
+        if (pr < 0) pr = 0.0001L;
+        return ' ' + fmtFixed(fc, 8, 3) + ' ' + fmtFixed(pr, 8, 3);
+    };
     s = std::string(" Somas de quadrados seqüenciais  - Tipo I (Type I)") + kCrLf + kRule + kCrLf;
     s += std::string("Causas de Variação  G.L.            S.Q.              Q.M.") + "         Fc      Pr>F" + kCrLf + kRule + kCrLf;
     for (int j = 1; j <= p; ++j) {
         const long double sq = res.sqSeq[static_cast<std::size_t>(j)];
-        const long double fc = qmDiv > 0 ? sq / qmDiv : 1e-5L;
-        long double pr = probF(fc, 1, v);
-        if (pr < 0) pr = 0.0001L;
-        s += "b" + std::to_string(j) + std::string(17, ' ') + fmtInt(sw.singular[static_cast<std::size_t>(j)] ? 0 : 1, 4) +
-             ' ' + fmtFixed(sq, 18, 6) + ' ' + fmtFixed(sq, 18, 6) + ' ' + fmtFixed(fc, 8, 3) + ' ' + fmtFixed(pr, 8, 3) + kCrLf;
+        const int glj = sw.singular[static_cast<std::size_t>(j)] ? 0 : 1;
+        s += "b" + std::to_string(j) + std::string(17, ' ') + fmtInt(glj, 4) + ' ' + fmtFixed(sq, 18, 6) + ' ' +
+             (glj > 0 ? fmtFixed(sq, 18, 6) : padLeft("-", 18)) + teste(sq, glj) + kCrLf;
     }
     const int gl = k - numPar;
-    const long double sqDesvio = res.sqDesvio[static_cast<std::size_t>(p)];
+    const long double sqDesvio = gl > 0 ? std::max(0.0L, res.sqDesvio[static_cast<std::size_t>(p)]) : 0.0L;
+    res.sqDesvio[static_cast<std::size_t>(p)] = sqDesvio;
     const long double qmDesvio = gl > 0 ? sqDesvio / gl : 0;
-    const long double fcDesvio = qmDiv > 0 ? qmDesvio / qmDiv : 1e-5L;
-    long double prDesvio = gl > 0 ? probF(fcDesvio, gl, v) : 1e-5L;
-    if (prDesvio < 0) prDesvio = 0.0001L;
-    s += "Desvio             " + fmtInt(gl, 4) + ' ' + fmtFixed(sqDesvio, 18, 6) + ' ' + fmtFixed(qmDesvio, 18, 6) + ' ' +
-         fmtFixed(fcDesvio, 8, 3) + ' ' + fmtFixed(prDesvio, 8, 3) + kCrLf;
+    s += "Desvio             " + fmtInt(gl, 4) + ' ' + fmtFixed(sqDesvio, 18, 6) + ' ' + (gl > 0 ? fmtFixed(qmDesvio, 18, 6) : padLeft("-", 18)) +
+         teste(qmDesvio, gl) + kCrLf;
     s += "Erro               " + fmtInt(v, 4) + ' ' + fmtFixed(reg.erro.SQ, 18, 6) + ' ' + fmtFixed(QM, 18, 6) + kCrLf;
     s += kRule + kCrLf + kCrLf + kCrLf;
     out.append(s);

@@ -15,6 +15,10 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace quorel::anova {
 
 namespace {
@@ -25,6 +29,9 @@ const char* const kTestCaptions[kMaxTests + 1] = {
     "Nenhum teste", "Teste Tukey", "Teste SNK", "Teste de t de Bonferroni",
     "Teste t (LSD)", "Scott & Knott", "Contrastes", "Regressão ",
 };
+
+// A caption shown as written: an ampersand is a character, not the mark of a shortcut.
+QString captionText(const char* text) { return QString::fromUtf8(text).replace(u'&', QStringLiteral("&&")); }
 
 const char* const kTermCaptions[25] = {
     "",
@@ -128,7 +135,7 @@ TForm_Opcao::TForm_Opcao(QWidget* parent) : ActivatedDialog(parent) {
     auto* group = new QGroupBox(QStringLiteral("Teste escolhido"), this);
     auto* groupLayout = new QVBoxLayout(group);
     for (int code = 0; code <= kMaxTests; ++code) {
-        RB_op[code] = new QRadioButton(QString::fromUtf8(kTestCaptions[code]), group);
+        RB_op[code] = new QRadioButton(captionText(kTestCaptions[code]), group);
         RB_op[code]->setObjectName(QStringLiteral("RB_op%1").arg(code));
         groupLayout->addWidget(RB_op[code]);
     }
@@ -156,13 +163,18 @@ void TForm_Opcao::Fatores_Linha(int i) {
     LB_var->clear();
     const TForm_modelo& model = Form_modelo();
     if (runState().Tipo_FV[i] == KindMain) return;
+    std::vector<std::string> erradas;
     for (const std::string& text : Nomes_Termo(model.line(i).toStdString())) {
         const QString name = QString::fromStdString(text);
-        if (!model.isFieldName(name))
+        if (!model.isFieldName(name)) {
             runState().Abandona = true;
-        else if (LB_var->findItems(name, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty())
+            if (std::find(erradas.begin(), erradas.end(), text) == erradas.end()) erradas.push_back(text);
+        } else if (LB_var->findItems(name, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty()) {
             LB_var->addItem(name);
+        }
     }
+    // The analysis stops when the options are closed; say why now.
+    if (!erradas.empty()) prompts().showMessage(QString::fromStdString(Mensagem_Nomes_Errados(erradas)));
 }
 
 void TForm_Opcao::FormActivate() {
@@ -289,7 +301,7 @@ TForm_Reg_OP_Fv::TForm_Reg_OP_Fv(QWidget* parent) : ActivatedDialog(parent) {
     auto* group = new QGroupBox(QStringLiteral("Monte seu modelo"), this);
     auto* grid = new QGridLayout(group);
     for (int code = 1; code <= 24; ++code) {
-        cb[code] = new QCheckBox(QString::fromUtf8(kTermCaptions[code]), group);
+        cb[code] = new QCheckBox(captionText(kTermCaptions[code]), group);
         cb[code]->setObjectName(QStringLiteral("cb%1").arg(code));
         grid->addWidget(cb[code], (code - 1) % 8, (code - 1) / 8);
     }

@@ -2,6 +2,7 @@
 
 #include "anova/complex_error.h"
 #include "anova/sums_of_squares.h"
+#include "anova/table_store.h"
 #include "numerics/chi2_f.h"
 #include "numerics/normal_t.h"
 #include "numerics/report_format.h"
@@ -21,12 +22,9 @@ constexpr const char* kCrLf = "\r\n";
 
 std::string geral(long double v) { return fmtGeneral(v); }
 
-// Level name in exactly 30 bytes: cut at a character boundary, padded with blanks.
-std::string nome30(const std::string& nome) {
-    std::string s = cutUtf8(nome, 30);
-    s.append(30 - s.size(), ' ');
-    return s;
-}
+// Level name in a column of 30 characters: cut to 30 bytes at a character boundary, padded with
+// blanks to 30 characters.
+std::string nome30(const std::string& nome) { return padRight(cutUtf8(nome, kMaxCellText), 30); }
 
 } // namespace
 
@@ -277,7 +275,7 @@ void Fecha_Grupos(const AnovaRun& run, std::size_t g0, std::size_t g1, int col, 
         long double soma = 0;
         for (std::uint32_t p = de; p < ate; ++p) soma += run.Y[run.Ordem[p]];
         const Var_arq_ord c = run.tab.cell(static_cast<int>(run.Ordem[de]), col);
-        m.fechaNivel(static_cast<std::int32_t>(ate - de), soma, texto ? c.texto : geral(c.valor));
+        m.fechaNivel(static_cast<std::int32_t>(ate - de), soma, texto ? cutUtf8(c.texto, kMaxCellText) : geral(c.valor));
     }
 }
 

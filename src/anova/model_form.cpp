@@ -147,7 +147,8 @@ void TForm_modelo::FormActivate() {
     state_.Num_FV = 0;
     state_.Num_Erros = 1;
     LB_Anova->clear();
-    ListBox_Variaveis->clear();
+    // The fields of the table that is open: a second analysis needs no reopening of the file.
+    fillFieldList();
     state_.Abandona = false;
     state_.Finalizado = false;
     state_.Cod_Erro = 0;
@@ -156,15 +157,18 @@ void TForm_modelo::FormActivate() {
     Edit_FV->setFocus();
 }
 
+void TForm_modelo::fillFieldList() {
+    ListBox_Variaveis->clear();
+    const DataTable& t = table1();
+    if (!t.active()) return;
+    for (int f = 0; f < t.fieldCount(); ++f) ListBox_Variaveis->addItem(t.field(f).name);
+}
+
 void TForm_modelo::Bt_Ab_ArqClick() {
     DataFileServices& files = dataFileServices();
     if (table1().active() && !files.closeTable()) return;
     files.openTable();
-    if (table1().active()) {
-        ListBox_Variaveis->clear();
-        const DataTable& t = table1();
-        for (int f = 0; f < t.fieldCount(); ++f) ListBox_Variaveis->addItem(t.field(f).name);
-    }
+    if (table1().active()) fillFieldList();
     syncLines();
 }
 

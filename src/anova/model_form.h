@@ -127,6 +127,8 @@ protected:
 private:
     void appendToEdit(const QString& text);
     void syncLines();
+    // Lists the fields of the open table (none when it is closed).
+    void fillFieldList();
 
     AnovaState state_;
     ReportSink* report_ = nullptr;

@@ -288,7 +288,69 @@ void sqNestedLine(AnovaRun& run, int i0, Var_Q_Anava& q) {
     addSubsets(run, outer, nested, q, [&](std::int32_t& df) { return SQ_Aninhado(run, df); });
 }
 
+// Field index of every factor of the model (every name of every line but the last that is a
+// field), in order of first appearance.
+std::vector<int> fatoresDoModelo(const AnovaRun& run) {
+    std::vector<int> factors;
+    for (int i = 1; i < run.st.Num_FV; ++i)
+        for (const auto& name : Nomes_Termo(lineText(run.st, i))) {
+            const int f = run.tab.fieldIndex(name);
+            if (f >= 0 && std::find(factors.begin(), factors.end(), f) == factors.end()) factors.push_back(f);
+        }
+    return factors;
+}
+
 } // namespace
+
+Celulas Celulas_Modelo(const AnovaRun& run) {
+    Celulas cel;
+    cel.fatores = fatoresDoModelo(run);
+    const Keys k = keysOf(run, cel.fatores);
+    const auto& code = *k.code;
+    const std::size_t G = static_cast<std::size_t>(k.count);
+    std::vector<long double> n(G, 0.0L), T(G, 0.0L);
+    std::vector<std::uint32_t> primeira(G, kNoLevel);
+    for (std::size_t r = 0; r < code.size(); ++r) {
+        if (!run.usada[r]) continue;
+        const std::uint32_t g = code[r];
+        n[g] += 1;
+        T[g] += run.Y[r];
+        if (primeira[g] == kNoLevel) primeira[g] = static_cast<std::uint32_t>(r);
+    }
+    const std::size_t F = cel.fatores.size();
+    std::vector<std::vector<std::uint8_t>> visto(F);
+    for (std::size_t f = 0; f < F; ++f) visto[f].assign(run.tab.levelCount(cel.fatores[f]), 0);
+    cel.niveis.assign(F, 0);
+    for (std::size_t g = 0; g < G; ++g) {
+        if (n[g] == 0) continue;
+        cel.n.push_back(n[g]);
+        cel.T.push_back(T[g]);
+        for (std::size_t f = 0; f < F; ++f) {
+            const std::uint32_t l = run.tab.levelCodes(cel.fatores[f])[primeira[g]];
+            cel.nivel.push_back(l);
+            if (!visto[f][l]) {
+                visto[f][l] = 1;
+                ++cel.niveis[f];
+            }
+        }
+    }
+    return cel;
+}
+
+void Fatores_Termo(const AnovaState& st, int i, std::vector<std::string>& cruzados, std::vector<std::string>& aninhadores) {
+    cruzados.clear();
+    aninhadores.clear();
+    const std::string& line = lineText(st, i);
+    const std::uint8_t kind = st.Tipo_FV[static_cast<std::size_t>(i)] == KindError ? Tipo_Termo(line) : st.Tipo_FV[static_cast<std::size_t>(i)];
+    if (kind == KindMain && st.Tipo_FV[static_cast<std::size_t>(i)] != KindError) {
+        cruzados.push_back(line);
+        return;
+    }
+    std::vector<std::string> todos;
+    cutNames(termText(line), todos, kind == KindNested ? &aninhadores : nullptr);
+    for (auto& n : todos)
+        if (std::find(aninhadores.begin(), aninhadores.end(), n) == aninhadores.end()) cruzados.push_back(std::move(n));
+}
 
 std::vector<std::string> Nomes_Termo(const std::string& line) {
     std::vector<std::string> names;
@@ -328,16 +390,30 @@ void Fatores_Aninhados(AnovaRun& run, int i0) {
     keepFields(run, run.LB_var2);
 }
 
-void Confere_FV(AnovaRun& run) {
+std::vector<std::string> Confere_FV(AnovaRun& run) {
+    std::vector<std::string> erradas;
+    const auto errada = [&](const std::string& name) {
+        run.st.Abandona = true;
+        if (std::find(erradas.begin(), erradas.end(), name) == erradas.end()) erradas.push_back(name);
+    };
     for (int i = 1; i < run.st.Num_FV; ++i) {
         const std::string& line = lineText(run.st, i);
         if (run.st.Tipo_FV[static_cast<std::size_t>(i)] == KindMain) {
-            if (run.tab.fieldIndex(line) < 0) run.st.Abandona = true;
+            if (run.tab.fieldIndex(line) < 0) errada(line);
             continue;
         }
         for (const auto& name : Nomes_Termo(line))
-            if (run.tab.fieldIndex(name) < 0) run.st.Abandona = true;
+            if (run.tab.fieldIndex(name) < 0) errada(name);
     }
+    return erradas;
+}
+
+std::string Mensagem_Nomes_Errados(const std::vector<std::string>& nomes) {
+    std::string s = "Fontes de variação com digitação errada, \nou faltando * ou parenteses!";
+    if (nomes.empty()) return s;
+    s += nomes.size() == 1 ? "\nNão é campo do arquivo: " : "\nNão são campos do arquivo: ";
+    for (std::size_t j = 0; j < nomes.size(); ++j) s += (j ? ", \"" : "\"") + nomes[j] + "\"";
+    return s;
 }
 
 int Coluna_Fator(const AnovaRun& run, int j) {
@@ -391,13 +467,13 @@ void Totais_Resposta(AnovaRun& run, int v, int t) {
     if (c < 0)
         throw CommandError("Variável resposta não encontrada no arquivo: " +
                            (v >= 1 && v <= static_cast<int>(st.responses.size()) ? st.responses[static_cast<std::size_t>(v - 1)] : std::string()));
+    run.celulas.reset();
+    run.termos.clear();
+    run.desbalanceado = false;
+    run.glNominal.clear();
+    run.falhaMQ.clear();
     // Every factor of the model: a row missing any of them is left out.
-    std::vector<int> factors;
-    for (int i = 1; i < st.Num_FV; ++i)
-        for (const auto& name : Nomes_Termo(lineText(st, i))) {
-            const int f = run.tab.fieldIndex(name);
-            if (f >= 0 && std::find(factors.begin(), factors.end(), f) == factors.end()) factors.push_back(f);
-        }
+    const std::vector<int> factors = fatoresDoModelo(run);
     const int rows = run.tab.rowCount();
     run.usada.assign(static_cast<std::size_t>(rows), 0);
     run.Y.assign(static_cast<std::size_t>(rows), 0.0L);
@@ -465,6 +541,14 @@ void SQ_Modelo(AnovaRun& run, int v, int t) {
             setQM(q);
         }
     }
+    for (int i = 1; i < st.Num_FV; ++i) {
+        Var_Q_Anava& q = st.Q_Anava[static_cast<std::size_t>(i)];
+        if (q.SQ < 0 || q.GL <= 0) {
+            q.SQ = std::max(0.0L, q.GL <= 0 ? 0.0L : q.SQ);
+            setQM(q);
+        }
+    }
+    Ajusta_Minimos_Quadrados(run);
 }
 
 void SQ_Residuo(AnovaState& st) {
@@ -477,9 +561,9 @@ void SQ_Residuo(AnovaState& st) {
         gl -= st.Q_Anava[static_cast<std::size_t>(i)].GL;
     }
     Var_Q_Anava& q = st.Q_Anava[static_cast<std::size_t>(L)];
-    q.SQ = ss;
+    q.SQ = gl < 1 ? 0.0L : std::max(0.0L, ss);
     q.GL = gl;
-    q.QM = gl < 1 ? 0.0L : ss / gl;
+    q.QM = gl < 1 ? 0.0L : q.SQ / gl;
 }
 
 bool Proxima_Comb(AnovaState& st, int m, int k) {

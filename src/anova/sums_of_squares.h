@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "anova/anova_state.h"
+#include "anova/least_squares.h"
 #include "anova/table_store.h"
+
+#include <memory>
 
 namespace quorel {
 class ReportSink;
@@ -51,6 +54,21 @@ struct AnovaRun {
 
     // Sums of squares already computed for the current analysis, by factor list.
     std::map<std::vector<int>, std::pair<long double, std::int32_t>> memo;
+
+    // The cells and terms of the model for the current analysis (Ajusta_Minimos_Quadrados), and
+    // whether the lines of Q_Anava are the least-squares ones because the data are unbalanced.
+    std::shared_ptr<const Celulas> celulas;
+    std::vector<TermoMQ> termos;
+    bool desbalanceado = false;
+    // Degrees of freedom of each line (from 1) if nothing above it overlapped it.
+    std::vector<std::int32_t> glNominal;
+    // Why the unbalanced data could not be analysed (empty when they could).
+    std::string falhaMQ;
+
+    // Set by the table of the analysis, by line (from 1): why the line cannot be tested (it has
+    // no degrees of freedom), and why its error line cannot serve as a denominator; empty when
+    // nothing stands in the way.
+    std::vector<std::string> motivoLinha, motivoErro;
 };
 
 // The names of a line's term: the text (without its first five characters when it holds
@@ -59,13 +77,20 @@ std::vector<std::string> Nomes_Termo(const std::string& line);
 // Kind of a term of an error line: nested with '(', interaction with '*', main effect otherwise.
 std::uint8_t Tipo_Termo(const std::string& line);
 
+// The term of line i (from 1, not the last): its crossed factors and the nesting factors they lie
+// within (the names after '('); a main effect's is the whole line.
+void Fatores_Termo(const AnovaState& st, int i, std::vector<std::string>& cruzados, std::vector<std::string>& aninhadores);
+
 // Fills LB_Var with the factors of line i0 + 1 (i0 from 0); nothing for the closing line.
 // A name that is not a field sets Abandona.
 void Fatores_FV(AnovaRun& run, int i0);
 // Fills LB_Var with every name of a nested line and LB_var2 with the names after its '('.
 void Fatores_Aninhados(AnovaRun& run, int i0);
-// Checks that every factor of every line but the last is a field; sets Abandona otherwise.
-void Confere_FV(AnovaRun& run);
+// Checks that every factor of every line but the last is a field; sets Abandona otherwise and
+// returns the names that are not fields, each once.
+std::vector<std::string> Confere_FV(AnovaRun& run);
+// The message of a model with names that are not fields, naming them.
+std::string Mensagem_Nomes_Errados(const std::vector<std::string>& nomes);
 
 // Field index of factor j (from 0) of LB_Var, of response j + 1; -1 when not a field.
 int Coluna_Fator(const AnovaRun& run, int j);
@@ -87,9 +112,12 @@ long double SQ_Grupos(AnovaRun& run, std::int32_t& groups);
 // Sum of squares of the factors of LB_Var that follow the nesting ones (the first
 // LB_var2.size() of LB_Var) within the blocks of the nesting ones, and its degrees of freedom.
 long double SQ_Aninhado(AnovaRun& run, std::int32_t& gl);
-// GL, SQ and QM of lines 1 to Num_FV - 1 for response v under analysis t.
+// GL, SQ and QM of lines 1 to Num_FV - 1 for response v under analysis t: from marginal totals
+// on balanced data, sequential least squares otherwise (Ajusta_Minimos_Quadrados). A sum of
+// squares is never negative.
 void SQ_Modelo(AnovaRun& run, int v, int t);
-// GL, SQ and QM of the residual (the last line).
+// GL, SQ and QM of the residual (the last line): the corrected total less every line above it,
+// never negative, and 0 without degrees of freedom.
 void SQ_Residuo(AnovaState& st);
 
 // Advances Comb_FV[1..k] to the next k-combination of 1..m in lexicographic order; starting from

@@ -111,7 +111,7 @@ void TableStore::loadLevels(const DataTable& table, Column& c, int field) {
         for (std::size_t r = 0; r < n; ++r) {
             const int row = static_cast<int>(r);
             if (table.isNullAt(row, field)) continue;
-            std::string text = cutUtf8(table.textAt(row, field).toStdString(), kMaxCellText);
+            std::string text = table.textAt(row, field).toStdString();
             auto [it, fresh] = seen.try_emplace(std::move(text), static_cast<std::uint32_t>(c.levelText.size()));
             if (fresh) c.levelText.push_back(it->first);
             c.code[r] = it->second;

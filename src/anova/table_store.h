@@ -17,7 +17,8 @@ struct AnovaState;
 
 // Most fields the analysis of variance accepts in a table.
 constexpr int kMaxStoreFields = 60;
-// Texts are kept to this many bytes, cut at a character boundary.
+// Reports name a level by its text cut to this many bytes at a character boundary; the levels
+// themselves are told apart by their whole texts.
 constexpr std::size_t kMaxCellText = 30;
 
 // Kind of a cell.

@@ -219,4 +219,46 @@ TEST(AnavaRoad, AnUnknownFactorStopsTheRoadWhenTheLineOptionsClose) {
     EXPECT_TRUE(driver.finished()) << driver.errors.join('\n').toStdString();
     EXPECT_TRUE(Form_modelo().state().Abandona);
     EXPECT_EQ(report.timesShown(), 0);
+    EXPECT_TRUE(p.messages().contains(QString::fromUtf8("Fontes de variação com digitação errada, \nou faltando * ou parenteses!\n"
+                                                        "Não é campo do arquivo: \"W\"")))
+        << p.messages().join('|').toStdString();
+}
+
+// Two analyses in a row on the table left open: the second lists the table's fields without
+// reopening the file, so its interaction line offers its factors to break down.
+TEST(AnavaRoad, ASecondAnalysisWorksOnTheOpenTable) {
+    test::useSplitPlotFile();
+    ScopedPrompts p;
+    for (int run = 1; run <= 2; ++run) {
+        StringReportSink report;
+        DialogDriver driver;
+        driver.on<TForm_modelo>([&](TForm_modelo& f) {
+            if (run == 1) f.Bt_Ab_Arq->click();
+            EXPECT_EQ(f.ListBox_Variaveis->count(), 6) << "run " << run;
+            addLine(f, {"A"});
+            addLine(f, {"B"});
+            addLine(f, {"A", "*", "B"});
+            p.answers = {Answer::Yes};
+            f.Bt_fim->click();
+        });
+        driver.on<TForm_Anova1>([&](TForm_Anova1& f) {
+            clickRow(f.LstBox_FV1, "A*B");
+            f.Bt_Ok->click();
+        });
+        driver.on<TForm_Opcao>([](TForm_Opcao& f) {
+            EXPECT_EQ(f.LB_var->count(), 2);
+            clickRow(f.LB_var, "A");
+            f.RB_op[TestTukey]->click();
+            f.Bt_Fim->click();
+        });
+        driver.on<TForm_VarToAnal>([](TForm_VarToAnal& f) {
+            clickRow(f.Lb_Var_Arq, "Z");
+            f.Bt_fim->click();
+        });
+        driver.on<TForm_Sel_Transf>([](TForm_Sel_Transf& f) { f.Bt_fim->click(); });
+        runAnavaRoad(report, run);
+        ASSERT_TRUE(driver.finished()) << "run " << run << ": " << driver.errors.join('\n').toStdString();
+        EXPECT_FALSE(Form_modelo().state().Abandona);
+        EXPECT_NE(report.text().find("Análise do desdobramento de A dentro de cada nível de:"), std::string::npos) << "run " << run;
+    }
 }

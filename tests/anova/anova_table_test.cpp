@@ -75,23 +75,37 @@ TEST(AnovaTable, SquareRootAndLogGiveThreeTables) {
 // Lines of the residual, Fc and Pr of a run.
 const Var_Q_Anava& line(const AnovaFixture& fx, int i) { return fx.st.Q_Anava[static_cast<std::size_t>(i)]; }
 
-TEST(AnovaTable, ResidualWithoutDegreesOfFreedom) {
-    // One observation per cell and the interaction in the model: nothing is left for the residual.
+TEST(AnovaTable, ResidualWithoutDegreesOfFreedomLeavesEveryLineUntested) {
+    // One observation per cell and the interaction in the model: nothing is left for the residual,
+    // so no line has an F, a probability or a test of means, and the report says why.
     AnovaFixture fx;
     fillTable(fx.table, numbers({"trat", "bloco", "y"}), design({4, 3}, kYBlocks));
     setModel(fx.st, {"trat", "bloco", "trat*bloco"});
     setResponses(fx.st, {{"y", {}}});
+    fx.st.Opcao_FV[1][0] = 1;
+    fx.st.Opcao_FV[1][1] = TestTukey;
+    fx.st.Alpha_FV[1][1] = 0.05L;
     const std::string report = fx.run();
     EXPECT_EQ(line(fx, 4).GL, 0);
-    EXPECT_EQ(line(fx, 4).QM, 0.0L);
-    for (int i = 1; i <= 3; ++i) {
-        EXPECT_EQ(line(fx, i).Fc, 999999999.0L);
-        EXPECT_EQ(line(fx, i).Pr, 1e-6L);
-    }
+    EXPECT_EQ(line(fx, 4).SQ, 0.0L);
     // SQ of the interaction = residual of the blocks design (R: 22.74 on 6 df).
-    const std::string row = std::string("trat*bloco          ") + "    6" + "          22.740000" + "          3.790000" +
-                            "  1.0E+0009" + " 0.0000\r\n";
-    EXPECT_NE(report.find(row), std::string::npos) << report;
+    const std::string expected =
+        "trat                    3           7.882500          2.627500          -     -\r\n"
+        "bloco                   2           6.406667          3.203333          -     -\r\n"
+        "trat*bloco              6          22.740000          3.790000          -     -\r\n"
+        "erro                    0  0.000000000E+0000                 -\r\n" +
+        std::string(80, '-') + "\r\nTotal corrigido        11          37.029167\r\n" + std::string(80, '-') +
+        "\r\nCV  (%) =                  -\r\n"
+        "Média geral:         26.5083333      Número de observações:           12\r\n" +
+        std::string(80, '-') +
+        "\r\nObs. Sem teste F para trat: o erro não tem graus de liberdade.\r\n"
+        "Obs. Sem teste F para bloco: o erro não tem graus de liberdade.\r\n"
+        "Obs. Sem teste F para trat*bloco: o erro não tem graus de liberdade.\r\n" +
+        std::string(80, '-') + "\r\n\r\n\r\n\r\n\r\n"
+        "Obs. O teste 1 da FV trat não foi feito: o erro não tem graus de liberdade.\r\n\r\n\r\n";
+    ASSERT_GT(report.size(), expected.size());
+    EXPECT_EQ(report.substr(report.size() - expected.size()), expected) << report;
+    EXPECT_TRUE(fx.msg.asked.empty());
 }
 
 TEST(AnovaTable, GeneralMeanZeroGivesCvZero) {
@@ -142,15 +156,26 @@ TEST(AnovaTable, LnOfZeroSkipsLaterAnalysesOfThatResponseOnly) {
     EXPECT_FALSE(fx.st.Abandona);
 }
 
-TEST(AnovaTable, UnknownFactorNameRefusesTheModel) {
-    AnovaFixture fx;
-    fillTable(fx.table, numbers({"trat", "bloco", "y"}), design({4, 3}, kYBlocks));
-    setModel(fx.st, {"trat", "trat*Bloco"});
-    setResponses(fx.st, {{"y", {}}});
-    EXPECT_EQ(fx.run(), "");
-    ASSERT_EQ(fx.msg.asked.size(), 1u);
-    EXPECT_EQ(fx.msg.asked[0].text, QString::fromUtf8("Fontes de variação com digitação errada, \nou faltando * ou parenteses!"));
-    EXPECT_TRUE(fx.st.Abandona);
+TEST(AnovaTable, UnknownFactorNamesRefuseTheModelNamingThem) {
+    struct Case {
+        std::vector<std::string> model;
+        const char* names;
+    };
+    const Case cases[] = {
+        {{"trat", "trat*Bloco"}, "Não é campo do arquivo: \"Bloco\""},
+        {{"Trat", "bloco", "Trat*blocos(Trat)"}, "Não são campos do arquivo: \"Trat\", \"blocos\""},
+    };
+    for (const Case& c : cases) {
+        AnovaFixture fx;
+        fillTable(fx.table, numbers({"trat", "bloco", "y"}), design({4, 3}, kYBlocks));
+        setModel(fx.st, c.model);
+        setResponses(fx.st, {{"y", {}}});
+        EXPECT_EQ(fx.run(), "");
+        ASSERT_EQ(fx.msg.asked.size(), 1u);
+        EXPECT_EQ(fx.msg.asked[0].text,
+                  QString::fromUtf8("Fontes de variação com digitação errada, \nou faltando * ou parenteses!\n") + QString::fromUtf8(c.names));
+        EXPECT_TRUE(fx.st.Abandona);
+    }
 }
 
 // Missing values: the table is the one of the same data without those rows.
@@ -187,9 +212,11 @@ TEST(AnovaTable, MissingResponseOrFactorEqualsRowsDeleted) {
     }
 }
 
-TEST(AnovaTable, ResponseWithoutDataWarns) {
+TEST(AnovaTable, ResponseWithoutDataWarnsAndWritesNoTable) {
     AnovaFixture fx;
-    fx.runOneWay({{1.0, Value{}}, {2.0, Value{}}});
+    fx.st.Opcao_FV[1][0] = 1;
+    fx.st.Opcao_FV[1][1] = TestTukey;
+    EXPECT_EQ(fx.runOneWay({{1.0, Value{}}, {2.0, Value{}}}), "");
     ASSERT_EQ(fx.msg.asked.size(), 1u);
     EXPECT_EQ(fx.msg.asked[0].text, QString::fromUtf8("A variável em questão não possuí\ndados digitados no arquivo de dados!"));
     EXPECT_EQ(fx.st.N_Obs, 0.0L);

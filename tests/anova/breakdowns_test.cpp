@@ -358,35 +358,62 @@ TEST(Breakdown, ContrastsWithinEachCombination) {
 }
 
 TEST(Breakdown, CombinationWithASingleLevel) {
-    // B=2 keeps only A=1: its row has no degrees of freedom, F 0 and probability 1e-6, and its test lists the
-    // single mean (12.3 by hand).
+    // A 3 x 3 factorial without the cells A=2,B=3 and A=3,B=3: within B=3 only A=1 is left, so that
+    // combination's row has no degrees of freedom, hence no F, no probability and no test of its
+    // single mean; the reason is written under the table and in place of the test.
+    const std::vector<double> y = {10.1, 9.6, 10.8, 12.3, 11.7, 12.9, 14.2, 13.5, 14.9,
+                                   12.8, 12.1, 13.4, 19.7, 20.6, 19.9, 13.0, 13.9, 12.6};
+    std::vector<std::vector<Value>> linhas;
+    for (const auto& r : design({3, 3, 2}, y))
+        if (!(std::get<double>(r[1]) == 3 && std::get<double>(r[0]) != 1)) linhas.push_back(r);
+    AnovaFixture fx;
+    fillTable(fx.table, numbers({"A", "B", "rep", "y"}), linhas);
+    setModel(fx.st, {"A", "B", "A*B"});
+    setResponses(fx.st, {{"y", {}}});
+    escolhe(fx.st, 3, {{TestTukey, 1}});
+    const std::string rel = aposTabela(fx.run());
+    EXPECT_EQ(fx.st.Q_Anava[3].GL, 2);
+    EXPECT_NE(rel.find("\r\nA                /3    0           0.000000                 -          -     -\r\n"),
+              std::string::npos)
+        << rel;
+    EXPECT_NE(rel.find("\r\nObs. Sem teste F para A/3: o fator tem um só nível nessa codificação.\r\n"), std::string::npos) << rel;
+    const std::string so = rel.substr(rel.find(" 3\r\nObs. "));
+    EXPECT_EQ(so.find("Teste Tukey"), std::string::npos) << so;
+    EXPECT_NE(so.find("Obs. Teste não realizado: o fator tem um só nível nessa codificação.\r\n"), std::string::npos) << so;
+}
+
+TEST(Breakdown, InteractionWithoutDegreesOfFreedomIsNotBrokenDown) {
+    // B=2 keeps only A=1: with A and B above it the interaction adds no degree of freedom; it has no
+    // F and its breakdown is not run.
     AnovaFixture fx;
     fatorial(fx, {{TestTukey, 1}});
     std::vector<std::vector<Value>> linhas;
     for (const auto& r : design({3, 2, 3}, kYBreak))
         if (!(std::get<double>(r[1]) == 2 && std::get<double>(r[0]) != 1)) linhas.push_back(r);
     fillTable(fx.table, numbers({"A", "B", "rep", "y"}), linhas);
-    const std::string rel = aposTabela(fx.run());
-    EXPECT_NE(rel.find("\r\nA                /2    0           0.000000          0.000000      0.000 0.0000\r\n"),
-              std::string::npos)
+    const std::string rel = fx.run();
+    EXPECT_EQ(fx.st.Q_Anava[3].GL, 0);
+    EXPECT_NE(rel.find("\r\nA*B                     0  0.000000000E+0000                 -          -     -\r\n"), std::string::npos)
         << rel;
-    const std::string so = rel.substr(rel.find(" 2\r\nObs. "));
-    EXPECT_NE(so.find("\r\n1" + std::string(37, ' ') + "12.300000 a1 \r\n" + std::string(80, '-')), std::string::npos) << so;
-    EXPECT_NE(so.find("DMS: 0  NMS: 0.05"), std::string::npos);  // one mean: nothing to compare
+    EXPECT_NE(rel.find("\r\nObs. Sem teste F para A*B: a FV está confundida com as FV anteriores.\r\n"), std::string::npos);
+    EXPECT_NE(rel.find("\r\nObs. O teste 1 da FV A*B não foi feito: a FV está confundida com as FV anteriores.\r\n"),
+              std::string::npos);
+    EXPECT_EQ(rel.find("desdobramento"), std::string::npos);
 }
 
 TEST(Breakdown, ErrorStratumWithoutDegreesOfFreedom) {
-    // One observation per cell: the residual has 0 df and mean square 0, so F is 1e99 and the probability 1e-6.
+    // One observation per cell: the residual has no degrees of freedom, so the interaction line is not tested
+    // and neither is any of its breakdowns.
     AnovaFixture fx;
     fillTable(fx.table, numbers({"A", "B", "y"}), design({3, 2}, {10.1, 12.3, 14.2, 12.8, 19.7, 13.0}));
     setModel(fx.st, {"A", "B", "A*B"});
     setResponses(fx.st, {{"y", {}}});
     escolhe(fx.st, 3, {{TestTukey, 2}});
     const std::string rel = aposTabela(fx.run());
-    // B within A=1: SS (10.1 - 12.3)^2 / 2 = 2.42.
-    EXPECT_NE(rel.find("\r\nB                /1    1           2.420000          2.420000  1.0E+0099 0.0000\r\n"), std::string::npos)
-        << rel;
-    EXPECT_NE(rel.find("\r\nErro                   0           0.000000          0.000000\r\n"), std::string::npos);
+    EXPECT_EQ(rel, "");
+    const std::string tudo = fx.out.text();
+    EXPECT_NE(tudo.find("Obs. O teste 1 da FV A*B não foi feito: o erro não tem graus de liberdade.\r\n"), std::string::npos) << tudo;
+    EXPECT_EQ(tudo.find("desdobramento"), std::string::npos);
 }
 
 TEST(Breakdown, RefusedComplexTermWritesNoBreakdown) {

@@ -253,9 +253,11 @@ TEST(LevelRegression, UnequalCountsUseTheHarmonicMean) {
 }
 
 // As many terms as levels: the last is collinear with the others, enters with no degree of
-// freedom and is named at its step; the lack of fit has no degrees of freedom (mean square 0,
-// Pr 1e-5). The pivot tolerance is relative to the column, so the result does not depend on the
-// units of the factor: kilo-units (x^3 up to 2.7e10) and micro-units (x^2 down to 1e-12) behave alike.
+// freedom and is named at its step; it is not estimable (no estimate, standard error, t or
+// probability), and neither it nor the lack of fit, left with no degrees of freedom, has a mean
+// square, an F or a probability. The pivot tolerance is relative to the column, so the result does
+// not depend on the units of the factor: kilo-units (x^3 up to 2.7e10) and micro-units (x^2 down to
+// 1e-12) behave alike.
 TEST(LevelRegression, SingularTermWhateverTheUnits) {
     for (long double escala : {1.0L, 1e3L, 1e-6L}) {
         Ajuste a({{3, 4.0L}, {3, 6.5L}, {3, 7.0L}}, {escala, 2 * escala, 3 * escala}, {1, 2, 3}, erro(6, 3));
@@ -272,12 +274,14 @@ TEST(LevelRegression, SingularTermWhateverTheUnits) {
         const auto colinear = [&](std::size_t de) { return rel.find("Parâmetro(s) 3 colinear(es) - XX é singular\r\n", de); };
         EXPECT_NE(colinear(0), std::string::npos);
         EXPECT_EQ(rel.find("Parâmetro(s) 1 colinear"), std::string::npos);
-        EXPECT_NE(rel.find("b3                    0           0.000000           0.000000    0.000"), std::string::npos);
-        // The sum of squares left is rounding noise; the mean square is 0 and Pr 1e-5.
-        EXPECT_NEAR(static_cast<double>(a.res.sqDesvio[3]), 0, 1e-9);
-        EXPECT_NE(rel.find("           0.000000    0.000    0.000\r\nErro                  6           3.000000           0.500000\r\n"),
+        EXPECT_NE(rel.find("\r\nb3         não estimável               -            -              - \r\n"), std::string::npos) << rel;
+        EXPECT_NE(rel.find("\r\nb3                    0           0.000000                  -        -        -\r\n"), std::string::npos)
+            << rel;
+        // Nothing is left for the lack of fit.
+        EXPECT_EQ(a.res.sqDesvio[3], 0);
+        EXPECT_NE(rel.find("\r\nDesvio                0           0.000000                  -        -        -\r\n"
+                           "Erro                  6           3.000000           0.500000\r\n"),
                   std::string::npos);
-        EXPECT_NE(rel.find("Desvio                0 "), std::string::npos);
         EXPECT_TRUE(a.msg.asked.empty());
     }
 }

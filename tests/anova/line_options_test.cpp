@@ -4,6 +4,7 @@
 #include "dialog_driver.h"
 #include "support/scripted_prompts.h"
 
+#include <QKeySequence>
 #include <QLabel>
 #include <gtest/gtest.h>
 
@@ -127,7 +128,7 @@ TEST(LineOptions, ABreakdownNeedsItsFactorChosenFromTheLinesFieldsInOrder) {
     EXPECT_FALSE(s.Abandona);
 }
 
-TEST(LineOptions, AFactorThatIsNoFieldAbandonsSilently) {
+TEST(LineOptions, AFactorThatIsNoFieldAbandonsNamingIt) {
     const AnovaState& s = closedModel({"A*W"});
     ScopedPrompts p;
     onLines([](TForm_Anova1& f) { clickRow(f.LstBox_FV1, 0); },
@@ -138,7 +139,8 @@ TEST(LineOptions, AFactorThatIsNoFieldAbandonsSilently) {
                 });
             });
     EXPECT_TRUE(s.Abandona);
-    EXPECT_TRUE(p.messages().isEmpty());
+    EXPECT_EQ(p.messages(), QStringList{QString::fromUtf8("Fontes de variação com digitação errada, \nou faltando * ou parenteses!\n"
+                                                          "Não é campo do arquivo: \"W\"")});
 }
 
 TEST(LineOptions, ComplexVarianceOrdersMustDifferAndNotExceedTheErrorCount) {
@@ -270,3 +272,17 @@ TEST(RegressionOptions, OneToTenTermsAreStoredAscendingAndOnlyForRegressionTests
     EXPECT_EQ(s.Mod_Reg[4][1][0], 0);
     EXPECT_EQ(s.Opcao_FV[4][1], TestNone);
 }
+
+// Captions that hold "&" as text show it: no letter is taken as a shortcut.
+namespace {
+TEST(LineOptions, AmpersandInCaptionsIsShownAsText) {
+    TForm_Opcao& f = Form_Opcao();
+    const QString sk = f.RB_op[TestScottKnott]->text();
+    EXPECT_EQ(sk, QStringLiteral("Scott && Knott"));
+    EXPECT_TRUE(QKeySequence::mnemonic(sk).isEmpty());
+    for (int code = 0; code <= kMaxTests; ++code)
+        EXPECT_TRUE(QKeySequence::mnemonic(f.RB_op[code]->text()).isEmpty()) << code;
+    TForm_Reg_OP_Fv& r = Form_Reg_OP_Fv();
+    for (int code = 1; code <= 24; ++code) EXPECT_TRUE(QKeySequence::mnemonic(r.cb[code]->text()).isEmpty()) << code;
+}
+} // namespace

@@ -356,9 +356,10 @@ TEST(MeansTests, BreakdownLayoutShortensHeaders) {
     EXPECT_EQ(sk.rfind("\r\n  NMS: 0.05\r\n", 0), 0u);
 }
 
-TEST(MeansTests, LevelNamesAreCutAndPaddedTo30Bytes) {
-    // Lengths count bytes: "Adubação orgânica com ester" is 30 bytes; "ç" is 2 bytes padded with 28
-    // blanks; a two-byte letter that would straddle byte 30 is left out whole.
+TEST(MeansTests, LevelNamesAreCutTo30BytesAndPaddedTo30Characters) {
+    // Names are cut to 30 bytes at a character boundary: "Adubação orgânica com ester" is 30 bytes
+    // (27 characters); a two-byte letter that would straddle byte 30 is left out whole. The column
+    // is then padded by characters, so the means line up whatever the letters.
     MediasNiveis m = niveis({{"Adubação orgânica com esterco de aves", {2}},
                              {"ç", {4}},
                              {std::string(29, 'x') + "ç", {6}}});
@@ -369,8 +370,8 @@ TEST(MeansTests, LevelNamesAreCutAndPaddedTo30Bytes) {
     StringReportSink out;
     Executa_Teste_Medias(out, m, t);
     const std::string& rel = out.text();
-    EXPECT_NE(rel.find("\r\nAdubação orgânica com ester         2.000000 a1"), std::string::npos) << rel;
-    EXPECT_NE(rel.find("\r\nç" + std::string(28 + 1 + 8, ' ') + "4.000000 "), std::string::npos) << rel;
+    EXPECT_NE(rel.find("\r\nAdubação orgânica com ester" + std::string(3 + 1 + 8, ' ') + "2.000000 a1"), std::string::npos) << rel;
+    EXPECT_NE(rel.find("\r\nç" + std::string(29 + 1 + 8, ' ') + "4.000000 "), std::string::npos) << rel;
     EXPECT_NE(rel.find("\r\n" + std::string(29, 'x') + std::string(1 + 1 + 8, ' ') + "6.000000 "), std::string::npos)
         << rel;
 }

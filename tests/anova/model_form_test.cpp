@@ -207,11 +207,11 @@ TEST(ModelDialog, ControlsBuildLinesAndEscapeOrTheFrameAbandon) {
     EXPECT_EQ(s.Num_Erros, 2);
     EXPECT_EQ(p.messages(), (QStringList{"Abandonar a análise?", "Abandonar a análise?"}));
 
-    // Shown again: an empty model and an empty field list; Escape in the edit abandons.
+    // Shown again: an empty model and the fields of the table still open; Escape in the edit abandons.
     p.asked.clear();
     driver.on<TForm_modelo>([&](TForm_modelo& f) {
         EXPECT_EQ(f.LB_Anova->count(), 0);
-        EXPECT_EQ(f.ListBox_Variaveis->count(), 0);
+        EXPECT_EQ(f.ListBox_Variaveis->count(), 6);
         EXPECT_FALSE(s.Abandona);
         p.answers = {Answer::No};
         QTest::keyClick(f.Edit_FV, Qt::Key_Escape);

@@ -45,27 +45,31 @@ TEST(TableStore, SixtyFieldsPassAndSixtyOneAreRefused) {
     }
 }
 
-TEST(TableStore, CellsKeepKindValueAndTextCutAtCharacterBoundary) {
+TEST(TableStore, CellsKeepKindValueAndWholeText) {
+    // Texts are kept whole (the reports cut the names they print): two texts that agree on their
+    // first 30 bytes are two levels.
     DataTable t;
-    // 29 ASCII bytes then a two-byte character: byte 30 falls inside it, so the text keeps 29 bytes.
     const QString longText = QString(29, 'a') + QString::fromUtf8("çx");
     fillTable(t, {{"nome", KindText}, {"dose", KindNumber}, {"y", KindNumber}},
-              {{QString("b"), 1.0, 2.5}, {Value{}, 3.0, 1.0}, {longText, 2.0, Value{}}, {QString(35, 'z'), Value{}, 4.0}});
+              {{QString("b"), 1.0, 2.5}, {Value{}, 3.0, 1.0}, {longText, 2.0, Value{}}, {QString(35, 'z'), Value{}, 4.0},
+               {QString(36, 'z'), 2.0, 4.0}});
     AnovaState st;
     setModel(st, {"nome*dose"});
     setResponses(st, {{"y", {}}});
     quorel::test::ScriptedPrompts msg;
     TableStore store;
     ASSERT_TRUE(Grava_Tab1(st, t, msg, store));
-    ASSERT_EQ(store.rowCount(), 4);
+    ASSERT_EQ(store.rowCount(), 5);
 
     Var_arq_ord c = store.cell(2, 1);   // row 3, second field
     EXPECT_EQ(c.tipo, CellNumber);
     EXPECT_EQ(c.valor, 2.0L);
     c = store.cell(2, 0);
     EXPECT_EQ(c.tipo, CellText);
-    EXPECT_EQ(c.texto, std::string(29, 'a'));
-    EXPECT_EQ(store.cell(3, 0).texto, std::string(30, 'z'));
+    EXPECT_EQ(c.texto, longText.toStdString());
+    EXPECT_EQ(store.cell(3, 0).texto, std::string(35, 'z'));
+    EXPECT_EQ(store.cell(4, 0).texto, std::string(36, 'z'));
+    EXPECT_EQ(store.levelCount(0), 4u);
     EXPECT_EQ(store.cell(1, 0).tipo, CellMissing);
     EXPECT_EQ(store.cell(3, 1).tipo, CellMissing);
     EXPECT_EQ(store.cell(2, 2).tipo, CellMissing);
@@ -132,20 +136,21 @@ TEST(TableStore, GroupsAreRunsEqualOnEveryFactor) {
     EXPECT_EQ(groups, (std::vector<std::uint32_t>{0, 1, 2, 3, 5, 6}));
 }
 
-TEST(SumsOfSquares, IncompleteInteractionByInclusionExclusion) {
-    // Hand calculation, G^2/N = 73.5: cells 83 - 73.5 = 9.5; A 74.25 - 73.5 = 0.75;
-    // B 81.8333.. - 73.5 = 25/3; A*B = 9.5 - 0.75 - 25/3 = 5/12 on 4 - 1 - 2 = 1 df.
+TEST(SumsOfSquares, IncompleteInteractionIsSequentialLeastSquares) {
+    // A=1 has no B=3 and the cells have unequal counts: the lines are R 4.2's anova(lm(y ~ A*B)),
+    // A 0.75, B|A 7.6071428571428559, A:B|A,B 1.1428571428571452 on 1 df, residual 8 on 1 df.
     AnovaFixture fx;
     fillTable(fx.table, {{"A", KindNumber}, {"B", KindNumber}, {"y", KindNumber}},
               {{2.0, 2.0, 1.0}, {1.0, 2.0, 2.0}, {2.0, 1.0, 3.0}, {1.0, 1.0, 4.0}, {2.0, 2.0, 5.0}, {2.0, 3.0, 6.0}});
     setModel(fx.st, {"A", "B", "A*B"});
     setResponses(fx.st, {{"y", {}}});
     fx.run();
-    EXPECT_NEAR(static_cast<double>(fx.st.Q_Anava[1].SQ), 0.75, 1e-15);
-    EXPECT_NEAR(static_cast<double>(fx.st.Q_Anava[2].SQ), 25.0 / 3, 1e-14);
-    EXPECT_NEAR(static_cast<double>(fx.st.Q_Anava[3].SQ), 5.0 / 12, 1e-14);
-    EXPECT_EQ(fx.st.Q_Anava[3].GL, 1);
-    EXPECT_EQ(fx.st.Q_Anava[4].GL, 1);   // 5 - 1 - 2 - 1
+    const double sq[] = {0.74999999999999911, 7.60714285714285587, 1.14285714285714524, 7.99999999999999023};
+    const int gl[] = {1, 2, 1, 1};
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_NEAR(static_cast<double>(fx.st.Q_Anava[static_cast<std::size_t>(i)].SQ), sq[i - 1], 1e-13) << "line " << i;
+        EXPECT_EQ(fx.st.Q_Anava[static_cast<std::size_t>(i)].GL, gl[i - 1]) << "line " << i;
+    }
 }
 
 TEST(SumsOfSquares, NestedInteractionBySubsetsWithinTheNestingFactor) {
