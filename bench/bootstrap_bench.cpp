@@ -36,6 +36,7 @@ void run(benchmark::State& state, Procedimento procedimento) {
     o.Indice_Resposta = 1;
     o.procedimento = procedimento;
     o.controle = "1";
+    o.threads = static_cast<int>(state.range(0));
     bench::SilentPrompts silent;
     for (auto _ : state) {
         globalRandom().seed(1);
@@ -50,9 +51,9 @@ void BM_Tukey(benchmark::State& state) { run(state, Procedimento::Tukey); }
 void BM_SNK(benchmark::State& state) { run(state, Procedimento::SNK); }
 void BM_ScottKnott(benchmark::State& state) { run(state, Procedimento::ScottKnott); }
 
-BENCHMARK(BM_Controle)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Tukey)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SNK)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScottKnott)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Controle)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Tukey)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SNK)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScottKnott)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
