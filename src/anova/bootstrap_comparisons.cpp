@@ -27,51 +27,85 @@ void garanteMemoria(long double bytes) {
 inline long double razao(long double x, long double ep) { return x == 0 ? 0 : x / ep; }
 
 // The observed statistics sorted, with a table of buckets over their range: the number of them
-// at or below any value comes from its bucket and a search within it, in constant time for
-// smooth data, so each resample's statistics are counted in one pass, without a sort.
+// at or below any value comes from its bucket and a search within it, in constant time, so each
+// resample's statistics are counted in one pass, without a sort. A value's bucket follows the
+// statistics' own distribution (a piecewise-linear estimate of the share of them below it), so
+// buckets hold about one statistic each however the statistics crowd. Values fall in ranges: 0
+// below every finite observed statistic, 1..n the buckets, n + 1 above them; ranges come in
+// groups of kFaixasPorGrupo, so that statistics counted group by group touch one slice of the
+// table at a time.
 class Limiares {
 public:
+    static constexpr std::size_t kFaixasPorGrupo = 2048;
+
     explicit Limiares(std::vector<long double> t) : t_(std::move(t)) {
         std::sort(t_.begin(), t_.end());
         finitos_ = static_cast<std::size_t>(std::lower_bound(t_.begin(), t_.end(), kInf) - t_.begin());
         if (finitos_ == 0) return;
         base_ = t_.front();
-        const std::size_t nb = finitos_;
-        const long double amplitude = t_[finitos_ - 1] - base_;
-        escala_ = amplitude > 0 ? nb / amplitude : 0;
+        maior_ = t_[finitos_ - 1];
+        // The share below a value: counts on a grid of equal cells over the range, linear within
+        // a cell.
+        const std::size_t celulas = std::min<std::size_t>(4096, finitos_);
+        const long double amplitude = maior_ - base_;
+        escala_ = amplitude > 0 ? static_cast<double>(celulas / amplitude) : 0;
         if (!std::isfinite(escala_)) escala_ = 0;
-        inicio_.assign(nb + 1, static_cast<std::int32_t>(finitos_));
-        // inicio_[c]: the first statistic whose bucket is c or later.
+        abaixo_.assign(celulas + 1, 0);
+        for (std::size_t i = 0; i < finitos_; ++i) ++abaixo_[celula(posicao(t_[i])) + 1];
+        for (std::size_t c = 1; c <= celulas; ++c) abaixo_[c] += abaixo_[c - 1];
+        inicio_.assign(finitos_ + 1, static_cast<std::int32_t>(finitos_));
+        // inicio_[b]: the first statistic whose bucket is b or later.
         for (std::size_t i = finitos_; i-- > 0;) inicio_[balde(t_[i])] = static_cast<std::int32_t>(i);
-        for (std::size_t c = nb; c-- > 0;) inicio_[c] = std::min(inicio_[c], inicio_[c + 1]);
+        for (std::size_t b = finitos_; b-- > 0;) inicio_[b] = std::min(inicio_[b], inicio_[b + 1]);
     }
 
     const std::vector<long double>& ordenados() const { return t_; }
 
-    // How many observed statistics are at or below d (none for a d that is not a number).
-    std::size_t ate(long double d) const {
-        if (std::isnan(d)) return 0;
-        if (d == kInf) return t_.size();
-        if (finitos_ == 0 || d < base_) return 0;
-        if (d > t_[finitos_ - 1]) return finitos_;
+    // The range of d; non-decreasing in d.
+    std::size_t faixa(long double d) const {
+        if (finitos_ == 0 || !(d >= base_)) return d == kInf ? finitos_ + 1 : 0;
+        if (d > maior_) return finitos_ + 1;
+        return 1 + balde(d);
+    }
+    static std::size_t grupo(std::size_t faixa) { return faixa / kFaixasPorGrupo; }
+
+    // How many observed statistics are at or below d, d in range f (none for a d that is not a
+    // number).
+    std::size_t ate(long double d, std::size_t f) const {
+        if (f == 0 || std::isnan(d)) return 0;
+        if (f == finitos_ + 1) return d == kInf ? t_.size() : finitos_;
         // A bucket's statistics lie between those of the buckets before and after it, as d does.
-        const std::size_t c = balde(d);
-        const auto primeiro = t_.begin() + inicio_[c], ultimo = t_.begin() + inicio_[c + 1];
+        const auto primeiro = t_.begin() + inicio_[f - 1], ultimo = t_.begin() + inicio_[f];
         return static_cast<std::size_t>(std::upper_bound(primeiro, ultimo, d) - t_.begin());
     }
+    std::size_t ate(long double d) const { return ate(d, faixa(d)); }
 
 private:
     static constexpr long double kInf = std::numeric_limits<long double>::infinity();
-    // Non-decreasing in x over [base_, largest finite statistic].
+
+    // Every step below is non-decreasing in x over [base_, maior_]; so is the bucket, and a
+    // bucket's statistics lie between those of the buckets before and after it.
+    double posicao(long double x) const { return static_cast<double>(x - base_) * escala_; }
+    std::size_t celula(double u) const {
+        const std::size_t ultima = abaixo_.size() - 2;
+        return u >= static_cast<double>(ultima) ? ultima : static_cast<std::size_t>(u);
+    }
     std::size_t balde(long double x) const {
-        const long double c = (x - base_) * escala_;
-        const std::size_t ultimo = inicio_.size() - 2;
-        return c >= static_cast<long double>(ultimo) ? ultimo : static_cast<std::size_t>(c);
+        const double u = posicao(x);
+        const std::size_t c = celula(u);
+        // Within its cell the share grows with u from the count below the cell to the count
+        // below the next one (beyond it in the last cell, where the bucket is the last anyway).
+        const double dentro = u - static_cast<double>(c);
+        const double r = static_cast<double>(abaixo_[c]) + dentro * static_cast<double>(abaixo_[c + 1] - abaixo_[c]);
+        const std::size_t ultimo = finitos_ - 1;
+        return r >= static_cast<double>(ultimo) ? ultimo : static_cast<std::size_t>(r);
     }
 
     std::vector<long double> t_;
     std::size_t finitos_ = 0;
-    long double base_ = 0, escala_ = 0;
+    long double base_ = 0, maior_ = 0;
+    double escala_ = 0;
+    std::vector<std::int64_t> abaixo_;   // [c]: statistics in the cells before c
     std::vector<std::int32_t> inicio_;
 };
 
@@ -82,9 +116,55 @@ struct Contagem {
     std::vector<std::int64_t> porLugar;   // [ate(d)] over every statistic d of every resample
     std::vector<long double> medias;
     std::vector<long double> passo;
+    // Rows of the pairs still to visit, with the next column, its statistic and its range.
+    std::vector<std::int32_t> linhas, proxima;
+    std::vector<long double> estatistica;
+    std::vector<std::size_t> faixa;
     std::int64_t contaF = 0;
 
     void conta(long double d) { ++porLugar[limiares->ate(d)]; }
+    void conta(long double d, std::size_t f) { ++porLugar[limiares->ate(d, f)]; }
+
+    // Visits f(i, j, d, range of d) for every pair i < j of the ascending means m (0 to k - 1),
+    // d = |m[j] - m[i]| / ep, group of ranges by group: within a row the statistics grow with j.
+    template <typename F> void visitaPares(std::int32_t k, long double ep, F&& f) {
+        const long double* m = medias.data();
+        linhas.clear();
+        proxima.resize(at(k));
+        estatistica.resize(at(k));
+        faixa.resize(at(k));
+        std::size_t grupo = std::numeric_limits<std::size_t>::max();
+        for (std::int32_t i = 0; i + 1 < k; ++i) {
+            linhas.push_back(i);
+            proxima[at(i)] = i + 1;
+            estatistica[at(i)] = razao(std::fabs(m[i + 1] - m[i]), ep);
+            faixa[at(i)] = limiares->faixa(estatistica[at(i)]);
+            grupo = std::min(grupo, Limiares::grupo(faixa[at(i)]));
+        }
+        while (!linhas.empty()) {
+            std::size_t vivas = 0, seguinte = std::numeric_limits<std::size_t>::max();
+            for (const std::int32_t i : linhas) {
+                std::int32_t j = proxima[at(i)];
+                long double d = estatistica[at(i)];
+                std::size_t fx = faixa[at(i)];
+                while (Limiares::grupo(fx) <= grupo) {
+                    f(i, j, d, fx);
+                    if (++j == k) break;
+                    d = razao(std::fabs(m[j] - m[i]), ep);
+                    fx = limiares->faixa(d);
+                }
+                if (j < k) {
+                    proxima[at(i)] = j;
+                    estatistica[at(i)] = d;
+                    faixa[at(i)] = fx;
+                    linhas[vivas++] = i;
+                    seguinte = std::min(seguinte, Limiares::grupo(fx));
+                }
+            }
+            linhas.resize(vivas);
+            grupo = seguinte;
+        }
+    }
 };
 
 // Corrected probability of each observed statistic t (in the order given to Limiares): the share
@@ -265,22 +345,16 @@ void ZBT_Boot(BootState& s, int kind, ReportSink& report) {
     const Probabilidades p = comparaReamostras(s, observados, [&](Reamostra_t& r, Contagem& c, std::int32_t b) {
         c.medias.resize(at(k));
         for (std::int32_t l = 0; l < k; ++l) c.medias[at(l)] = r.Medias_Boot[at(l)].media_trat;
-        // The set of pair statistics does not depend on the order of the means; the maxima per
-        // distance take it from the sorted means.
-        if (kind == 2) {
-            std::sort(c.medias.begin(), c.medias.end());
-            c.passo.assign(at(k), -1);
-        }
-        const long double ep = std::sqrt(r.EP2_Boot);
-        const long double* m = c.medias.data();
+        // Sorted, the statistics of a row grow with the column, and the distance of a pair is
+        // that of the sorted means.
+        std::sort(c.medias.begin(), c.medias.end());
+        if (kind == 2) c.passo.assign(at(k), -1);
         long double maximo = -1;
-        for (std::int32_t i = 0; i < k - 1; ++i)
-            for (std::int32_t j = i + 1; j < k; ++j) {
-                const long double d = razao(std::fabs(m[j] - m[i]), ep);
-                if (d > maximo) maximo = d;
-                c.conta(d);
-                if (kind == 2 && d > c.passo[at(j - i)]) c.passo[at(j - i)] = d;
-            }
+        c.visitaPares(k, std::sqrt(r.EP2_Boot), [&](std::int32_t i, std::int32_t j, long double d, std::size_t f) {
+            if (d > maximo) maximo = d;
+            c.conta(d, f);
+            if (kind == 2 && d > c.passo[at(j - i)]) c.passo[at(j - i)] = d;
+        });
         if (kind == 2)
             for (std::int32_t d = 1; d < k; ++d) s.Max_Passo[at(d)][at(b)] = c.passo[at(d)];
         return maximo;

@@ -115,10 +115,11 @@ void confereTodosOsPares(int kind, int B, long double alpha, std::uint32_t seed)
         const long double maximo = *std::max_element(d.begin(), d.end());
         maximos.push_back(maximo);
         for (int s2 = 1; s2 < k; ++s2) porPasso[s2].push_back(passo[s2]);
+        std::sort(d.begin(), d.end());
         for (int i = 1; i <= k; ++i)
             for (int j = i + 1; j <= k; ++j) {
                 const long double t = (mObs[j - 1] - mObs[i - 1]) / epObs;
-                corr[i][j] += std::count_if(d.begin(), d.end(), [&](long double x) { return t <= x; });
+                corr[i][j] += d.end() - std::lower_bound(d.begin(), d.end(), t);   // statistics at or above t
                 adj[i][j] += t <= maximo;
             }
     }
@@ -154,6 +155,14 @@ TEST(BootstrapPairs, ProbabilitiesAndCriticalValuesMatchARecomputationFromTheSam
         for (double y : amostras[l % 6]) rows.push_back({QString("n%1").arg(l), y});
     test::loadTable({{"G", KindText}, {"Y", KindNumber}}, rows);
     confereTodosOsPares(2, 40, 0.05L, 91);
+
+    // Ninety levels whose means crowd at one end and spread at the other (about 1.06^l): 4,005
+    // pair statistics, crowded too, counted in more than one group of buckets.
+    rows.clear();
+    for (int l = 0; l < 90; ++l)
+        for (int j = 0; j < 3; ++j) rows.push_back({QString("n%1").arg(l), std::pow(1.06, l) + 0.37 * ((l * 7 + j * 3) % 5)});
+    test::loadTable({{"G", KindText}, {"Y", KindNumber}}, rows);
+    confereTodosOsPares(1, 30, 0.05L, 23);
 }
 
 TEST(BootstrapPairs, TwoLevelsGiveEqualCorrectedAndAdjustedProbabilities) {
