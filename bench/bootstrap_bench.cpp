@@ -47,7 +47,14 @@ double rSeconds() {
     static const double seconds = [] {
         if (std::system("Rscript --version >/dev/null 2>&1") != 0) return -1.0;
         namespace fs = std::filesystem;
-        const fs::path script = fs::path(__FILE__).parent_path() / "bootstrap_bench.R";
+        // Beside this file, whose name the compiler may give relative to the build directory
+        // (the one above the benchmark's own).
+        const fs::path fonte = fs::path(__FILE__).parent_path() / "bootstrap_bench.R";
+        fs::path script = fonte;
+        std::error_code erro;
+        const fs::path programa = fs::read_symlink("/proc/self/exe", erro);
+        if (!fs::exists(script) && !erro) script = programa.parent_path().parent_path() / fonte;
+        if (!fs::exists(script)) return -1.0;
         const fs::path csv = fs::temp_directory_path() / "quorel_bootstrap_bench.csv";
         {
             std::ofstream out(csv);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace quorel;
 using namespace quorel::anova::boot;
@@ -91,6 +92,19 @@ TEST(BootstrapData, RecordsWithAMissingClassificationOrResponseAreLeftOut) {
     s.Indice_Resposta = 2;
     Le_Niveis(s, table1());
     EXPECT_THROW(Le_Observacoes(s, table1()), std::exception);
+
+    // A number that is not finite is missing, as a response or as a numeric classification.
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    test::loadTable({{"Dose", KindNumber}, {"Y", KindNumber}},
+                    {{1.0, 3.0}, {1.0, nan}, {nan, 5.0}, {inf, 6.0}, {2.0, -inf}, {2.0, 7.0}, {1.0, 4.0}});
+    s = BootState{};
+    s.Indice_Classe = 0;
+    s.Indice_Resposta = 1;
+    Le_Niveis(s, table1());
+    Le_Observacoes(s, table1());
+    ASSERT_EQ(s.k(), 2);
+    EXPECT_EQ(s.Dados_Obs.M[0], (std::vector<long double>{3, 4}));
+    EXPECT_EQ(s.Dados_Obs.M[1], (std::vector<long double>{7}));
 }
 
 TEST(BootstrapAnova, OneWayAnalysisMatchesR) {
