@@ -1,9 +1,12 @@
-// Bootstrap comparisons with the default 2,000 resamples. A one-way table of 10,000 rows in 20
+// Bootstrap comparisons with the default 2,000 resamples on a one-way table of 10,000 rows in 20
 // levels: each procedure draws 20,000 level-and-observation pairs per resample (40 million pairs
-// in all) and analyses every resample. Targets, the levels and observations read from the table
-// included: the control, Tukey-like and SNK-like procedures under 1 s each; the Scott-Knott-like
-// one, which draws again for every partition of every resample (about five times as many
-// numbers here), under 3 s.
+// in all) and analyses every resample; the Scott-Knott-like one draws again for every partition
+// of every resample. Each runs on one thread and on every core (argument 0). Goal: on 8 cores
+// the Tukey-like procedure at least 20 times as fast as the same comparisons written as
+// vectorised R (bootstrap_bench.R beside this file); when Rscript is installed the Tukey-like
+// runs report the R script's seconds (R_s) and the ratio (vezes_R), otherwise only their time.
+// A table of 1,000 levels (10 rows each) with 200 resamples shows that the all-pairs counting
+// stays linear in the number of pair statistics.
 #include "anova/bootstrap_engine.h"
 #include "numerics/report_sink.h"
 #include "shell/data_table.h"
@@ -13,8 +16,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
-#include <random>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -23,36 +30,91 @@ using namespace quorel::anova::boot;
 
 constexpr int kRows = 10'000;
 constexpr int kLevels = 20;
+constexpr int kResamples = 2000;
 
 DataTable& oneWayTable() {
     static DataTable* t = bench::makeOneWayTable(kRows, kLevels, 77, [](int a) { return 0.05 * a; });
     return *t;
 }
 
-void run(benchmark::State& state, Procedimento procedimento) {
-    DataTable& table = oneWayTable();
+DataTable& thousandLevels() {
+    static DataTable* t = bench::makeOneWayTable(kRows, 1000, 78, [](int a) { return 0.002 * a; });
+    return *t;
+}
+
+// Seconds the R script takes on the 20-level table, or a negative number without Rscript.
+double rSeconds() {
+    static const double seconds = [] {
+        if (std::system("Rscript --version >/dev/null 2>&1") != 0) return -1.0;
+        namespace fs = std::filesystem;
+        // Beside this file, whose name the compiler may give relative to the build directory
+        // (the one above the benchmark's own).
+        const fs::path fonte = fs::path(__FILE__).parent_path() / "bootstrap_bench.R";
+        fs::path script = fonte;
+        std::error_code erro;
+        const fs::path programa = fs::read_symlink("/proc/self/exe", erro);
+        if (!fs::exists(script) && !erro) script = programa.parent_path().parent_path() / fonte;
+        if (!fs::exists(script)) return -1.0;
+        const fs::path csv = fs::temp_directory_path() / "quorel_bootstrap_bench.csv";
+        {
+            std::ofstream out(csv);
+            out << "Trat,y\n";
+            const DataTable& t = oneWayTable();
+            char line[64];
+            for (int r = 0; r < t.recordCount(); ++r) {
+                std::snprintf(line, sizeof line, "%.17g,%.17g\n", t.numberAt(r, 0), t.numberAt(r, 1));
+                out << line;
+            }
+        }
+        const std::string command =
+            "Rscript '" + script.string() + "' '" + csv.string() + "' " + std::to_string(kResamples) + " 2>/dev/null";
+        double s = -1;
+        if (FILE* p = popen(command.c_str(), "r")) {
+            if (std::fscanf(p, "%lf", &s) != 1) s = -1;
+            pclose(p);
+        }
+        fs::remove(csv);
+        return s;
+    }();
+    return seconds;
+}
+
+void run(benchmark::State& state, Procedimento procedimento, DataTable& table, int resamples, bool compareWithR) {
     BootOptions o;
     o.Indice_Classe = 0;
     o.Indice_Resposta = 1;
+    o.N_Boot = resamples;
     o.procedimento = procedimento;
     o.controle = "1";
+    o.threads = static_cast<int>(state.range(0));
     bench::SilentPrompts silent;
+    double elapsed = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         globalRandom().seed(1);
         StringReportSink report;
         Analisar(o, table, report, silent);
         benchmark::DoNotOptimize(report.text().size());
+        elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    if (compareWithR && rSeconds() > 0) {
+        state.counters["R_s"] = rSeconds();
+        state.counters["vezes_R"] = rSeconds() / (elapsed / static_cast<double>(state.iterations()));
     }
 }
 
-void BM_Controle(benchmark::State& state) { run(state, Procedimento::Controle); }
-void BM_Tukey(benchmark::State& state) { run(state, Procedimento::Tukey); }
-void BM_SNK(benchmark::State& state) { run(state, Procedimento::SNK); }
-void BM_ScottKnott(benchmark::State& state) { run(state, Procedimento::ScottKnott); }
+void BM_Controle(benchmark::State& state) { run(state, Procedimento::Controle, oneWayTable(), kResamples, false); }
+void BM_Tukey(benchmark::State& state) { run(state, Procedimento::Tukey, oneWayTable(), kResamples, true); }
+void BM_SNK(benchmark::State& state) { run(state, Procedimento::SNK, oneWayTable(), kResamples, false); }
+void BM_ScottKnott(benchmark::State& state) { run(state, Procedimento::ScottKnott, oneWayTable(), kResamples, false); }
+void BM_Tukey1000Levels(benchmark::State& state) { run(state, Procedimento::Tukey, thousandLevels(), 200, false); }
+void BM_ScottKnott1000Levels(benchmark::State& state) { run(state, Procedimento::ScottKnott, thousandLevels(), 200, false); }
 
-BENCHMARK(BM_Controle)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Tukey)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SNK)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScottKnott)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Controle)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Tukey)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SNK)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScottKnott)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Tukey1000Levels)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScottKnott1000Levels)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

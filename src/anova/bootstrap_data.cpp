@@ -8,6 +8,8 @@
 #include "shell/data_table.h"
 #include "shell/prompts.h"
 
+#include <cmath>
+
 namespace quorel::anova::boot {
 
 bool leOpcoes(const std::string& cd, const std::string& nsimboot, const std::string& ealpha, BootOptions& o) {
@@ -39,11 +41,16 @@ std::string nomeDoNivel(const BootState& s, const DataTable& t, int row) {
     return t.textAt(row, f).toStdString();
 }
 
+// A value that is missing, or a number that is not finite (read as missing).
+bool ausente(const DataTable& t, int row, int f) {
+    return t.isNullAt(row, f) || (campoNumerico(t, f) && !std::isfinite(t.numberAt(row, f)));
+}
+
 // A record takes part when its classification and its response are both present.
 bool registroUsado(const BootState& s, const DataTable& t, int row) {
-    if (t.isNullAt(row, s.Indice_Classe)) return false;
+    if (ausente(t, row, s.Indice_Classe)) return false;
     const int r = s.Indice_Resposta;
-    return !(r >= 0 && r < t.fieldCount() && t.isNullAt(row, r));
+    return !(r >= 0 && r < t.fieldCount() && ausente(t, row, r));
 }
 
 long double resposta(const DataTable& t, int row, int f) {
@@ -70,6 +77,19 @@ void Insere_Nivel(BootState& s, const std::string& nome) {
 
 } // namespace
 
+std::string motivoSemResposta(const BootOptions& o, const DataTable& t) {
+    if (o.Indice_Resposta < 0 || o.Indice_Resposta >= t.fieldCount()) return "Selecione a variável resposta.";
+    if (o.Indice_Resposta == o.Indice_Classe)
+        return "A variável resposta deve ser diferente da variável classificatória.";
+    return {};
+}
+
+int respostaProposta(const DataTable& t, int classe) {
+    for (int f = 0; f < t.fieldCount(); ++f)
+        if (f != classe && campoNumerico(t, f)) return f;
+    return -1;
+}
+
 std::int32_t Acha_Nivel(const BootState& s, const std::string& nome) {
     const auto l = s.numeroDoNivel.find(nome);
     return l == s.numeroDoNivel.end() ? 0 : l->second;
@@ -87,11 +107,9 @@ void Le_Niveis(BootState& s, const DataTable& t) {
     s.Dados_Obs.nl = k;
     s.Dados_Obs.nc = registros;
     s.Dados_Obs.M.assign(static_cast<std::size_t>(k), {});
-    s.Dados_Boot.M.assign(static_cast<std::size_t>(k), {});
     for (std::int32_t l = 1; l <= k; ++l) {
         const auto n = static_cast<std::size_t>(s.Niveis[static_cast<std::size_t>(l)].n);
         s.Dados_Obs.M[static_cast<std::size_t>(l - 1)].assign(n, 0);
-        s.Dados_Boot.M[static_cast<std::size_t>(l - 1)].assign(n, 0);
     }
 }
 
@@ -117,15 +135,15 @@ void Analisar(const BootOptions& o, const DataTable& t, ReportSink& report, Prom
         return;
     }
 
+    const std::string semResposta = motivoSemResposta(o, t);
     BootState s;
+    s.threads = o.threads;
     s.Casas_Dec = o.Casas_Dec;
     s.N_Boot = o.N_Boot;
     s.Alpha_Boot = o.Alpha_Boot;
     s.Indice_Classe = o.Indice_Classe;
     s.nomeClasse = t.field(o.Indice_Classe).name.toStdString();
-    const bool analisa = o.Indice_Resposta >= 0 && o.Indice_Resposta < t.fieldCount() &&
-                         o.Indice_Resposta != o.Indice_Classe;
-    s.Indice_Resposta = analisa ? o.Indice_Resposta : -1;
+    s.Indice_Resposta = semResposta.empty() ? o.Indice_Resposta : -1;
     Le_Niveis(s, t);
 
     if (o.procedimento == Procedimento::Controle) {
@@ -142,7 +160,10 @@ void Analisar(const BootOptions& o, const DataTable& t, ReportSink& report, Prom
         if (std::int32_t l = Acha_Nivel(s, c.nome)) c.indice = l;
     }
 
-    if (!analisa) return;
+    if (!semResposta.empty()) {
+        prompts.showMessage(QString::fromStdString(semResposta));
+        return;
+    }
     if (s.k() == 0) {
         prompts.showMessage(QStringLiteral("Não há observações da variável para analisar."));
         return;

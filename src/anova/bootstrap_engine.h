@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "anova/bootstrap_gerador.h"
+
 namespace quorel {
 class DataTable;
 class Prompts;
@@ -81,7 +83,15 @@ struct BootOptions {
     Procedimento procedimento = Procedimento::Controle;
     std::string controle;          // the control's name or number as typed
     std::string arquivo;           // full name of the data file, for the report header
+    int threads = 0;               // threads sharing the resamples; 0: one per core
 };
+
+// Why the options' response cannot be analysed (none chosen, or the classification itself), or
+// empty when it can.
+std::string motivoSemResposta(const BootOptions& o, const DataTable& t);
+// The response proposed for a table: its first numeric field other than the classification; -1
+// when there is none.
+int respostaProposta(const DataTable& t, int classe);
 
 // Texts typed into the dialog, read with the defaults and clamps of the dialog: decimals 6 when
 // not an integer, below 0 -> 0, above 20 -> 6; resamples 2000 when not an integer or below 2;
@@ -96,28 +106,48 @@ struct BootState {
     std::int32_t N_Boot = 2000;
     long double Alpha_Boot = 0.05L;
     std::string nomeClasse;   // name of the classification field
+    // Threads that share the resamples; 0: one per core. The results do not depend on it.
+    int threads = 0;
 
     std::int32_t N_Comp = 0;
-    Matt Dados_Obs, Dados_Boot;
+    Matt Dados_Obs;
     std::vector<Tr> Niveis;   // element 0 unused, levels at 1..k
     std::unordered_map<std::string, std::int32_t> numeroDoNivel;   // level number by name
-    std::vector<tipotr> Medias_Obs, Medias_Boot;
-    tipo_anava Anava_Obs, Anava_Boot;
+    std::vector<tipotr> Medias_Obs;
+    tipo_anava Anava_Obs, Anava_Boot;   // Pr of Anava_Boot: bootstrap probability of the F test
     std::vector<long double> Max_Boot;                // [0..B], element 0 stays 0
-    std::vector<long double> Estat_Pares;             // [1..N_Comp]
     std::vector<std::vector<long double>> Max_Passo;  // [0..k-1][0..B]
-    long double Media_Geral_Obs = 0, Media_Harm = 0, EP2_Obs = 0, EP2_Boot = 0;
+    long double Media_Geral_Obs = 0, Media_Harm = 0, EP2_Obs = 0;
     long double Q_Max = 0;
     std::vector<long double> Q_Passo;                 // [0..k-1]
     std::vector<std::vector<long double>> P_Valores;
     nome_cont Controle;
     std::vector<part> Particoes;                      // [1..k-1]
     std::int32_t N_Part = 0, Prox_Grupo = 0;
-    // Resamples counted into Pr of Anava_Boot (its F at least the data's F).
+    // Resamples counted into Pr of Anava_Boot (their F at least the data's F).
     std::int64_t contaF = 0;
 
     std::int32_t k() const { return static_cast<std::int32_t>(Niveis.empty() ? 0 : Niveis.size() - 1); }
 };
+
+// One thread's resample: its own generator and what the analysis of a resample leaves.
+struct Reamostra_t {
+    GeradorMT gerador;   // seeded per block of resamples
+    std::vector<tipotr> Medias_Boot;   // level order (of the partition's levels for a partition)
+    tipo_anava Anava_Boot;
+    long double EP2_Boot = 0;
+    // Where the levels drawn from lie, and their sizes; the generator's numbers of a resample
+    // and where the values they draw lie.
+    std::vector<const long double*> fonte;
+    std::vector<std::uint32_t> tamanho;
+    std::vector<std::uint32_t> sorteios;
+    std::vector<const long double*> escolhidos;
+};
+
+// Resamples are drawn in blocks of this many; block i (from 0) draws from its own generator,
+// seeded with the (i+1)-th number the process generator gives when the run starts. A seed thus
+// gives the same resamples whatever the number of threads.
+constexpr std::int32_t kReamostrasPorBloco = 16;
 
 // Levels and observations. The classification value of a record names its level (a text as it
 // is, a number in 16 characters with Casas_Dec decimals); levels are numbered in order of first
@@ -131,12 +161,16 @@ std::int32_t Acha_Nivel(const BootState& s, const std::string& nome);
 
 // One-way analysis of variance of the data (means in level order).
 void Calc_Anava_Obs(BootState& s);
-// Of the current resample; counts the resample into the bootstrap F test.
-void Calc_Anava_Boot(BootState& s);
-// One resample of all levels under equal levels into Dados_Boot.
-void Reamostra(BootState& s);
-// One resample of the levels at sorted positions a..b (from 0); their means in Medias_Boot[0..].
-void Reamostra_Particao(BootState& s, std::int32_t a, std::int32_t b);
+// Draws one resample of all levels under equal levels from r's generator and analyses it into
+// r (means in level order, F, EP2_Boot with the data's error degrees of freedom and harmonic
+// mean); returns whether its F is at least the data's (Calc_Anava_Obs first).
+bool Reamostra(const BootState& s, Reamostra_t& r);
+// One resample of the levels at sorted positions a..b (from 0) of Medias_Obs; their means in
+// r.Medias_Boot[0..b-a], with trat the level.
+void Reamostra_Particao(const BootState& s, Reamostra_t& r, std::int32_t a, std::int32_t b);
+// Why the levels cannot be compared (one level, all observations equal, no error degrees of
+// freedom), or empty when they can. Calc_Anava_Obs first.
+std::string semComparacoes(const BootState& s);
 // Sorts elements a..b (from 1) of the means by mean, ascending.
 void Ordena_Medias(std::vector<tipotr>& m, std::int32_t a, std::int32_t b);
 // Sorts elements a..b of v ascending.
@@ -151,13 +185,19 @@ void ZBT_Boot(BootState& s, int kind, ReportSink& report);
 void ZBT_Boot_Controle(BootState& s, ReportSink& report);
 void SK_Boot(BootState& s, ReportSink& report);
 
+// A critical value times the standard error ep of a mean: the least significant difference.
+// Without error variation (ep 0) it is 0 for a finite critical value and infinite for an
+// infinite one.
+long double diferencaMinima(long double q, long double ep);
 // Groups of the sorted observed means with the least significant differences they use.
 std::vector<gr> Grupos_Tukey_Boot(const BootState& s, long double& dms);
 std::vector<gr> Grupos_SNK_Boot(const BootState& s, std::vector<long double>& dms);
 
 // Scott-Knott-like steps.
 void Particiona_Obs(BootState& s, std::int32_t a, std::int32_t b);
-void Particiona_Boot(BootState& s);
+// The partitions' statistics for one more resample of r: conta[p] counts the resamples whose
+// range of means within partition p reached its observed range.
+void Particiona_Boot(const BootState& s, Reamostra_t& r, std::vector<std::int64_t>& conta);
 void Decide_SK_Boot(BootState& s, std::int32_t a, std::int32_t b);
 void Numera_Grupos_SK(BootState& s);
 

@@ -152,8 +152,11 @@ void TZBTMain::Abrir_arqClick() {
         VarClass->addItem(t.field(f).name);
     }
     t.last();
-    Variaveis->setCurrentRow(0);
     VarClass->setCurrentIndex(0);
+    // The response proposed is a numeric field other than the classification.
+    const int resposta = respostaProposta(t, 0);
+    if (resposta >= 0) Variaveis->setCurrentRow(resposta);
+    else Variaveis->clearSelection();
 }
 
 void TZBTMain::Alterar1Click() { GraphForm().exec(); }
@@ -184,9 +187,16 @@ void TZBTMain::Analisar1Click() {
     else
         o.procedimento = Procedimento::Controle;
     o.controle = Ed_no_co->text().toStdString();
+    if (table1().active()) {
+        const std::string semResposta = motivoSemResposta(o, table1());
+        if (!semResposta.empty()) {
+            prompts().showMessage(QString::fromStdString(semResposta));
+            return;
+        }
+    }
     o.arquivo = dataFileServices().currentFileName().toStdString();
 
-    // The run is written aside first: a run that fails leaves the report as it was.
+    // The run is written aside first: a run that fails or is cancelled leaves the report as it was.
     StringReportSink texto;
     {
         BusyCursor busy;

@@ -23,6 +23,14 @@ std::string exato(const std::string& s, std::size_t w) {
     return t;
 }
 
+// A number in w characters with d decimals; an infinite one as the sign of infinity, one that is
+// not a number as a dash (the report says why beside it).
+std::string celula(long double v, int w, int d) {
+    if (std::isfinite(v)) return fmtFixed(v, w, d);
+    if (std::isnan(v)) return padLeft("-", w);
+    return padLeft(v > 0 ? "∞" : "-∞", w);
+}
+
 const std::string& nomeNivel(const BootState& s, std::int32_t trat) { return s.Niveis[at(trat)].nome; }
 
 const tipotr& naPosicao(const BootState& s, std::int32_t i) { return s.Medias_Obs[at(i - 1)]; }
@@ -58,13 +66,16 @@ void Relat_Anava_Boot(const BootState& s, ReportSink& r) {
                     kCrLf + "Análise de variância via bootstrap" + kCrLf + kRule + kCrLf + kCrLf;
     t += kCrLf + "FV                   G.L.               S.Q.               Q.M.       F    Pr>F" + kCrLf + kRule + kCrLf;
     t += kCrLf + exato(s.nomeClasse, 17) + " " + fmtInt(a.GL_Trat, 7) + " " + fmtFixed(a.SQ_Trat, 18, 6) + " " +
-         fmtFixed(a.QM_Trat, 18, 8) + " " + fmtFixed(a.Fc, 7, 3) + " " + fmtFixed(s.Anava_Boot.Pr, 7, 4) + kCrLf;
+         fmtFixed(a.QM_Trat, 18, 8) + " " + celula(a.Fc, 7, 3) + " " + fmtFixed(s.Anava_Boot.Pr, 7, 4) + kCrLf;
     t += kCrLf + "Erro             " + " " + fmtInt(a.GL_Erro, 7) + " " + fmtFixed(a.SQ_Erro, 18, 6) + " " +
          fmtFixed(a.QM_Erro, 18, 8) + kCrLf + kRule + kCrLf;
     t += kCrLf + "Total            " + " " + fmtInt(a.GL_Total, 7) + " " + fmtFixed(a.SQ_Total, 18, 6) + kCrLf + kCrLf + kCrLf;
     t += kCrLf + "Probabilidade paramétrica do teste F assumindo normalidade:  " + fmtFixed(a.Pr, 7, 4) + kCrLf;
-    t += kCrLf + "Média geral:  " + fmtFixed(s.Media_Geral_Obs, 19, 10) + "         CV: " + " " +
-         fmtFixed(100 * std::sqrt(a.QM_Erro) / s.Media_Geral_Obs, 10, 4) + kCrLf;
+    if (std::isinf(a.Fc))
+        t += "F infinito: não há variação dentro dos níveis (Q.M. do erro nulo) e as médias diferem." + kCrLf;
+    const long double cv = 100 * std::sqrt(a.QM_Erro) / s.Media_Geral_Obs;
+    t += kCrLf + "Média geral:  " + fmtFixed(s.Media_Geral_Obs, 19, 10) + "         CV: " + " " + celula(cv, 10, 4) + kCrLf;
+    if (!std::isfinite(cv)) t += "CV não calculado: a média geral é zero." + kCrLf;
     t += kRule + kCrLf + kCrLf + "Resultado das comparações múltiplas via bootstrap" + kCrLf + kCrLf + kRule + kCrLf + kCrLf;
     r.append(t);
 }
@@ -109,7 +120,7 @@ void Relat_Tukey_Boot(const BootState& s, ReportSink& r) {
     long double dms = 0;
     const std::vector<gr> grupos = Grupos_Tukey_Boot(s, dms);
     std::string t = kCrLf + kRule + kCrLf + kCrLf;
-    t += "Bootstrap DMS:                  " + fmtFixed(dms, 19, 6) + " " + kCrLf;
+    t += "Bootstrap DMS:                  " + celula(dms, 19, 6) + " " + kCrLf;
     r.append(t + mediasAgrupadas(s, grupos));
 }
 
@@ -118,7 +129,7 @@ void Relat_SNK_Boot(const BootState& s, ReportSink& r) {
     const std::vector<gr> grupos = Grupos_SNK_Boot(s, dms);
     std::string t = kCrLf + kRule + kCrLf + kCrLf + "Teste de bootstrap análogo ao processo de SNK" + kCrLf + kRule + kCrLf;
     for (std::int32_t d = 1; d < s.k(); ++d)
-        t += "Bootstrap DMS:   " + fmtFixed(dms[at(d)], 19, 6) + " " + "Número de médias: " + fmtInt(d + 1, 8) + kCrLf;
+        t += "Bootstrap DMS:   " + celula(dms[at(d)], 19, 6) + " " + "Número de médias: " + fmtInt(d + 1, 8) + kCrLf;
     r.append(t + mediasAgrupadas(s, grupos));
 }
 
@@ -143,7 +154,7 @@ void Relat_Controle(const BootState& s, ReportSink& r) {
     }
     t += kRule + kCrLf + kCrLf + "Média harmônica:                " + fmtFixed(s.Media_Harm, 19, 6) + " " + kCrLf;
     t += "Nível nomimal de significância: " + fmtFixed(s.Alpha_Boot, 19, 6) + " " + kCrLf;
-    t += "DMS ajustada:                   " + fmtFixed(s.Q_Max * std::sqrt(s.Anava_Obs.QM_Erro / s.Media_Harm), 19, 6) +
+    t += "DMS ajustada:                   " + celula(diferencaMinima(s.Q_Max, std::sqrt(s.Anava_Obs.QM_Erro / s.Media_Harm)), 19, 6) +
          " " + kCrLf + kRule + kCrLf + kCrLf;
     r.append(t);
 }

@@ -3,6 +3,7 @@
 // seeded draws (plain two-pass statistics, brute-force counts); groups and partitions by hand.
 #include "bootstrap_fixture.h"
 
+#include "numerics/report_format.h"
 #include "numerics/report_sink.h"
 #include "shell/command_guard.h"
 
@@ -63,6 +64,14 @@ BootState medias(const std::vector<long double>& m, long double qmErro = 4, long
     return s;
 }
 
+// No "nan" nor "inf" in a report, but for the word "infinito".
+bool semNaoNumeros(std::string t) {
+    for (std::size_t p; (p = t.find("infinito")) != std::string::npos;) t.erase(p, 8);
+    for (const char* ruim : {"nan", "Nan", "NAN", "inf", "Inf", "INF"})
+        if (t.find(ruim) != std::string::npos) return false;
+    return true;
+}
+
 std::vector<std::pair<int, int>> pares(const std::vector<gr>& g) {
     std::vector<std::pair<int, int>> r;
     for (const gr& q : g) r.push_back({q.ini, q.fim});
@@ -71,26 +80,28 @@ std::vector<std::pair<int, int>> pares(const std::vector<gr>& g) {
 
 } // namespace
 
-TEST(BootstrapPairs, ProbabilitiesAndCriticalValuesMatchARecomputationFromTheSameDraws) {
-    loadQuatroNiveis();
-    const int B = 300;
-    BootState s = test::estadoDaTabela(B, 0.05L);
+// Runs the all-pairs procedure of the given kind on table1() and checks its probabilities and
+// critical values against a brute-force recomputation from the same draws.
+void confereTodosOsPares(int kind, int B, long double alpha, std::uint32_t seed) {
+    BootState s = test::estadoDaTabela(B, alpha);
     const auto dados = s.Dados_Obs.M;
-    globalRandom().seed(4242);
+    globalRandom().seed(seed);
     StringReportSink report;
-    ZBT_Boot(s, 2, report);
+    ZBT_Boot(s, kind, report);
 
+    const auto k = static_cast<int>(dados.size());
+    const int nComp = k * (k - 1) / 2;
     const long double r = harmonica(dados);
     const test::UmaVia obs = test::umaVia(dados);
-    const std::vector<long double> mObs = {obs.medias[0], obs.medias[1], obs.medias[2], obs.medias[3]};
+    std::vector<long double> mObs = obs.medias;
+    std::sort(mObs.begin(), mObs.end());
     const long double epObs = std::sqrt(obs.qmErro / r);
-    const int k = 4, nComp = 6;
     std::vector<std::vector<long long>> corr(k + 1, std::vector<long long>(k + 1, 0)), adj = corr;
     std::vector<long double> maximos;
     std::vector<std::vector<long double>> porPasso(k);
-    Sorteio g(4242);
+    test::Reamostras gens(seed);
     for (int b = 0; b < B; ++b) {
-        const test::UmaVia u = test::umaVia(test::reamostra(g, dados));
+        const test::UmaVia u = test::umaVia(test::reamostra(gens.proxima(), dados));
         std::vector<long double> m = u.medias;
         std::sort(m.begin(), m.end());
         const long double ep = std::sqrt(u.qmErro / r);
@@ -104,26 +115,54 @@ TEST(BootstrapPairs, ProbabilitiesAndCriticalValuesMatchARecomputationFromTheSam
         const long double maximo = *std::max_element(d.begin(), d.end());
         maximos.push_back(maximo);
         for (int s2 = 1; s2 < k; ++s2) porPasso[s2].push_back(passo[s2]);
+        std::sort(d.begin(), d.end());
         for (int i = 1; i <= k; ++i)
             for (int j = i + 1; j <= k; ++j) {
-                const long double t = (mObs[j - 1] - mObs[i - 1]) / epObs;   // A < B < C < D already
-                corr[i][j] += std::count_if(d.begin(), d.end(), [&](long double x) { return t <= x; });
+                const long double t = (mObs[j - 1] - mObs[i - 1]) / epObs;
+                corr[i][j] += d.end() - std::lower_bound(d.begin(), d.end(), t);   // statistics at or above t
                 adj[i][j] += t <= maximo;
             }
     }
     long long algumaContagem = 0;
-    for (int i = 1; i <= k; ++i)
+    for (int i = 1; i <= k; ++i) {
+        EXPECT_EQ(s.Medias_Obs[i - 1].media_trat, mObs[i - 1]);
         for (int j = i + 1; j <= k; ++j) {
-            EXPECT_NEAR(s.P_Valores[i][j], corr[i][j] / static_cast<long double>(nComp * B), 1e-15) << i << j;
-            EXPECT_NEAR(s.P_Valores[j][i], adj[i][j] / static_cast<long double>(B), 1e-15) << i << j;
+            EXPECT_NEAR(s.P_Valores[i][j], corr[i][j] / static_cast<long double>(nComp * B), 1e-15) << i << " " << j;
+            EXPECT_NEAR(s.P_Valores[j][i], adj[i][j] / static_cast<long double>(B), 1e-15) << i << " " << j;
             // Each resample's maximum is at least every one of its pair statistics.
             EXPECT_GE(s.P_Valores[j][i], s.P_Valores[i][j]);
-            algumaContagem += corr[i][j];
+            algumaContagem += corr[i][j] * (nComp * B - corr[i][j]);
         }
-    EXPECT_GT(algumaContagem, 0);   // the case exercises the counts
-    EXPECT_NEAR(s.Q_Max, quantil(maximos, 0.05L), 1e-12);
-    for (int d = 1; d < k; ++d) EXPECT_NEAR(s.Q_Passo[d], quantil(porPasso[d], 0.05L), 1e-12) << d;
-    EXPECT_NE(report.text().find("Teste de bootstrap análogo ao processo de SNK"), std::string::npos);
+    }
+    EXPECT_GT(algumaContagem, 0);   // the case exercises the counts, not only 0 and 1
+    EXPECT_NEAR(s.Q_Max, quantil(maximos, alpha), 1e-12);
+    if (kind == 2) {
+        for (int d = 1; d < k; ++d) EXPECT_NEAR(s.Q_Passo[d], quantil(porPasso[d], alpha), 1e-12) << d;
+    }
+}
+
+TEST(BootstrapPairs, ProbabilitiesAndCriticalValuesMatchARecomputationFromTheSameDraws) {
+    loadQuatroNiveis();
+    confereTodosOsPares(2, 300, 0.05L, 4242);
+    confereTodosOsPares(1, 40, 0.10L, 17);
+
+    // Thirty levels, five of each of six samples: many equal means, so many equal observed
+    // statistics (0 within a sample, one value per pair of samples).
+    const std::vector<std::vector<double>> amostras = {{5.13, 6.71},      {4.29, 7.77, 5.5}, {6.02, 6.31, 3.97, 5.06},
+                                                       {7.4, 2.93},       {5.85, 4.44, 6.66}, {3.21, 8.08}};
+    std::vector<std::vector<Value>> rows;
+    for (int l = 0; l < 30; ++l)
+        for (double y : amostras[l % 6]) rows.push_back({QString("n%1").arg(l), y});
+    test::loadTable({{"G", KindText}, {"Y", KindNumber}}, rows);
+    confereTodosOsPares(2, 40, 0.05L, 91);
+
+    // Ninety levels whose means crowd at one end and spread at the other (about 1.06^l): 4,005
+    // pair statistics, crowded too, counted in more than one group of buckets.
+    rows.clear();
+    for (int l = 0; l < 90; ++l)
+        for (int j = 0; j < 3; ++j) rows.push_back({QString("n%1").arg(l), std::pow(1.06, l) + 0.37 * ((l * 7 + j * 3) % 5)});
+    test::loadTable({{"G", KindText}, {"Y", KindNumber}}, rows);
+    confereTodosOsPares(1, 30, 0.05L, 23);
 }
 
 TEST(BootstrapPairs, TwoLevelsGiveEqualCorrectedAndAdjustedProbabilities) {
@@ -152,9 +191,9 @@ TEST(BootstrapControl, ProbabilitiesMatchARecomputationAndDifferencesKeepTheirSi
     const long double epObs = std::sqrt(obs.qmErro / r);
     std::vector<long long> corr(4, 0), adj(4, 0);
     std::vector<long double> maximos;
-    Sorteio g(77);
+    test::Reamostras gens(77);
     for (int b = 0; b < B; ++b) {
-        const test::UmaVia u = test::umaVia(test::reamostra(g, dados));
+        const test::UmaVia u = test::umaVia(test::reamostra(gens.proxima(), dados));
         const long double ep = std::sqrt(u.qmErro / r);
         std::vector<long double> d;
         for (int l = 0; l < 3; ++l) d.push_back(std::fabs(u.medias[3] - u.medias[l]) / ep);
@@ -266,10 +305,11 @@ TEST(BootstrapPartitions, ProbabilitiesMatchARecomputationFromTheSameDraws) {
 
     const test::UmaVia obs = test::umaVia(dados);
     const std::vector<std::size_t> o = ordem(obs.medias);
-    Sorteio g(5);
+    test::Reamostras gens(5);
     std::vector<long long> conta(4, 0);
     long long maioresF = 0;
     for (int b = 0; b < B; ++b) {
+        Sorteio& g = gens.proxima();
         if (obs.fc <= test::umaVia(test::reamostra(g, dados)).fc) ++maioresF;
         for (int p = 1; p <= 3; ++p) {
             const part& q = s.Particoes[p];
@@ -293,25 +333,24 @@ TEST(BootstrapPartitions, ProbabilitiesMatchARecomputationFromTheSameDraws) {
     EXPECT_NEAR(s.Particoes[1].L0, obs.medias[3] - obs.medias[0], 1e-14);
 }
 
-TEST(BootstrapPartitions, ASingleLevelHasNoPartition) {
-    test::loadTable({{"G", KindText}, {"Y", KindNumber}}, {{QString("a"), 1.0}, {QString("a"), 2.0}});
-    BootState s = test::estadoDaTabela(20);
-    globalRandom().seed(2);
-    StringReportSink report;
-    SK_Boot(s, report);
-    EXPECT_EQ(s.Medias_Obs[0].grupo, 1);
-    EXPECT_NE(report.text().find("Partição #"), std::string::npos);
-}
-
-// One level, or levels of one observation each, leave no degrees of freedom: the statistics are
-// not numbers, they flow into the report, and every procedure still ends.
-TEST(BootstrapPairs, NoDegreesOfFreedomStillEndEveryProcedure) {
-    const std::vector<std::vector<std::vector<Value>>> tabelas = {
-        {{QString("a"), 1.0}, {QString("a"), 2.0}, {QString("a"), 4.0}},
-        {{QString("a"), 1.0}, {QString("b"), 2.0}, {QString("c"), 4.0}},
+// One level, all observations equal, or every level with one observation: nothing can be
+// compared; every procedure says why and prints no analysis and no comparison.
+TEST(BootstrapPairs, DataWithNothingToCompareGiveTheReasonAndNoComparison) {
+    struct Caso {
+        std::vector<std::vector<Value>> rows;
+        const char* motivo;
     };
-    for (const auto& rows : tabelas) {
-        test::loadTable({{"G", KindText}, {"Y", KindNumber}}, rows);
+    const Caso casos[] = {
+        {{{QString("a"), 1.0}, {QString("a"), 2.0}, {QString("a"), 4.0}},
+         "Há um só nível de G: não há médias para comparar.\r\n"},
+        {{{QString("a"), 3.5}, {QString("b"), 3.5}, {QString("a"), 3.5}, {QString("c"), 3.5}},
+         "Todas as observações da variável são iguais: não há variação para comparar.\r\n"},
+        {{{QString("a"), 1.0}, {QString("b"), 2.0}, {QString("c"), 4.0}},
+         "Cada nível de G tem uma só observação: sem graus de liberdade para o erro, as médias não podem ser "
+         "comparadas.\r\n"},
+    };
+    for (const Caso& c : casos) {
+        test::loadTable({{"G", KindText}, {"Y", KindNumber}}, c.rows);
         for (int proc = 0; proc < 4; ++proc) {
             BootState s = test::estadoDaTabela(20);
             s.Controle.indice = 1;
@@ -320,15 +359,79 @@ TEST(BootstrapPairs, NoDegreesOfFreedomStillEndEveryProcedure) {
             if (proc == 0) ZBT_Boot_Controle(s, report);
             else if (proc == 3) SK_Boot(s, report);
             else ZBT_Boot(s, proc, report);
-            EXPECT_NE(report.text().find("Análise de variância via bootstrap"), std::string::npos) << proc;
-            EXPECT_NE(report.text().find("Nan"), std::string::npos) << proc;
+            EXPECT_EQ(report.text(), c.motivo) << proc;
         }
     }
 }
 
+// Levels without variation within them and different means: F is infinite and its parametric
+// probability 0. The observed pair statistics are infinite; a resample whose levels are each
+// constant has infinite statistics where its means differ and 0 (not "not a number") where they
+// are equal, so a pair differs in the bootstrap unless enough resamples are as separated. No
+// cell reads "nan" or "inf".
+TEST(BootstrapPairs, PerfectlySeparatedLevels) {
+    test::loadTable({{"G", KindText}, {"Y", KindNumber}}, {{QString("a"), 1.0}, {QString("b"), 5.0}, {QString("c"), 9.0},
+                                                          {QString("a"), 1.0}, {QString("b"), 5.0}, {QString("c"), 9.0}});
+    const int B = 400;
+    std::vector<bool> infinitos;
+    for (const long double alpha : {0.05L, 0.01L}) {
+        BootState s = test::estadoDaTabela(B, alpha);
+        const auto dados = s.Dados_Obs.M;
+        globalRandom().seed(12);
+        StringReportSink report;
+        ZBT_Boot(s, 1, report);
+
+        test::Reamostras gens(12);
+        long long estatInfinitas = 0, maximosInfinitos = 0, zeros = 0;
+        for (int b = 0; b < B; ++b) {
+            const auto u = test::reamostra(gens.proxima(), dados);
+            bool constantes = true;
+            for (const auto& nivel : u) constantes = constantes && nivel[0] == nivel[1];
+            int infinitas = 0;
+            for (int i = 0; i < 3; ++i)
+                for (int j = i + 1; j < 3; ++j) {
+                    infinitas += constantes && u[i][0] != u[j][0];
+                    zeros += constantes && u[i][0] == u[j][0];
+                }
+            estatInfinitas += infinitas;
+            maximosInfinitos += infinitas > 0;
+        }
+        ASSERT_GT(maximosInfinitos, 0);   // the case exercises infinite resample statistics
+        ASSERT_GT(zeros, 0);              // and 0 / 0 ones
+        EXPECT_NEAR(s.Anava_Boot.Pr, maximosInfinitos / static_cast<long double>(B), 1e-15);
+        for (int i = 1; i <= 3; ++i)
+            for (int j = i + 1; j <= 3; ++j) {
+                EXPECT_NEAR(s.P_Valores[i][j], estatInfinitas / (3.0L * B), 1e-15) << i << j;
+                EXPECT_NEAR(s.P_Valores[j][i], maximosInfinitos / static_cast<long double>(B), 1e-15) << i << j;
+            }
+        // The critical value is infinite when more than alpha of the maxima are; the least
+        // significant difference is then infinite (one group), otherwise 0 (every mean apart).
+        ASSERT_GT(std::fabs(maximosInfinitos - alpha * B), 0.5L);   // clear of the boundary
+        const bool qInfinito = maximosInfinitos > alpha * B;
+        infinitos.push_back(qInfinito);
+        EXPECT_EQ(std::isinf(s.Q_Max), qInfinito) << alpha;
+        const std::string t = report.text();
+        // By hand: sums of squares 64 on 2 degrees of freedom, 0 within the levels.
+        EXPECT_NE(t.find("          64.000000        32.00000000       ∞ " + fmtFixed(s.Anava_Boot.Pr, 7, 4) + "\r\n"),
+                  std::string::npos);
+        EXPECT_NE(t.find("normalidade:   0.0000\r\nF infinito: não há variação dentro dos níveis (Q.M. do erro nulo) e as "
+                         "médias diferem.\r\n"),
+                  std::string::npos);
+        EXPECT_NE(t.find(qInfinito ? "Bootstrap DMS:                                    ∞ \r\n"
+                                   : "Bootstrap DMS:                             0.000000 \r\n"),
+                  std::string::npos)
+            << alpha;
+        EXPECT_NE(t.find(qInfinito ? "         3            9.000000 a1\r\n" : "         3            9.000000     a1\r\n"),
+                  std::string::npos)
+            << alpha;
+        EXPECT_TRUE(semNaoNumeros(t));
+    }
+    EXPECT_NE(infinitos[0], infinitos[1]);   // both a finite and an infinite critical value
+}
+
 TEST(BootstrapPairs, AllPairsOfTooManyLevelsAreRefusedBeforeAnyWork) {
     std::vector<std::vector<Value>> rows;
-    for (int i = 0; i < 17000; ++i) rows.push_back({double(i), double(i % 7)});
+    for (int i = 0; i < 34000; ++i) rows.push_back({double(i / 2), double(i % 7)});
     test::loadTable({{"G", KindNumber}, {"Y", KindNumber}}, rows);
     BootState s = test::estadoDaTabela(2000);
     StringReportSink report;

@@ -4,12 +4,15 @@
 #include "bootstrap_fixture.h"
 
 #include "numerics/report_sink.h"
+#include "numerics/progress.h"
+#include "support/scripted_progress.h"
 #include "support/scripted_prompts.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace quorel;
 using namespace quorel::anova::boot;
@@ -89,6 +92,19 @@ TEST(BootstrapData, RecordsWithAMissingClassificationOrResponseAreLeftOut) {
     s.Indice_Resposta = 2;
     Le_Niveis(s, table1());
     EXPECT_THROW(Le_Observacoes(s, table1()), std::exception);
+
+    // A number that is not finite is missing, as a response or as a numeric classification.
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    test::loadTable({{"Dose", KindNumber}, {"Y", KindNumber}},
+                    {{1.0, 3.0}, {1.0, nan}, {nan, 5.0}, {inf, 6.0}, {2.0, -inf}, {2.0, 7.0}, {1.0, 4.0}});
+    s = BootState{};
+    s.Indice_Classe = 0;
+    s.Indice_Resposta = 1;
+    Le_Niveis(s, table1());
+    Le_Observacoes(s, table1());
+    ASSERT_EQ(s.k(), 2);
+    EXPECT_EQ(s.Dados_Obs.M[0], (std::vector<long double>{3, 4}));
+    EXPECT_EQ(s.Dados_Obs.M[1], (std::vector<long double>{7}));
 }
 
 TEST(BootstrapAnova, OneWayAnalysisMatchesR) {
@@ -130,7 +146,7 @@ TEST(BootstrapAnova, SizesThreeAndFiveAndASingleObservation) {
     EXPECT_NEAR(s.Media_Harm, 3 / (1 / 3.0L + 1 / 5.0L + 1), 1e-15);
 }
 
-TEST(BootstrapAnova, EqualObservationsGiveTheSmallestFAndABootstrapProbabilityOfOne) {
+TEST(BootstrapAnova, EqualObservationsGiveTheSmallestFAndEveryResampleReachesIt) {
     test::loadTable({{"G", KindText}, {"Y", KindNumber}},
                     {{QString("a"), 5.0}, {QString("a"), 5.0}, {QString("b"), 5.0}, {QString("b"), 5.0}});
     BootState s = test::estadoDaTabela(10);
@@ -139,34 +155,69 @@ TEST(BootstrapAnova, EqualObservationsGiveTheSmallestFAndABootstrapProbabilityOf
     EXPECT_EQ(s.Anava_Obs.Fc, 1e-16L);
     // The F routine reads an F below 1e-8 as 1e-5; R: 1 - pf(1e-5, 1, 2) = 0.997763937612649.
     EXPECT_NEAR(s.Anava_Obs.Pr, 0.997763937612649L, 1e-9);
-    globalRandom().seed(3);
-    for (int b = 0; b < 10; ++b) {
-        Reamostra(s);
-        Calc_Anava_Boot(s);
+    Reamostra_t r;
+    r.gerador.seed(3);
+    for (int b = 0; b < 10; ++b) EXPECT_TRUE(Reamostra(s, r));
+}
+
+TEST(BootstrapAnova, AnErrorWithoutVariationBetweenDifferentMeansGivesAnInfiniteF) {
+    // By hand: means 1, 5, 9, general mean 5; total and levels' sum of squares 3 * 16 * 2 = 96.
+    test::loadTable({{"G", KindText}, {"Y", KindNumber}},
+                    {{QString("a"), 1.0}, {QString("b"), 5.0}, {QString("c"), 9.0}, {QString("a"), 1.0},
+                     {QString("b"), 5.0}, {QString("c"), 9.0}, {QString("a"), 1.0}, {QString("b"), 5.0}, {QString("c"), 9.0}});
+    BootState s = test::estadoDaTabela(10);
+    Calc_Anava_Obs(s);
+    EXPECT_EQ(s.Anava_Obs.QM_Erro, 0);
+    EXPECT_EQ(s.Anava_Obs.SQ_Trat, 96);
+    EXPECT_EQ(s.Anava_Obs.QM_Trat, 48);
+    EXPECT_TRUE(std::isinf(s.Anava_Obs.Fc) && s.Anava_Obs.Fc > 0);
+    EXPECT_EQ(s.Anava_Obs.Pr, 0);
+    EXPECT_EQ(semComparacoes(s), "");
+}
+
+TEST(BootstrapResampling, TheBlockGeneratorGivesTheNumbersOfMT19937) {
+    for (std::uint32_t seed : {5489u, 0u, 1u, 4294967295u, 20261214u}) {
+        std::mt19937 referencia(seed);
+        GeradorMT g;
+        g.seed(seed);
+        // Pieces of several sizes, across the regeneration of the state every 624 numbers.
+        std::vector<std::uint32_t> u;
+        for (std::size_t n : {1u, 623u, 1u, 1000u, 624u, 3u}) {
+            std::vector<std::uint32_t> pedaco(n);
+            g.preenche(pedaco.data(), n);
+            u.insert(u.end(), pedaco.begin(), pedaco.end());
+        }
+        u.push_back(g.next32());
+        for (std::size_t i = 0; i < u.size(); ++i) ASSERT_EQ(u[i], referencia()) << seed << " " << i;
     }
-    EXPECT_EQ(s.Anava_Boot.Pr, 1);
 }
 
 TEST(BootstrapResampling, DrawsLevelThenObservationInSlotOrder) {
-    test::loadTresNiveis();
-    BootState s = test::estadoDaTabela(25);
+    test::loadTable({{"G", KindText}, {"Y", KindNumber}},
+                    {{QString("a"), 1.0}, {QString("a"), 2.0}, {QString("a"), 4.0}, {QString("b"), 3.0},
+                     {QString("b"), 5.0}, {QString("b"), 6.0}, {QString("b"), 6.0}, {QString("b"), 10.0},
+                     {QString("c"), 7.0}});
+    BootState s = test::estadoDaTabela(80);
     Calc_Anava_Obs(s);
     const auto dados = s.Dados_Obs.M;
     const test::UmaVia obs = test::umaVia(dados);
-    globalRandom().seed(20261214);
+    Reamostra_t r;
+    r.gerador.seed(20261214);
     Sorteio g(20261214);
-    int maiores = 0;
-    for (int b = 0; b < 25; ++b) {
-        Reamostra(s);
-        Calc_Anava_Boot(s);
-        const auto esperado = test::reamostra(g, dados);
-        ASSERT_EQ(s.Dados_Boot.M, esperado) << "resample " << b;
-        const test::UmaVia r = test::umaVia(esperado);
-        for (int l = 0; l < 3; ++l) EXPECT_NEAR(s.Medias_Boot[l].media_trat, r.medias[l], 1e-14);
-        EXPECT_NEAR(s.EP2_Boot, r.qmErro / s.Media_Harm, 1e-14);
-        if (obs.fc <= r.fc) ++maiores;
+    int maiores = 0, contados = 0;
+    // 80 resamples of 9 slots take 1,440 numbers: the generator's state is renewed twice.
+    for (int b = 0; b < 80; ++b) {
+        if (Reamostra(s, r)) ++contados;
+        const test::UmaVia u = test::umaVia(test::reamostra(g, dados));
+        for (int l = 0; l < 3; ++l) {
+            EXPECT_NEAR(r.Medias_Boot[l].media_trat, u.medias[l], 1e-14) << "resample " << b;
+            EXPECT_EQ(r.Medias_Boot[l].trat, l + 1);
+        }
+        EXPECT_NEAR(r.EP2_Boot, u.qmErro / s.Media_Harm, 1e-14);
+        if (obs.fc <= u.fc) ++maiores;
     }
-    EXPECT_DOUBLE_EQ(static_cast<double>(s.Anava_Boot.Pr), maiores / 25.0);
+    EXPECT_EQ(contados, maiores);
+    EXPECT_GT(maiores, 0);
 }
 
 TEST(BootstrapResampling, APartitionDrawsFromItsOwnLevelsOnly) {
@@ -176,25 +227,25 @@ TEST(BootstrapResampling, APartitionDrawsFromItsOwnLevelsOnly) {
     Ordena_Medias(s.Medias_Obs, 1, 3);
     std::swap(s.Medias_Obs[1], s.Medias_Obs[2]);   // positions 1, 2 hold levels C (n 4) and B (n 5)
     const auto dados = s.Dados_Obs.M;
-    globalRandom().seed(99);
+    Reamostra_t r;
+    r.gerador.seed(99);
     Sorteio g(99);
-    Reamostra_Particao(s, 1, 2);
-    ASSERT_EQ(s.Dados_Boot.nl, 2);
-    EXPECT_EQ(s.Dados_Boot.nc, 9);
     const std::vector<const std::vector<long double>*> pool = {&dados[2], &dados[1]};
-    for (int q = 0; q < 2; ++q) {
-        ASSERT_EQ(s.Dados_Boot.M[q].size(), pool[q]->size());
-        long double soma = 0;
-        for (std::size_t j = 0; j < pool[q]->size(); ++j) {
-            const std::uint32_t a = g.below(2);
-            const std::uint32_t o = g.below(static_cast<std::uint32_t>(pool[a]->size()));
-            EXPECT_EQ(s.Dados_Boot.M[q][j], (*pool[a])[o]);
-            soma += (*pool[a])[o];
+    for (int vez = 0; vez < 3; ++vez) {
+        Reamostra_Particao(s, r, 1, 2);
+        ASSERT_EQ(r.Medias_Boot.size(), 2u);
+        for (int q = 0; q < 2; ++q) {
+            long double media = 0;
+            for (std::size_t j = 0; j < pool[q]->size(); ++j) {
+                const std::uint32_t a = g.below(2);
+                const std::uint32_t o = g.below(static_cast<std::uint32_t>(pool[a]->size()));
+                media += (*pool[a])[o] / pool[q]->size();
+            }
+            EXPECT_NEAR(r.Medias_Boot[q].media_trat, media, 1e-14) << vez << " " << q;
         }
-        EXPECT_NEAR(s.Medias_Boot[q].media_trat, soma / pool[q]->size(), 1e-14);
+        EXPECT_EQ(r.Medias_Boot[0].trat, 3);
+        EXPECT_EQ(r.Medias_Boot[1].trat, 2);
     }
-    EXPECT_EQ(s.Medias_Boot[0].trat, 3);
-    EXPECT_EQ(s.Medias_Boot[1].trat, 2);
 }
 
 TEST(BootstrapSorts, MeansCarryTheirLevelAndValuesSortInPlace) {
@@ -240,9 +291,16 @@ TEST(BootstrapDriver, HeaderMessagesAndTheChosenProcedure) {
 
     test::loadTresNiveis();
     o.Indice_Classe = 0;
-    o.Indice_Resposta = 0;   // the classification itself: nothing is analysed
-    Analisar(o, table1(), report, p);
-    EXPECT_EQ(report.text(), cabecalho);
+    // No response, or the classification itself: nothing is analysed, and the message says why.
+    for (int resposta : {-1, 0, 2}) {
+        o.Indice_Resposta = resposta;
+        Analisar(o, table1(), report, p);
+        EXPECT_EQ(report.text(), cabecalho);
+    }
+    EXPECT_EQ(p.messages(), (QStringList{"Você precisa associar um arquivo e uma variável antes.",
+                                         "Selecione a variável resposta.",
+                                         "A variável resposta deve ser diferente da variável classificatória.",
+                                         "Selecione a variável resposta."}));
 
     o.Indice_Resposta = 1;
     o.procedimento = Procedimento::Controle;
@@ -263,5 +321,70 @@ TEST(BootstrapDriver, HeaderMessagesAndTheChosenProcedure) {
         Analisar(o, table1(), report, p);
         EXPECT_EQ(report.text().find(cabecalho + " Análise da variável:  Y\r\n\r\n" + titulo), 0u) << titulo;
     }
-    EXPECT_EQ(p.messages().size(), 1);
+    EXPECT_EQ(p.messages().size(), 4);
+}
+
+namespace {
+
+// Seven levels of 40 to 46 observations with close means: every procedure finds something to
+// count.
+void loadSeteNiveis() {
+    std::vector<std::vector<Value>> rows;
+    for (int i = 0; i < 301; ++i) {
+        const int l = (i * 5) % 7;
+        rows.push_back({QString("T%1").arg(l), 10 + 0.15 * l + ((i * 37) % 23) / 10.0});
+    }
+    test::loadTable({{"Trat", KindText}, {"Y", KindNumber}}, rows);
+}
+
+std::string relatorio(BootOptions o, int threads, std::uint32_t seed) {
+    o.threads = threads;
+    globalRandom().seed(seed);
+    StringReportSink report;
+    test::ScopedPrompts p;
+    Analisar(o, table1(), report, p);
+    return report.text();
+}
+
+} // namespace
+
+TEST(BootstrapDriver, ASeedGivesTheSameReportWhateverTheNumberOfThreads) {
+    loadSeteNiveis();
+    BootOptions o;
+    o.Indice_Classe = 0;
+    o.Indice_Resposta = 1;
+    o.N_Boot = 203;   // thirteen blocks, the last one short
+    o.controle = "T3";
+    for (Procedimento proc : {Procedimento::Controle, Procedimento::Tukey, Procedimento::SNK, Procedimento::ScottKnott}) {
+        o.procedimento = proc;
+        const std::string um = relatorio(o, 1, 31);
+        ASSERT_NE(um.find("Número de reamostragem de bootstrap: 203\r\n"), std::string::npos);
+        for (int threads : {2, 3, 8}) EXPECT_EQ(relatorio(o, threads, 31), um) << threads;
+        EXPECT_NE(relatorio(o, 8, 32), um);   // another seed, other resamples
+    }
+}
+
+TEST(BootstrapDriver, CancelarStopsTheRunAndItsThreads) {
+    loadSeteNiveis();
+    BootOptions o;
+    o.Indice_Classe = 0;
+    o.Indice_Resposta = 1;
+    o.N_Boot = 100000;
+    o.procedimento = Procedimento::Tukey;
+    // The first look stops the run before any resample, the second one during or after them.
+    for (int parada : {1, 2}) {
+        test::ScriptedProgress progresso;
+        progresso.stopAtCall = parada;
+        test::ScopedProgress instalado(progresso);
+        StringReportSink report;
+        test::ScopedPrompts p;
+        EXPECT_THROW(Analisar(o, table1(), report, p), OperationCancelled);
+        EXPECT_EQ(progresso.labels, std::vector<std::string>{"Reamostragens de bootstrap"});
+        EXPECT_EQ(progresso.totals, std::vector<std::int64_t>{100000});
+        EXPECT_EQ(progresso.ends, 1);
+        EXPECT_EQ(progresso.calls, parada);
+    }
+    // A run after a cancelled one goes to its end, and the same seed gives the same report.
+    o.N_Boot = 50;
+    EXPECT_EQ(relatorio(o, 0, 7), relatorio(o, 1, 7));
 }

@@ -25,6 +25,24 @@ private:
     std::mt19937 gen_;
 };
 
+// The generators of the resamples of a run that starts with the process generator seeded with
+// seed: resamples come in blocks of kReamostrasPorBloco, block i drawing from an MT19937 seeded
+// with the process generator's (i+1)-th number. proxima() gives the generator of resample 1, 2,
+// ... in turn.
+class Reamostras {
+public:
+    explicit Reamostras(std::uint32_t seed) : processo_(seed), atual_(0) {}
+    Sorteio& proxima() {
+        if (b_++ % anova::boot::kReamostrasPorBloco == 0) atual_ = Sorteio(static_cast<std::uint32_t>(processo_()));
+        return atual_;
+    }
+
+private:
+    std::mt19937 processo_;
+    Sorteio atual_;
+    int b_ = 0;
+};
+
 // Three levels of unequal size (3, 5, 4) in the table's order A, B, C. R 4.2, anova(lm(y ~ g)):
 // SQ 33.8446666666667 on 2, residual 2.732 on 9, F 55.74707, p 8.5064e-06; means 4.4, 6.44, 8.8;
 // variances 0.39, 0.263, 0.3; general mean 6.71666666666667; harmonic mean 3.82978723404255.

@@ -4,6 +4,7 @@
 
 #include "numerics/report_sink.h"
 #include "shell/report_window.h"
+#include "support/scripted_progress.h"
 #include "support/scripted_prompts.h"
 
 #include <QAction>
@@ -171,4 +172,73 @@ TEST(BootstrapForm, AClickOnTheDialogsOwnSurfaceRunsTheAnalysisAClickOnAControlD
     EXPECT_EQ(report.timesShown(), 1);
     EXPECT_EQ(p.messages(), QStringList{"Você precisa associar um arquivo e uma variável antes."});
     f.hide();
+}
+
+TEST(BootstrapForm, TheResponseProposedIsANumericFieldOtherThanTheClassification) {
+    struct Caso {
+        std::vector<std::pair<QString, int>> campos;
+        int proposta;   // row selected in Variaveis; -1: none
+    };
+    const Caso casos[] = {
+        {{{"Bloco", KindNumber}, {"Nome", KindText}, {"Peso", KindNumber}}, 2},
+        {{{"Trat", KindText}, {"Altura", KindNumber}}, 1},
+        {{{"Trat", KindText}, {"Nome", KindText}}, -1},
+    };
+    for (const Caso& c : casos) {
+        DataFileServices& files = dataFileServices();
+        files = DataFileServices::editor();
+        files.openTable = [&] {
+            std::vector<std::vector<Value>> linha(1);
+            for (const auto& campo : c.campos) linha[0].push_back(campo.second == KindText ? Value(QString("a")) : Value(1.0));
+            test::loadTable(c.campos, linha);
+        };
+        ScopedPrompts p;
+        StringReportSink report;
+        TZBTMain f;
+        f.setReport(&report);
+        f.Abrir_arq->click();
+        EXPECT_EQ(f.VarClass->currentIndex(), 0);
+        const QList<QListWidgetItem*> escolhida = f.Variaveis->selectedItems();
+        EXPECT_EQ(escolhida.isEmpty() ? -1 : f.Variaveis->row(escolhida.front()), c.proposta);
+        if (c.proposta < 0) {
+            f.Panel1->click();
+            EXPECT_EQ(p.messages(), QStringList{"Selecione a variável resposta."});
+            EXPECT_EQ(report.timesShown(), 0);
+        }
+        dataFileServices() = DataFileServices::editor();
+    }
+}
+
+TEST(BootstrapForm, AResponseEqualToTheClassificationIsRefusedAndTheReportKept) {
+    ArquivoDeTeste arquivo;
+    ScopedPrompts p;
+    StringReportSink report;
+    report.append("relatório anterior");
+    TZBTMain f;
+    f.setReport(&report);
+    f.Abrir_arq->click();
+    test::clickRow(f.Variaveis, 0);   // "Tratamento", the classification
+    f.Panel1->click();
+    EXPECT_EQ(p.messages(), QStringList{"A variável resposta deve ser diferente da variável classificatória."});
+    EXPECT_EQ(report.text(), "relatório anterior");
+    EXPECT_EQ(report.timesShown(), 0);
+}
+
+TEST(BootstrapForm, ACancelledRunLeavesTheReportAsItWas) {
+    ArquivoDeTeste arquivo;
+    ScopedPrompts p;
+    test::ScriptedProgress progresso;
+    progresso.stopAtCall = 2;
+    test::ScopedProgress instalado(progresso);
+    StringReportSink report;
+    report.append("relatório anterior");
+    TZBTMain f;
+    f.setReport(&report);
+    f.Abrir_arq->click();
+    test::type(f.nsimboot, "1000000");
+    f.Panel1->click();
+    EXPECT_EQ(progresso.calls, 2);
+    EXPECT_EQ(report.text(), "relatório anterior");
+    EXPECT_EQ(report.timesShown(), 0);
+    EXPECT_TRUE(p.messages().isEmpty());   // a cancelled command ends quietly
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace quorel;
 using namespace quorel::anova::boot;
 using quorel::test::reportMatches;
@@ -192,4 +194,47 @@ TEST(BootstrapReports, ScottKnottLikeGroupsAndPartitionSummary) {
         dir("0.010000", 19) + E + dir("2", 10) + " " + dir("1", 5) + " " + dir("1", 5) + " " + dir("2", 5) + " " + dir("2", 5) +
         " " + dir("1.000000", 19) + " " + dir("0.625000", 19) + E + R79 + E;
     EXPECT_TRUE(reportMatches(r.text(), esperado));
+}
+
+// An infinite F or least significant difference is shown as the sign of infinity, a coefficient
+// of variation over a general mean of zero as a dash, each with the reason beside it.
+TEST(BootstrapReports, ValuesThatAreNotFiniteAreShownAndExplained) {
+    BootState s = estado({"a", "b"}, {-1, 1});
+    s.nomeClasse = "G";
+    s.N_Boot = 10;
+    tipo_anava& a = s.Anava_Obs;
+    a.GL_Trat = 1;
+    a.GL_Erro = 2;
+    a.GL_Total = 3;
+    a.SQ_Trat = a.SQ_Total = 4;
+    a.QM_Trat = 4;
+    a.Fc = std::numeric_limits<long double>::infinity();
+    a.Pr = 0;
+    s.Anava_Boot.Pr = 0.1L;
+    s.Media_Geral_Obs = 0;
+    StringReportSink r;
+    Relat_Anava_Boot(s, r);
+    const std::string E = "\r\n";
+    EXPECT_NE(r.text().find(E + "G                       1           4.000000         4.00000000       ∞  0.1000" + E), std::string::npos);
+    EXPECT_NE(r.text().find("normalidade:   0.0000" + E +
+                            "F infinito: não há variação dentro dos níveis (Q.M. do erro nulo) e as médias diferem." + E),
+              std::string::npos);
+    EXPECT_NE(r.text().find("Média geral:         0.0000000000         CV:           -" + E +
+                            "CV não calculado: a média geral é zero." + E),
+              std::string::npos);
+
+    // The control's least significant difference on an error without variation.
+    s.Controle.indice = 1;
+    s.P_Valores = {{0, 0, 0}, {0, 0, 0}, {0, 0.5L, 0.5L}};
+    s.Media_Harm = 2;
+    const std::pair<long double, const char*> casos[] = {
+        {std::numeric_limits<long double>::infinity(), "                  ∞ "},
+        {2.5L, "           0.000000 "},
+    };
+    for (const auto& [q, dms] : casos) {
+        s.Q_Max = q;
+        StringReportSink c;
+        Relat_Controle(s, c);
+        EXPECT_NE(c.text().find("DMS ajustada:                   " + std::string(dms) + E), std::string::npos) << dms;
+    }
 }
