@@ -102,10 +102,15 @@ Moments centralMoments(const std::vector<long double>& x) {
 
 bool describeTypedSample(const std::vector<std::string>& values, ReportSink& out, ClassTable& table,
                          SampleStatistics* statsOut) {
-    const long long n = static_cast<long long>(values.size());
+    // Only finite numbers are values; anything else is missing and left out.
+    std::vector<long double> x;
+    x.reserve(values.size());
+    for (const std::string& text : values) {
+        long double v = 0;
+        if (parseReal(text, v) && std::isfinite(v)) x.push_back(v);
+    }
+    const long long n = static_cast<long long>(x.size());
     if (n < 2) return false;
-    std::vector<long double> x(values.size());
-    for (std::size_t i = 0; i < values.size(); ++i) parseReal(values[i], x[i]);
 
     SampleStatistics st;
     st.n = n;

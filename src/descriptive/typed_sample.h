@@ -52,8 +52,9 @@ std::vector<ChartPoint> chartPoints(const ClassTable& table);
 // Warning shown when fewer than two values were typed.
 std::string tooFewValuesMessage();
 
-// Computes the statistics and the class table of values (each parsed as a real with '.') and
-// appends the report. Returns false, writing nothing, when there are fewer than two values.
+// Computes the statistics and the class table of values (each parsed as a real with '.'; a text
+// that is not a finite number is a missing value and left out) and appends the report. Returns
+// false, writing nothing, when there are fewer than two values.
 bool describeTypedSample(const std::vector<std::string>& values, ReportSink& out, ClassTable& table,
                          SampleStatistics* stats = nullptr);
 

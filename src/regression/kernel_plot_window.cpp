@@ -8,25 +8,17 @@
 #include "shell/data_table.h"
 #include "shell/prompts.h"
 
-#include <QBuffer>
-#include <QChart>
-#include <QChartView>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFontDialog>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QLabel>
-#include <QLegend>
 #include <QLineEdit>
-#include <QLineSeries>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSpinBox>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <cstdint>
 #include <algorithm>
 #include <clocale>
 #include <cmath>
@@ -66,22 +58,12 @@ TKern_densit::TKern_densit(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Kernel estimator"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
-    Kernel_plot = new QChart;
-    Kernel_plot->setObjectName(QStringLiteral("Kernel_plot"));
-    Series1 = new QLineSeries;
-    Series1->setObjectName(QStringLiteral("Series1"));
-    Kernel_plot->addSeries(Series1);
-    axisX = new QValueAxis;
-    axisY = new QValueAxis;
-    Kernel_plot->addAxis(axisX, Qt::AlignBottom);
-    Kernel_plot->addAxis(axisY, Qt::AlignLeft);
-    Series1->attachAxis(axisX);
-    Series1->attachAxis(axisY);
-    Kernel_plot->legend()->setVisible(false);
-    chartView = new QChartView(Kernel_plot, this);
-    chartView->setObjectName(QStringLiteral("chartView"));
-    chartView->setRenderHint(QPainter::Antialiasing);
-    chartView->setMinimumHeight(320);
+    Kernel_plot = kernNamed(new ChartPlot(this), "Kernel_plot");
+    Kernel_plot->setMinimumHeight(320);
+    Series1 = Kernel_plot->addGraph();
+    Series1->setName(QStringLiteral("Series1"));
+    Kernel_plot->legend->setVisible(false);
+    Kernel_plot->setLeftMarkSpacing(std::max(intervalMin, intervalMax / 2));
 
     hesc = kernNamed(new QLineEdit(QStringLiteral("1"), this), "hesc");
     n_pont = kernNamed(new QLineEdit(QStringLiteral("300"), this), "n_pont");
@@ -142,7 +124,7 @@ TKern_densit::TKern_densit(QWidget* parent) : QDialog(parent)
     grid->addWidget(Button3, 5, 3);
     grid->addWidget(Button17, 5, 4);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(chartView, 1);
+    layout->addWidget(Kernel_plot, 1);
     layout->addLayout(grid);
     resize(820, 640);
 
@@ -167,34 +149,47 @@ TKern_densit::TKern_densit(QWidget* parent) : QDialog(parent)
 
 void TKern_densit::done(int result)
 {
-    Series1->clear();
+    Series1->data()->clear();
     QDialog::done(result);
+}
+
+QString kernelSeriesName(std::int32_t kernel, long double h)
+{
+    static const char* const names[] = {"Uniforme", "Triangular", "Epanechnikov", "Quártica", "Gaussiana"};
+    const QString name = kernel >= 1 && kernel <= 5 ? QString::fromUtf8(names[kernel - 1]) : QString::number(kernel);
+    const char* dp = std::localeconv()->decimal_point;
+    return QStringLiteral("Kernel %1, h = %2").arg(name, QString::fromStdString(fmtGeneral(h, dp && dp[0] ? dp[0] : '.', 6)));
 }
 
 void TKern_densit::reestimate()
 {
     KernelSettings& s = kernSettings();
-    Series1->clear();
+    Series1->data()->clear();
     s.Kern_Est = KernelEstimate(s, s.Kern_Dados, s.Kern_Regra, s.Kern_Tipo, s.Kern_NPontos);
     hesc->setText(QString::fromStdString(fmtGeneral(s.Kern_h)));
     if (s.Kern_Est.erro) {
+        Kernel_plot->replot();
         prompts().showMessage(QString::fromUtf8(kKernBadBandwidth));
         return;
     }
-    QList<QPointF> points;
-    points.reserve(s.Kern_Est.nl);
-    double top = 0;
-    for (std::int32_t i = 0; i < s.Kern_Est.nl; ++i) {
-        const double x = static_cast<double>(s.Kern_Est.M[i][0]);
-        const double f = static_cast<double>(s.Kern_Est.M[i][1]);
-        points.append(QPointF(x, f));
-        top = std::max(top, f);
+    const std::int32_t n = s.Kern_Est.nl;
+    long double top = 0;
+    for (std::int32_t i = 0; i < n; ++i)
+        if (std::isfinite(s.Kern_Est.M[i][1])) top = std::max(top, s.Kern_Est.M[i][1]);
+    // Extreme bandwidths give values beyond what the plot holds: plotted scaled, labelled in full.
+    const long double xScale = n > 0 ? Kernel_plot->setAxisRange(Kernel_plot->xAxis, s.Kern_Est.M[0][0], s.Kern_Est.M[n - 1][0]) : 1;
+    const long double yScale = Kernel_plot->setAxisRange(Kernel_plot->yAxis, 0, top > 0 ? top * 1.05L : 1);
+    QVector<double> keys, values;
+    keys.reserve(n);
+    values.reserve(n);
+    for (std::int32_t i = 0; i < n; ++i) {
+        const long double f = s.Kern_Est.M[i][1];
+        keys.append(static_cast<double>(s.Kern_Est.M[i][0] / xScale));
+        values.append(std::isfinite(f) ? static_cast<double>(f / yScale) : qQNaN());
     }
-    Series1->replace(points);
-    if (!points.isEmpty()) {
-        axisX->setRange(points.front().x(), points.back().x());
-        axisY->setRange(0, top > 0 ? top * 1.05 : 1);
-    }
+    Series1->setData(keys, values, true);
+    Series1->setName(kernelSeriesName(s.Kern_Tipo, s.Kern_h));
+    Kernel_plot->replot();
 }
 
 void TKern_densit::Button13Click()
@@ -262,10 +257,11 @@ void TKern_densit::VariaveisChange(int index)
 void TKern_densit::Button1Click()
 {
     labelOrientation = labelOrientation < 3600 ? labelOrientation + 450 : 0;
-    axisX->setLabelsAngle(labelOrientation / 10);
-    marksDistance = 5;
-    axisX->setLabelsVisible(true);
+    Kernel_plot->setBottomLabelAngle(labelOrientation / 10);
+    Kernel_plot->setBottomLabelDistance(5);
+    Kernel_plot->xAxis->setTickLabels(true);
     Button1->setText(QStringLiteral("Ângulo: %1°").arg(labelOrientation / 10));
+    Kernel_plot->replot();
 }
 
 void TKern_densit::UD_lsClick()
@@ -275,13 +271,28 @@ void TKern_densit::UD_lsClick()
         const QSignalBlocker quiet(UD_ls);
         UD_ls->setValue(position);
     }
-    marksDistance = position;
+    Kernel_plot->setBottomLabelDistance(position);
     ED_ls->setText(QString::number(position));
+    Kernel_plot->replot();
 }
 
-void TKern_densit::Button4Click() { axisX->setTitleText(Ed_tit->text()); }
-void TKern_densit::Button5Click() { axisY->setTitleText(Ed_tit->text()); }
-void TKern_densit::Button12Click() { Kernel_plot->setTitle(Ed_tit->text()); }
+void TKern_densit::Button4Click()
+{
+    Kernel_plot->xAxis->setLabel(Ed_tit->text());
+    Kernel_plot->replot();
+}
+
+void TKern_densit::Button5Click()
+{
+    Kernel_plot->setLeftTitle(Ed_tit->text());
+    Kernel_plot->replot();
+}
+
+void TKern_densit::Button12Click()
+{
+    Kernel_plot->setTitle(Ed_tit->text());
+    Kernel_plot->replot();
+}
 
 bool TKern_densit::chooseFont(QFont& font)
 {
@@ -293,36 +304,32 @@ bool TKern_densit::chooseFont(QFont& font)
 
 void TKern_densit::Button6Click()
 {
-    QFont f = axisX->labelsFont();
-    if (chooseFont(f)) axisX->setLabelsFont(f);
+    QFont f = Kernel_plot->xAxis->tickLabelFont();
+    if (chooseFont(f)) Kernel_plot->xAxis->setTickLabelFont(f);
+    Kernel_plot->replot();
 }
 
 void TKern_densit::Button7Click()
 {
-    QFont f = axisY->labelsFont();
-    if (chooseFont(f)) axisY->setLabelsFont(f);
+    QFont f = Kernel_plot->yAxis->tickLabelFont();
+    if (chooseFont(f)) Kernel_plot->yAxis->setTickLabelFont(f);
+    Kernel_plot->replot();
 }
 
 void TKern_densit::Button8Click()
 {
-    Ed_tit->setText(axisX->titleText());
-    QFont f = axisX->titleFont();
-    if (chooseFont(f)) axisX->setTitleFont(f);
+    Ed_tit->setText(Kernel_plot->xAxis->label());
+    QFont f = Kernel_plot->xAxis->labelFont();
+    if (chooseFont(f)) Kernel_plot->xAxis->setLabelFont(f);
+    Kernel_plot->replot();
 }
 
 void TKern_densit::Button9Click()
 {
-    Ed_tit->setText(axisY->titleText());
-    QFont f = axisY->titleFont();
-    if (chooseFont(f)) axisY->setTitleFont(f);
-}
-
-void TKern_densit::setLeftAxisTicks()
-{
-    // Marks no closer than the longest interval allows on the plot's height.
-    const qreal height = Kernel_plot->plotArea().height();
-    const int ticks = height > 0 ? static_cast<int>(height / intervalMax) + 1 : 5;
-    axisY->setTickCount(std::clamp(ticks, 2, 50));
+    Ed_tit->setText(Kernel_plot->leftTitle());
+    QFont f = Kernel_plot->leftTitleFont();
+    if (chooseFont(f)) Kernel_plot->setLeftTitleFont(f);
+    Kernel_plot->replot();
 }
 
 void TKern_densit::Button15Click()
@@ -334,36 +341,44 @@ void TKern_densit::Button15Click()
         m = static_cast<int>(roundHalfEven(m * 0.1L));
     intervalMin = m;
     intervalMax = 10 * m;
-    setLeftAxisTicks();
+    // The chosen step lies between the spacing asked for and twice it: between the two lengths.
+    Kernel_plot->setLeftMarkSpacing(std::max(intervalMin, intervalMax / 2));
+    Kernel_plot->replot();
 }
 
 void TKern_densit::Ch_MarkClick()
 {
-    chartDepth = chartDepth == 0 ? 30 : 0;
-    Kernel_plot->setDropShadowEnabled(chartDepth != 0);
-    Ch_Mark->setChecked(chartDepth != 0);
+    Kernel_plot->setDepth(Kernel_plot->depth() == 0 ? 30 : 0);
+    Ch_Mark->setChecked(Kernel_plot->depth() != 0);
+    Kernel_plot->replot();
 }
 
 void TKern_densit::Button10Click()
 {
     prompts().showMessage(QStringLiteral("Escolha a cor de fundo do gráfico"));
-    const QColor chosen = QColorDialog::getColor(Kernel_plot->backgroundBrush().color(), this);
-    if (chosen.isValid()) Kernel_plot->setBackgroundBrush(chosen);
+    const QColor chosen = QColorDialog::getColor(Kernel_plot->chartColour(), this);
+    if (!chosen.isValid()) return;
+    Kernel_plot->setChartColour(chosen);
+    Kernel_plot->replot();
 }
 
 void TKern_densit::bt_corfClick()
 {
-    const QColor chosen = QColorDialog::getColor(Kernel_plot->plotAreaBackgroundBrush().color(), this);
+    const QColor chosen = QColorDialog::getColor(Kernel_plot->axisRect()->backgroundBrush().color(), this);
     if (!chosen.isValid()) return;
-    Kernel_plot->setPlotAreaBackgroundBrush(chosen);
-    Kernel_plot->setPlotAreaBackgroundVisible(true);
+    Kernel_plot->setPlotAreaColour(chosen);
+    Kernel_plot->replot();
 }
 
-void TKern_densit::Button11Click() { Kernel_plot->legend()->setVisible(!Kernel_plot->legend()->isVisible()); }
+void TKern_densit::Button11Click()
+{
+    Kernel_plot->legend->setVisible(!Kernel_plot->legend->visible());
+    Kernel_plot->replot();
+}
 
-QImage TKern_densit::chartImage() const { return chartView->grab().toImage(); }
+QImage TKern_densit::chartImage() { return Kernel_plot->image(); }
 
-void TKern_densit::Button2Click() { QGuiApplication::clipboard()->setImage(chartImage()); }
+void TKern_densit::Button2Click() { Kernel_plot->copyToClipboard(); }
 
 void TKern_densit::Button3Click()
 {
@@ -371,13 +386,7 @@ void TKern_densit::Button3Click()
     const QString name = prompts().saveFileName(QStringLiteral("Salvar como"), QString(),
                                                 QStringLiteral("Bitmap (*.bmp);;PNG (*.png);;JPEG (*.jpg)"), &filter);
     if (name.isEmpty()) return;
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    chartImage().save(&buffer, "BMP");
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw CommandError(QStringLiteral("Erro ao salvar o gráfico: %1").arg(file.errorString()).toStdString());
+    Kernel_plot->saveImage(name);
     prompts().showMessage(QStringLiteral("Gráfico salvo com sucesso!"));
 }
 

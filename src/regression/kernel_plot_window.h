@@ -1,18 +1,16 @@
 #pragma once
 // The kernel density plot window: the estimate as a line chart, re-estimation with a typed
 // bandwidth, grid size, kernel or field, and the chart's titles, fonts, colours and saving.
+#include "shell/chart_plot.h"
+
 #include <QDialog>
 #include <QString>
 
 class QCheckBox;
-class QChart;
-class QChartView;
 class QComboBox;
 class QLineEdit;
-class QLineSeries;
 class QPushButton;
 class QSpinBox;
-class QValueAxis;
 
 namespace quorel::regression {
 
@@ -48,13 +46,10 @@ public:
     void Button3Click();    // "Salvar como"
 
     // The chart as an image.
-    QImage chartImage() const;
+    QImage chartImage();
 
-    QChartView* chartView = nullptr;
-    QChart* Kernel_plot = nullptr;
-    QLineSeries* Series1 = nullptr;
-    QValueAxis* axisX = nullptr;
-    QValueAxis* axisY = nullptr;
+    ChartPlot* Kernel_plot = nullptr;
+    QCPGraph* Series1 = nullptr;
     QLineEdit* hesc = nullptr;
     QLineEdit* n_pont = nullptr;
     QComboBox* Variaveis = nullptr;
@@ -82,11 +77,8 @@ public:
     QPushButton* Button3 = nullptr;
     QPushButton* Button17 = nullptr;
 
-    // Chart settings without a Qt Charts counterpart, kept as the window's state.
     int labelOrientation = 0;     // bottom-axis mark labels, tenths of a degree
-    int marksDistance = 12;       // distance of the bottom-axis marks from the axis
-    int chartDepth = 0;           // "Ver 3 D": 0 or 30 (drawn as a drop shadow)
-    int intervalMin = 10;         // left-axis interval lengths
+    int intervalMin = 10;         // left-axis interval lengths in pixels
     int intervalMax = 50;
 
     // Closing the window empties the series.
@@ -95,8 +87,10 @@ public:
 private:
     // Font chosen in a font dialog starting from current; false when cancelled.
     bool chooseFont(QFont& font);
-    void setLeftAxisTicks();
 };
+
+// The legend's name of an estimate: the kernel and its bandwidth.
+QString kernelSeriesName(std::int32_t kernel, long double h);
 
 // The window, created on first use and kept for the whole run.
 TKern_densit& Kern_densit();

@@ -7,16 +7,11 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QChart>
-#include <QChartView>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QGraphicsLayout>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPieSeries>
-#include <QPieSlice>
 #include <QScreen>
 #include <QUrl>
 
@@ -86,20 +81,11 @@ TQuorel1::TQuorel1(QWidget* parent) : QMainWindow(parent) {
     connectRoad(conteudo1, [this] { conteudo1Click(); });
     connectRoad(About1, [this] { About1Click(); });
 
-    auto* chart = new QChart;
-    chart->setBackgroundBrush(QColor(0, 255, 255));   // aqua
-    chart->setBackgroundRoundness(0);
-    chart->setMargins(QMargins());
-    chart->layout()->setContentsMargins(0, 0, 0, 0);
-    chart->legend()->hide();
-    Series1 = new QPieSeries(chart);
-    Series1->setObjectName(QStringLiteral("Series1"));
-    chart->addSeries(Series1);
-    Chart1 = new QChartView(chart, this);
+    Chart1 = new PieChart(this);
     Chart1->setObjectName(QStringLiteral("Chart1"));
-    Chart1->setRenderHint(QPainter::Antialiasing);
-    Chart1->setFrameShape(QFrame::NoFrame);
-    Chart1->setBackgroundBrush(QColor(0, 255, 255));
+    Chart1->setBackgroundColour(QColor(0, 255, 255));   // aqua
+    Series1 = &Chart1->series;
+    Series1->depth = 10;
     setCentralWidget(Chart1);
 
     resize(640, 480);
@@ -114,11 +100,7 @@ TQuorel1::TQuorel1(QWidget* parent) : QMainWindow(parent) {
 void TQuorel1::FormCreate() {
     globalRandom().seedFromClock();
     Series1->clear();
-    for (int i = 1; i <= 6; ++i) {
-        auto* slice = new QPieSlice(QString(), static_cast<double>(0.5L + 0.3L * globalRandom().uniform()));
-        slice->setLabelVisible(false);
-        Series1->append(slice);
-    }
+    for (int i = 1; i <= 6; ++i) Series1->append(static_cast<double>(0.5L + 0.3L * globalRandom().uniform()));
     unsetCursor();
     Chart1->update();
 }

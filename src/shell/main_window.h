@@ -1,16 +1,16 @@
 #pragma once
 // The main window: a menu that launches every analysis over a decorative pie chart, and the
 // running report number.
+#include "shell/pie_chart.h"
+
 #include <QMainWindow>
 #include <functional>
 #include <vector>
 
 class QAction;
-class QChartView;
 class QColorDialog;
 class QMenu;
 class QMenuBar;
-class QPieSeries;
 
 namespace quorel {
 
@@ -20,8 +20,8 @@ public:
     explicit TQuorel1(QWidget* parent = nullptr);
 
     // Chart filling the window and its pie series (six slices drawn at creation).
-    QChartView* Chart1 = nullptr;
-    QPieSeries* Series1 = nullptr;
+    PieChart* Chart1 = nullptr;
+    PieSeries* Series1 = nullptr;
     QMenuBar* MainMenu1 = nullptr;
 
     // Menus.

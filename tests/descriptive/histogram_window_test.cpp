@@ -3,18 +3,17 @@
 #include "descriptive/frequency_distribution.h"
 #include "descriptive/histogram_window.h"
 
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
-#include <QChart>
-#include <QLineEdit>
-#include <QLineSeries>
-#include <QPushButton>
-#include <QSpinBox>
+#include "support/chart_readback.h"
 #include "support/scripted_prompts.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <numeric>
 
@@ -59,105 +58,255 @@ TEST(HistogramPoints, NormalCurveAgainstR) {
     EXPECT_NEAR(static_cast<double>(normalCurvePoints(t, 5.5L, 0)[99].y), 175.574198161601, 1e-10);
 }
 
-TEST(HistogramWindow, SeriesLegendAndControls) {
-    const std::vector<long double> x = oneToTen();
-    const BasicStatistics s = basicStatistics(x);
-    const FrequencyTable t = frequencyTable(x, s, ClassRule::Manual, 5);
-    THistogramaPol w;
-    HistogramInput in;
-    in.fieldName = "peso";
-    in.level = "2";
-    in.stats = &s;
-    in.classes = &t;
-    for (bool normal : {false, true}) {
-        in.normalCurve = normal;
-        w.setSample(in);
-        w.FormActivate();
-        EXPECT_EQ(w.Chart1->title(), "peso - N vel: 2");
-        EXPECT_EQ(w.Series1Bars->count(), 7);
-        EXPECT_EQ(w.Series2->count(), 7);
-        EXPECT_EQ(w.Series3->count(), normal ? 204 : 0);
-        EXPECT_EQ(w.isListed(2), normal);
-        EXPECT_EQ(w.BottomAxis->count(), 7);
-        EXPECT_EQ(w.BottomAxis->at(0), "   -1.25");
-    }
-    w.Ver_Series2Click();
-    EXPECT_EQ(w.Series1Bars->count(), 0);
-    EXPECT_FALSE(w.isListed(0));
-    EXPECT_TRUE(w.isListed(1));
-    w.Ver_2SeriesClick();
-    EXPECT_TRUE(w.isListed(0));
-    EXPECT_EQ(w.Series1Bars->count(), 7);
-    EXPECT_EQ(w.Series2->count(), 7);
-
-    // Legend positions after opening: centre left, bottom left, top centre, top left, centre left.
-    std::vector<int> counters;
-    for (int i = 0; i < 5; ++i) {
-        w.Bt_LegendaClick();
-        counters.push_back(w.legendCounter());
-    }
-    EXPECT_EQ(counters, (std::vector<int>{2, 3, 4, 1, 2}));
-    std::vector<int> angles;
-    for (int i = 0; i < 10; ++i) {
-        w.bt_x_rtClick();
-        angles.push_back(w.bottomLabelsAngle());
-    }
-    EXPECT_EQ(angles, (std::vector<int>{45, 90, 135, 180, 225, 270, 315, 360, 0, 45}));
-    std::vector<int> turns;
-    for (int i = 0; i < 5; ++i) {
-        w.bt_rota10Click();
-        turns.push_back(w.leftOrientation());
-    }
-    EXPECT_EQ(turns, (std::vector<int>{900, 1800, 2700, 0, 900}));
-    for (const char* bad : {"0", "101"}) {
-        w.ED_ls->setText(bad);
-        w.ED_lsEnter();
-        EXPECT_EQ(w.UD_ls->value(), 12);
-        EXPECT_EQ(w.labelsDistance(), 12);
-    }
-    w.ED_ls->setText("abc");
-    w.ED_lsEnter();
-    EXPECT_EQ(w.ED_ls->text(), "12");
-    w.ED_ls->setText("40");
-    w.ED_lsEnter();
-    EXPECT_EQ(w.UD_ls->value(), 40);
-    EXPECT_EQ(w.labelsDistance(), 40);
-}
-
-// A window drawing 1, 2, ..., n in the given number of classes.
+// A window drawing 1, 2, ..., n in the given number of classes, shown at a fixed size.
 struct DrawnWindow {
-    DrawnWindow(int n, long double classes) : x(static_cast<std::size_t>(n)) {
+    DrawnWindow(int n, long double classes, bool normal = false) : x(static_cast<std::size_t>(n)) {
         std::iota(x.begin(), x.end(), 1.0L);
         s = basicStatistics(x);
         t = frequencyTable(x, s, ClassRule::Manual, classes);
         HistogramInput in;
+        in.fieldName = "peso";
+        in.level = "2";
         in.stats = &s;
         in.classes = &t;
+        in.normalCurve = normal;
         w.setSample(in);
-        w.FormActivate();
+        w.resize(1000, 700);
+        w.show();   // activation draws the chart
+        QApplication::processEvents();
+        redraw();
     }
+    void redraw() { w.Chart1->replot(); }
     std::vector<long double> x;
     BasicStatistics s;
     FrequencyTable t;
     THistogramaPol w;
 };
 
-TEST(HistogramWindow, ManyClassesMoveTheLabels) {
-    DrawnWindow d(100, 31);
-    EXPECT_EQ(d.w.labelsDistance(), 10);
-    EXPECT_EQ(d.w.Series2->count(), 33);
+TEST(HistogramWindow, SeriesLegendAndControls) {
+    for (bool normal : {false, true}) {
+        DrawnWindow d(10, 5, normal);
+        THistogramaPol& w = d.w;
+        EXPECT_EQ(w.Chart1->title(), "peso - N vel: 2");
+        EXPECT_EQ(w.Series1->dataCount(), 7);
+        EXPECT_EQ(w.Series2->dataCount(), 7);
+        EXPECT_EQ(w.Series3->dataCount(), normal ? 204 : 0);
+        EXPECT_EQ(w.isListed(2), normal);
+        EXPECT_EQ(w.Chart1->legend->itemCount(), normal ? 3 : 2);
+        // One named mark per point.
+        const QStringList labels = test::bottomLabels(*w.Chart1);
+        EXPECT_EQ(labels, (QStringList{"-1.25", "1.00", "3.25", "5.50", "7.75", "10.00", "12.25"}));
+        if (!normal) continue;
+
+        w.Ver_Series2Click();
+        EXPECT_EQ(w.Series1->dataCount(), 0);
+        EXPECT_FALSE(w.isListed(0));
+        EXPECT_TRUE(w.isListed(1));
+        EXPECT_EQ(w.Chart1->legend->itemCount(), 2);
+        w.Ver_2SeriesClick();
+        EXPECT_TRUE(w.isListed(0));
+        EXPECT_EQ(w.Series1->dataCount(), 7);
+        EXPECT_EQ(w.Series2->dataCount(), 7);
+        QStringList names;
+        for (int i = 0; i < w.Chart1->legend->itemCount(); ++i)
+            names << static_cast<QCPPlottableLegendItem*>(w.Chart1->legend->item(i))->plottable()->name();
+        EXPECT_EQ(names, (QStringList{"Histograma", "Polígono de Frequência", "Dist Normal"}));
+
+        // Legend positions after opening: centre left, bottom left, top centre, top left, centre left.
+        std::vector<int> counters;
+        for (int i = 0; i < 5; ++i) {
+            w.Bt_LegendaClick();
+            counters.push_back(w.legendCounter());
+        }
+        EXPECT_EQ(counters, (std::vector<int>{2, 3, 4, 1, 2}));
+        std::vector<int> angles;
+        for (int i = 0; i < 10; ++i) {
+            w.bt_x_rtClick();
+            angles.push_back(w.bottomLabelsAngle());
+        }
+        EXPECT_EQ(angles, (std::vector<int>{45, 90, 135, 180, 225, 270, 315, 360, 0, 45}));
+        // The left axis title starts upright and turns a quarter at a time.
+        std::vector<int> turns;
+        for (int i = 0; i < 5; ++i) {
+            w.bt_rota10Click();
+            turns.push_back(w.leftOrientation());
+        }
+        EXPECT_EQ(turns, (std::vector<int>{1800, 2700, 0, 900, 1800}));
+        for (const char* bad : {"0", "101"}) {
+            w.ED_ls->setText(bad);
+            w.ED_lsEnter();
+            EXPECT_EQ(w.UD_ls->value(), 12);
+            EXPECT_EQ(w.labelsDistance(), 12);
+        }
+        w.ED_ls->setText("abc");
+        w.ED_lsEnter();
+        EXPECT_EQ(w.ED_ls->text(), "12");
+        w.ED_ls->setText("40");
+        w.ED_lsEnter();
+        EXPECT_EQ(w.UD_ls->value(), 40);
+        EXPECT_EQ(w.labelsDistance(), 40);
+    }
 }
 
-TEST(HistogramWindow, SavesABitmapWhateverTheExtension) {
+TEST(HistogramWindow, LeftAxisTitleTurnsBesideTheAxis) {
+    DrawnWindow d(10, 5);
+    THistogramaPol& w = d.w;
+    w.Ed_tit->setText("Frequência relativa (%)");
+    w.bt_tit_y->click();
+    // orientation (tenths, counter-clockwise) -> whether the drawn title is taller than wide, and
+    // the way the text reads (from its first letter towards its middle) in screen directions
+    const struct { int orientation; bool upright; QPointF reads; } turns[] = {
+        {1800, false, {-1, 0}}, {2700, true, {0, 1}}, {0, false, {1, 0}}, {900, true, {0, -1}}};
+    QCPItemText* title = w.Chart1->leftTitleItem();
+    for (const auto& turn : turns) {
+        w.bt_rota10->click();
+        ASSERT_EQ(w.leftOrientation(), turn.orientation);
+        d.redraw();
+        ASSERT_TRUE(title->visible());
+        const QRectF box = test::itemBox(*title);
+        EXPECT_EQ(box.height() > box.width(), turn.upright) << turn.orientation;
+        const QPointF towardsMiddle = box.center() - (title->topLeft->pixelPosition() + title->bottomLeft->pixelPosition()) / 2;
+        EXPECT_GT(QPointF::dotProduct(towardsMiddle, turn.reads), 0.9 * std::hypot(towardsMiddle.x(), towardsMiddle.y()))
+            << turn.orientation;
+        // Left of the axis's widest label, beside the plotting area's middle.
+        const QRect area = w.Chart1->axisRect()->rect();
+        EXPECT_LT(box.right(), area.left() - test::widestLeftLabel(*w.Chart1)) << turn.orientation;
+        EXPECT_GE(box.left(), 0);
+        EXPECT_NEAR(box.center().y(), area.center().y(), 1.0);
+    }
+    // Hiding the left axis hides its title with it.
+    w.bt_el_y->click();
+    d.redraw();
+    EXPECT_FALSE(title->visible());
+}
+
+TEST(HistogramWindow, LabelDistanceMovesTheBottomLabels) {
+    DrawnWindow d(10, 5);
+    THistogramaPol& w = d.w;
+    const int bottom12 = w.Chart1->axisRect()->rect().bottom();
+    w.ED_ls->setText("40");
+    QTest::keyClick(w.ED_ls, Qt::Key_Return);
+    d.redraw();
+    EXPECT_EQ(w.Chart1->xAxis->tickLabelPadding(), 40);
+    EXPECT_EQ(bottom12 - w.Chart1->axisRect()->rect().bottom(), 28);
+    w.UD_ls->setValue(100);
+    d.redraw();
+    EXPECT_EQ(w.ED_ls->text(), "100");
+    EXPECT_EQ(bottom12 - w.Chart1->axisRect()->rect().bottom(), 88);
+}
+
+TEST(HistogramWindow, LegendGoesToTheFourCornersInTurn) {
+    DrawnWindow d(10, 5, true);
+    THistogramaPol& w = d.w;
+    // After opening: centre left, bottom left, top centre, top left.
+    const test::Corner corners[] = {test::Corner::CentreLeft, test::Corner::BottomLeft, test::Corner::TopCentre,
+                                    test::Corner::TopLeft};
+    for (test::Corner corner : corners) {
+        w.Bt_Legenda->click();
+        d.redraw();
+        EXPECT_TRUE(test::legendAt(*w.Chart1, corner)) << static_cast<int>(corner);
+    }
+    w.Bt_lg->click();
+    EXPECT_FALSE(w.Chart1->legend->visible());
+}
+
+TEST(HistogramWindow, ValueMarksReadableOnAnyChartColour) {
+    DrawnWindow d(10, 5);
+    THistogramaPol& w = d.w;
+    ASSERT_TRUE(w.Ch_Mark->isChecked());
+    EXPECT_EQ(test::visibleMarks(*w.Chart1).size(), 7);
+    const QColor backgrounds[] = {Qt::white, Qt::black, QColor(0, 0, 128), Qt::yellow, QColor(0, 255, 255),
+                                  QColor(128, 128, 128), QColor(255, 0, 0), QColor(0, 128, 0)};
+    for (const QColor& bg : backgrounds) {
+        w.Chart1->setChartColour(bg);
+        const QImage image = w.Chart1->image();
+        for (QCPItemText* m : test::visibleMarks(*w.Chart1)) {
+            EXPECT_GE(test::contrastRatio(m->color(), bg), 4.5) << bg.name().toStdString() << " " << m->text().toStdString();
+            // The mark's text is drawn in that colour.
+            EXPECT_TRUE(test::boxHasColour(image, test::itemBox(*m), m->color())) << bg.name().toStdString();
+        }
+    }
+    w.Ch_Mark->click();
+    EXPECT_TRUE(test::visibleMarks(*w.Chart1).isEmpty());
+}
+
+// The value marks shown (at least `least` of them) stand inside their bar's column, inside the
+// plotting area, and never over each other.
+void expectMarksApart(THistogramaPol& w, int least) {
+    const QList<QCPItemText*> marks = test::visibleMarks(*w.Chart1);
+    ASSERT_GE(marks.size(), least);
+    const double half = std::fabs(w.Chart1->xAxis->coordToPixel(w.Series1->width()) - w.Chart1->xAxis->coordToPixel(0)) / 2;
+    QList<QRectF> boxes;
+    for (QCPItemText* m : marks) {
+        const QRectF box = test::itemBox(*m);
+        const double x = m->position->pixelPosition().x();
+        if (half >= box.width() / 2) {
+            EXPECT_GE(box.left(), x - half - 0.5);
+            EXPECT_LE(box.right(), x + half + 0.5);
+        }
+        EXPECT_GE(box.top(), w.Chart1->axisRect()->rect().top());
+        for (const QRectF& other : boxes) EXPECT_FALSE(box.intersects(other)) << m->text().toStdString();
+        boxes << box;
+    }
+}
+
+TEST(HistogramWindow, FortyClassesKeepEveryShownLabelWhole) {
+    // 997 values: percentages with nine digits, marks wider than their bars.
+    DrawnWindow d(997, 40);
+    THistogramaPol& w = d.w;
+    ASSERT_EQ(w.Series1->dataCount(), 42);
+    EXPECT_EQ(w.labelsDistance(), 10);   // beyond 30 classes
+    for (int angle : {0, 45, 90}) {
+        while (w.bottomLabelsAngle() != angle) w.bt_x_rtClick();
+        d.redraw();
+        const QStringList shown = test::bottomLabels(*w.Chart1);
+        ASSERT_GE(shown.size(), 3) << angle;
+        // Each label shown is a point's whole label, and no two overlap.
+        QStringList all;
+        for (const ChartPoint& p : w.points()) all << QString::fromStdString(p.label).trimmed();
+        for (const QString& l : shown) {
+            EXPECT_TRUE(all.contains(l)) << l.toStdString();
+            EXPECT_FALSE(l.contains(QChar(0x2026))) << l.toStdString();
+        }
+        EXPECT_FALSE(test::bottomLabelsOverlap(*w.Chart1)) << angle;
+    }
+    expectMarksApart(w, 10);
+}
+
+TEST(HistogramWindow, TenThousandClassesFillThePlot) {
+    DrawnWindow d(10000, 10000);
+    THistogramaPol& w = d.w;
+    ASSERT_EQ(w.Series1->dataCount(), 10002);
+    const QImage image = w.Chart1->image();
+    const QRect area = w.Chart1->axisRect()->rect();
+    // Every class holds one value: the bars cover the plotting area's width just above the axis.
+    int painted = 0;
+    const int y = area.bottom() - 3;
+    for (int x = area.left() + 1; x < area.right(); ++x)
+        if (image.pixelColor(x, y).rgb() != QColor(Qt::white).rgb()) ++painted;
+    EXPECT_GT(painted, 0.95 * (area.width() - 2));
+    EXPECT_FALSE(test::bottomLabelsOverlap(*w.Chart1));
+    EXPECT_GE(test::bottomLabels(*w.Chart1).size(), 3);
+    expectMarksApart(w, 10);
+}
+
+TEST(HistogramWindow, SavesInTheFormatItsNameSays) {
     DrawnWindow d(10, 3);
     THistogramaPol& w = d.w;
     QTemporaryDir dir;
-    test::ScopedPrompts prompts;
-    prompts.files = {dir.filePath("grafico.png")};
-    w.Salvar->click();
-    QFile f(dir.filePath("grafico.png"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.read(2), "BM");
+    // file name -> leading bytes
+    const struct { const char* name; QByteArray magic; } files[] = {
+        {"grafico.png", QByteArray("\x89PNG\r\n", 6)}, {"grafico.bmp", "BM"}, {"grafico.jpg", QByteArray("\xFF\xD8\xFF", 3)},
+        {"grafico.JPEG", QByteArray("\xFF\xD8\xFF", 3)}, {"grafico", "BM"}, {"grafico.txt", "BM"}};
+    for (const auto& f : files) {
+        test::ScopedPrompts prompts;
+        prompts.files = {dir.filePath(f.name)};
+        w.Salvar->click();
+        QFile saved(dir.filePath(f.name));
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << f.name;
+        EXPECT_EQ(saved.read(f.magic.size()), f.magic) << f.name;
+        EXPECT_FALSE(QImage(dir.filePath(f.name)).isNull()) << f.name;
+    }
 }
 
 } // namespace

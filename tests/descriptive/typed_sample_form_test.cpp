@@ -49,8 +49,12 @@ TEST_F(TypedRoad, TypedValuesGiveTheReportAndTheChart) {
             EXPECT_EQ(d.Label_n->text(), "0");
             EXPECT_EQ(d.ListBox_Amost->count(), 0);
             for (const char* v : {"1", "2", "2", "3", "3", "3", "4", "4", "5", "9"}) typeAndAdd(d, v);
-            typeAndAdd(d, "abc");                  // refused and emptied
-            EXPECT_TRUE(d.Edit_elmtos->text().isEmpty());
+            // Texts that are no finite number are refused and emptied.
+            for (const char* refused : {"abc", "nan", "inf", "-1e5000"}) {
+                typeAndAdd(d, refused);
+                EXPECT_TRUE(d.Edit_elmtos->text().isEmpty()) << refused;
+                EXPECT_EQ(d.Label_n->text(), "10") << refused;
+            }
             d.Edit_elmtos->setText("1,5");
             QTest::keyClick(d.Edit_elmtos, Qt::Key_Return);   // refused, the text stays
             EXPECT_EQ(d.Edit_elmtos->text(), "1,5");
@@ -85,15 +89,16 @@ TEST_F(TypedRoad, TypedValuesGiveTheReportAndTheChart) {
         });
     runDescriptiveStatisticsRoad();
     EXPECT_TRUE(driver.finished()) << driver.errors.join(", ").toStdString();
-    EXPECT_EQ(prompts.messages(), (QStringList{"O valor deve ser um número real!",
+    EXPECT_EQ(prompts.messages(), (QStringList{"O valor deve ser um número real!", "O valor deve ser um número real!",
+                                               "O valor deve ser um número real!", "O valor deve ser um número real!",
                                                "O valor deve ser um número real\n ou as decimais devem ser separadas por ponto!",
                                                "Salvar"}));
     EXPECT_NE(report.text().find("n:                    " + std::string(16, ' ') + "10\r\n"), std::string::npos);
     EXPECT_EQ(report.timesShown(), 1);
-    // The chart is saved as a bitmap whatever the extension.
+    // The chart is saved in the format its name says.
     QFile saved(image);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(saved.read(2), QByteArray("BM"));
+    EXPECT_EQ(saved.read(4), QByteArray("\x89PNG"));
 }
 
 TEST_F(TypedRoad, OneValueGivesTheWarningAndNoChart) {

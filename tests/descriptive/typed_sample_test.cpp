@@ -155,3 +155,14 @@ TEST(TypedSample, FiveValuesTakeTwoLinesAndFewerThanTwoWriteNothing) {
         EXPECT_TRUE(none.report.empty());
     }
 }
+
+TEST(TypedSample, NumbersTooLargeToHoldAreMissing) {
+    // 1e5000 overflows to infinity: such a value is left out as missing, as is a text that is no number.
+    const Described plain = describe({"2.5", "3.1", "4.7", "5.0"});
+    const Described mixed = describe({"2.5", "1e5000", "3.1", "4.7", "-1e5000", "5.0", "nan"});
+    ASSERT_TRUE(mixed.done);
+    EXPECT_EQ(mixed.report, plain.report);
+    EXPECT_EQ(mixed.stats.n, 4);
+    // Only one finite value left: nothing is computed.
+    EXPECT_FALSE(describe({"1e5000", "7", "-1e9999"}).done);
+}

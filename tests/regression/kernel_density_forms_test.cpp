@@ -9,13 +9,15 @@
 #include "shell/app.h"
 #include "shell/bdt_file.h"
 #include "shell/data_table.h"
+#include "support/chart_readback.h"
 #include "support/scripted_prompts.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLineSeries>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -74,7 +76,7 @@ TEST(KernelDensityForms, AnalysisFromFileToReport)
             d.Button1->click();
         })
         .on<TKern_densit>([&](TKern_densit& w) {
-            pointsShown = static_cast<int>(w.Series1->count());
+            pointsShown = static_cast<int>(w.Series1->dataCount());
             hShown = w.hesc->text();
             w.hesc->setText("0.5");
             w.Button13->click();
@@ -124,18 +126,29 @@ TEST(KernelDensityForms, AnalysisNeedsAnOpenTable)
     EXPECT_EQ(report.text(), "");
 }
 
-TEST(KernelDensityForms, PlotWindowCommands)
+namespace {
+
+// The plot window set to estimate over the values 1 to 4 with the Gaussian kernel and rule 2.
+TKern_densit& plotOverOneToFour(std::int32_t points)
 {
     KernelSettings& s = kernSettings();
     s.Kern_Dados = Matrizes(4, 1);
     for (int i = 0; i < 4; ++i) s.Kern_Dados.M[i][0] = i + 1;
     s.Kern_N = 4;
-    s.Kern_NPontos = 50;
+    s.Kern_NPontos = points;
     s.Kern_Regra = BandwidthNormal;
     s.Kern_Tipo = KernelGaussian;
-    TKern_densit& w = Kern_densit();
+    return Kern_densit();
+}
+
+} // namespace
+
+TEST(KernelDensityForms, PlotWindowCommands)
+{
+    KernelSettings& s = kernSettings();
+    TKern_densit& w = plotOverOneToFour(50);
     w.reestimate();
-    EXPECT_EQ(w.Series1->count(), 50);
+    EXPECT_EQ(w.Series1->dataCount(), 50);
 
     test::ScopedPrompts asked;
     // Too few points: the edit becomes 250 and nothing else changes.
@@ -144,7 +157,7 @@ TEST(KernelDensityForms, PlotWindowCommands)
     EXPECT_EQ(w.n_pont->text(), "250");
     EXPECT_EQ(asked.messages().last(), "N mero de pontos do gr fico deve ser superior a 10");
     EXPECT_EQ(s.Kern_NPontos, 50);
-    EXPECT_EQ(w.Series1->count(), 50);
+    EXPECT_EQ(w.Series1->dataCount(), 50);
     // 80 points with the h typed in the window.
     w.n_pont->setText("80");
     w.hesc->setText("0.25");
@@ -153,13 +166,13 @@ TEST(KernelDensityForms, PlotWindowCommands)
     EXPECT_EQ(s.Kern_NPontos, 80);
     EXPECT_EQ(s.Kern_Regra, BandwidthTyped);
     EXPECT_EQ(s.Kern_h, 0.25L);
-    EXPECT_EQ(w.Series1->count(), 80);
+    EXPECT_EQ(w.Series1->dataCount(), 80);
 
     // h of 0 or below is refused with its message; a text that is no number ends the click.
     w.hesc->setText("0");
     w.Button13->click();
     EXPECT_EQ(asked.messages().last(), "Erro na especifica  o de h");
-    EXPECT_EQ(w.Series1->count(), 80);
+    EXPECT_EQ(w.Series1->dataCount(), 80);
     w.hesc->setText("abc");
     w.Button13->click();
     EXPECT_TRUE(asked.messages().last().contains("abc"));
@@ -182,17 +195,123 @@ TEST(KernelDensityForms, PlotWindowCommands)
     EXPECT_EQ(w.intervalMin, 50);
     EXPECT_EQ(w.intervalMax, 500);
 
-    // Saved as bitmap data whatever the extension.
+    // Saved in the format the name says.
     QTemporaryDir dir;
-    const QString png = dir.filePath("grafico.png");
-    asked.files.push_back(png);
-    w.Button3->click();
-    EXPECT_EQ(asked.messages().last(), "Gráfico salvo com sucesso!");
-    QFile saved(png);
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(saved.read(2), QByteArray("BM"));
+    for (const char* name : {"grafico.png", "grafico.bmp"}) {
+        asked.files.push_back(dir.filePath(name));
+        w.Button3->click();
+        EXPECT_EQ(asked.messages().last(), "Gráfico salvo com sucesso!");
+        QFile saved(dir.filePath(name));
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(saved.read(2), QByteArray(QString(name).endsWith("png") ? "\x89P" : "BM")) << name;
+    }
 
     // Closing the window empties the series.
     w.done(QDialog::Accepted);
-    EXPECT_EQ(w.Series1->count(), 0);
+    EXPECT_EQ(w.Series1->dataCount(), 0);
+}
+
+namespace {
+
+// That window with 200 points, shown at a fixed size.
+TKern_densit& shownPlot()
+{
+    TKern_densit& w = plotOverOneToFour(200);
+    w.resize(820, 640);
+    w.show();
+    QApplication::processEvents();
+    w.reestimate();
+    return w;
+}
+
+// The left axis's labels are whole, short, different and at least a line apart.
+void expectReadableLeftLabels(ChartPlot& plot, const char* when)
+{
+    plot.replot();
+    const QStringList labels = test::leftLabels(plot);
+    ASSERT_GE(labels.size(), 2) << when << " " << labels.join("|").toStdString();
+    QStringList distinct = labels;
+    EXPECT_EQ(distinct.removeDuplicates(), 0) << when;
+    for (const QString& l : labels) {
+        EXPECT_FALSE(l.contains(QChar(0x2026))) << when << " " << l.toStdString();
+        EXPECT_LE(l.size(), 12) << when << " " << l.toStdString();
+    }
+    const QVector<double> ticks = plot.yAxis->tickVector();
+    const int line = QFontMetrics(plot.yAxis->tickLabelFont()).height();
+    for (int i = 1; i < ticks.size(); ++i)
+        EXPECT_GE(std::fabs(plot.yAxis->coordToPixel(ticks[i]) - plot.yAxis->coordToPixel(ticks[i - 1])), line) << when;
+    // The axis leaves room for its widest label.
+    EXPECT_GE(plot.axisRect()->rect().left(), test::widestLeftLabel(plot)) << when;
+}
+
+} // namespace
+
+TEST(KernelPlotWindow, AxisLabelsReadableFromTheFirstDisplayAndAtAnyScale)
+{
+    TKern_densit& w = shownPlot();
+    test::ScopedPrompts asked;
+    expectReadableLeftLabels(*w.Kernel_plot, "first display");
+    for (const char* when : {"increment 1", "increment 2", "increment 3", "increment 4"}) {
+        w.Button15->click();
+        expectReadableLeftLabels(*w.Kernel_plot, when);
+    }
+    // A tiny bandwidth gives densities near 1e299: the labels say so in a few characters.
+    w.hesc->setText("1e-300");
+    w.Button13->click();
+    expectReadableLeftLabels(*w.Kernel_plot, "h = 1e-300");
+    EXPECT_TRUE(test::leftLabels(*w.Kernel_plot).last().endsWith("E+299"))
+        << test::leftLabels(*w.Kernel_plot).join(" ").toStdString();
+    for (const QString& l : test::bottomLabels(*w.Kernel_plot)) EXPECT_LE(l.size(), 8) << l.toStdString();
+    w.done(QDialog::Accepted);
+}
+
+TEST(KernelPlotWindow, ValuesNearTheSmallestNumbersKeepTheirScale)
+{
+    KernelSettings& s = kernSettings();
+    TKern_densit& w = shownPlot();
+    test::ScopedPrompts asked;
+    // Values 1e-300 to 4e-300: the bottom labels carry the exponent, the curve spans the plot.
+    for (int i = 0; i < 4; ++i) s.Kern_Dados.M[i][0] = (i + 1) * 1e-300L;
+    w.reestimate();
+    w.Kernel_plot->replot();
+    const QStringList bottom = test::bottomLabels(*w.Kernel_plot);
+    ASSERT_GE(bottom.size(), 2);
+    for (const QString& l : bottom) EXPECT_TRUE(l == "0" || l.endsWith("E-300")) << l.toStdString();
+    EXPECT_FALSE(test::bottomLabelsOverlap(*w.Kernel_plot));
+    expectReadableLeftLabels(*w.Kernel_plot, "values near 1e-300");
+    w.done(QDialog::Accepted);
+}
+
+TEST(KernelPlotWindow, LegendNamesTheEstimateAndDepthDrawsABox)
+{
+    TKern_densit& w = shownPlot();
+    ChartPlot& plot = *w.Kernel_plot;
+    EXPECT_FALSE(plot.legend->visible());
+    w.Button11->click();
+    ASSERT_TRUE(plot.legend->visible());
+    ASSERT_EQ(plot.legend->itemCount(), 1);
+    // h = 1.06 sqrt(1.25) 4^-0.2 = 0.898149998495055
+    EXPECT_EQ(static_cast<QCPPlottableLegendItem*>(plot.legend->item(0))->plottable()->name(),
+              "Kernel Gaussiana, h = 0.89815");
+
+    // "Ver 3 D": the plotting area gains a left wall and a floor receding up and to the right.
+    const QRect flat = plot.axisRect()->rect();
+    w.Ch_Mark->click();
+    EXPECT_TRUE(w.Ch_Mark->isChecked());
+    EXPECT_EQ(plot.depth(), 30);
+    const QImage deep = plot.image();
+    const QRect front = plot.axisRect()->rect();
+    EXPECT_LE(front.width(), flat.width() - 30);
+    // Inside the left wall, and on the back wall's top edge beyond the front's top right corner.
+    const QPoint wall(front.left() + 10, front.center().y());
+    EXPECT_EQ(deep.pixelColor(wall).rgb(), plot.depthFrame()->wallBrush.color().rgb());
+    const QPoint backEdge(front.right() + 15, front.top() - 30);
+    EXPECT_NE(deep.pixelColor(backEdge).rgb(), QColor(Qt::white).rgb());
+    w.Ch_Mark->click();
+    EXPECT_FALSE(w.Ch_Mark->isChecked());
+    EXPECT_EQ(plot.depth(), 0);
+    const QImage level = plot.image();
+    EXPECT_EQ(level.pixelColor(backEdge).rgb(), QColor(Qt::white).rgb());
+    w.Button11->click();
+    w.done(QDialog::Accepted);
 }

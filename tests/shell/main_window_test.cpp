@@ -11,10 +11,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QPieSeries>
-#include <QPieSlice>
+#include <QImage>
 #include <QTextEdit>
 #include <gtest/gtest.h>
+#include <cmath>
 
 using namespace quorel;
 using quorel::test::ScopedPrompts;
@@ -56,14 +56,35 @@ TEST(MainWindow, MenuCaptionsAndOnlyBuiltItemsEnabled) {
     EXPECT_EQ(w.Analise1->objectName(), QStringLiteral("Analise1"));
     for (QAction* served : {w.Sair1, w.Relatorio1, w.conteudo1, w.About1}) EXPECT_TRUE(served->isEnabled());
 
-    // The decorative chart: six slices of 0.5 + 0.3u.
+    // The decorative chart: six unlabelled slices of 0.5 + 0.3u with a side 10 pixels deep.
     ASSERT_EQ(w.Series1->count(), 6);
-    for (QPieSlice* s : w.Series1->slices()) {
-        EXPECT_GE(s->value(), 0.5);
-        EXPECT_LT(s->value(), 0.8);
-        EXPECT_TRUE(s->label().isEmpty());
-        EXPECT_FALSE(s->isLabelVisible());
+    for (const PieSeries::Slice& s : w.Series1->slices) {
+        EXPECT_GE(s.value, 0.5);
+        EXPECT_LT(s.value, 0.8);
+        EXPECT_TRUE(s.label.isEmpty());
     }
+    EXPECT_EQ(w.Series1->depth, 10);
+}
+
+TEST(MainWindow, PieIsDrawnOnAquaWithEachSliceInItsColour) {
+    PieChart pie;
+    pie.resize(400, 300);
+    // Four equal slices: each quarter of the top face shows its own colour.
+    for (int i = 0; i < 4; ++i) pie.series.append(1);
+    const QImage image = pie.grab().toImage();
+    const QRectF top = PieChart::pieRect(pie.size(), pie.series.depth);
+    const QPointF c = top.center();
+    const double dx = top.width() / 4, dy = top.height() / 4;
+    // Slices run counter-clockwise from three o'clock: upper right, upper left, lower left, lower right.
+    const QPointF inside[] = {{c.x() + dx, c.y() - dy}, {c.x() - dx, c.y() - dy}, {c.x() - dx, c.y() + dy},
+                              {c.x() + dx, c.y() + dy}};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(image.pixelColor(inside[i].toPoint()).rgb(), PieChart::sliceColour(i).rgb()) << i;
+    EXPECT_EQ(image.pixelColor(2, 2).rgb(), QColor(0, 255, 255).rgb());
+    // The side shows below the top face's rim, in a darker colour than the slice above it.
+    const double rim = c.y() + top.height() / 2 * std::sqrt(0.75);   // the ellipse a quarter width left of centre
+    const QPoint side(static_cast<int>(c.x() - dx), static_cast<int>(rim + pie.series.depth / 2.0));
+    EXPECT_EQ(image.pixelColor(side).rgb(), PieChart::sliceColour(2).darker(140).rgb());
 }
 
 TEST(MainWindow, ConnectedRoadIsEnabledAndItsErrorIsShownNotThrown) {

@@ -1,0 +1,89 @@
+// The chart every chart window draws on: file formats by name, text colours against any
+// background, turned bottom labels, axes at extreme magnitudes.
+#include "shell/chart_plot.h"
+#include "support/chart_readback.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace quorel;
+
+TEST(ChartPlot, FormatFollowsTheFileName) {
+    const struct { const char* name; ImageFormat format; } names[] = {
+        {"a.png", ImageFormat::Png},   {"a.PNG", ImageFormat::Png},   {"a.jpg", ImageFormat::Jpeg},
+        {"a.jpeg", ImageFormat::Jpeg}, {"a.bmp", ImageFormat::Bmp},   {"a", ImageFormat::Bmp},
+        {"a.png.txt", ImageFormat::Bmp}, {"dir.png/a", ImageFormat::Bmp}};
+    for (const auto& n : names) EXPECT_EQ(imageFormatFor(n.name), n.format) << n.name;
+}
+
+TEST(ChartPlot, UnwritableFileIsAnErrorAndLeavesNothing) {
+    QTemporaryDir dir;
+    ChartPlot plot;
+    const QString name = dir.filePath("missing/grafico.png");
+    EXPECT_THROW(plot.saveImage(name), std::exception);
+    EXPECT_FALSE(QFile::exists(name));
+}
+
+TEST(ChartPlot, TextColourContrastsWithEveryBackground) {
+    for (int r = 0; r <= 255; r += 51)
+        for (int g = 0; g <= 255; g += 51)
+            for (int b = 0; b <= 255; b += 51) {
+                const QColor bg(r, g, b);
+                EXPECT_GE(test::contrastRatio(contrastingTextColour(bg), bg), 4.5) << bg.name().toStdString();
+            }
+}
+
+TEST(ChartPlot, BottomLabelsTurnAndStayReadable) {
+    ChartPlot plot;
+    // counter-clockwise degrees -> the plot's clockwise turn, never upside down
+    const struct { int degrees; double rotation; } turns[] = {{0, 0},     {45, -45},  {90, -90}, {135, 45}, {180, 0},
+                                                              {225, -45}, {270, 90},  {315, 45}, {360, 0}};
+    for (const auto& t : turns) {
+        plot.setBottomLabelAngle(t.degrees);
+        EXPECT_EQ(plot.bottomLabelAngle(), t.degrees);
+        EXPECT_EQ(plot.xAxis->tickLabelRotation(), t.rotation) << t.degrees;
+    }
+}
+
+TEST(ChartPlot, AxesHoldValuesOfAnyMagnitude) {
+    ChartPlot plot;
+    plot.resize(600, 400);
+    // range -> divisor of the plotted values, first and last label shown
+    const struct { long double lo, hi, scale; const char *first, *last; } ranges[] = {
+        {0, 1, 1, "0", "1"},
+        {0, 4e299L, 1e299L, "0", "4E+299"},
+        {1e-300L, 5e-300L, 1e-300L, "1E-300", "5E-300"},
+        {-2e4000L, 2e4000L, 1e4000L, "-2E+4000", "2E+4000"},
+    };
+    for (const auto& r : ranges) {
+        EXPECT_EQ(plot.setAxisRange(plot.yAxis, r.lo, r.hi), r.scale);
+        plot.toPixmap(600, 400);
+        const QStringList labels = test::leftLabels(plot);
+        ASSERT_FALSE(labels.isEmpty());
+        EXPECT_EQ(labels.first(), r.first);
+        EXPECT_EQ(labels.last(), r.last);
+    }
+    // A range of no width is widened around its value; one that is not a number becomes 0 to 1.
+    plot.setAxisRange(plot.xAxis, 5, 5);
+    EXPECT_LT(plot.xAxis->range().lower, 5);
+    EXPECT_GT(plot.xAxis->range().upper, 5);
+    plot.setAxisRange(plot.xAxis, 0, std::numeric_limits<long double>::infinity());
+    EXPECT_EQ(plot.xAxis->range(), QCPRange(0, 1));
+}
+
+TEST(ChartPlot, TitleTakesRoomOnlyWhileItHasText) {
+    ChartPlot plot;
+    plot.toPixmap(600, 400);
+    const int top = plot.axisRect()->rect().top();
+    plot.setTitle("peso - N vel: 2");
+    plot.toPixmap(600, 400);
+    EXPECT_GT(plot.axisRect()->rect().top(), top + 10);
+    EXPECT_EQ(plot.title(), "peso - N vel: 2");
+    plot.setTitle(QString());
+    plot.toPixmap(600, 400);
+    EXPECT_EQ(plot.axisRect()->rect().top(), top);
+    plot.setTitle("de novo");
+    plot.toPixmap(600, 400);
+    EXPECT_GT(plot.axisRect()->rect().top(), top + 10);
+}
