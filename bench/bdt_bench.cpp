@@ -1,47 +1,163 @@
-// Loading and saving a data file of 1,000,000 rows x 10 numeric fields.
+// Data files: opening and saving a table of 10,000,000 rows x 10 numeric fields (targets: open
+// under 3 s with a peak of memory under 1.5 times the table's own size, save under 2 s), the
+// same with two text fields of 1,000 distinct values, and two hostile files of 65,535 fields:
+// one with a few rows (opened) and one whose all-missing rows would take gigabytes (refused).
+//
+// Counters: peak_MiB is the growth of the process's peak resident memory during the open,
+// table_MiB the memory the opened table holds, peak_ratio their quotient.
 #include "shell/bdt_file.h"
+#include "shell/command_guard.h"
 #include "shell/data_table.h"
 #include "large_table.h"
+#include "memory_usage.h"
 
-#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <memory>
 
 using namespace quorel;
 
 namespace {
 
-constexpr std::size_t kRows = 1000000;
+constexpr std::size_t kRows = 10000000;
 constexpr int kFields = 10;
 
-void makeTable(DataTable& t) { bench::makeLargeTable(t, kRows, kFields); }
+// Bytes the open table holds in its columns and row states (texts: their handles only).
+double tableMiB(const DataTable& t) {
+    double bytes = 0;
+    for (int f = 0; f < t.fieldCount(); ++f) {
+        const DataTable::Column& c = t.column(f);
+        bytes += static_cast<double>(c.null.capacity() + c.num.capacity() * sizeof(double) +
+                                     c.text.capacity() * sizeof(QString) + c.raw.capacity() * sizeof(QByteArray));
+    }
+    bytes += static_cast<double>(t.recordCount()) * (sizeof(DataTable::RowState) + sizeof(std::int32_t));
+    return bytes / (1024.0 * 1024.0);
+}
 
-void BM_SaveBdt(benchmark::State& state) {
+// A data file of 10,000,000 rows, written once per process for each number of text fields.
+const QString& largeFile(int textFields) {
+    static QTemporaryDir dir;
+    static QString files[3];
+    QString& file = files[textFields];
+    if (file.isEmpty()) {
+        file = dir.filePath(QStringLiteral("big%1.bdt").arg(textFields));
+        DataTable t;
+        bench::makeLargeTable(t, kRows, kFields, textFields);
+        saveBdtFile(t, file);
+    }
+    return file;
+}
+
+void loadLarge(benchmark::State& state, int textFields) {
+    const QString& file = largeFile(textFields);
+    {
+        // A first open, untimed: the process's first use of this much memory costs more on a
+        // virtual machine than any later one.
+        DataTable warm;
+        loadBdtFile(warm, file);
+    }
+    double peak = 0, table = 0;
+    for (auto _ : state) {
+        auto t = std::make_unique<DataTable>();
+        malloc_trim(0);   // memory freed before is given back, so that the peak is this open's
+        const double before = bench::residentMiB();
+        bench::resetPeakResident();
+        loadBdtFile(*t, file);
+        peak = bench::peakResidentMiB() - before;
+        table = tableMiB(*t);
+        if (t->recordCount() != static_cast<int>(kRows)) state.SkipWithError("wrong row count");
+        state.PauseTiming();
+        t.reset();
+        state.ResumeTiming();
+    }
+    state.counters["peak_MiB"] = peak;
+    state.counters["table_MiB"] = table;
+    state.counters["peak_ratio"] = table > 0 ? peak / table : 0;
+    state.counters["file_MiB"] = static_cast<double>(QFile(file).size()) / (1024.0 * 1024.0);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRows));
+}
+
+void BM_LoadBdt10M(benchmark::State& state) { loadLarge(state, 0); }
+BENCHMARK(BM_LoadBdt10M)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LoadBdt10MWithTwoTextFields(benchmark::State& state) { loadLarge(state, 2); }
+BENCHMARK(BM_LoadBdt10MWithTwoTextFields)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SaveBdt10M(benchmark::State& state) {
     QTemporaryDir dir;
     DataTable t;
-    makeTable(t);
-    const QString file = dir.filePath(QStringLiteral("big.bdt"));
+    loadBdtFile(t, largeFile(0));
+    const QString file = dir.filePath(QStringLiteral("saved.bdt"));
     for (auto _ : state) saveBdtFile(t, file);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRows));
 }
-BENCHMARK(BM_SaveBdt)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SaveBdt10M)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_LoadBdt(benchmark::State& state) {
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("big.bdt"));
-    {
-        DataTable t;
-        makeTable(t);
-        saveBdtFile(t, file);
+// A stream of 65,535 numeric fields named c00000, c00001, ... and rows of which only the
+// first field holds a value when allMissing is false, none when it is true.
+QByteArray wideStream(int rows, bool allMissing) {
+    QByteArray b("BinBufDataSet\x14", 14);
+    const std::uint16_t n = 65535;
+    b.append(reinterpret_cast<const char*>(&n), 2);
+    for (int f = 0; f < n; ++f) {
+        const QByteArray name = QByteArray::number(f).rightJustified(5, '0').prepend('c');
+        const std::int32_t len = static_cast<std::int32_t>(name.size());
+        for (int twice = 0; twice < 2; ++twice) b.append(reinterpret_cast<const char*>(&len), 4).append(name);
+        b.append("\x00\x00\x06\x00\x00", 5);
     }
-    DataTable t;
-    for (auto _ : state) {
-        loadBdtFile(t, file);
-        benchmark::DoNotOptimize(t.recordCount());
+    b.append("\x01\x00\x00\x00", 4);
+    QByteArray bitmap((n + 7) / 8, char(0xFF));
+    if (!allMissing) bitmap[0] = char(0xFE);
+    for (int r = 0; r < rows; ++r) {
+        b.append("\xFE\x00", 2).append(bitmap);
+        if (!allMissing) {
+            const double v = r;
+            b.append(reinterpret_cast<const char*>(&v), 8);
+        }
     }
-    if (t.recordCount() != static_cast<int>(kRows)) state.SkipWithError("wrong row count");
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRows));
+    return b;
 }
-BENCHMARK(BM_LoadBdt)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Writes bytes to a file of dir; returns its name.
+QString writeFile(const QTemporaryDir& dir, const char* name, const QByteArray& bytes) {
+    const QString file = dir.filePath(QString::fromLatin1(name));
+    QFile f(file);
+    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+    return file;
+}
+
+void BM_Open65535Fields(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString file = writeFile(dir, "wide.bdt", wideStream(20, false));
+    for (auto _ : state) {
+        DataTable t;
+        loadBdtFile(t, file);
+        if (t.fieldCount() != 65535 || t.recordCount() != 20) state.SkipWithError("not opened");
+    }
+    state.counters["file_MiB"] = static_cast<double>(QFile(file).size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_Open65535Fields)->Unit(benchmark::kMillisecond);
+
+void BM_Refuse65535FieldsOfMissingRows(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString file = writeFile(dir, "wide-null.bdt", wideStream(5000, true));
+    double peak = 0;
+    for (auto _ : state) {
+        DataTable t;
+        const double before = bench::residentMiB();
+        bench::resetPeakResident();
+        try {
+            loadBdtFile(t, file);
+            state.SkipWithError("not refused");
+        } catch (const CommandError&) {
+        }
+        peak = bench::peakResidentMiB() - before;
+    }
+    state.counters["peak_MiB"] = peak;
+    state.counters["file_MiB"] = static_cast<double>(QFile(file).size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_Refuse65535FieldsOfMissingRows)->Unit(benchmark::kMillisecond);
 
 } // namespace
