@@ -8,6 +8,7 @@
 #include "shell/bdt_file.h"
 #include "shell/command_guard.h"
 #include "shell/data_table.h"
+#include "../tests/shell/bdt_test_streams.h"
 #include "large_table.h"
 #include "memory_usage.h"
 
@@ -95,31 +96,6 @@ void BM_SaveBdt10M(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveBdt10M)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A stream of 65,535 numeric fields named c00000, c00001, ... and rows of which only the
-// first field holds a value when allMissing is false, none when it is true.
-QByteArray wideStream(int rows, bool allMissing) {
-    QByteArray b("BinBufDataSet\x14", 14);
-    const std::uint16_t n = 65535;
-    b.append(reinterpret_cast<const char*>(&n), 2);
-    for (int f = 0; f < n; ++f) {
-        const QByteArray name = QByteArray::number(f).rightJustified(5, '0').prepend('c');
-        const std::int32_t len = static_cast<std::int32_t>(name.size());
-        for (int twice = 0; twice < 2; ++twice) b.append(reinterpret_cast<const char*>(&len), 4).append(name);
-        b.append("\x00\x00\x06\x00\x00", 5);
-    }
-    b.append("\x01\x00\x00\x00", 4);
-    QByteArray bitmap((n + 7) / 8, char(0xFF));
-    if (!allMissing) bitmap[0] = char(0xFE);
-    for (int r = 0; r < rows; ++r) {
-        b.append("\xFE\x00", 2).append(bitmap);
-        if (!allMissing) {
-            const double v = r;
-            b.append(reinterpret_cast<const char*>(&v), 8);
-        }
-    }
-    return b;
-}
-
 // Writes bytes to a file of dir; returns its name.
 QString writeFile(const QTemporaryDir& dir, const char* name, const QByteArray& bytes) {
     const QString file = dir.filePath(QString::fromLatin1(name));
@@ -130,7 +106,7 @@ QString writeFile(const QTemporaryDir& dir, const char* name, const QByteArray& 
 
 void BM_Open65535Fields(benchmark::State& state) {
     QTemporaryDir dir;
-    const QString file = writeFile(dir, "wide.bdt", wideStream(20, false));
+    const QString file = writeFile(dir, "wide.bdt", test::wideStream(65535, 20, false));
     for (auto _ : state) {
         DataTable t;
         loadBdtFile(t, file);
@@ -142,7 +118,7 @@ BENCHMARK(BM_Open65535Fields)->Unit(benchmark::kMillisecond);
 
 void BM_Refuse65535FieldsOfMissingRows(benchmark::State& state) {
     QTemporaryDir dir;
-    const QString file = writeFile(dir, "wide-null.bdt", wideStream(5000, true));
+    const QString file = writeFile(dir, "wide-null.bdt", test::wideStream(65535, 5000, true));
     double peak = 0;
     for (auto _ : state) {
         DataTable t;

@@ -213,11 +213,18 @@ void TGraphForm::FormatFields() {
 
 void TGraphForm::AjustarLarguraColunas() {
     const QFontMetrics fm(DBGrid1->font());
-    DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    QHeaderView* titles = DBGrid1->horizontalHeader();
+    titles->setDefaultAlignment(Qt::AlignCenter);
+    titles->setDefaultSectionSize(80);
+    // With its updates off the header does not place every column again for each width set:
+    // a table of thousands of fields is sized in one pass.
+    const bool updates = titles->updatesEnabled();
+    titles->setUpdatesEnabled(false);
     for (int c = 0; c < DataSource1->columnCount(); ++c) {
-        const int w = fm.horizontalAdvance(DataSource1->headerData(c, Qt::Horizontal).toString()) + 20;
-        DBGrid1->setColumnWidth(c, std::max(80, w));
+        const int w = std::max(80, fm.horizontalAdvance(DataSource1->headerData(c, Qt::Horizontal).toString()) + 20);
+        if (titles->sectionSize(c) != w) titles->resizeSection(c, w);
     }
+    titles->setUpdatesEnabled(updates);
 }
 
 int TGraphForm::SelectedField() const {

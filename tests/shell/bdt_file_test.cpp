@@ -2,6 +2,7 @@
 #include "shell/bdt_file.h"
 #include "shell/command_guard.h"
 #include "shell/data_table.h"
+#include "bdt_test_streams.h"
 #include "support/scripted_progress.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <string>
 
 using namespace quorel;
+using namespace quorel::test;
 
 namespace {
 
@@ -29,14 +31,6 @@ const char* kExampleHeader =
     "42 69 6E 42 75 66 44 61 74 61 53 65 74 14 01 00 01 00 00 00 78 01 00 00 00 78 00 00 06 00 00 "
     "01 00 00 00";
 
-// Little-endian pieces for hand-made streams.
-QByteArray i32(std::int32_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); }
-QByteArray u16(std::uint16_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); }
-QByteArray dbl(double v) { return QByteArray(reinterpret_cast<const char*>(&v), 8); }
-QByteArray fieldDef(const QByteArray& name, std::uint16_t size, std::uint16_t kind) {
-    return i32(static_cast<std::int32_t>(name.size())) + name + i32(static_cast<std::int32_t>(name.size())) + name +
-           u16(size) + u16(kind) + QByteArray(1, '\0');
-}
 // Header of a stream with one numeric field x.
 QByteArray xHeader() { return hex(kExampleHeader); }
 // A record of the one-field x stream holding v.
@@ -74,25 +68,6 @@ void makeExample(DataTable& t) {
     t.append();
     t.setValue(0, 1.5);
     t.post();
-}
-
-// A stream of n numeric fields named c00000, c00001, ... and rows of which only the first field
-// holds a value (its row number), or none when allMissing.
-QByteArray wideStream(int n, int rows, bool allMissing, const QByteArray& lastName = QByteArray()) {
-    QByteArray b = QByteArray("BinBufDataSet\x14", 14) + u16(static_cast<std::uint16_t>(n));
-    for (int f = 0; f < n; ++f) {
-        const QByteArray name = f == n - 1 && !lastName.isEmpty() ? lastName
-                                                                  : QByteArray::number(f).rightJustified(5, '0').prepend('c');
-        b += fieldDef(name, 0, 6);
-    }
-    b += i32(1);
-    QByteArray bitmap((n + 7) / 8, char(0xFF));
-    if (!allMissing) bitmap[0] = char(0xFE);
-    for (int r = 0; r < rows; ++r) {
-        b += QByteArray("\xFE\x00", 2) + bitmap;
-        if (!allMissing) b += dbl(r);
-    }
-    return b;
 }
 
 std::string errorOf(const QByteArray& bytes) {
@@ -519,10 +494,10 @@ TEST(BdtFile, CancelledLoadOrSaveChangesNothing) {
     other.setValue(0, 9.0);
     other.post();
 
-    test::ScriptedProgress stop;
+    ScriptedProgress stop;
     stop.stopAtCall = 1;
     {
-        test::ScopedProgress installed(stop);
+        ScopedProgress installed(stop);
         EXPECT_THROW(loadBdtFile(other, file), OperationCancelled);
         EXPECT_EQ(other.field(0).name, "z");
         EXPECT_EQ(other.numberAt(0, 0), 9.0);

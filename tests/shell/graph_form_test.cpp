@@ -1,3 +1,4 @@
+#include "bdt_test_streams.h"
 #include "shell/bdt_file.h"
 #include "shell/data_table.h"
 #include "shell/graph_form.h"
@@ -7,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -486,4 +488,20 @@ TEST_F(GraphFormTest, NonFiniteNumbersOfAFileOpenAsMissingValuesAndAreCounted) {
     form.Abrir1Click();
     ASSERT_TRUE(table.active());
     EXPECT_TRUE(p.messages().filter("não finito").isEmpty());
+}
+TEST_F(GraphFormTest, FileOfThousandsOfFieldsOpensInTheEditor) {
+    writeFile(path("wide.bdt"), test::wideStream(65535, 20, false, "um_nome_de_campo_bem_mais_longo_que_os_outros"));
+    showGrid();
+    QElapsedTimer clock;
+    clock.start();
+    p.files = {path("wide.bdt")};
+    form.Abrir1Click();
+    ASSERT_TRUE(table.active());
+    EXPECT_EQ(form.DataSource1->columnCount(), 65535);
+    EXPECT_EQ(table.recordCount(), 20);
+    // Columns as wide as their titles need, at least 80.
+    EXPECT_EQ(form.DBGrid1->columnWidth(0), 80);
+    EXPECT_GT(form.DBGrid1->columnWidth(65534), 80);
+    EXPECT_LT(clock.elapsed(), 20000);   // a hang guard: sizing the columns must not be quadratic
+    form.hide();
 }
