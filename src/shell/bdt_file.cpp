@@ -433,6 +433,7 @@ public:
     QString get(const unsigned char* p, std::size_t n) {
         const char* c = reinterpret_cast<const char*>(p);
         if (n > kLongest) return make(c, n);
+        if (slots_.empty()) slots_.resize(kSlots);
         Slot& slot = slots_[qHash(QByteArrayView(c, static_cast<qsizetype>(n))) % kSlots];
         if (slot.used && slot.key.size() == n && std::memcmp(slot.key.data(), c, n) == 0) return slot.text;
         slot.used = true;
@@ -454,7 +455,7 @@ private:
         QString text;
     };
     Budget& budget_;
-    std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
+    std::vector<Slot> slots_;   // made with the first text
 };
 
 // Asks the system to back a large, still untouched array with huge pages: filling a column of
