@@ -151,6 +151,7 @@ TGraphForm::TGraphForm(DataTable& table, QWidget* parent) : QDialog(parent), Tab
     DBGrid1->setTabKeyNavigation(true);
     DBGrid1->setShowGrid(true);
     DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    DBGrid1->horizontalHeader()->setDefaultSectionSize(80);   // the narrowest column AjustarLarguraColunas makes
     delegate_ = new GridDelegate(this);
     DBGrid1->setItemDelegate(delegate_);
     DBGrid1->installEventFilter(this);
@@ -215,7 +216,6 @@ void TGraphForm::AjustarLarguraColunas() {
     const QFontMetrics fm(DBGrid1->font());
     QHeaderView* titles = DBGrid1->horizontalHeader();
     titles->setDefaultAlignment(Qt::AlignCenter);
-    titles->setDefaultSectionSize(80);
     // With its updates off the header does not place every column again for each width set:
     // a table of thousands of fields is sized in one pass.
     const bool updates = titles->updatesEnabled();
