@@ -9,11 +9,6 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <array>
-#include <condition_variable>
-#include <exception>
-#include <mutex>
-#include <thread>
-#include <utility>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -59,31 +54,12 @@ constexpr auto kBitCount = [] {
 
 // ---------------------------------------------------------------- writing
 
-// Little-endian output gathered in blocks. With a writer thread, each full block is handed to
-// it and the next one is built meanwhile, so that building the stream overlaps the system's
-// copying it to the file; the device is then used by that thread alone until the output ends.
+// Little-endian output gathered in a block and written to the device when the block is full.
 class Out {
 public:
-    Out(QIODevice& dev, bool writerThread) : dev_(dev), buf_(new char[kBlock]) {
+    explicit Out(QIODevice& dev) : dev_(dev), buf_(new char[kBlock]) {
         if (auto* file = qobject_cast<QFileDevice*>(&dev)) fd_ = file->handle();
-        if (writerThread) {
-            spare_.reset(new char[kBlock]);
-            thread_ = std::thread([this] { run(); });
-        }
     }
-    // Stops the writer thread; what was not yet written is dropped (the output failed).
-    ~Out() {
-        if (!thread_.joinable()) return;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
-    }
-    Out(const Out&) = delete;
-    Out& operator=(const Out&) = delete;
-
     // Room for k bytes (k <= kBlock) at the write position; advance(end) then takes what was filled.
     char* room(std::size_t k) {
         if (pos_ + k > kBlock) flush();
@@ -92,10 +68,7 @@ public:
     void advance(const char* end) { pos_ = static_cast<std::size_t>(end - buf_.get()); }
     void put(const void* p, std::size_t n) {
         if (pos_ + n > kBlock) flush();
-        if (n > kBlock) {
-            idle();
-            return writeOut(static_cast<const char*>(p), n);
-        }
+        if (n > kBlock) return writeOut(static_cast<const char*>(p), n);
         std::memcpy(buf_.get() + pos_, p, n);
         pos_ += n;
     }
@@ -105,60 +78,14 @@ public:
         i32(static_cast<std::int32_t>(b.size()));
         put(b.constData(), static_cast<std::size_t>(b.size()));
     }
-    // Writes what was gathered (or hands it to the writer thread).
     void flush() {
-        if (pos_ == 0) return;
-        if (!thread_.joinable()) {
-            writeOut(buf_.get(), pos_);
-        } else {
-            idle();
-            std::swap(buf_, spare_);
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                job_ = spare_.get();
-                jobSize_ = pos_;
-                busy_ = true;
-            }
-            wake_.notify_all();
-        }
+        writeOut(buf_.get(), pos_);
         pos_ = 0;
-    }
-    // Everything written; a write error of the writer thread is thrown here.
-    void finish() {
-        flush();
-        idle();
     }
 
 private:
-    // Waits until the writer thread has written its block; throws its error.
-    void idle() {
-        if (!thread_.joinable()) return;
-        std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [this] { return !busy_; });
-        if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
-    }
-
-    void run() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this] { return busy_ || stop_; });
-            if (!busy_) return;
-            lock.unlock();
-            std::exception_ptr error;
-            try {
-                writeOut(job_, jobSize_);
-            } catch (...) {
-                error = std::current_exception();
-            }
-            lock.lock();
-            error_ = error;
-            busy_ = false;
-            done_.notify_all();
-            if (stop_) return;
-        }
-    }
-
     void writeOut(const char* p, std::size_t n) {
+        if (n == 0) return;
         if (dev_.write(p, static_cast<qint64>(n)) != static_cast<qint64>(n))
             throw CommandError(("Stream write error: " + dev_.errorString()).toStdString());
         written_ += n;
@@ -166,7 +93,7 @@ private:
     }
 
     // A large file goes to the disk while it is being written, so that the final flush to disk
-    // (of an atomic save) has little left to wait for.
+    // (of an atomic save) has less left to wait for.
     void startWriteBack() {
 #ifdef __linux__
         constexpr std::uint64_t kStretch = std::uint64_t{32} << 20;
@@ -178,19 +105,10 @@ private:
     }
 
     QIODevice& dev_;
-    std::unique_ptr<char[]> buf_;     // the block being built
+    std::unique_ptr<char[]> buf_;
     std::size_t pos_ = 0;
     int fd_ = -1;
     std::uint64_t written_ = 0, synced_ = 0;   // bytes written, and handed to the disk
-    // The writer thread and the block it writes.
-    std::unique_ptr<char[]> spare_;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::condition_variable wake_, done_;
-    const char* job_ = nullptr;
-    std::size_t jobSize_ = 0;
-    bool busy_ = false, stop_ = false;
-    std::exception_ptr error_;
 };
 
 // UTF-8 of the table's texts, remembered by their storage: texts that share their storage
@@ -229,7 +147,7 @@ struct WriteField {
 
 class Writer {
 public:
-    Writer(const DataTable& t, QIODevice& dev, bool writerThread) : out_(dev, writerThread), fields_(t.fieldDefs()) {
+    Writer(const DataTable& t, QIODevice& dev) : out_(dev), fields_(t.fieldDefs()) {
         for (std::size_t f = 0; f < fields_.size(); ++f) {
             const int kind = fields_[f].kind;
             const bool prefixed = isTextKind(kind) || isBlobKind(kind);
@@ -804,9 +722,7 @@ void writeBdt(const DataTable& t, QIODevice& dev) {
     if (fields.size() > std::numeric_limits<std::uint16_t>::max()) fail("Too many fields for the data file");
     const auto rows = static_cast<std::size_t>(t.recordCount());
     ProgressScope scope("Gravando o arquivo de dados", static_cast<std::int64_t>(rows));
-    // Large files are written by a thread of their own while the next block is built.
-    const bool writerThread = qobject_cast<QFileDevice*>(&dev) && rows * fields.size() >= (std::size_t{1} << 20);
-    Writer w(t, dev, writerThread);
+    Writer w(t, dev);
     Out& out = w.out();
     out.put(kIdentifier, kIdentifierSize);
     const std::uint8_t version = kVersion;
@@ -842,7 +758,7 @@ void writeBdt(const DataTable& t, QIODevice& dev) {
         }
     }
     for (const auto& d : t.deletedRows()) w.record(kStateDeleted, d.order, d.values);
-    out.finish();
+    out.flush();
 }
 
 QByteArray bdtBytes(const DataTable& t) {

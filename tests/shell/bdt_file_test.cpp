@@ -410,8 +410,8 @@ TEST(BdtFile, EqualTextsReadShareTheirStorage) {
 
 namespace {
 
-// 150,000 rows of eight numbers, a text and a binary field (a file of several blocks, written
-// by the writer thread), with an updated row, a deleted row and one 5 MB binary value.
+// 150,000 rows of eight numbers, a text and a binary field (a file of several blocks), with an
+// updated row, a deleted row and one 5 MB binary value (longer than a block).
 void makeLargeLoggedTable(DataTable& t) {
     DataTable::Contents c;
     const std::size_t rows = 150000;
@@ -444,7 +444,7 @@ void makeLargeLoggedTable(DataTable& t) {
 
 } // namespace
 
-TEST(BdtFile, LargeFilesRoundTripThroughBlocksAndTheWriterThread) {
+TEST(BdtFile, LargeFilesRoundTripThroughBlocks) {
     QTemporaryDir dir;
     const QString file = dir.filePath("large.bdt");
     DataTable t;
@@ -452,7 +452,7 @@ TEST(BdtFile, LargeFilesRoundTripThroughBlocksAndTheWriterThread) {
     saveBdtFile(t, file);
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), bdtBytes(t));   // the threaded file writer and the plain one agree
+    EXPECT_EQ(f.readAll(), bdtBytes(t));   // the file, written in blocks, and the stream in memory agree
     f.close();
 
     DataTable u;
@@ -466,7 +466,7 @@ TEST(BdtFile, LargeFilesRoundTripThroughBlocksAndTheWriterThread) {
     ASSERT_EQ(u.deletedRows().size(), 1u);
     EXPECT_EQ(u.column(9).raw[70000].size(), 5 << 20);
 
-    // A write that fails (a full disk) is an error, by the writer thread or not.
+    // A write that fails (a full disk) is an error, whether with the last block or an earlier one.
     DataTable small;
     makeExample(small);
     for (DataTable* table : {&small, &t}) {
