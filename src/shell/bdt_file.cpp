@@ -444,7 +444,7 @@ private:
             if (!isKnownKind(d.kind)) fail(kBdtFormatError);
             const QString key = d.name.toCaseFolded();
             if (folded.contains(key))
-                throw CommandError(QStringLiteral("Duplicate field name '%1'").arg(d.name).toStdString());
+                throw CommandError(duplicateFieldNameMessage(d.name).toStdString());
             folded.insert(key);
             const bool prefixed = isTextKind(d.kind) || isBlobKind(d.kind);
             fields_.push_back({d.kind, isTextKind(d.kind) ? d.size : 0, prefixed ? -1 : fixedKindSize(d.kind)});

@@ -37,6 +37,8 @@ int fixedKindSize(int kind) {
 
 bool isKnownKind(int kind) { return isTextKind(kind) || isBlobKind(kind) || fixedKindSize(kind) > 0; }
 
+QString duplicateFieldNameMessage(const QString& name) { return QStringLiteral("Duplicate field name '%1'").arg(name); }
+
 QString notANumberMessage(const QString& text) {
     return QStringLiteral("\"%1\" não é um número válido").arg(text);
 }
@@ -110,8 +112,6 @@ QString textOf(int kind, const Value& v) {
 }
 
 CommandError closedError() { return CommandError("Cannot perform this operation on a closed dataset"); }
-
-QString duplicateNameMessage(const QString& name) { return QStringLiteral("Duplicate field name '%1'").arg(name); }
 
 // Whether a column holds a NaN or an infinity (all exponent bits set), in one branch-free pass.
 bool anyNonFinite(const std::vector<double>& v) {
@@ -190,7 +190,7 @@ void DataTable::addFieldDef(const QString& name, int kind, int size) {
 
 void DataTable::addFieldDef(const FieldDef& def) {
     const QString folded = def.name.toCaseFolded();
-    if (foldedNames_.contains(folded)) throw CommandError(duplicateNameMessage(def.name).toStdString());
+    if (foldedNames_.contains(folded)) throw CommandError(duplicateFieldNameMessage(def.name).toStdString());
     foldedNames_.insert(folded);
     nameIndex_.insert(def.name, static_cast<int>(fields_.size()));
     fields_.push_back(def);
@@ -569,7 +569,7 @@ std::size_t DataTable::load(Contents&& c) {
         if (!isKnownKind(d.kind))
             throw CommandError(QStringLiteral("Unknown field type %1 of field '%2'").arg(d.kind).arg(d.name).toStdString());
         const QString key = d.name.toCaseFolded();
-        if (folded.contains(key)) throw CommandError(duplicateNameMessage(d.name).toStdString());
+        if (folded.contains(key)) throw CommandError(duplicateFieldNameMessage(d.name).toStdString());
         folded.insert(key);
         const Column& col = c.columns[f];
         std::size_t need = 0;

@@ -41,6 +41,8 @@ inline bool isNullValue(const Value& v) { return std::holds_alternative<std::mon
 
 // The table's refusal of a text typed into a numeric field: "\"abc\" não é um número válido".
 QString notANumberMessage(const QString& text);
+// The table's refusal of a second field of the same name (names are compared without regard to case).
+QString duplicateFieldNameMessage(const QString& name);
 // A value of a fixed-size kind that stands for a floating-point number (currency, dates and
 // times) holding NaN or an infinity. Such values, like non-finite numbers, are missing values.
 bool isNonFiniteRaw(int kind, const QByteArray& bytes);
