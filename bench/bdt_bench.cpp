@@ -1,5 +1,6 @@
 // Data files: opening and saving a table of 10,000,000 rows x 10 numeric fields (targets: open
-// under 3 s with a peak of memory under 1.5 times the table's own size, save under 2 s), the
+// under 3 s with a peak of memory under 1.5 times the table's own size, save under 2 s, as a
+// new file and over the file saved before), the
 // same with two text fields of 1,000 distinct values, and two hostile files of 65,535 fields:
 // one with a few rows (opened) and one whose all-missing rows would take gigabytes (refused).
 //
@@ -86,15 +87,29 @@ BENCHMARK(BM_LoadBdt10M)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_LoadBdt10MWithTwoTextFields(benchmark::State& state) { loadLarge(state, 2); }
 BENCHMARK(BM_LoadBdt10MWithTwoTextFields)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_SaveBdt10M(benchmark::State& state) {
+// Saving as a new file, and over the file saved before (as "Salvar" does with the table's file).
+void saveLarge(benchmark::State& state, bool overItsFile) {
     QTemporaryDir dir;
     DataTable t;
     loadBdtFile(t, largeFile(0));
     const QString file = dir.filePath(QStringLiteral("saved.bdt"));
-    for (auto _ : state) saveBdtFile(t, file);
+    if (overItsFile) saveBdtFile(t, file);
+    for (auto _ : state) {
+        if (!overItsFile) {
+            state.PauseTiming();
+            QFile::remove(file);
+            state.ResumeTiming();
+        }
+        saveBdtFile(t, file);
+    }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRows));
 }
-BENCHMARK(BM_SaveBdt10M)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SaveBdt10MAsNewFile(benchmark::State& state) { saveLarge(state, false); }
+BENCHMARK(BM_SaveBdt10MAsNewFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SaveBdt10MOverItsFile(benchmark::State& state) { saveLarge(state, true); }
+BENCHMARK(BM_SaveBdt10MOverItsFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Writes bytes to a file of dir; returns its name.
 QString writeFile(const QTemporaryDir& dir, const char* name, const QByteArray& bytes) {

@@ -714,6 +714,19 @@ private:
     DataTable::Contents c_;
 };
 
+// The file a save replaces leaves the system's file cache first: dropping the cached pages of a
+// large file costs little now, and much more (as much as the writing) when the replaced file is
+// released at the end of the save. The file itself is untouched.
+void releaseCachedFile(const QString& fileName) {
+#ifdef __linux__
+    QFile old(fileName);
+    if (old.size() < (qint64{64} << 20) || !old.open(QIODevice::ReadOnly)) return;
+    posix_fadvise(old.handle(), 0, 0, POSIX_FADV_DONTNEED);
+#else
+    (void)fileName;
+#endif
+}
+
 } // namespace
 
 void writeBdt(const DataTable& t, QIODevice& dev) {
@@ -770,6 +783,7 @@ QByteArray bdtBytes(const DataTable& t) {
 }
 
 void saveBdtFile(DataTable& t, const QString& fileName) {
+    releaseCachedFile(fileName);
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw CommandError(QStringLiteral("Cannot create file \"%1\": %2").arg(fileName, file.errorString()).toStdString());
