@@ -27,11 +27,15 @@ QString TAboutQuorel1::webAddress() { return QStringLiteral("https://quorel.exam
 
 namespace {
 
+constexpr int kTextMargin = 16;
+
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const QString& family, const QColor& colour,
                   bool bold) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(QString::fromLatin1(name));
     l->setAlignment(Qt::AlignCenter);
+    // The labels span the whole width; their texts keep a margin from both edges.
+    l->setContentsMargins(kTextMargin, 0, kTextMargin, 0);
     QFont f = l->font();
     if (!family.isEmpty()) f.setFamily(family);
     f.setBold(bold);

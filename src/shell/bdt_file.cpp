@@ -1,14 +1,24 @@
 #include "shell/bdt_file.h"
 
-#include "numerics/report_format.h"
+#include "numerics/progress.h"
 #include "shell/command_guard.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileDevice>
 #include <QSaveFile>
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <string>
+
+#ifdef __linux__
+#include <fcntl.h>
+#include <sys/mman.h>
+#endif
 
 namespace quorel {
 
@@ -26,104 +36,231 @@ constexpr std::uint8_t kStateDeleted = 2;
 constexpr std::uint8_t kStateInserted = 4;
 constexpr std::uint8_t kStateUpdated = 8;
 
+// Bytes read or written at a time.
+constexpr std::size_t kBlock = std::size_t{4} << 20;
+// Rows between two progress reports of the writer.
+constexpr std::size_t kRowsPerStep = 1 << 16;
+
 [[noreturn]] void fail(const char* message) { throw CommandError(message); }
+
+bool isNull(const unsigned char* bitmap, std::size_t f) { return bitmap[f / 8] & (1u << (f % 8)); }
+
+// Set bits of every byte value (the build targets processors without a popcount instruction).
+constexpr auto kBitCount = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (unsigned b = 0; b < 256; ++b) t[b] = static_cast<std::uint8_t>(std::popcount(b));
+    return t;
+}();
 
 // ---------------------------------------------------------------- writing
 
-// Little-endian output, buffered and flushed to the device in large blocks.
+// Little-endian output gathered in a block and written to the device when the block is full.
 class Out {
 public:
-    explicit Out(QIODevice& dev) : dev_(dev) { buf_.reserve(kBlock + 1024); }
-    void u8(std::uint8_t v) { buf_.push_back(static_cast<char>(v)); }
-    void u16(std::uint16_t v) { put(&v, 2); }
-    void i32(std::int32_t v) { put(&v, 4); }
-    void put(const void* p, std::size_t n) {
-        const char* c = static_cast<const char*>(p);
-        buf_.insert(buf_.end(), c, c + n);
-        if (buf_.size() >= kBlock) flush();
+    explicit Out(QIODevice& dev) : dev_(dev), buf_(new char[kBlock]) {
+        if (auto* file = qobject_cast<QFileDevice*>(&dev)) fd_ = file->handle();
     }
+    // Room for k bytes (k <= kBlock) at the write position; advance(end) then takes what was filled.
+    char* room(std::size_t k) {
+        if (pos_ + k > kBlock) flush();
+        return buf_.get() + pos_;
+    }
+    void advance(const char* end) { pos_ = static_cast<std::size_t>(end - buf_.get()); }
+    void put(const void* p, std::size_t n) {
+        if (pos_ + n > kBlock) flush();
+        if (n > kBlock) return writeOut(static_cast<const char*>(p), n);
+        std::memcpy(buf_.get() + pos_, p, n);
+        pos_ += n;
+    }
+    void i32(std::int32_t v) { put(&v, 4); }
     void bytes(const QByteArray& b) {
         if (b.size() > std::numeric_limits<std::int32_t>::max()) fail("Value too long for the data file");
         i32(static_cast<std::int32_t>(b.size()));
         put(b.constData(), static_cast<std::size_t>(b.size()));
     }
     void flush() {
-        if (buf_.empty()) return;
-        if (dev_.write(buf_.data(), static_cast<qint64>(buf_.size())) != static_cast<qint64>(buf_.size()))
-            throw CommandError(("Stream write error: " + dev_.errorString()).toStdString());
-        buf_.clear();
+        writeOut(buf_.get(), pos_);
+        pos_ = 0;
     }
 
 private:
-    static constexpr std::size_t kBlock = 1 << 20;
+    void writeOut(const char* p, std::size_t n) {
+        if (n == 0) return;
+        if (dev_.write(p, static_cast<qint64>(n)) != static_cast<qint64>(n))
+            throw CommandError(("Stream write error: " + dev_.errorString()).toStdString());
+        written_ += n;
+        startWriteBack();
+    }
+
+    // A large file goes to the disk while it is being written, so that the final flush to disk
+    // (of an atomic save) has less left to wait for.
+    void startWriteBack() {
+#ifdef __linux__
+        constexpr std::uint64_t kStretch = std::uint64_t{32} << 20;
+        if (fd_ < 0 || written_ - synced_ < kStretch) return;
+        if (auto* file = qobject_cast<QFileDevice*>(&dev_)) file->flush();
+        sync_file_range(fd_, static_cast<off64_t>(synced_), static_cast<off64_t>(written_ - synced_), SYNC_FILE_RANGE_WRITE);
+        synced_ = written_;
+#endif
+    }
+
     QIODevice& dev_;
-    std::vector<char> buf_;
+    std::unique_ptr<char[]> buf_;
+    std::size_t pos_ = 0;
+    int fd_ = -1;
+    std::uint64_t written_ = 0, synced_ = 0;   // bytes written, and handed to the disk
 };
 
-void writeValue(Out& out, int kind, const Value& v) {
-    if (kind == KindNumber) {
-        const double d = std::get<double>(v);
-        out.put(&d, 8);
-    } else if (isTextKind(kind)) {
-        out.bytes(std::get<QString>(v).toUtf8());
-    } else if (isBlobKind(kind)) {
-        out.bytes(std::get<QByteArray>(v));
-    } else {
-        const QByteArray& b = std::get<QByteArray>(v);
-        out.put(b.constData(), static_cast<std::size_t>(b.size()));
+// UTF-8 of the table's texts, remembered by their storage: texts that share their storage
+// (equal values read from one file) are converted once. Only for texts that live as long as the
+// cache does.
+class Utf8Cache {
+public:
+    const QByteArray& of(const QString& s) {
+        const QChar* d = s.constData();
+        const auto key = reinterpret_cast<std::uintptr_t>(d);
+        Slot& slot = slots_[((key >> 4) ^ static_cast<std::uintptr_t>(s.size())) % kSlots];
+        if (slot.data != d || slot.size != s.size()) {
+            slot.data = d;
+            slot.size = s.size();
+            slot.utf8 = s.toUtf8();
+        }
+        return slot.utf8;
     }
-}
 
-// One record from a list of values (old versions and deleted rows).
-void writeRecord(Out& out, const std::vector<FieldDef>& fields, std::uint8_t state, std::int32_t order,
-                 const std::vector<Value>& values) {
-    out.u8(kRecordMarker);
-    out.u8(state);
-    if (state != kStateUnchanged) out.i32(order);
-    std::vector<std::uint8_t> bitmap((fields.size() + 7) / 8, 0);
-    for (std::size_t f = 0; f < fields.size(); ++f)
-        if (isNullValue(values[f])) bitmap[f / 8] |= static_cast<std::uint8_t>(1u << (f % 8));
-    out.put(bitmap.data(), bitmap.size());
-    for (std::size_t f = 0; f < fields.size(); ++f)
-        if (!isNullValue(values[f])) writeValue(out, fields[f].kind, values[f]);
-}
+private:
+    static constexpr std::size_t kSlots = 4096;
+    struct Slot {
+        const QChar* data = nullptr;
+        qsizetype size = -1;
+        QByteArray utf8;
+    };
+    std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
+};
 
-// One record of a current table row, read straight from the columns.
-void writeRow(Out& out, const DataTable& t, std::size_t row, std::uint8_t state, std::int32_t order,
-              std::vector<std::uint8_t>& bitmap) {
-    const auto& fields = t.fieldDefs();
-    out.u8(kRecordMarker);
-    out.u8(state);
-    if (state != kStateUnchanged) out.i32(order);
-    std::fill(bitmap.begin(), bitmap.end(), 0);
-    for (std::size_t f = 0; f < fields.size(); ++f)
-        if (t.column(static_cast<int>(f)).null[row]) bitmap[f / 8] |= static_cast<std::uint8_t>(1u << (f % 8));
-    out.put(bitmap.data(), bitmap.size());
-    for (std::size_t f = 0; f < fields.size(); ++f) {
-        const DataTable::Column& c = t.column(static_cast<int>(f));
-        if (c.null[row]) continue;
-        const int kind = fields[f].kind;
-        if (kind == KindNumber) out.put(&c.num[row], 8);
-        else if (isTextKind(kind)) out.bytes(c.text[row].toUtf8());
-        else if (isBlobKind(kind)) out.bytes(c.raw[row]);
-        else out.put(c.raw[row].constData(), static_cast<std::size_t>(c.raw[row].size()));
+// The table's fields as the writer walks them.
+struct WriteField {
+    const DataTable::Column* col;
+    int kind;
+    int fixed;   // bytes of a fixed-size value, -1 for length-prefixed values
+};
+
+class Writer {
+public:
+    Writer(const DataTable& t, QIODevice& dev) : out_(dev), fields_(t.fieldDefs()) {
+        for (std::size_t f = 0; f < fields_.size(); ++f) {
+            const int kind = fields_[f].kind;
+            const bool prefixed = isTextKind(kind) || isBlobKind(kind);
+            cols_.push_back({&t.column(static_cast<int>(f)), kind, prefixed ? -1 : fixedKindSize(kind)});
+        }
+        bitmapBytes_ = (fields_.size() + 7) / 8;
+        // Marker, state, order, bitmap and every fixed-size value: at most 6 + 8192 + 8 * 65535 bytes.
+        maxFixed_ = 6 + bitmapBytes_ + 8 * fields_.size();
     }
-}
+
+    // One record of a current table row, read straight from the columns.
+    void row(std::size_t r, std::uint8_t state, std::int32_t order) {
+        char* p = head(state, order);
+        std::memset(p, 0, bitmapBytes_);
+        for (std::size_t f = 0; f < cols_.size(); ++f)
+            if (cols_[f].col->null[r]) p[f / 8] = static_cast<char>(p[f / 8] | (1 << (f % 8)));
+        p += bitmapBytes_;
+        for (const WriteField& w : cols_) {
+            const DataTable::Column& c = *w.col;
+            if (c.null[r]) continue;
+            if (w.kind == KindNumber) {
+                std::memcpy(p, &c.num[r], 8);
+                p += 8;
+            } else if (w.fixed > 0) {
+                std::memcpy(p, c.raw[r].constData(), static_cast<std::size_t>(w.fixed));
+                p += w.fixed;
+            } else {
+                out_.advance(p);
+                out_.bytes(isTextKind(w.kind) ? utf8_.of(c.text[r]) : c.raw[r]);
+                p = out_.room(maxFixed_);
+            }
+        }
+        out_.advance(p);
+    }
+
+    // One record from a list of values (old versions and deleted rows).
+    void record(std::uint8_t state, std::int32_t order, const std::vector<Value>& values) {
+        char* p = head(state, order);
+        std::memset(p, 0, bitmapBytes_);
+        for (std::size_t f = 0; f < values.size(); ++f)
+            if (isNullValue(values[f])) p[f / 8] = static_cast<char>(p[f / 8] | (1 << (f % 8)));
+        out_.advance(p + bitmapBytes_);
+        for (std::size_t f = 0; f < values.size(); ++f) {
+            const Value& v = values[f];
+            if (isNullValue(v)) continue;
+            const int kind = cols_[f].kind;
+            if (kind == KindNumber) out_.put(&std::get<double>(v), 8);
+            else if (isTextKind(kind)) out_.bytes(utf8_.of(std::get<QString>(v)));
+            else if (isBlobKind(kind)) out_.bytes(std::get<QByteArray>(v));
+            else out_.put(std::get<QByteArray>(v).constData(), static_cast<std::size_t>(std::get<QByteArray>(v).size()));
+        }
+    }
+
+    Out& out() { return out_; }
+
+private:
+    // Marker, state and (for a logged row) the order; returns where the bitmap goes.
+    char* head(std::uint8_t state, std::int32_t order) {
+        char* p = out_.room(maxFixed_);
+        *p++ = static_cast<char>(kRecordMarker);
+        *p++ = static_cast<char>(state);
+        if (state != kStateUnchanged) {
+            std::memcpy(p, &order, 4);
+            p += 4;
+        }
+        return p;
+    }
+
+    Out out_;
+    const std::vector<FieldDef>& fields_;
+    std::vector<WriteField> cols_;
+    std::size_t bitmapBytes_ = 0;
+    std::size_t maxFixed_ = 0;
+    Utf8Cache utf8_;
+};
 
 // ---------------------------------------------------------------- reading
 
+// Bytes of a data file, from memory or from a seekable device read in blocks. Every take is
+// checked against what is left; a device is never read whole.
 class In {
 public:
     explicit In(const QByteArray& b)
-        : p_(reinterpret_cast<const unsigned char*>(b.constData())), n_(static_cast<std::size_t>(b.size())) {}
-    std::size_t left() const { return n_ - pos_; }
-    bool atEnd() const { return pos_ >= n_; }
-    std::uint8_t peek() const { return p_[pos_]; }
+        : p_(reinterpret_cast<const unsigned char*>(b.constData())), end_(static_cast<std::size_t>(b.size())),
+          total_(end_) {}
+    explicit In(QIODevice& dev) : dev_(&dev), start_(dev.pos()) {
+        if (dev.isSequential()) fail(kBdtReadError);
+        total_ = static_cast<std::uint64_t>(std::max<qint64>(0, dev.size() - start_));
+        buf_.resize(std::min<std::uint64_t>(kBlock, total_));
+        p_ = buf_.data();
+    }
+
+    // Bytes of the stream, and the offset of the next byte from its start.
+    std::uint64_t total() const { return total_; }
+    std::uint64_t offset() const { return base_ + pos_; }
+    bool atEnd() { return !available(1); }
+    std::uint8_t peek() const { return p_[pos_]; }   // only after atEnd() said false
+    // The next k bytes (valid until the next take or skip); kBdtReadError when fewer are left.
     const unsigned char* take(std::size_t k) {
-        if (k > left()) fail(kBdtReadError);
+        if (!available(k)) fail(kBdtReadError);
         const unsigned char* at = p_ + pos_;
         pos_ += k;
         return at;
+    }
+    // The next k bytes when that many are left, else nullptr.
+    const unsigned char* tryTake(std::size_t k) { return available(k) ? take(k) : nullptr; }
+    void skip(std::uint64_t k) {
+        if (k <= end_ - pos_) {
+            pos_ += static_cast<std::size_t>(k);
+            return;
+        }
+        if (k > total_ - offset()) fail(kBdtReadError);
+        seekTo(offset() + k);
     }
     std::uint8_t u8() { return *take(1); }
     std::uint16_t u16() {
@@ -135,113 +272,459 @@ public:
         std::memcpy(&v, take(4), 4);
         return v;
     }
-    // A length-prefixed byte string; a negative length is not a data file.
-    QByteArray lengthPrefixed() {
-        const std::int32_t len = i32();
-        if (len < 0) fail(kBdtFormatError);
-        const unsigned char* b = take(static_cast<std::size_t>(len));
-        return QByteArray(reinterpret_cast<const char*>(b), len);
+    // Goes back (or forth) to an offset from the stream's start.
+    void seekTo(std::uint64_t offset) {
+        if (!dev_) {
+            pos_ = static_cast<std::size_t>(offset);
+            return;
+        }
+        if (!dev_->seek(start_ + static_cast<qint64>(offset))) fail(kBdtReadError);
+        base_ = offset;
+        pos_ = end_ = 0;
+    }
+    // Reports the bytes read so far to scope, counted from base.
+    void reportTo(ProgressScope* scope, std::int64_t base) {
+        scope_ = scope;
+        scopeBase_ = base;
     }
 
 private:
-    const unsigned char* p_;
-    std::size_t n_;
-    std::size_t pos_ = 0;
+    bool available(std::size_t k) {
+        if (k <= end_ - pos_) return true;
+        if (!dev_ || k > total_ - offset()) return false;
+        // Keep the bytes not yet taken, then fill the block (grown for a value longer than it).
+        const std::size_t keep = end_ - pos_;
+        std::memmove(buf_.data(), buf_.data() + pos_, keep);
+        base_ += pos_;
+        pos_ = 0;
+        end_ = keep;
+        if (k > buf_.size()) buf_.resize(k);
+        p_ = buf_.data();
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buf_.size(), total_ - base_));
+        while (end_ < want) {
+            const qint64 got = dev_->read(reinterpret_cast<char*>(buf_.data() + end_), static_cast<qint64>(want - end_));
+            if (got <= 0) fail(kBdtReadError);
+            end_ += static_cast<std::size_t>(got);
+        }
+        if (scope_) scope_->step(scopeBase_ + static_cast<std::int64_t>(base_));
+        return k <= end_;
+    }
+
+    QIODevice* dev_ = nullptr;
+    qint64 start_ = 0;
+    std::vector<unsigned char> buf_;
+    const unsigned char* p_ = nullptr;
+    std::size_t pos_ = 0, end_ = 0;   // window of p_ holding the bytes from offset base_
+    std::uint64_t base_ = 0;
+    std::uint64_t total_ = 0;
+    ProgressScope* scope_ = nullptr;
+    std::int64_t scopeBase_ = 0;
 };
 
 // Keeps the table the stream describes within a memory budget.
 class Budget {
 public:
     explicit Budget(std::size_t bytes) : left_(bytes) {}
-    void spend(std::size_t bytes) {
-        if (bytes > left_) fail("Data file too large");
+    void spend(std::uint64_t bytes) {
+        if (bytes > left_) fail(kBdtTooLargeError);
         left_ -= bytes;
+    }
+    // count items of size bytes each, without overflow.
+    void spend(std::uint64_t count, std::uint64_t size) {
+        if (size != 0 && count > left_ / size) fail(kBdtTooLargeError);
+        spend(count * size);
     }
 
 private:
-    std::size_t left_;
+    std::uint64_t left_;
 };
 
-std::size_t cellCost(int kind) {
-    if (kind == KindNumber) return 1 + sizeof(double);
-    if (isTextKind(kind)) return 1 + sizeof(QString);
-    return 1 + sizeof(QByteArray);
+// Heap bytes a text or byte string of n bytes takes beyond its handle (allocation header included).
+std::uint64_t textHeapBytes(std::size_t utf8Bytes) { return 32 + 2 * static_cast<std::uint64_t>(utf8Bytes); }
+std::uint64_t rawHeapBytes(std::size_t bytes) { return 32 + static_cast<std::uint64_t>(bytes); }
+
+// Texts read from the stream, each distinct one held once while it keeps its slot: equal texts
+// then share their storage.
+class TextPool {
+public:
+    explicit TextPool(Budget& budget) : budget_(budget) {}
+    QString get(const unsigned char* p, std::size_t n) {
+        const char* c = reinterpret_cast<const char*>(p);
+        if (n > kLongest) return make(c, n);
+        if (slots_.empty()) slots_.resize(kSlots);
+        Slot& slot = slots_[qHash(QByteArrayView(c, static_cast<qsizetype>(n))) % kSlots];
+        if (slot.used && slot.key.size() == n && std::memcmp(slot.key.data(), c, n) == 0) return slot.text;
+        slot.used = true;
+        slot.key.assign(c, n);
+        slot.text = make(c, n);
+        return slot.text;
+    }
+
+private:
+    QString make(const char* c, std::size_t n) {
+        budget_.spend(textHeapBytes(n));
+        return QString::fromUtf8(c, static_cast<qsizetype>(n));
+    }
+    static constexpr std::size_t kSlots = 1 << 14;
+    static constexpr std::size_t kLongest = 64;   // longer texts are rarely repeated
+    struct Slot {
+        bool used = false;
+        std::string key;
+        QString text;
+    };
+    Budget& budget_;
+    std::vector<Slot> slots_;   // made with the first text
+};
+
+// Asks the system to back a large, still untouched array with huge pages: filling a column of
+// millions of values then costs a few hundred page faults instead of hundreds of thousands.
+template <typename T>
+void adviseHugePages(const std::vector<T>& v) {
+#ifdef __linux__
+    constexpr std::uintptr_t kPage = 4096;
+    const auto begin = reinterpret_cast<std::uintptr_t>(v.data());
+    const std::uintptr_t end = begin + v.capacity() * sizeof(T);
+    const std::uintptr_t from = (begin + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t to = end & ~(kPage - 1);
+    if (to > from && to - from >= (std::uintptr_t{2} << 20))
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);   // advice only: failure is harmless
+#else
+    (void)v;
+#endif
 }
 
-struct Reader {
-    In in;
-    Budget budget;
-    std::vector<FieldDef> fields;
-    std::size_t rowCost = 0;
+// A field as the reader walks it.
+struct ReadField {
+    int kind;
+    int size;    // text size (texts are cut to it), 0: no limit
+    int fixed;   // bytes of a fixed-size value, -1 for length-prefixed values
+};
 
-    Reader(const QByteArray& bytes, std::size_t maxBytes) : in(bytes), budget(maxBytes) {}
+class Reader {
+public:
+    Reader(In& in, std::size_t maxBytes) : in_(in), budget_(maxBytes), texts_(budget_) {}
 
-    Value readValue(const FieldDef& d) {
-        if (d.kind == KindNumber) {
-            double v;
-            std::memcpy(&v, in.take(8), 8);
-            return v;
-        }
-        if (isTextKind(d.kind)) {
-            QByteArray b = in.lengthPrefixed();
-            if (d.size > 0 && b.size() > d.size)
-                b = QByteArray::fromStdString(cutUtf8(b.toStdString(), static_cast<std::size_t>(d.size)));
-            budget.spend(static_cast<std::size_t>(b.size()) * 2);
-            return QString::fromUtf8(b);
-        }
-        if (isBlobKind(d.kind)) {
-            QByteArray b = in.lengthPrefixed();
-            budget.spend(static_cast<std::size_t>(b.size()));
-            return b;
-        }
-        const int size = fixedKindSize(d.kind);
-        return QByteArray(reinterpret_cast<const char*>(in.take(static_cast<std::size_t>(size))), size);
+    DataTable::Contents read() {
+        ProgressScope scope("Lendo o arquivo de dados", 2 * static_cast<std::int64_t>(in_.total()));
+        readHeader();
+        const std::uint64_t firstRecord = in_.offset();
+        in_.reportTo(&scope, 0);
+        scan();
+        reserve();
+        in_.seekTo(firstRecord);
+        in_.reportTo(&scope, static_cast<std::int64_t>(in_.total()));
+        fill();
+        return std::move(c_);
     }
 
-    std::vector<Value> readValues() {
-        const std::size_t n = fields.size();
-        const unsigned char* bitmap = in.take((n + 7) / 8);
-        std::vector<Value> v(n);
-        for (std::size_t f = 0; f < n; ++f)
-            if (!(bitmap[f / 8] & (1u << (f % 8)))) v[f] = readValue(fields[f]);
-        return v;
+private:
+    void readHeader() {
+        const unsigned char* id = in_.tryTake(kIdentifierSize);
+        // The older version 10 ("BinBufDataset") is refused as well.
+        if (!id || std::memcmp(id, kIdentifier, kIdentifierSize) != 0) fail(kBdtFormatError);
+        if (in_.u8() != kVersion) fail(kBdtFormatError);
+        const std::uint16_t n = in_.u16();
+        if (n == 0) fail(kBdtFormatError);
+        budget_.spend(n, sizeof(FieldDef) + sizeof(DataTable::Column) + sizeof(ReadField) + 64);
+        c_.fields.reserve(n);
+        fields_.reserve(n);
+        QSet<QString> folded;
+        folded.reserve(n);
+        for (std::uint16_t i = 0; i < n; ++i) {
+            skipPrefixed();                          // the name; the display name is taken
+            const std::int32_t len = in_.i32();
+            if (len < 0) fail(kBdtFormatError);
+            budget_.spend(textHeapBytes(static_cast<std::size_t>(len)) * 3);   // name, label, folded key
+            FieldDef d;
+            d.name = QString::fromUtf8(reinterpret_cast<const char*>(in_.take(static_cast<std::size_t>(len))), len);
+            d.label = d.name;
+            d.size = in_.u16();
+            d.kind = in_.u16();
+            d.readOnly = in_.u8() == 1;
+            if (!isKnownKind(d.kind)) fail(kBdtFormatError);
+            const QString key = d.name.toCaseFolded();
+            if (folded.contains(key))
+                throw CommandError(duplicateFieldNameMessage(d.name).toStdString());
+            folded.insert(key);
+            const bool prefixed = isTextKind(d.kind) || isBlobKind(d.kind);
+            fields_.push_back({d.kind, isTextKind(d.kind) ? d.size : 0, prefixed ? -1 : fixedKindSize(d.kind)});
+            c_.fields.push_back(std::move(d));
+        }
+        c_.autoInc = in_.i32();
+        bitmapBytes_ = (fields_.size() + 7) / 8;
+        bitmap_.resize(bitmapBytes_);
+        tailMask_ = static_cast<std::uint8_t>((1u << (fields_.size() - 8 * (bitmapBytes_ - 1))) - 1);
+        allNumbers_ = std::all_of(fields_.begin(), fields_.end(), [](const ReadField& f) { return f.kind == KindNumber; });
+        allFixed_ = std::all_of(fields_.begin(), fields_.end(), [](const ReadField& f) { return f.fixed > 0; });
     }
 
-    // Record header: marker already seen. Returns the state; order receives the update order.
-    std::uint8_t readHeader(std::int32_t& order) {
-        in.take(1);   // marker
-        const std::uint8_t state = in.u8();
+    void skipPrefixed() {
+        const std::int32_t len = in_.i32();
+        if (len < 0) fail(kBdtFormatError);
+        in_.skip(static_cast<std::uint64_t>(len));
+    }
+
+    // Record header: the marker was seen. Returns the state; order receives the update order.
+    std::uint8_t recordHeader(std::int32_t& order) {
+        const unsigned char* h = in_.take(2);
+        const std::uint8_t state = h[1];
         if (state != kStateUnchanged && state != kStateOld && state != kStateDeleted && state != kStateInserted &&
             state != kStateUpdated)
             fail(kBdtFormatError);
-        order = state != kStateUnchanged ? in.i32() : 0;
+        order = state != kStateUnchanged ? in_.i32() : 0;
         return state;
     }
-};
+    bool recordFollows() { return !in_.atEnd() && in_.peek() == kRecordMarker; }
 
-// Reads one row's bitmap and values straight into the columns.
-void readRowInto(DataTable::Contents& c, Reader& r, DataTable::RowState state, std::int32_t order) {
-    r.budget.spend(r.rowCost);
-    const std::size_t n = r.fields.size();
-    const unsigned char* bitmap = r.in.take((n + 7) / 8);
-    for (std::size_t f = 0; f < n; ++f) {
-        DataTable::Column& col = c.columns[f];
-        const FieldDef& d = r.fields[f];
-        const bool null = bitmap[f / 8] & (1u << (f % 8));
-        col.null.push_back(null ? 1 : 0);
-        if (d.kind == KindNumber) {
-            double v = 0.0;
-            if (!null) std::memcpy(&v, r.in.take(8), 8);
-            col.num.push_back(v);
-        } else if (isTextKind(d.kind)) {
-            col.text.push_back(null ? QString() : std::get<QString>(r.readValue(d)));
-        } else {
-            col.raw.push_back(null ? QByteArray() : std::get<QByteArray>(r.readValue(d)));
+    // Copies the record's null bitmap (the bytes taken may move with the next take).
+    void takeBitmap() { std::memcpy(bitmap_.data(), in_.take(bitmapBytes_), bitmapBytes_); }
+
+    // Bytes of the record's values when every field has a fixed size.
+    std::uint64_t fixedValueBytes() const {
+        const std::size_t n = fields_.size();
+        if (allNumbers_) {
+            std::size_t nulls = 0;
+            for (std::size_t i = 0; i + 1 < bitmapBytes_; ++i) nulls += kBitCount[bitmap_[i]];
+            nulls += kBitCount[bitmap_[bitmapBytes_ - 1] & tailMask_];
+            return 8 * static_cast<std::uint64_t>(n - nulls);
+        }
+        std::uint64_t bytes = 0;
+        for (std::size_t f = 0; f < n; ++f)
+            if (!isNull(bitmap_.data(), f)) bytes += static_cast<std::uint64_t>(fields_[f].fixed);
+        return bytes;
+    }
+
+    // Walks the values of a record without keeping them.
+    void skipValues() {
+        takeBitmap();
+        if (allFixed_) return in_.skip(fixedValueBytes());
+        std::uint64_t pending = 0;   // fixed-size bytes not yet skipped
+        for (std::size_t i = 0; i < bitmapBytes_; ++i) {
+            unsigned present = ~static_cast<unsigned>(bitmap_[i]) & 0xFFu;
+            while (present) {
+                const std::size_t f = 8 * i + static_cast<std::size_t>(std::countr_zero(present));
+                present &= present - 1;
+                if (f >= fields_.size()) break;
+                if (fields_[f].fixed > 0) {
+                    pending += static_cast<std::uint64_t>(fields_[f].fixed);
+                    continue;
+                }
+                in_.skip(pending);
+                pending = 0;
+                skipPrefixed();
+            }
+        }
+        in_.skip(pending);
+    }
+
+    // First pass: the structure is checked and the records counted.
+    void scan() {
+        while (recordFollows()) {
+            std::int32_t order = 0;
+            const std::uint8_t state = recordHeader(order);
+            skipValues();
+            if (state == kStateOld) {
+                // The old values of an updated row: its current values must follow at once.
+                if (!recordFollows() || recordHeader(order) != kStateUpdated) fail(kBdtFormatError);
+                skipValues();
+                ++logged_;
+                ++rows_;
+            } else if (state == kStateDeleted) {
+                ++logged_;
+            } else {
+                ++rows_;
+            }
         }
     }
-    c.states.push_back(state);
-    c.orders.push_back(order);
-    ++c.rowCount;
+
+    // Everything the rows and the change log take, refused before any of it is allocated.
+    void reserve() {
+        std::uint64_t rowBytes = sizeof(DataTable::RowState) + sizeof(std::int32_t);
+        for (const ReadField& f : fields_) {
+            rowBytes += 1;
+            if (f.kind == KindNumber) rowBytes += sizeof(double);
+            else if (isTextKind(f.kind)) rowBytes += sizeof(QString);
+            else rowBytes += sizeof(QByteArray) + (f.fixed > 0 ? rawHeapBytes(static_cast<std::size_t>(f.fixed)) : 0);
+        }
+        budget_.spend(rows_, rowBytes);
+        budget_.spend(logged_, fields_.size() * sizeof(Value) + sizeof(DataTable::LoggedRow) + 64);
+
+        c_.columns.resize(fields_.size());
+        for (std::size_t f = 0; f < fields_.size(); ++f) {
+            DataTable::Column& col = c_.columns[f];
+            // Numeric columns of a table of numbers only are filled by position, the others appended.
+            if (allNumbers_) {
+                col.null.reserve(rows_);
+                adviseHugePages(col.null);
+                col.null.resize(rows_);
+                col.num.reserve(rows_);
+                adviseHugePages(col.num);
+                col.num.resize(rows_);
+                continue;
+            }
+            col.null.reserve(rows_);
+            adviseHugePages(col.null);
+            if (fields_[f].kind == KindNumber) {
+                col.num.reserve(rows_);
+                adviseHugePages(col.num);
+            } else if (isTextKind(fields_[f].kind)) {
+                col.text.reserve(rows_);
+                adviseHugePages(col.text);
+            } else {
+                col.raw.reserve(rows_);
+                adviseHugePages(col.raw);
+            }
+        }
+        c_.states.reserve(rows_);
+        c_.orders.reserve(rows_);
+        adviseHugePages(c_.states);
+        adviseHugePages(c_.orders);
+    }
+
+    // Second pass: the rows go into the columns, the change log into its lists.
+    void fill() {
+        std::size_t logged = 0;
+        while (recordFollows()) {
+            std::int32_t order = 0;
+            const std::uint8_t state = recordHeader(order);
+            // The stream must be the one scanned (a file changed in between is refused).
+            if ((state == kStateDeleted || state == kStateOld) ? logged++ == logged_ : c_.rowCount == rows_)
+                fail(kBdtReadError);
+            switch (state) {
+            case kStateOld: {
+                std::vector<Value> old = readValues();
+                if (!recordFollows() || recordHeader(order) != kStateUpdated || c_.rowCount == rows_)
+                    fail(kBdtFormatError);
+                c_.oldValues.emplace_back(c_.rowCount, std::move(old));
+                readRow(DataTable::RowState::Updated, order);
+                break;
+            }
+            case kStateDeleted:
+                c_.deleted.push_back({readValues(), order});
+                break;
+            case kStateInserted:
+                readRow(DataTable::RowState::Inserted, order);
+                break;
+            default:
+                // Unchanged rows, and current values met without their old version: the row
+                // stands with nothing to log.
+                readRow(DataTable::RowState::Unchanged, 0);
+                break;
+            }
+        }
+        if (c_.rowCount != rows_ || logged != logged_) fail(kBdtReadError);
+    }
+
+    QString readText(const ReadField& f) {
+        const std::int32_t len = in_.i32();
+        if (len < 0) fail(kBdtFormatError);
+        if (static_cast<std::size_t>(len) > kBlock) budget_.spend(static_cast<std::uint64_t>(len));   // the block grows
+        const unsigned char* b = in_.take(static_cast<std::size_t>(len));
+        std::size_t n = static_cast<std::size_t>(len);
+        if (f.size > 0 && n > static_cast<std::size_t>(f.size)) {
+            // Cut to the field's size at a character boundary.
+            n = static_cast<std::size_t>(f.size);
+            while (n > 0 && (b[n] & 0xC0) == 0x80) --n;
+        }
+        return texts_.get(b, n);
+    }
+
+    QByteArray readRaw(const ReadField& f) {
+        std::size_t n = 0;
+        if (f.fixed > 0) {
+            n = static_cast<std::size_t>(f.fixed);
+        } else {
+            const std::int32_t len = in_.i32();
+            if (len < 0) fail(kBdtFormatError);
+            n = static_cast<std::size_t>(len);
+            budget_.spend(rawHeapBytes(n));   // fixed-size values were counted with the rows
+        }
+        return QByteArray(reinterpret_cast<const char*>(in_.take(n)), static_cast<qsizetype>(n));
+    }
+
+    std::vector<Value> readValues() {
+        takeBitmap();
+        std::vector<Value> v(fields_.size());
+        for (std::size_t f = 0; f < fields_.size(); ++f) {
+            if (isNull(bitmap_.data(), f)) continue;
+            const ReadField& d = fields_[f];
+            if (d.kind == KindNumber) {
+                double x;
+                std::memcpy(&x, in_.take(8), 8);
+                v[f] = x;
+            } else if (isTextKind(d.kind)) {
+                v[f] = readText(d);
+            } else {
+                v[f] = readRaw(d);
+            }
+        }
+        return v;
+    }
+
+    // One row's bitmap and values, straight into the columns.
+    void readRow(DataTable::RowState state, std::int32_t order) {
+        takeBitmap();
+        const unsigned char* bm = bitmap_.data();
+        const std::size_t n = fields_.size();
+        if (allNumbers_) {
+            const unsigned char* p = in_.take(static_cast<std::size_t>(fixedValueBytes()));
+            const std::size_t r = c_.rowCount;
+            for (std::size_t f = 0; f < n; ++f) {
+                DataTable::Column& col = c_.columns[f];
+                if (isNull(bm, f)) {
+                    col.null[r] = 1;
+                } else {
+                    std::memcpy(&col.num[r], p, 8);
+                    p += 8;
+                }
+            }
+        } else {
+            for (std::size_t f = 0; f < n; ++f) {
+                DataTable::Column& col = c_.columns[f];
+                const ReadField& d = fields_[f];
+                const bool null = isNull(bm, f);
+                col.null.push_back(null ? 1 : 0);
+                if (d.kind == KindNumber) {
+                    double x = 0.0;
+                    if (!null) std::memcpy(&x, in_.take(8), 8);
+                    col.num.push_back(x);
+                } else if (isTextKind(d.kind)) {
+                    col.text.push_back(null ? QString() : readText(d));
+                } else {
+                    col.raw.push_back(null ? QByteArray() : readRaw(d));
+                }
+            }
+        }
+        c_.states.push_back(state);
+        c_.orders.push_back(order);
+        ++c_.rowCount;
+    }
+
+    In& in_;
+    Budget budget_;
+    TextPool texts_;
+    std::vector<ReadField> fields_;
+    std::size_t bitmapBytes_ = 0;
+    std::vector<unsigned char> bitmap_;
+    std::uint8_t tailMask_ = 0;   // bits of the bitmap's last byte that stand for fields
+    bool allNumbers_ = false;
+    bool allFixed_ = false;
+    std::size_t rows_ = 0;     // rows of the table (first pass)
+    std::size_t logged_ = 0;   // old versions and deleted rows (first pass)
+    DataTable::Contents c_;
+};
+
+// The file a save replaces leaves the system's file cache first: dropping the cached pages of a
+// large file costs little now, and much more (as much as the writing) when the replaced file is
+// released at the end of the save. The file itself is untouched.
+void releaseCachedFile(const QString& fileName) {
+#ifdef __linux__
+    QFile old(fileName);
+    if (old.size() < (qint64{64} << 20) || !old.open(QIODevice::ReadOnly)) return;
+    posix_fadvise(old.handle(), 0, 0, POSIX_FADV_DONTNEED);
+#else
+    (void)fileName;
+#endif
 }
 
 } // namespace
@@ -250,37 +733,44 @@ void writeBdt(const DataTable& t, QIODevice& dev) {
     if (!t.active()) throw CommandError("Cannot perform this operation on a closed dataset");
     const auto& fields = t.fieldDefs();
     if (fields.size() > std::numeric_limits<std::uint16_t>::max()) fail("Too many fields for the data file");
-    Out out(dev);
+    const auto rows = static_cast<std::size_t>(t.recordCount());
+    ProgressScope scope("Gravando o arquivo de dados", static_cast<std::int64_t>(rows));
+    Writer w(t, dev);
+    Out& out = w.out();
     out.put(kIdentifier, kIdentifierSize);
-    out.u8(kVersion);
-    out.u16(static_cast<std::uint16_t>(fields.size()));
+    const std::uint8_t version = kVersion;
+    out.put(&version, 1);
+    const auto n = static_cast<std::uint16_t>(fields.size());
+    out.put(&n, 2);
     for (const auto& f : fields) {
         const QByteArray name = f.name.toUtf8();
         out.bytes(name);
         out.bytes(name);
-        out.u16(static_cast<std::uint16_t>(std::clamp(f.size, 0, 0xFFFF)));
-        out.u16(static_cast<std::uint16_t>(f.kind));
-        out.u8(0);
+        const auto size = static_cast<std::uint16_t>(std::clamp(f.size, 0, 0xFFFF));
+        const auto kind = static_cast<std::uint16_t>(f.kind);
+        const std::uint8_t readOnly = 0;
+        out.put(&size, 2);
+        out.put(&kind, 2);
+        out.put(&readOnly, 1);
     }
     out.i32(t.autoIncrement());
-    std::vector<std::uint8_t> bitmap((fields.size() + 7) / 8, 0);
-    const auto rows = static_cast<std::size_t>(t.recordCount());
     for (std::size_t r = 0; r < rows; ++r) {
+        if (r % kRowsPerStep == 0) scope.step(static_cast<std::int64_t>(r));
         const int row = static_cast<int>(r);
         switch (t.rowState(row)) {
         case DataTable::RowState::Unchanged:
-            writeRow(out, t, r, kStateUnchanged, 0, bitmap);
+            w.row(r, kStateUnchanged, 0);
             break;
         case DataTable::RowState::Inserted:
-            writeRow(out, t, r, kStateInserted, t.rowOrder(row), bitmap);
+            w.row(r, kStateInserted, t.rowOrder(row));
             break;
         case DataTable::RowState::Updated:
-            writeRecord(out, fields, kStateOld, t.rowOrder(row), t.oldValues(row));
-            writeRow(out, t, r, kStateUpdated, t.rowOrder(row), bitmap);
+            w.record(kStateOld, t.rowOrder(row), t.oldValues(row));
+            w.row(r, kStateUpdated, t.rowOrder(row));
             break;
         }
     }
-    for (const auto& d : t.deletedRows()) writeRecord(out, fields, kStateDeleted, d.order, d.values);
+    for (const auto& d : t.deletedRows()) w.record(kStateDeleted, d.order, d.values);
     out.flush();
 }
 
@@ -293,6 +783,7 @@ QByteArray bdtBytes(const DataTable& t) {
 }
 
 void saveBdtFile(DataTable& t, const QString& fileName) {
+    releaseCachedFile(fileName);
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw CommandError(QStringLiteral("Cannot create file \"%1\": %2").arg(fileName, file.errorString()).toStdString());
@@ -308,76 +799,26 @@ void saveBdtFile(DataTable& t, const QString& fileName) {
 }
 
 DataTable::Contents readBdt(const QByteArray& bytes, std::size_t maxTableBytes) {
-    Reader r(bytes, maxTableBytes);
-    In& in = r.in;
-    if (in.left() < kIdentifierSize || std::memcmp(in.take(kIdentifierSize), kIdentifier, kIdentifierSize) != 0)
-        fail(kBdtFormatError);   // the older version 10 ("BinBufDataset") is refused as well
-    if (in.u8() != kVersion) fail(kBdtFormatError);
-
-    const std::uint16_t n = in.u16();
-    if (n == 0) fail(kBdtFormatError);
-    for (std::uint16_t i = 0; i < n; ++i) {
-        FieldDef d;
-        in.lengthPrefixed();                               // the name; the display name is taken
-        d.name = QString::fromUtf8(in.lengthPrefixed());
-        d.label = d.name;
-        d.size = in.u16();
-        d.kind = in.u16();
-        d.readOnly = in.u8() == 1;
-        if (!isKnownKind(d.kind)) fail(kBdtFormatError);
-        r.fields.push_back(std::move(d));
-        r.rowCost += cellCost(r.fields.back().kind);
-    }
-    r.rowCost += sizeof(DataTable::RowState) + sizeof(std::int32_t) + sizeof(std::vector<Value>);
-    const std::size_t valuesCost = n * sizeof(Value) + sizeof(std::vector<Value>);
-
-    DataTable::Contents c;
-    c.fields = r.fields;
-    c.columns.assign(n, DataTable::Column{});
-    c.autoInc = in.i32();
-
-    while (!in.atEnd() && in.peek() == kRecordMarker) {
-        std::int32_t order = 0;
-        const std::uint8_t state = r.readHeader(order);
-        switch (state) {
-        case kStateOld: {
-            // The old values of an updated row: its current values must follow at once.
-            r.budget.spend(valuesCost);
-            std::vector<Value> old = r.readValues();
-            if (in.atEnd() || in.peek() != kRecordMarker) fail(kBdtFormatError);
-            std::int32_t newOrder = 0;
-            if (r.readHeader(newOrder) != kStateUpdated) fail(kBdtFormatError);
-            c.oldValues.emplace_back(c.rowCount, std::move(old));
-            readRowInto(c, r, DataTable::RowState::Updated, newOrder);
-            break;
-        }
-        case kStateDeleted:
-            r.budget.spend(valuesCost);
-            c.deleted.push_back({r.readValues(), order});
-            break;
-        case kStateInserted:
-            readRowInto(c, r, DataTable::RowState::Inserted, order);
-            break;
-        default:
-            // Unchanged rows, and current values met without their old version: the row
-            // stands with nothing to log.
-            readRowInto(c, r, DataTable::RowState::Unchanged, 0);
-            break;
-        }
-    }
-    return c;
+    In in(bytes);
+    return Reader(in, maxTableBytes).read();
 }
 
-void loadBdtFile(DataTable& t, const QString& fileName) {
+DataTable::Contents readBdt(QIODevice& device, std::size_t maxTableBytes) {
+    In in(device);
+    return Reader(in, maxTableBytes).read();
+}
+
+std::size_t loadBdtFile(DataTable& t, const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw CommandError(QStringLiteral("Unable to open file \"%1\": %2").arg(fileName, file.errorString()).toStdString());
-    // The stream must fit the memory budget before it is read at all.
-    if (static_cast<quint64>(file.size()) > kMaxTableBytes) fail("Data file too large");
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw CommandError(QStringLiteral("Unable to read file \"%1\": %2").arg(fileName, file.errorString()).toStdString());
-    t.load(readBdt(bytes));
+    return t.load(readBdt(file));
+}
+
+QString nonFiniteLoadMessage(std::size_t count) {
+    if (count == 0) return QString();
+    if (count == 1) return QStringLiteral("1 valor não finito (NaN ou infinito) foi lido como valor ausente.");
+    return QStringLiteral("%1 valores não finitos (NaN ou infinito) foram lidos como valores ausentes.").arg(count);
 }
 
 } // namespace quorel

@@ -5,6 +5,7 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -35,6 +36,20 @@ int fixedKindSize(int kind) {
 }
 
 bool isKnownKind(int kind) { return isTextKind(kind) || isBlobKind(kind) || fixedKindSize(kind) > 0; }
+
+QString duplicateFieldNameMessage(const QString& name) { return QStringLiteral("Duplicate field name '%1'").arg(name); }
+
+QString notANumberMessage(const QString& text) {
+    return QStringLiteral("\"%1\" não é um número válido").arg(text);
+}
+
+bool isNonFiniteRaw(int kind, const QByteArray& bytes) {
+    if (kind != 7 && kind != 9 && kind != 10 && kind != 11) return false;
+    if (bytes.size() != 8) return false;
+    double d;
+    std::memcpy(&d, bytes.constData(), 8);
+    return !std::isfinite(d);
+}
 
 namespace {
 
@@ -73,19 +88,16 @@ QString generalText(double d) {
 
 double numberOf(int kind, const Value& v) {
     if (std::holds_alternative<double>(v)) return std::get<double>(v);
+    // Only finite numbers leave the table.
+    double d = 0.0;
+    bool ok = false;
     if (std::holds_alternative<QString>(v)) {
-        bool ok = false;
-        double d = std::get<QString>(v).trimmed().toDouble(&ok);
-        return ok ? d : 0.0;
+        d = std::get<QString>(v).trimmed().toDouble(&ok);
+    } else if (std::holds_alternative<QByteArray>(v)) {
+        ok = rawNumber(kind, std::get<QByteArray>(v), d);
+        if (!ok) d = QString::fromUtf8(std::get<QByteArray>(v)).trimmed().toDouble(&ok);
     }
-    if (std::holds_alternative<QByteArray>(v)) {
-        double d = 0.0;
-        if (rawNumber(kind, std::get<QByteArray>(v), d)) return d;
-        bool ok = false;
-        d = QString::fromUtf8(std::get<QByteArray>(v)).trimmed().toDouble(&ok);
-        return ok ? d : 0.0;
-    }
-    return 0.0;
+    return ok && std::isfinite(d) ? d : 0.0;
 }
 
 QString textOf(int kind, const Value& v) {
@@ -101,6 +113,28 @@ QString textOf(int kind, const Value& v) {
 
 CommandError closedError() { return CommandError("Cannot perform this operation on a closed dataset"); }
 
+// Whether a column holds a NaN or an infinity (all exponent bits set), in one branch-free pass.
+bool anyNonFinite(const std::vector<double>& v) {
+    constexpr std::uint64_t kExponent = 0x7FF0000000000000ull;
+    std::uint64_t found = 0;
+    for (const double d : v) {
+        std::uint64_t u;
+        std::memcpy(&u, &d, 8);
+        found |= static_cast<std::uint64_t>((u & kExponent) == kExponent);
+    }
+    return found != 0;
+}
+
+// Value with a NaN or infinite number turned into null; true when it was.
+bool dropNonFinite(int kind, Value& v) {
+    if (std::holds_alternative<double>(v) ? !std::isfinite(std::get<double>(v))
+                                          : std::holds_alternative<QByteArray>(v) && isNonFiniteRaw(kind, std::get<QByteArray>(v))) {
+        v = Value{};
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 DataTable::DataTable(QObject* parent) : QObject(parent) {}
@@ -112,24 +146,37 @@ void DataTable::close() {
     eof_ = bof_ = true;
     // A closed table has no records; they cannot be read again, so nothing is left to save.
     for (auto& c : cols_) c = Column{};
-    rowCount_ = 0;
-    rowStates_.clear();
-    rowOrders_.clear();
-    oldValues_.clear();
-    deleted_.clear();
+    clearRows();
     modified_ = false;
     notifyReset();
+}
+
+void DataTable::clearRows() {
+    rowCount_ = 0;
+    rowStates_ = {};
+    rowOrders_ = {};
+    oldValues_.clear();
+    deleted_ = {};
 }
 
 void DataTable::clearFieldDefs() {
     if (active()) close();
     fields_.clear();
+    nameIndex_.clear();
+    foldedNames_.clear();
     cols_.clear();
-    rowCount_ = 0;
-    rowStates_.clear();
-    rowOrders_.clear();
-    oldValues_.clear();
-    deleted_.clear();
+    clearRows();
+}
+
+void DataTable::rebuildNameIndex() {
+    nameIndex_.clear();
+    foldedNames_.clear();
+    nameIndex_.reserve(static_cast<qsizetype>(fields_.size()));
+    foldedNames_.reserve(static_cast<qsizetype>(fields_.size()));
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        nameIndex_.insert(fields_[i].name, static_cast<int>(i));
+        foldedNames_.insert(fields_[i].name.toCaseFolded());
+    }
 }
 
 void DataTable::addFieldDef(const QString& name, int kind, int size) {
@@ -142,9 +189,10 @@ void DataTable::addFieldDef(const QString& name, int kind, int size) {
 }
 
 void DataTable::addFieldDef(const FieldDef& def) {
-    for (const auto& f : fields_)
-        if (f.name.compare(def.name, Qt::CaseInsensitive) == 0)
-            throw CommandError(QStringLiteral("Duplicate field name '%1'").arg(def.name).toStdString());
+    const QString folded = def.name.toCaseFolded();
+    if (foldedNames_.contains(folded)) throw CommandError(duplicateFieldNameMessage(def.name).toStdString());
+    foldedNames_.insert(folded);
+    nameIndex_.insert(def.name, static_cast<int>(fields_.size()));
     fields_.push_back(def);
     if (fields_.back().label.isEmpty()) fields_.back().label = def.name;
     cols_.emplace_back();
@@ -156,11 +204,7 @@ void DataTable::createTable() {
         if (!isKnownKind(f.kind))
             throw CommandError(QStringLiteral("Unknown field type %1 of field '%2'").arg(f.kind).arg(f.name).toStdString());
     cols_.assign(fields_.size(), Column{});
-    rowCount_ = 0;
-    rowStates_.clear();
-    rowOrders_.clear();
-    oldValues_.clear();
-    deleted_.clear();
+    clearRows();
     nextOrder_ = 0;
     sessionOrder_ = 0;
     autoInc_ = 1;
@@ -171,10 +215,12 @@ void DataTable::createTable() {
     notifyReset();
 }
 
-int DataTable::fieldIndex(const QString& name) const {
-    for (std::size_t i = 0; i < fields_.size(); ++i)
-        if (fields_[i].name == name) return static_cast<int>(i);
-    return -1;
+int DataTable::fieldIndex(const QString& name) const { return nameIndex_.value(name, -1); }
+
+const std::vector<Value>& DataTable::oldValues(int row) const {
+    static const std::vector<Value> none;
+    const auto it = oldValues_.find(static_cast<std::size_t>(row));
+    return it == oldValues_.end() ? none : it->second;
 }
 
 void DataTable::setFieldLabel(int i, const QString& label) {
@@ -268,8 +314,18 @@ void DataTable::insertRowAt(std::size_t row) {
     }
     rowStates_.insert(rowStates_.begin() + at, RowState::Unchanged);
     rowOrders_.insert(rowOrders_.begin() + at, 0);
-    oldValues_.insert(oldValues_.begin() + at, std::vector<Value>{});
+    shiftOldValues(row, 1);
     ++rowCount_;
+}
+
+void DataTable::shiftOldValues(std::size_t from, long delta) {
+    std::map<std::size_t, std::vector<Value>> moved;
+    for (auto it = oldValues_.lower_bound(from); it != oldValues_.end();) {
+        auto node = oldValues_.extract(it++);
+        node.key() = static_cast<std::size_t>(static_cast<long>(node.key()) + delta);
+        moved.insert(std::move(node));
+    }
+    oldValues_.merge(moved);
 }
 
 void DataTable::eraseRow(std::size_t row) {
@@ -282,7 +338,8 @@ void DataTable::eraseRow(std::size_t row) {
     }
     rowStates_.erase(rowStates_.begin() + at);
     rowOrders_.erase(rowOrders_.begin() + at);
-    oldValues_.erase(oldValues_.begin() + at);
+    oldValues_.erase(row);
+    shiftOldValues(row + 1, -1);
     --rowCount_;
 }
 
@@ -353,11 +410,12 @@ Value DataTable::normalise(int f, const Value& v) const {
     if (isNullValue(v)) return v;
     switch (storageOf(d.kind)) {
     case Storage::Number: {
-        if (std::holds_alternative<double>(v)) return v;
+        // A NaN or infinite number is a missing value; a text must spell a finite number.
+        if (std::holds_alternative<double>(v)) return std::isfinite(std::get<double>(v)) ? v : Value{};
         bool ok = false;
         const QString t = textOf(d.kind, v);
-        double x = t.trimmed().toDouble(&ok);
-        if (!ok) throw CommandError(QStringLiteral("\"%1\" is not a valid floating point value").arg(t).toStdString());
+        const double x = t.trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(x)) throw CommandError(notANumberMessage(t).toStdString());
         return x;
     }
     case Storage::Text: {
@@ -374,6 +432,7 @@ Value DataTable::normalise(int f, const Value& v) const {
     const int fixed = fixedKindSize(d.kind);
     if (!std::holds_alternative<QByteArray>(v) || (fixed > 0 && std::get<QByteArray>(v).size() != fixed))
         throw CommandError(QStringLiteral("Invalid value for field '%1'").arg(d.name).toStdString());
+    if (isNonFiniteRaw(d.kind, std::get<QByteArray>(v))) return Value{};
     return v;
 }
 
@@ -461,8 +520,8 @@ void DataTable::resetControls() {
     emit tableReset();
 }
 
-void DataTable::load(const std::vector<FieldDef>& fields, std::vector<LoadedRow>&& rows,
-                     std::vector<LoggedRow>&& deleted, std::int32_t autoInc) {
+std::size_t DataTable::load(const std::vector<FieldDef>& fields, std::vector<LoadedRow>&& rows,
+                            std::vector<LoggedRow>&& deleted, std::int32_t autoInc) {
     Contents c;
     c.fields = fields;
     c.rowCount = rows.size();
@@ -494,24 +553,27 @@ void DataTable::load(const std::vector<FieldDef>& fields, std::vector<LoadedRow>
     }
     c.deleted = std::move(deleted);
     c.autoInc = autoInc;
-    load(std::move(c));
+    return load(std::move(c));
 }
 
-void DataTable::load(Contents&& c) {
+std::size_t DataTable::load(Contents&& c) {
     // Checks first, so that a refused load leaves the table as it was.
     const std::size_t n = c.rowCount;
     if (c.fields.empty()) throw CommandError("No fields defined");
     if (c.columns.size() != c.fields.size() || c.states.size() != n || c.orders.size() != n)
         throw CommandError("Inconsistent table contents");
+    QSet<QString> folded;
+    folded.reserve(static_cast<qsizetype>(c.fields.size()));
     for (std::size_t f = 0; f < c.fields.size(); ++f) {
-        if (!isKnownKind(c.fields[f].kind))
-            throw CommandError(QStringLiteral("Unknown field type %1 of field '%2'").arg(c.fields[f].kind).arg(c.fields[f].name).toStdString());
-        for (std::size_t g = 0; g < f; ++g)
-            if (c.fields[g].name.compare(c.fields[f].name, Qt::CaseInsensitive) == 0)
-                throw CommandError(QStringLiteral("Duplicate field name '%1'").arg(c.fields[f].name).toStdString());
+        const FieldDef& d = c.fields[f];
+        if (!isKnownKind(d.kind))
+            throw CommandError(QStringLiteral("Unknown field type %1 of field '%2'").arg(d.kind).arg(d.name).toStdString());
+        const QString key = d.name.toCaseFolded();
+        if (folded.contains(key)) throw CommandError(duplicateFieldNameMessage(d.name).toStdString());
+        folded.insert(key);
         const Column& col = c.columns[f];
         std::size_t need = 0;
-        switch (storageOf(c.fields[f].kind)) {
+        switch (storageOf(d.kind)) {
         case Storage::Number: need = col.num.size(); break;
         case Storage::Text: need = col.text.size(); break;
         case Storage::Raw: need = col.raw.size(); break;
@@ -520,6 +582,8 @@ void DataTable::load(Contents&& c) {
     }
     for (const auto& [row, old] : c.oldValues)
         if (row >= n || old.size() != c.fields.size()) throw CommandError("Inconsistent table contents");
+    for (const auto& d : c.deleted)
+        if (d.values.size() != c.fields.size()) throw CommandError("Inconsistent table contents");
     std::int32_t maxOrder = -1;
     for (std::size_t r = 0; r < n; ++r)
         if (c.states[r] != RowState::Unchanged) maxOrder = std::max(maxOrder, c.orders[r]);
@@ -527,18 +591,47 @@ void DataTable::load(Contents&& c) {
     // Orders come from a file: one that cannot be followed leaves no room for new changes.
     if (maxOrder == std::numeric_limits<std::int32_t>::max()) throw CommandError("Change log order out of range");
 
+    // No NaN or infinity is ever held: such values become missing values.
+    std::size_t nonFinite = 0;
+    for (std::size_t f = 0; f < c.fields.size(); ++f) {
+        Column& col = c.columns[f];
+        const int kind = c.fields[f].kind;
+        if (kind == KindNumber) {
+            if (!anyNonFinite(col.num)) continue;
+            for (std::size_t r = 0; r < n; ++r)
+                if (!std::isfinite(col.num[r]) && !col.null[r]) {
+                    col.num[r] = 0.0;
+                    col.null[r] = 1;
+                    ++nonFinite;
+                }
+        } else if (storageOf(kind) == Storage::Raw) {
+            for (std::size_t r = 0; r < n; ++r)
+                if (!col.null[r] && isNonFiniteRaw(kind, col.raw[r])) {
+                    col.raw[r] = QByteArray();
+                    col.null[r] = 1;
+                    ++nonFinite;
+                }
+        }
+    }
+    auto logged = [&c](std::vector<Value>& values) {
+        for (std::size_t f = 0; f < values.size(); ++f) dropNonFinite(c.fields[f].kind, values[f]);
+    };
+    for (auto& [row, old] : c.oldValues) logged(old);
+    for (auto& d : c.deleted) logged(d.values);
+
     state_ = State::Inactive;
     fields_ = std::move(c.fields);
     for (auto& f : fields_)
         if (f.label.isEmpty()) f.label = f.name;
+    rebuildNameIndex();
     cols_ = std::move(c.columns);
     rowCount_ = n;
     rowStates_ = std::move(c.states);
     rowOrders_ = std::move(c.orders);
-    oldValues_.assign(n, {});
+    oldValues_.clear();
     for (auto& [row, old] : c.oldValues) oldValues_[row] = std::move(old);
     for (std::size_t r = 0; r < n; ++r)
-        if (rowStates_[r] == RowState::Updated && oldValues_[r].empty()) oldValues_[r] = rowValues(r);
+        if (rowStates_[r] == RowState::Updated && !oldValues_.count(r)) oldValues_[r] = rowValues(r);
     deleted_ = std::move(c.deleted);
     nextOrder_ = maxOrder + 1;
     sessionOrder_ = nextOrder_;
@@ -550,6 +643,7 @@ void DataTable::load(Contents&& c) {
     eof_ = n == 0;
     modified_ = false;
     notifyReset();
+    return nonFinite;
 }
 
 void DataTable::notifyReset() {

@@ -3,9 +3,12 @@
 // missing value, a cursor, and the writer operations used by the editor, importers and
 // design generators. Plain QtCore: no widget depends on it and it runs in tests as it is.
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <cstdint>
+#include <map>
 #include <variant>
 #include <vector>
 
@@ -35,6 +38,14 @@ struct FieldDef {
 using Value = std::variant<std::monostate, double, QString, QByteArray>;
 
 inline bool isNullValue(const Value& v) { return std::holds_alternative<std::monostate>(v); }
+
+// The table's refusal of a text typed into a numeric field: "\"abc\" não é um número válido".
+QString notANumberMessage(const QString& text);
+// The table's refusal of a second field of the same name (names are compared without regard to case).
+QString duplicateFieldNameMessage(const QString& name);
+// A value of a fixed-size kind that stands for a floating-point number (currency, dates and
+// times) holding NaN or an infinity. Such values, like non-finite numbers, are missing values.
+bool isNonFiniteRaw(int kind, const QByteArray& bytes);
 
 class DataTable : public QObject {
     Q_OBJECT
@@ -94,11 +105,15 @@ public:
     void append();       // starts a new record at the end (Insert state)
     void edit();         // starts editing the current record
     // Sets a field of the record being inserted or edited (entering Edit when browsing);
-    // texts are cut to the field's size at a character boundary; null clears the field.
+    // texts are cut to the field's size at a character boundary; null clears the field. A number
+    // that is NaN or infinite is stored as null; a text for a numeric field must read as a finite
+    // number (C locale), otherwise CommandError(notANumberMessage(text)).
     void setValue(int f, const Value& v);
     void post();
     void cancel();
     void deleteCurrent();
+    // Whether a value was set in the record being inserted or edited.
+    bool editModified() const { return bufferModified_; }
     // Ends an insert or edit in progress: posted when a value was set, dropped otherwise.
     void checkBrowseMode() { checkBrowse(); }
 
@@ -115,7 +130,7 @@ public:
 
     // Change log (written to the data file). Rows inserted since the table was created or loaded
     // stay "inserted" when edited; any other row edited becomes "updated" and keeps its values
-    // from before its first edit.
+    // from before its first edit. Old values are held only for the rows that have them.
     struct LoggedRow {
         std::vector<Value> values;
         std::int32_t order = 0;
@@ -123,8 +138,10 @@ public:
     enum class RowState : std::uint8_t { Unchanged = 0, Inserted = 4, Updated = 8 };
     RowState rowState(int row) const { return rowStates_.at(static_cast<std::size_t>(row)); }
     std::int32_t rowOrder(int row) const { return rowOrders_.at(static_cast<std::size_t>(row)); }
-    // Old values of an updated row (valid when rowState(row) == Updated).
-    const std::vector<Value>& oldValues(int row) const { return oldValues_.at(static_cast<std::size_t>(row)); }
+    // Old values of an updated row (empty unless rowState(row) == Updated).
+    const std::vector<Value>& oldValues(int row) const;
+    // Number of rows holding old values.
+    std::size_t updatedRowCount() const { return oldValues_.size(); }
     const std::vector<LoggedRow>& deletedRows() const { return deleted_; }
     std::int32_t nextLogOrder() const { return nextOrder_; }
     std::int32_t autoIncrement() const { return autoInc_; }
@@ -137,8 +154,9 @@ public:
         std::int32_t order = 0;
         std::vector<Value> oldValues;   // for Updated rows
     };
-    void load(const std::vector<FieldDef>& fields, std::vector<LoadedRow>&& rows,
-              std::vector<LoggedRow>&& deleted, std::int32_t autoInc);
+    // Returns how many non-finite numbers became missing values (see load(Contents&&)).
+    std::size_t load(const std::vector<FieldDef>& fields, std::vector<LoadedRow>&& rows,
+                     std::vector<LoggedRow>&& deleted, std::int32_t autoInc);
 
     // Column storage: numbers in num, texts in text, other kinds in raw; null[row] != 0 for a
     // missing value. Only the vector matching the field's kind is filled.
@@ -160,7 +178,10 @@ public:
         std::int32_t autoInc = 1;
     };
     // Replaces the table by contents (checked for consistency; duplicate names refused) and opens it.
-    void load(Contents&& contents);
+    // Numbers that are NaN or infinite (and such values of the floating-point fixed-size kinds)
+    // become missing values, in the rows and in the change log alike; the result is how many of
+    // the rows' values did. On an error the table is left as it was.
+    std::size_t load(Contents&& contents);
     // Read-only access to a column (for bulk writers).
     const Column& column(int f) const { return cols_.at(static_cast<std::size_t>(f)); }
 
@@ -175,18 +196,24 @@ private:
     void storeCell(std::size_t row, std::size_t f, const Value& v);
     void insertRowAt(std::size_t row);
     void eraseRow(std::size_t row);
+    // Moves the old values of rows from 'from' on by delta rows.
+    void shiftOldValues(std::size_t from, long delta);
     std::vector<Value> rowValues(std::size_t row) const;
     Value normalise(int f, const Value& v) const;
+    void rebuildNameIndex();
+    void clearRows();
     void notifyReset();
     void notifyData();
     void checkBrowse();
 
     std::vector<FieldDef> fields_;
+    QHash<QString, int> nameIndex_;      // exact name -> position
+    QSet<QString> foldedNames_;          // case-folded names, for the duplicate check
     std::vector<Column> cols_;
     std::size_t rowCount_ = 0;
     std::vector<RowState> rowStates_;
     std::vector<std::int32_t> rowOrders_;
-    std::vector<std::vector<Value>> oldValues_;
+    std::map<std::size_t, std::vector<Value>> oldValues_;   // row -> values before its update
     std::vector<LoggedRow> deleted_;
     std::int32_t nextOrder_ = 0;
     std::int32_t sessionOrder_ = 0;   // orders from here on were given since the create or load

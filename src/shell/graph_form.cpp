@@ -1,5 +1,6 @@
 #include "shell/graph_form.h"
 
+#include "numerics/progress.h"
 #include "shell/app.h"
 #include "shell/bdt_file.h"
 #include "shell/command_guard.h"
@@ -35,12 +36,14 @@ QString withBdtExtension(const QString& name) {
 
 QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
-// Runs cmd; an error is shown after prefix. Returns false when cmd failed.
+// Runs cmd; an error is shown after prefix, a cancelled one ends quietly. Returns false when
+// cmd failed or was cancelled.
 template <typename F>
 bool guarded(const QString& prefix, F&& cmd) {
     try {
         cmd();
         return true;
+    } catch (const OperationCancelled&) {
     } catch (const std::exception& e) {
         prompts().showMessage(prefix + errorText(e));
     }
@@ -59,8 +62,15 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
         editor_ = w;
+        editorIndex_ = index;
         return w;
     }
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
+        if (editor == editor_) editorIndex_ = QPersistentModelIndex();
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+    // Whether a cell editor is open on index.
+    bool isEditing(const QModelIndex& index) const { return editor_ && editorIndex_.isValid() && editorIndex_ == index; }
     // Writes the open editor's text into the table and closes it. False when the value was refused.
     bool finishEdit() {
         QWidget* ed = editor_;
@@ -73,19 +83,14 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress) {
-            auto* ke = static_cast<QKeyEvent*>(event);
-            if (isEnter(ke->key())) {
-                form_->DBGrid1KeyPress(ke->modifiers() & Qt::ControlModifier);
-                return true;
-            }
-        }
+        if (event->type() == QEvent::KeyPress && form_->gridKey(static_cast<QKeyEvent*>(event))) return true;
         return QStyledItemDelegate::eventFilter(watched, event);
     }
 
 private:
     TGraphForm* form_;
     mutable QPointer<QWidget> editor_;
+    mutable QPersistentModelIndex editorIndex_;
 };
 
 TGraphForm::TGraphForm(DataTable& table, QWidget* parent) : QDialog(parent), Table1(table) {
@@ -146,9 +151,12 @@ TGraphForm::TGraphForm(DataTable& table, QWidget* parent) : QDialog(parent), Tab
     DBGrid1->setTabKeyNavigation(true);
     DBGrid1->setShowGrid(true);
     DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    DBGrid1->horizontalHeader()->setDefaultSectionSize(80);   // the narrowest column AjustarLarguraColunas makes
     delegate_ = new GridDelegate(this);
     DBGrid1->setItemDelegate(delegate_);
     DBGrid1->installEventFilter(this);
+    // A click on a column's title marks that column (the one "Alterar Tipo de coluna" converts).
+    connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionPressed, this, &TGraphForm::markColumn);
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this, &TGraphForm::onCurrentChanged);
     // The grid's selection model is replaced when the model resets; follow it.
     // A table opened or restructured by any command gets its columns sized.
@@ -206,25 +214,40 @@ void TGraphForm::FormatFields() {
 
 void TGraphForm::AjustarLarguraColunas() {
     const QFontMetrics fm(DBGrid1->font());
-    DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    QHeaderView* titles = DBGrid1->horizontalHeader();
+    titles->setDefaultAlignment(Qt::AlignCenter);
+    // With its updates off the header does not place every column again for each width set:
+    // a table of thousands of fields is sized in one pass.
+    const bool updates = titles->updatesEnabled();
+    titles->setUpdatesEnabled(false);
     for (int c = 0; c < DataSource1->columnCount(); ++c) {
-        const int w = fm.horizontalAdvance(DataSource1->headerData(c, Qt::Horizontal).toString()) + 20;
-        DBGrid1->setColumnWidth(c, std::max(80, w));
+        const int w = std::max(80, fm.horizontalAdvance(DataSource1->headerData(c, Qt::Horizontal).toString()) + 20);
+        if (titles->sectionSize(c) != w) titles->resizeSection(c, w);
     }
+    titles->setUpdatesEnabled(updates);
+}
+
+int TGraphForm::SelectedField() const {
+    const int col = DataSource1->selectedColumn();
+    return Table1.active() && col >= 0 && col < Table1.fieldCount() ? col : -1;
+}
+
+QString TGraphForm::recordText() const {
+    return QStringLiteral("Registro: %1 de %2").arg(Table1.recNo()).arg(Table1.recordCount());
 }
 
 void TGraphForm::UpdateStatus() {
-    const int col = DBGrid1->currentIndex().column();
-    if (col < 0 || col >= DataSource1->columnCount() || !Table1.active() || Table1.recordCount() == 0) return;
-    StatusPanels[0]->setText(QStringLiteral("Registro: %1/%2").arg(Table1.recNo()).arg(Table1.recordCount()));
+    const int col = SelectedField();
+    if (col < 0 || Table1.recordCount() == 0) return;
+    StatusPanels[0]->setText(recordText());
     StatusPanels[1]->setText(QStringLiteral("Campo: ") + Table1.field(col).label);
     StatusPanels[2]->setText(QStringLiteral("Valor: ") + Table1.asText(col));
 }
 
 void TGraphForm::DataSource1DataChange() {
-    const int col = DBGrid1->currentIndex().column();
-    const bool hasField = Table1.active() && col >= 0 && col < Table1.fieldCount();
-    StatusPanels[0]->setText(QStringLiteral("Registro: %1 de %2").arg(Table1.recNo()).arg(Table1.recordCount()));
+    const int col = SelectedField();
+    const bool hasField = col >= 0;
+    StatusPanels[0]->setText(recordText());
     StatusPanels[1]->setText(hasField ? QStringLiteral("Campo: ") + Table1.field(col).label : QString());
     StatusPanels[2]->setText(hasField && Table1.recordCount() > 0 ? QStringLiteral("Valor: ") + Table1.asText(col)
                                                                   : QString());
@@ -265,17 +288,81 @@ void TGraphForm::onCurrentChanged(const QModelIndex& current, const QModelIndex&
     }
 }
 
+void TGraphForm::markColumn(int col) {
+    if (col < 0 || col >= DataSource1->columnCount()) return;
+    const QModelIndex cur = DBGrid1->currentIndex();
+    const int row = cur.isValid() ? cur.row() : Table1.recNo() - 1;
+    DataSource1->setSelectedColumn(col);
+    // The current cell moves to the column, leaving marked rows marked.
+    if (row >= 0 && row < DataSource1->rowCount() && (!cur.isValid() || cur.column() != col))
+        DBGrid1->selectionModel()->setCurrentIndex(DataSource1->index(row, col), QItemSelectionModel::NoUpdate);
+    UpdateStatus();
+    DataSource1DataChange();
+    DBGrid1->viewport()->update();
+}
+
 // ---------------------------------------------------------------- keys
 
 bool TGraphForm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
-        auto* ke = static_cast<QKeyEvent*>(event);
-        if (isEnter(ke->key())) {
-            DBGrid1KeyPress(ke->modifiers() & Qt::ControlModifier);
-            return true;
-        }
-    }
+    if (watched == DBGrid1 && event->type() == QEvent::KeyPress && gridKey(static_cast<QKeyEvent*>(event)))
+        return true;
     return QDialog::eventFilter(watched, event);
+}
+
+bool TGraphForm::gridKey(QKeyEvent* ke) {
+    if (isEnter(ke->key())) {
+        DBGrid1KeyPress(ke->modifiers() & Qt::ControlModifier);
+        return true;
+    }
+    const bool plain = (ke->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const int key = ke->key();
+    if (!plain || (key != Qt::Key_Insert && key != Qt::Key_Down && key != Qt::Key_Tab)) return false;
+    if (!Table1.active() || DataSource1->columnCount() == 0 || DataSource1->readOnly()) return false;
+    const QModelIndex cur = DBGrid1->currentIndex();
+    const int rows = DataSource1->rowCount();
+    const bool onLastRow = rows == 0 || !cur.isValid() || cur.row() == rows - 1;
+    const int col = cur.isValid() ? cur.column() : 0;
+    switch (key) {
+    case Qt::Key_Insert:
+        // A new record, at the end of the table (its records keep the order they were entered in).
+        runCommand([&] { appendRecord(col); });
+        return true;
+    case Qt::Key_Down:
+        if (!onLastRow) return false;
+        break;
+    default:   // Tab: past the last column of the last record
+        if (!onLastRow || (rows > 0 && cur.isValid() && col < DataSource1->columnCount() - 1)) return false;
+        break;
+    }
+    // Down or Tab past the end append a record, unless the record just appended is still empty.
+    runCommand([&] {
+        if (!delegate_->finishEdit()) return;
+        if (Table1.state() == DataTable::State::Insert && !Table1.editModified()) {
+            if (cur.isValid()) goToCell(cur.row(), col);   // the editor stays on the empty record
+            return;
+        }
+        appendRecord(key == Qt::Key_Tab ? 0 : col);
+    });
+    return true;
+}
+
+void TGraphForm::appendRecord(int col) {
+    if (!delegate_->finishEdit()) return;   // a refused value keeps the record in edit
+    Table1.append();
+    const int row = Table1.recNo() - 1;
+    if (row < 0 || row >= DataSource1->rowCount()) return;
+    goToCell(row, std::clamp(col, 0, DataSource1->columnCount() - 1));
+}
+
+void TGraphForm::goToCell(int row, int col) {
+    const QModelIndex idx = DataSource1->index(row, col);
+    following_ = true;
+    DBGrid1->setCurrentIndex(idx);
+    following_ = false;
+    // A shown grid opens the editor on entering the cell by itself.
+    if (DBGrid1->editTriggers() != QAbstractItemView::NoEditTriggers && !delegate_->isEditing(idx)) DBGrid1->edit(idx);
+    UpdateStatus();
+    DataSource1DataChange();
 }
 
 void TGraphForm::DBGrid1KeyPress(bool ctrl) {
@@ -286,25 +373,23 @@ void TGraphForm::DBGrid1KeyPress(bool ctrl) {
         }
         if (!Table1.active() || DataSource1->columnCount() == 0) return;
         if (!delegate_->finishEdit()) return;   // a refused value keeps the record in edit
+        // An empty table is at its end: Enter appends its first record.
+        if (DataSource1->rowCount() == 0) {
+            if (!DataSource1->readOnly()) appendRecord(0);
+            return;
+        }
         QModelIndex cur = DBGrid1->currentIndex();
         if (!cur.isValid()) cur = DataSource1->index(std::max(0, Table1.recNo() - 1), 0);
         const int last = DataSource1->columnCount() - 1;
         if (cur.column() < last) {
-            const QModelIndex next = DataSource1->index(cur.row(), cur.column() + 1);
-            DBGrid1->setCurrentIndex(next);
-            if (DBGrid1->editTriggers() != QAbstractItemView::NoEditTriggers) DBGrid1->edit(next);
+            goToCell(cur.row(), cur.column() + 1);
             return;
         }
         if (Table1.state() == DataTable::State::Insert || Table1.state() == DataTable::State::Edit) Table1.post();
         if (Table1.eof()) Table1.append();
         else Table1.next();
         const int row = std::max(0, Table1.recNo() - 1);
-        if (row < DataSource1->rowCount()) {
-            following_ = true;
-            DBGrid1->setCurrentIndex(DataSource1->index(row, 0));
-            following_ = false;
-            UpdateStatus();
-        }
+        if (row < DataSource1->rowCount()) goToCell(row, 0);
     });
 }
 
@@ -344,17 +429,23 @@ void TGraphForm::OpenTable() {
     const QString chosen = prompts().openFileName(QStringLiteral("Abrir"), dir, kOpenFilter);
     if (chosen.isEmpty()) return;
     LastDirectory = QFileInfo(chosen).absolutePath();
+    std::size_t nonFinite = 0;
     const bool loaded = guarded(QStringLiteral("Erro ao carregar o arquivo .bdt: "), [&] {
         if (Table1.active()) Table1.close();
         Table1.clearFieldDefs();
         DataSource1->setAttached(false);
-        loadBdtFile(Table1, chosen);
+        {
+            BusyCursor busy;
+            nonFinite = loadBdtFile(Table1, chosen);
+        }
         DataSource1->setAttached(true);
         FormatFields();
         UpdateStatus();
     });
     if (loaded) {
         CurrentFileName = chosen;
+        // Numbers that were NaN or infinite in the file are missing values now: say how many.
+        if (nonFinite > 0) prompts().showMessage(nonFiniteLoadMessage(nonFinite));
     } else {
         // The table stays closed after a failed load and the grid shows nothing.
         if (Table1.active()) Table1.close();

@@ -10,6 +10,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QMenuBar;
+class QKeyEvent;
 class QStatusBar;
 class QTableView;
 class QModelIndex;
@@ -70,6 +71,9 @@ public:
     // A name from a save dialog with ".bdt" added when it has no extension; empty when the
     // completed name exists and the user declined to replace it.
     QString completedFileName(const QString& chosen);
+    // The marked field (the grid's selected column, set by entering a cell or clicking a
+    // column's title); -1 when none.
+    int SelectedField() const;
     // Display upkeep.
     void FormatFields();
     void AjustarLarguraColunas();
@@ -103,6 +107,13 @@ public slots:
 
     // Enter in the grid (also from the cell editor); ctrl for Ctrl+Enter.
     void DBGrid1KeyPress(bool ctrl);
+    // Keys of the grid and its cell editor the editor handles itself: Enter (above); Insert, a
+    // new record; Down on the last record and Tab past the last cell, a new record unless the one
+    // just appended is still empty. True when the key was taken.
+    bool gridKey(QKeyEvent* event);
+    // Marks the field of column col (a click on its title): the status bar and the column
+    // conversion follow it.
+    void markColumn(int col);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -113,6 +124,11 @@ private:
     void onTableChanged();
     void onCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
     void followTableCursor();
+    QString recordText() const;
+    // Appends a record at the end of the table and opens the cell editor on it at column col.
+    void appendRecord(int col);
+    // Makes a cell the current one (without moving the table's cursor) and opens its editor.
+    void goToCell(int row, int col);
     bool askOverwrite(const QString& fileName);
     void closeTableAndGrid();
     // Writes an open cell editor into the table and ends the record's edit.

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QLocale>
+#include <cmath>
 
 namespace quorel {
 
@@ -44,6 +45,7 @@ void TableGridModel::sync() {
         beginResetModel();
         rows_ = rows;
         cols_ = cols;
+        if (selectedColumn_ >= cols_) selectedColumn_ = -1;
         endResetModel();
         return;
     }
@@ -139,7 +141,8 @@ bool TableGridModel::setData(const QModelIndex& idx, const QVariant& value, int 
             bool ok = false;
             double d = loc.toDouble(text.trimmed(), &ok);
             if (!ok) d = QLocale::c().toDouble(text.trimmed(), &ok);
-            if (ok) table_.setValue(f, d);
+            // "nan" and "inf" are no numbers to type: refused like any other text.
+            if (ok && std::isfinite(d)) table_.setValue(f, d);
             else table_.setValue(f, text);   // refused with the table's conversion error
         } else {
             table_.setValue(f, text);

@@ -28,6 +28,8 @@ public:
     void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
     bool readOnly() const { return readOnly_; }
     void setSelectedColumn(int column);
+    // The selected (marked) column; -1 when none.
+    int selectedColumn() const { return selectedColumn_; }
     // True when the last setData was refused.
     bool lastEditFailed() const { return lastEditFailed_; }
 

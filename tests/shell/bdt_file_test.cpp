@@ -1,16 +1,23 @@
+#include "numerics/progress.h"
 #include "shell/bdt_file.h"
 #include "shell/command_guard.h"
 #include "shell/data_table.h"
+#include "bdt_test_streams.h"
+#include "support/scripted_progress.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 using namespace quorel;
+using namespace quorel::test;
 
 namespace {
 
@@ -24,14 +31,6 @@ const char* kExampleHeader =
     "42 69 6E 42 75 66 44 61 74 61 53 65 74 14 01 00 01 00 00 00 78 01 00 00 00 78 00 00 06 00 00 "
     "01 00 00 00";
 
-// Little-endian pieces for hand-made streams.
-QByteArray i32(std::int32_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); }
-QByteArray u16(std::uint16_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); }
-QByteArray dbl(double v) { return QByteArray(reinterpret_cast<const char*>(&v), 8); }
-QByteArray fieldDef(const QByteArray& name, std::uint16_t size, std::uint16_t kind) {
-    return i32(static_cast<std::int32_t>(name.size())) + name + i32(static_cast<std::int32_t>(name.size())) + name +
-           u16(size) + u16(kind) + QByteArray(1, '\0');
-}
 // Header of a stream with one numeric field x.
 QByteArray xHeader() { return hex(kExampleHeader); }
 // A record of the one-field x stream holding v.
@@ -321,4 +320,194 @@ TEST(BdtFile, FailedLoadKeepsTableAndFailedSaveKeepsFile) {
     EXPECT_EQ(f.readAll(), hex(kExample));
     EXPECT_THROW(saveBdtFile(t, dir.filePath("no/such/dir/x.bdt")), CommandError);
     EXPECT_FALSE(QFile::exists(dir.filePath("no/such/dir/x.bdt")));
+}
+
+TEST(BdtFile, NonFiniteNumbersBecomeMissingValuesAndAreCounted) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    // A number y and a date d (kind 11, a double of days) in current rows, an old version and a
+    // deleted row.
+    const QByteArray header = QByteArray("BinBufDataSet\x14", 14) + u16(2) + fieldDef("y", 0, 6) + fieldDef("d", 0, 11) + i32(1);
+    auto rec = [](std::uint8_t state, double y, double d) {
+        QByteArray r = QByteArray(1, char(0xFE)) + QByteArray(1, char(state));
+        if (state) r += i32(3);
+        return r + QByteArray(1, '\0') + dbl(y) + dbl(d);
+    };
+    const QByteArray b = header + rec(0, nan, 1.0) + rec(0, 2.0, -inf) + rec(4, inf, nan) + rec(1, nan, 4.0) +
+                         rec(8, 5.0, 5.0) + rec(2, -inf, 6.0);
+    DataTable t;
+    EXPECT_EQ(t.load(readBdt(b)), 4u);   // the rows' values; the change log's are not counted
+    ASSERT_EQ(t.recordCount(), 4);
+    const bool nulls[4][2] = {{true, false}, {false, true}, {true, true}, {false, false}};
+    for (int r = 0; r < 4; ++r)
+        for (int f = 0; f < 2; ++f) {
+            EXPECT_EQ(t.isNullAt(r, f), nulls[r][f]) << r << ' ' << f;
+            EXPECT_TRUE(std::isfinite(t.numberAt(r, f))) << r << ' ' << f;
+        }
+    EXPECT_EQ(t.numberAt(1, 0), 2.0);
+    EXPECT_EQ(t.numberAt(0, 1), 1.0);
+    EXPECT_TRUE(isNullValue(t.oldValues(3)[0]));
+    EXPECT_TRUE(isNullValue(t.deletedRows().at(0).values[0]));
+
+    const struct { std::size_t count; const char* text; } messages[] = {
+        {0, ""},
+        {1, "1 valor não finito (NaN ou infinito) foi lido como valor ausente."},
+        {4, "4 valores não finitos (NaN ou infinito) foram lidos como valores ausentes."},
+    };
+    for (const auto& m : messages) EXPECT_EQ(nonFiniteLoadMessage(m.count), QString::fromUtf8(m.text)) << m.count;
+}
+
+TEST(BdtFile, WideStreamsOpenOrAreRefusedBeforeAnythingLarge) {
+    // Each open is guarded against hanging (the duplicate-name check and the size checks must
+    // not grow with the square of the field count).
+    QElapsedTimer clock;
+    clock.start();
+    DataTable t;
+    t.load(readBdt(wideStream(65535, 3, false)));
+    ASSERT_EQ(t.fieldCount(), 65535);
+    ASSERT_EQ(t.recordCount(), 3);
+    EXPECT_EQ(t.numberAt(2, 0), 2.0);
+    EXPECT_TRUE(t.isNullAt(2, 65534));
+    EXPECT_EQ(t.fieldIndex("c65533"), 65533);
+    EXPECT_LT(clock.restart(), 20000);
+
+    // 5,000 rows of nothing but missing values of 65,535 fields: gigabytes of table from a
+    // 41 MB file, refused from the counts of the first pass.
+    EXPECT_EQ(errorOf(wideStream(65535, 5000, true)), kBdtTooLargeError);
+    EXPECT_LT(clock.restart(), 20000);
+    // A duplicate name at the very end.
+    EXPECT_EQ(errorOf(wideStream(65535, 1, false, "C00001")), "Duplicate field name 'C00001'");
+    EXPECT_LT(clock.restart(), 20000);
+}
+
+TEST(BdtFile, EqualTextsReadShareTheirStorage) {
+    DataTable t;
+    t.addFieldDef("trat", KindText, 10);
+    t.addFieldDef("bloco", KindText, 10);
+    t.createTable();
+    for (const char* v : {"A", "B", "A", "B"}) {
+        t.append();
+        t.setValue(0, QString::fromUtf8(v));
+        t.setValue(1, QString::fromUtf8(v));
+        t.post();
+    }
+    DataTable u;
+    u.load(readBdt(bdtBytes(t)));
+    const auto& trat = u.column(0).text;
+    const auto& bloco = u.column(1).text;
+    EXPECT_EQ(trat, (std::vector<QString>{"A", "B", "A", "B"}));
+    EXPECT_EQ(trat[0].constData(), trat[2].constData());
+    EXPECT_EQ(trat[0].constData(), bloco[0].constData());
+    EXPECT_NE(trat[0].constData(), trat[1].constData());
+    // Changing one shared value changes no other.
+    u.gotoRecord(1);
+    u.setValue(0, QString("C"));
+    u.post();
+    EXPECT_EQ(u.textAt(0, 0), "C");
+    EXPECT_EQ(u.textAt(2, 0), "A");
+    EXPECT_EQ(u.textAt(0, 1), "A");
+}
+
+namespace {
+
+// 150,000 rows of eight numbers, a text and a binary field (a file of several blocks), with an
+// updated row, a deleted row and one 5 MB binary value (longer than a block).
+void makeLargeLoggedTable(DataTable& t) {
+    DataTable::Contents c;
+    const std::size_t rows = 150000;
+    for (int f = 0; f < 10; ++f) {
+        FieldDef d;
+        d.name = d.label = QStringLiteral("f%1").arg(f);
+        d.kind = f < 8 ? KindNumber : f == 8 ? KindText : 15;
+        d.size = f == 8 ? 20 : 0;
+        DataTable::Column col;
+        col.null.resize(rows);
+        for (std::size_t r = 0; r < rows; ++r) {
+            col.null[r] = (r * 7 + static_cast<std::size_t>(f)) % 13 == 0;
+            if (f < 8) col.num.push_back(static_cast<double>(r) / (f + 1));
+            else if (f == 8) col.text.push_back(QStringLiteral("nível %1").arg(r % 50));
+            else col.raw.push_back(r == 70001 ? QByteArray(5 << 20, 'z') : QByteArray::number(static_cast<qulonglong>(r)));
+        }
+        c.fields.push_back(d);
+        c.columns.push_back(std::move(col));
+    }
+    c.rowCount = rows;
+    c.states.assign(rows, DataTable::RowState::Unchanged);
+    c.orders.assign(rows, 0);
+    t.load(std::move(c));
+    t.gotoRecord(1000);
+    t.setValue(0, -1.0);
+    t.post();
+    t.gotoRecord(2000);
+    t.deleteCurrent();
+}
+
+} // namespace
+
+TEST(BdtFile, LargeFilesRoundTripThroughBlocks) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("large.bdt");
+    DataTable t;
+    makeLargeLoggedTable(t);
+    saveBdtFile(t, file);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), bdtBytes(t));   // the file, written in blocks, and the stream in memory agree
+    f.close();
+
+    DataTable u;
+    loadBdtFile(u, file);
+    ASSERT_EQ(u.recordCount(), t.recordCount());
+    for (int r = 0; r < t.recordCount(); ++r)
+        for (int c = 0; c < t.fieldCount(); ++c)
+            ASSERT_EQ(u.valueAt(r, c), t.valueAt(r, c)) << r << ' ' << c;
+    EXPECT_EQ(u.rowState(999), DataTable::RowState::Updated);
+    EXPECT_EQ(std::get<double>(u.oldValues(999)[0]), 999.0);
+    ASSERT_EQ(u.deletedRows().size(), 1u);
+    EXPECT_EQ(u.column(9).raw[70000].size(), 5 << 20);
+
+    // A write that fails (a full disk) is an error, whether with the last block or an earlier one.
+    DataTable small;
+    makeExample(small);
+    for (DataTable* table : {&small, &t}) {
+        QFile full("/dev/full");
+        ASSERT_TRUE(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        try {
+            writeBdt(*table, full);
+            ADD_FAILURE() << "write error not reported";
+        } catch (const CommandError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("Stream write error", 0), 0u) << e.what();
+        }
+    }
+}
+
+TEST(BdtFile, CancelledLoadOrSaveChangesNothing) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("keep.bdt");
+    DataTable t;
+    makeExample(t);
+    saveBdtFile(t, file);
+    DataTable other;
+    other.addFieldDef("z", KindNumber);
+    other.createTable();
+    other.append();
+    other.setValue(0, 9.0);
+    other.post();
+
+    ScriptedProgress stop;
+    stop.stopAtCall = 1;
+    {
+        ScopedProgress installed(stop);
+        EXPECT_THROW(loadBdtFile(other, file), OperationCancelled);
+        EXPECT_EQ(other.field(0).name, "z");
+        EXPECT_EQ(other.numberAt(0, 0), 9.0);
+        EXPECT_TRUE(other.modified());
+        stop.calls = 0;
+        EXPECT_THROW(saveBdtFile(other, file), OperationCancelled);
+    }
+    EXPECT_EQ(stop.labels, (std::vector<std::string>{"Lendo o arquivo de dados", "Gravando o arquivo de dados"}));
+    EXPECT_TRUE(other.modified());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), hex(kExample));
 }

@@ -1,3 +1,4 @@
+#include "bdt_test_streams.h"
 #include "shell/bdt_file.h"
 #include "shell/data_table.h"
 #include "shell/graph_form.h"
@@ -6,7 +7,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -56,7 +60,39 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
+    // A new table made by "&Criar" in file: a numeric field x and a text field nome, no record.
+    void create(const QString& file) {
+        p.files = {file};
+        p.inputs = {QString("2"), QString("x"), QString("nome")};
+        p.answers = {Answer::Yes, Answer::No};
+        form.Criar1Click();
+        ASSERT_TRUE(table.active());
+        ASSERT_EQ(table.recordCount(), 0);
+    }
+    // Shows the editor with the keyboard focus in its grid.
+    void showGrid() {
+        form.show();
+        QApplication::setActiveWindow(&form);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        form.DBGrid1->setFocus();
+    }
+    // The widget with the keyboard focus: the open cell editor, if any.
+    static QWidget* focused() { return QApplication::focusWidget(); }
+    // Types text into the open cell editor (replacing what it holds) and presses Enter.
+    void typeAndEnter(const char* text) {
+        QWidget* editor = focused();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_NE(editor, form.DBGrid1) << "no cell editor open";
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
 };
+
+// A data file made by make_nonfinite_bdt.py beside the tests.
+QString dataFixture(const char* name) {
+    return QDir::cleanPath(QStringLiteral(QUOREL_TEST_DATA "/../shell/data/") + QString::fromUtf8(name));
+}
 
 // Number display under the Brazilian locale for the lifetime of the object.
 struct BrazilianLocale {
@@ -168,7 +204,7 @@ TEST_F(GraphFormTest, AbrirAsksBeforeReplacingAndReportsBadFiles) {
     EXPECT_EQ(form.CurrentFileName, path("good.bdt"));
     EXPECT_EQ(form.LastDirectory, dir.path());
     EXPECT_EQ(form.gridMode(), TGraphForm::GridMode::Editing);
-    EXPECT_EQ(form.StatusPanels[0]->text(), "Registro: 1/1");
+    EXPECT_EQ(form.StatusPanels[0]->text(), "Registro: 1 de 1");
     EXPECT_EQ(form.StatusPanels[1]->text(), "Campo: x");
     EXPECT_EQ(form.StatusPanels[2]->text(), "Valor: 1.5");
 
@@ -205,7 +241,7 @@ TEST_F(GraphFormTest, EnterMovesAcrossPostsThenAppends) {
     EXPECT_EQ(table.state(), DataTable::State::Insert);
     EXPECT_EQ(form.DataSource1->rowCount(), 3);
     EXPECT_EQ(form.DBGrid1->currentIndex(), form.DataSource1->index(2, 0));
-    EXPECT_EQ(form.StatusPanels[0]->text(), "Registro: 3/2");
+    EXPECT_EQ(form.StatusPanels[0]->text(), "Registro: 3 de 2");
 }
 
 TEST_F(GraphFormTest, MarkedRowsAreDeletedOnConfirmation) {
@@ -258,7 +294,7 @@ TEST_F(GraphFormTest, NumbersShowInTheLocaleAndKeepFullPrecision) {
     EXPECT_EQ(form.StatusPanels[1]->text(), "Campo: y");
     EXPECT_EQ(form.StatusPanels[2]->text(), "Valor: 2,5");
     EXPECT_FALSE(m.setData(m.index(0, 1), QString("abc")));
-    EXPECT_TRUE(said("\"abc\" is not a valid floating point value"));
+    EXPECT_TRUE(said("\"abc\" não é um número válido"));
     EXPECT_EQ(table.state(), DataTable::State::Edit);
     EXPECT_TRUE(m.setData(m.index(0, 1), QString("")));
     EXPECT_TRUE(table.isNull(1));
@@ -333,4 +369,139 @@ TEST_F(GraphFormTest, ValueTypedButNotPostedIsKeptWhenTheEditorCloses) {
     form.reject();
     EXPECT_EQ(table.state(), DataTable::State::Browse);
     EXPECT_EQ(table.numberAt(0, 0), 9.0);
+}
+
+TEST_F(GraphFormTest, EmptyNewTableTakesItsFirstRecordFromTheKeyboard) {
+    // Enter (an empty table is at its end), Insert, Down and Tab all start the first record.
+    const struct { const char* name; Qt::Key key; } keys[] = {
+        {"Enter", Qt::Key_Return}, {"Insert", Qt::Key_Insert}, {"Down", Qt::Key_Down}, {"Tab", Qt::Key_Tab}};
+    showGrid();
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.name);
+        const QString file = path(k.name) + ".bdt";
+        create(file);
+        form.DBGrid1->setFocus();
+        QTest::keyClick(form.DBGrid1, k.key);
+        ASSERT_EQ(table.state(), DataTable::State::Insert);
+        EXPECT_EQ(form.DataSource1->rowCount(), 1);
+        EXPECT_EQ(form.DBGrid1->currentIndex(), form.DataSource1->index(0, 0));
+        typeAndEnter("3.5");
+        EXPECT_EQ(form.DBGrid1->currentIndex(), form.DataSource1->index(0, 1));
+        typeAndEnter("um");
+        ASSERT_EQ(table.recordCount(), 1);
+        EXPECT_EQ(table.state(), DataTable::State::Browse);
+        EXPECT_EQ(form.StatusPanels[0]->text(), "Registro: 1 de 1");
+
+        // Saved over the file "&Criar" wrote, the typed record is in it.
+        p.answers = {Answer::Yes};
+        ASSERT_TRUE(form.SaveTable());
+        DataTable back;
+        loadBdtFile(back, file);
+        ASSERT_EQ(back.recordCount(), 1);
+        EXPECT_EQ(back.numberAt(0, 0), 3.5);
+        EXPECT_EQ(back.textAt(0, 1), "um");
+    }
+
+    // On a record just appended and still empty, Down and Tab add no other; past a typed one
+    // they do, and Down keeps the column.
+    QTest::keyClick(form.DBGrid1, Qt::Key_Insert);
+    ASSERT_EQ(table.state(), DataTable::State::Insert);
+    QTest::keyClick(focused(), Qt::Key_Down);
+    EXPECT_EQ(form.DataSource1->rowCount(), 2);
+    typeAndEnter("4");
+    form.DBGrid1->setCurrentIndex(form.DataSource1->index(1, 0));
+    QTest::keyClick(focused(), Qt::Key_Down);
+    EXPECT_EQ(table.recordCount(), 2);
+    EXPECT_EQ(form.DataSource1->rowCount(), 3);
+    EXPECT_EQ(form.DBGrid1->currentIndex(), form.DataSource1->index(2, 0));
+    form.hide();
+}
+
+TEST_F(GraphFormTest, ClickOnAColumnTitleMarksThatColumn) {
+    fill({1, 2});   // trat (text), y (number)
+    showGrid();
+    form.DBGrid1->setCurrentIndex(form.DataSource1->index(0, 1));
+    ASSERT_EQ(form.StatusPanels[1]->text(), "Campo: y");
+
+    QHeaderView* titles = form.DBGrid1->horizontalHeader();
+    const QPoint onTrat(titles->sectionViewportPosition(0) + titles->sectionSize(0) / 2, titles->height() / 2);
+    QTest::mouseClick(titles->viewport(), Qt::LeftButton, {}, onTrat);
+    EXPECT_EQ(form.SelectedField(), 0);
+    EXPECT_EQ(form.StatusPanels[1]->text(), "Campo: trat");
+    EXPECT_EQ(form.StatusPanels[2]->text(), "Valor: t1");
+    EXPECT_EQ(form.DataSource1->data(form.DataSource1->index(1, 0), Qt::BackgroundRole).value<QColor>(),
+              TableGridModel::selectedColumnColor());
+
+    // The column conversion names the clicked field; Não changes nothing.
+    p.answers = {Answer::No};
+    form.AlterarTipoColunaClick();
+    ASSERT_FALSE(p.asked.empty());
+    EXPECT_EQ(p.asked.back().text, "Alterar \"trat\" de Texto (String) para Numérico (Float)?");
+    EXPECT_EQ(table.field(0).kind, KindText);
+    EXPECT_EQ(table.textAt(1, 0), "t2");
+    form.hide();
+}
+
+TEST_F(GraphFormTest, TextsThatAreNoFiniteNumberAreRefusedByTheGrid) {
+    fill({1});
+    showGrid();
+    const QModelIndex y = form.DataSource1->index(0, 1);
+    for (const char* typed : {"nan", "NaN", "inf", "-Infinity", "1e999", "abc"}) {
+        SCOPED_TRACE(typed);
+        form.DBGrid1->setCurrentIndex(y);
+        if (focused() == form.DBGrid1) form.DBGrid1->edit(y);
+        typeAndEnter(typed);
+        EXPECT_TRUE(said(QString("\"%1\" não é um número válido").arg(typed)));
+        EXPECT_EQ(table.state(), DataTable::State::Edit);   // the record stays in edit
+        EXPECT_EQ(table.asNumber(1), 1.0);
+        EXPECT_EQ(ys(), std::vector<double>{1});
+        table.cancel();
+    }
+    form.hide();
+}
+
+TEST_F(GraphFormTest, NonFiniteNumbersOfAFileOpenAsMissingValuesAndAreCounted) {
+    DataTable missing;
+    loadBdtFile(missing, dataFixture("nonfinite_missing.bdt"));
+    p.files = {dataFixture("nonfinite.bdt")};
+    form.Abrir1Click();
+    ASSERT_TRUE(table.active());
+    EXPECT_TRUE(said("4 valores não finitos (NaN ou infinito) foram lidos como valores ausentes."));
+    EXPECT_FALSE(table.modified());
+    // Cell for cell the table of the file whose cells were missing to begin with.
+    ASSERT_EQ(table.recordCount(), 13);
+    ASSERT_EQ(missing.recordCount(), 13);
+    int nulls = 0;
+    for (int r = 0; r < 13; ++r)
+        for (int f = 0; f < 3; ++f) {
+            ASSERT_EQ(table.isNullAt(r, f), missing.isNullAt(r, f)) << r << ' ' << f;
+            nulls += table.isNullAt(r, f);
+            if (!table.isNullAt(r, f)) {
+                EXPECT_EQ(table.valueAt(r, f), missing.valueAt(r, f)) << r << ' ' << f;
+            }
+        }
+    EXPECT_EQ(nulls, 4);
+
+    // A file without such numbers says nothing of them.
+    p.asked.clear();
+    p.files = {dataFixture("nonfinite_missing.bdt")};
+    form.Abrir1Click();
+    ASSERT_TRUE(table.active());
+    EXPECT_TRUE(p.messages().filter("não finito").isEmpty());
+}
+TEST_F(GraphFormTest, FileOfThousandsOfFieldsOpensInTheEditor) {
+    writeFile(path("wide.bdt"), test::wideStream(65535, 20, false, "um_nome_de_campo_bem_mais_longo_que_os_outros"));
+    showGrid();
+    QElapsedTimer clock;
+    clock.start();
+    p.files = {path("wide.bdt")};
+    form.Abrir1Click();
+    ASSERT_TRUE(table.active());
+    EXPECT_EQ(form.DataSource1->columnCount(), 65535);
+    EXPECT_EQ(table.recordCount(), 20);
+    // Columns as wide as their titles need, at least 80.
+    EXPECT_EQ(form.DBGrid1->columnWidth(0), 80);
+    EXPECT_GT(form.DBGrid1->columnWidth(65534), 80);
+    EXPECT_LT(clock.elapsed(), 20000);   // a hang guard: sizing the columns must not be quadratic
+    form.hide();
 }

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QImage>
 #include <QTextEdit>
@@ -212,4 +213,15 @@ TEST(AboutBox, VersionTextAndItsFallbacks) {
     EXPECT_EQ(versionText(QString(), QString()), QStringLiteral("6.5"));
     EXPECT_EQ(AboutQuorel1().lblArquitetura->text(), QStringLiteral("Quorel 6.5.3.103 (64-bit)"));
     EXPECT_EQ(AboutQuorel1().windowTitle(), QStringLiteral("About Quorel"));
+}
+
+TEST(AboutBox, NoLineTouchesTheEdgesOfTheBox) {
+    TAboutQuorel1& box = AboutQuorel1();
+    box.layout()->activate();
+    for (QLabel* l : {box.Labelvopzelq, box.lblArquitetura, box.Labelcopyrigt, box.Label1, box.LabelKwelp, box.Label2}) {
+        // The text is centred: what the box leaves on each side of it.
+        const int gap = (box.width() - l->fontMetrics().horizontalAdvance(l->text())) / 2;
+        EXPECT_GE(gap, 12) << l->objectName().toStdString();
+        EXPECT_EQ(l->width(), box.width()) << l->objectName().toStdString();   // each line spans the box
+    }
 }
