@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build needs, only those missing.
 set -euo pipefail
-pkgs=(qt6-base-dev qt6-charts-dev qt6-translations-l10n libxlsxwriter-dev libfreexl-dev libzip-dev
+pkgs=(qt6-base-dev qt6-charts-dev qt6-translations-l10n libxlsxwriter-dev libzip-dev
       libboost-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation ninja-build cmake g++
       pkg-config xvfb xauth)
 missing=()

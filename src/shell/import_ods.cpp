@@ -1,5 +1,6 @@
 #include "shell/import_ods.h"
 
+#include "shell/import_stream.h"
 #include "shell/spreadsheet_xml.h"
 #include "shell/spreadsheet_zip.h"
 
@@ -77,7 +78,7 @@ SheetCell readCell(XmlScanner& xml) {
 
 // Rows of the table element the scanner stands on; rows inside row groups and header-row
 // groups are rows of the table too.
-void readTableRows(XmlScanner& xml, Sheet& sheet, std::int64_t& nextRow, const ImportLimits& limits) {
+void readTableRows(XmlScanner& xml, SheetSink& sink, std::int64_t& nextRow, SheetRow& row, const ImportLimits& limits) {
     const auto maxCols = static_cast<std::size_t>(limits.maxColumns);
     for (;;) {
         const auto tok = xml.next();
@@ -85,7 +86,7 @@ void readTableRows(XmlScanner& xml, Sheet& sheet, std::int64_t& nextRow, const I
         if (tok != XmlScanner::Token::StartElement) continue;
         const QByteArrayView name = xml.name();
         if (name == "table-header-rows" || name == "table-rows" || name == "table-row-group") {
-            readTableRows(xml, sheet, nextRow, limits);
+            readTableRows(xml, sink, nextRow, row, limits);
             continue;
         }
         if (name != "table-row") {
@@ -93,7 +94,7 @@ void readTableRows(XmlScanner& xml, Sheet& sheet, std::int64_t& nextRow, const I
             continue;
         }
         const std::int64_t rowRepeat = repeatCount(xml, "number-rows-repeated");
-        SheetRow row;
+        row.cells.clear();
         std::size_t col = 0;
         for (;;) {
             const auto t = xml.next();
@@ -112,67 +113,118 @@ void readTableRows(XmlScanner& xml, Sheet& sheet, std::int64_t& nextRow, const I
             row.cells.resize(col);
             std::fill(row.cells.begin() + static_cast<long>(from), row.cells.end(), cell);
         }
-        // A row holding nothing is kept once; a row with content as often as it repeats.
-        const std::int64_t copies = row.cells.empty() ? 1 : rowRepeat;
-        if (nextRow + copies > limits.maxRows) badContent("linhas demais");
-        for (std::int64_t k = 0; k < copies; ++k) {
-            row.index = nextRow + k;
-            sheet.push(row, limits);
+        row.index = nextRow;
+        if (row.cells.empty()) {
+            // A row holding nothing is passed once, whatever its repeat count.
+            sink.row(row);
+            nextRow += std::min<std::int64_t>(rowRepeat, limits.maxRows);
+            continue;
         }
-        nextRow += row.cells.empty() ? std::min<std::int64_t>(rowRepeat, limits.maxRows) : rowRepeat;
+        // Refused from the declared count, before anything is repeated.
+        if (rowRepeat > limits.maxRows || nextRow + rowRepeat > limits.maxRows) badContent("linhas demais");
+        sink.row(row, rowRepeat);
+        nextRow += rowRepeat;
     }
 }
 
 } // namespace
 
-Sheet parseOdsContent(const QByteArray& contentXml, const ImportLimits& limits) {
-    Sheet sheet;
+void readOdsContent(ByteSource& contentXml, SheetSink& sink, const ImportLimits& limits) {
     XmlScanner xml(contentXml);
     // The first element named "table", depth first; the rest of the document is still checked.
     bool found = false;
+    SheetRow row;
     for (auto tok = xml.next(); tok != XmlScanner::Token::End; tok = xml.next()) {
         if (!found && tok == XmlScanner::Token::StartElement && xml.name().compare("table", Qt::CaseInsensitive) == 0) {
             found = true;
             std::int64_t nextRow = 0;
-            readTableRows(xml, sheet, nextRow, limits);
+            readTableRows(xml, sink, nextRow, row, limits);
         }
     }
+}
+
+Sheet parseOdsContent(const QByteArray& contentXml, const ImportLimits& limits) {
+    Sheet sheet;
+    SheetCollector collector(sheet, limits);
+    MemorySource source(contentXml);
+    readOdsContent(source, collector, limits);
     return sheet;
 }
 
-Sheet readOdsSheet(const QString& path, const ImportLimits& limits) {
-    ZipReader zip(path);
-    return parseOdsContent(zip.read(QStringLiteral("content.xml"), limits.maxMemberBytes), limits);
+namespace {
+
+void readOdsArchive(const ZipReader& zip, SheetSink& sink, const ImportLimits& limits) {
+    std::int64_t size = 0;
+    const auto source = zip.open(QStringLiteral("content.xml"), limits.maxMemberBytes, limits.maxPackingRatio, &size);
+    ProgressSource progress(*source, size);
+    readOdsContent(progress, sink, limits);
 }
 
-ImportResult importODS(const Sheet& sheet, DataTable& table) {
-    if (sheet.rows.empty()) throw ImportEmptyError(kImportNothingMessage);
-    const QChar point = QLocale().decimalPoint().at(0);
-    const SheetRow& header = sheet.rows[0];
-    const SheetRow* kinds = sheet.rows.size() > 1 ? &sheet.rows[1] : nullptr;
+} // namespace
 
-    ImportBuilder builder;
-    for (std::size_t j = 0; j < header.cells.size(); ++j) {
-        QString name = sheetCellText(header.cells[j], point);
+void readOdsSheet(const QString& path, SheetSink& sink, const ImportLimits& limits) {
+    readOdsArchive(ZipReader(path), sink, limits);
+}
+
+void readOdsBytes(const QByteArray& bytes, SheetSink& sink, const ImportLimits& limits) {
+    readOdsArchive(ZipReader(bytes), sink, limits);
+}
+
+Sheet readOdsSheet(const QString& path, const ImportLimits& limits) {
+    Sheet sheet;
+    SheetCollector collector(sheet, limits);
+    readOdsSheet(path, collector, limits);
+    return sheet;
+}
+
+OdsImport::OdsImport(const ImportLimits& limits) : builder_(limits), point_(QLocale().decimalPoint().at(0)) {}
+
+void OdsImport::defineFields(const SheetRow* kinds) {
+    defined_ = true;
+    for (std::size_t j = 0; j < header_.cells.size(); ++j) {
+        QString name = sheetCellText(header_.cells[j], point_);
         if (name.isEmpty()) {
             if (j > 0) break;
             name = QStringLiteral("Coluna1");
         }
-        builder.addField(name, kinds && j < kinds->cells.size() && sheetCellIsNumber(kinds->cells[j]));
+        builder_.addField(name, kinds && j < kinds->cells.size() && sheetCellIsNumber(kinds->cells[j]));
     }
+}
 
-    for (std::size_t i = 1; i < sheet.rows.size(); ++i) {
-        const SheetRow& row = sheet.rows[i];
-        if (row.cells.empty()) continue;   // nothing in it: no record
-        builder.beginRow();
-        const int n = std::min(builder.fieldCount(), static_cast<int>(row.cells.size()));
-        for (int j = 0; j < n; ++j) builder.setCell(j, row.cells[static_cast<std::size_t>(j)], point);
+void OdsImport::take(const SheetRow& r, std::int64_t repeat) {
+    while (repeat > 0) {
+        if (received_ == 0) {
+            header_ = r;
+        } else {
+            if (!defined_) defineFields(&r);
+            if (r.cells.empty()) return;   // nothing in it: no record
+            builder_.beginRow();
+            const int n = std::min(builder_.fieldCount(), static_cast<int>(r.cells.size()));
+            for (int j = 0; j < n; ++j) builder_.setCell(j, r.cells[static_cast<std::size_t>(j)], point_);
+            builder_.repeatRow(repeat - 1);
+            return;
+        }
+        ++received_;
+        --repeat;
     }
-    return builder.commit(table);
+}
+
+ImportResult OdsImport::finish(DataTable& table) {
+    if (received_ == 0) throw ImportEmptyError(kImportNothingMessage);
+    if (!defined_) defineFields(nullptr);
+    return builder_.commit(table);
+}
+
+ImportResult importODS(const Sheet& sheet, DataTable& table) {
+    OdsImport import;
+    for (const SheetRow& r : sheet.rows) import.row(r);
+    return import.finish(table);
 }
 
 ImportResult importODSFile(const QString& path, DataTable& table, const ImportLimits& limits) {
-    return importODS(readOdsSheet(path, limits), table);
+    OdsImport import(limits);
+    readOdsSheet(path, import, limits);
+    return import.finish(table);
 }
 
 } // namespace quorel

@@ -1,6 +1,10 @@
 #include "shell/spreadsheet_xml.h"
 
 #include "shell/import_sheet.h"
+#include "shell/import_stream.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace quorel {
 
@@ -67,74 +71,135 @@ QString XmlScanner::decode(QByteArrayView raw) {
     return QString::fromUtf8(out);
 }
 
+bool XmlScanner::more() {
+    if (!source_ || eof_) return false;
+    constexpr qsizetype chunk = qsizetype(1) << 18;
+    const qsizetype keep = n_ - pos_;
+    if (keep > kMaxToken) throw ImportReadError("Parte XML com um elemento ou texto grande demais.");
+    if (pos_ > 0 && keep > 0) std::memmove(buf_.data(), buf_.data() + pos_, static_cast<std::size_t>(keep));
+    n_ = keep;
+    pos_ = 0;
+    const auto need = static_cast<std::size_t>(n_ + chunk);
+    if (buf_.size() < need) buf_.resize(std::max(need, buf_.size() * 2));
+    const qsizetype got = source_->read(buf_.data() + n_, chunk);
+    p_ = buf_.data();
+    if (got <= 0) {
+        eof_ = true;
+        return false;
+    }
+    n_ += got;
+    return true;
+}
+
+bool XmlScanner::ensure(qsizetype rel) {
+    while (n_ - pos_ < rel)
+        if (!more()) return false;
+    return true;
+}
+
+qsizetype XmlScanner::find(char c, qsizetype rel) {
+    for (;;) {
+        if (pos_ + rel < n_) {
+            const void* hit = std::memchr(p_ + pos_ + rel, c, static_cast<std::size_t>(n_ - pos_ - rel));
+            if (hit) return static_cast<const char*>(hit) - (p_ + pos_);
+        }
+        rel = std::max(rel, n_ - pos_);
+        if (!more()) return -1;
+    }
+}
+
+qsizetype XmlScanner::find(QByteArrayView s, qsizetype rel) {
+    for (;;) {
+        const qsizetype i = at(0, n_ - pos_).indexOf(s, rel);
+        if (i >= 0) return i;
+        rel = std::max(rel, n_ - pos_ - s.size() + 1);
+        if (!more()) return -1;
+    }
+}
+
+QByteArrayView XmlScanner::top() const {
+    const std::size_t b = stack_.back();
+    return QByteArrayView(names_.data() + b, static_cast<qsizetype>(names_.size() - b));
+}
+
 XmlScanner::Token XmlScanner::next() {
     if (pendingEnd_) {
         pendingEnd_ = false;
+        names_.resize(stack_.back());
         stack_.pop_back();
         return Token::EndElement;
     }
-    const qsizetype n = d_.size();
-    const char* p = d_.data();
-    while (pos_ < n) {
-        if (p[pos_] != '<') {
-            const qsizetype lt = d_.indexOf('<', pos_);
-            const qsizetype end = lt < 0 ? n : lt;
-            text_ = d_.sliced(pos_, end - pos_);
-            textIsCdata_ = false;
-            pos_ = end;
+    for (;;) {
+        if (!ensure(1)) break;
+        if (p_[pos_] != '<') {
             if (stack_.empty()) {
-                // Only blanks may stand outside the root element.
-                for (char c : text_)
-                    if (!isSpace(c)) fail();
+                // Only blanks may stand outside the root element; they are passed over as they come.
+                while (ensure(1) && p_[pos_] != '<') {
+                    if (!isSpace(p_[pos_])) fail();
+                    ++pos_;
+                }
                 continue;
             }
+            const qsizetype lt = find('<', 0);
+            const qsizetype end = lt < 0 ? n_ - pos_ : lt;
+            text_ = at(0, end);
+            textIsCdata_ = false;
+            pos_ += end;
             return Token::Text;
         }
         // Markup.
-        if (pos_ + 1 >= n) fail();
-        const char c = p[pos_ + 1];
+        if (!ensure(2)) fail();
+        const char c = p_[pos_ + 1];
         if (c == '?') {
-            const qsizetype e = d_.indexOf("?>", pos_ + 2);
+            const qsizetype e = find(QByteArrayView("?>"), 2);
             if (e < 0) fail();
-            pos_ = e + 2;
+            pos_ += e + 2;
             continue;
         }
         if (c == '!') {
-            if (d_.sliced(pos_).startsWith("<!--")) {
-                const qsizetype e = d_.indexOf("-->", pos_ + 4);
+            ensure(9);
+            const QByteArrayView head = at(0, std::min<qsizetype>(9, n_ - pos_));
+            if (head.startsWith("<!--")) {
+                const qsizetype e = find(QByteArrayView("-->"), 4);
                 if (e < 0) fail();
-                pos_ = e + 3;
+                pos_ += e + 3;
                 continue;
             }
-            if (d_.sliced(pos_).startsWith("<![CDATA[") && !stack_.empty()) {
-                const qsizetype e = d_.indexOf("]]>", pos_ + 9);
+            if (head.startsWith("<![CDATA[") && !stack_.empty()) {
+                const qsizetype e = find(QByteArrayView("]]>"), 9);
                 if (e < 0) fail();
-                text_ = d_.sliced(pos_ + 9, e - pos_ - 9);
+                text_ = at(9, e - 9);
                 textIsCdata_ = true;
-                pos_ = e + 3;
+                pos_ += e + 3;
                 return Token::Text;
             }
             fail();   // document type declarations are refused
         }
-        const qsizetype gt = d_.indexOf('>', pos_);
-        if (gt < 0) fail();
         if (c == '/') {
-            QByteArrayView qname = d_.sliced(pos_ + 2, gt - pos_ - 2).trimmed();
-            if (stack_.empty() || stack_.back() != qname) fail();
+            const qsizetype gt = find('>', 2);
+            if (gt < 0) fail();
+            const QByteArrayView qname = at(2, gt - 2).trimmed();
+            if (stack_.empty() || top() != qname) fail();
+            names_.resize(stack_.back());
             stack_.pop_back();
             name_ = localName(qname);
-            pos_ = gt + 1;
+            pos_ += gt + 1;
             return Token::EndElement;
         }
         // Start tag: the name, then attributes up to a '>' outside quotes.
-        qsizetype i = pos_ + 1;
-        while (i < n && !isSpace(p[i]) && p[i] != '>' && p[i] != '/') ++i;
-        const QByteArrayView qname = d_.sliced(pos_ + 1, i - pos_ - 1);
-        if (qname.isEmpty()) fail();
+        qsizetype i = 1;
+        for (;; ++i) {
+            if (!ensure(i + 1)) fail();
+            const char ch = p_[pos_ + i];
+            if (isSpace(ch) || ch == '>' || ch == '/') break;
+        }
+        const qsizetype nameLen = i - 1;
+        if (nameLen == 0) fail();
         const qsizetype attrStart = i;
         char quote = 0;
-        for (; i < n; ++i) {
-            const char ch = p[i];
+        for (;; ++i) {
+            if (!ensure(i + 1)) fail();
+            const char ch = p_[pos_ + i];
             if (quote) {
                 if (ch == quote) quote = 0;
             } else if (ch == '"' || ch == '\'') {
@@ -143,17 +208,18 @@ XmlScanner::Token XmlScanner::next() {
                 break;
             }
         }
-        if (i >= n) fail();
-        const bool selfClosing = i > attrStart && p[i - 1] == '/';
-        attrs_ = d_.sliced(attrStart, i - attrStart - (selfClosing ? 1 : 0));
+        const bool selfClosing = i > attrStart && p_[pos_ + i - 1] == '/';
         if (stack_.empty()) {
             if (rootSeen_) fail();   // a second root element
             rootSeen_ = true;
         }
+        const QByteArrayView qname = at(1, nameLen);
+        attrs_ = at(attrStart, i - attrStart - (selfClosing ? 1 : 0));
         name_ = localName(qname);
-        stack_.push_back(qname);
+        stack_.push_back(names_.size());
+        names_.append(qname.data(), static_cast<std::size_t>(qname.size()));
         pendingEnd_ = selfClosing;
-        pos_ = i + 1;
+        pos_ += i + 1;
         return Token::StartElement;
     }
     if (!stack_.empty() || !rootSeen_) fail();

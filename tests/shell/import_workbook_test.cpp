@@ -3,6 +3,7 @@
 #include "import_test_support.h"
 #include "shell/import_ods.h"
 #include "shell/import_sheet.h"
+#include "shell/import_stream.h"
 #include "shell/import_xlsb.h"
 #include "shell/spreadsheet_xml.h"
 #include "shell/spreadsheet_zip.h"
@@ -153,9 +154,34 @@ TEST(WorkbookImport, OversizedMemberIsRefused) {
     EXPECT_THROW(importSpreadsheetFile(path, t, limits), ImportReadError);
     ASSERT_EQ(t.fieldCount(), 1);
     EXPECT_EQ(t.field(0).name, QString("old"));
-    // Within the cap the same file reads.
+    // Within the cap the same file reads, once the packing ratio is not looked at.
     limits.maxMemberBytes = 16 << 20;
+    limits.maxPackingRatio = 0;
     EXPECT_EQ(readOdsSheet(path, limits).rows.size(), 1u);
+}
+
+// A member that unpacks to far more than its packed size is refused from the sizes the archive
+// declares, before it is unpacked, whatever the cap on members.
+TEST(WorkbookImport, DecompressionBombIsRefusedFromItsDeclaredSizes) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bomb.xlsx");
+    const QByteArray workbook = "<workbook><sheets><sheet r:id=\"rId1\"/></sheets></workbook>";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(buildZip({{"xl/workbook.xml", workbook, false},
+                      {"xl/worksheets/sheet1.xml", QByteArray(64 << 20, ' '), false}}));
+    f.close();
+    ASSERT_LT(QFileInfo(path).size(), 1 << 20);
+    ZipReader zip(path);
+    const ImportLimits limits;
+    try {
+        zip.open("xl/worksheets/sheet1.xml", limits.maxMemberBytes, limits.maxPackingRatio);
+        FAIL() << "not refused";
+    } catch (const ImportReadError& e) {
+        EXPECT_STREQ(e.what(), "Membro grande demais: xl/worksheets/sheet1.xml");
+    }
+    // Small members may pack as tightly as they like.
+    EXPECT_EQ(zip.read("xl/workbook.xml", 1 << 20, limits.maxPackingRatio), workbook);
 }
 
 TEST(WorkbookImport, NotAWorkbookIsAReadError) {
