@@ -6,6 +6,7 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <limits>
 
 namespace quorel {
 
@@ -22,17 +23,34 @@ std::int64_t repeatCount(const XmlScanner& xml, QByteArrayView localName) {
     return ok && k >= 1 ? k : 1;
 }
 
+// Characters kept of a cell's text: a field keeps far fewer.
+constexpr qsizetype kMaxCellChars = 4096;
+
 // The text of the paragraphs below the current element (spans and spacing elements included),
-// leaving out annotations. Paragraphs after the first start a new line.
+// leaving out annotations. Paragraphs after the first start a new line. Blanks are read as the
+// format defines them: a run of blanks in the text counts as one space and blanks that begin a
+// paragraph count for nothing; <text:s/> stands for spaces that are kept as they are.
 QString readCellText(XmlScanner& xml) {
     QString text;
     const int outer = xml.depth() - 1;
     int paragraphs = 0, inParagraph = 0;
+    bool atStart = true, lastBlank = false;
+    const auto room = [&] { return kMaxCellChars - text.size(); };
     while (xml.depth() > outer) {
         const auto tok = xml.next();
         if (tok == XmlScanner::Token::End) break;
         if (tok == XmlScanner::Token::Text) {
-            if (inParagraph) text += xml.text();
+            if (!inParagraph) continue;
+            for (const QChar c : xml.text()) {
+                if (room() <= 0) break;
+                if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n') {
+                    if (!atStart && !lastBlank) text += u' ';
+                    lastBlank = true;
+                } else {
+                    text += c;
+                    atStart = lastBlank = false;
+                }
+            }
             continue;
         }
         const QByteArrayView name = xml.name();
@@ -43,16 +61,24 @@ QString readCellText(XmlScanner& xml) {
         }
         if (name == "annotation") {
             xml.skipElement();
-        } else if (paragraph) {
-            if (paragraphs++ > 0) text += u'\n';
+            continue;
+        }
+        if (paragraph) {
+            if (paragraphs++ > 0 && room() > 0) text += u'\n';
             ++inParagraph;
-        } else if (name == "s") {
-            const auto n = std::min<std::int64_t>(repeatCount(xml, "c"), 1000);
+            atStart = true;
+            lastBlank = false;
+            continue;
+        }
+        if (room() <= 0) continue;
+        if (name == "s") {
+            const auto n = std::min<std::int64_t>(repeatCount(xml, "c"), room());
             text += QString(static_cast<qsizetype>(n), u' ');
-        } else if (name == "tab") {
-            text += u'\t';
-        } else if (name == "line-break") {
-            text += u'\n';
+            atStart = false;
+            lastBlank = true;
+        } else if (name == "tab" || name == "line-break") {
+            text += name == "tab" ? u'\t' : u'\n';
+            atStart = lastBlank = false;
         }
     }
     return text;
@@ -70,6 +96,7 @@ SheetCell readCell(XmlScanner& xml) {
     if (type == "boolean") return SheetCell::ofNumber(booleanValue == "true" || booleanValue == "1" ? 1.0 : 0.0);
     if (type != "string" && type != "time" && hasValue) {
         if (auto v = parseImportNumber(value)) return SheetCell::ofNumber(*v);
+        if (spellsNonFiniteNumber(value)) return SheetCell::ofNumber(std::numeric_limits<double>::quiet_NaN());
         return value.trimmed().isEmpty() ? SheetCell{} : SheetCell::ofText(value);
     }
     if (text.isEmpty()) return SheetCell{};
@@ -200,7 +227,12 @@ void OdsImport::take(const SheetRow& r, std::int64_t repeat) {
             if (r.cells.empty()) return;   // nothing in it: no record
             builder_.beginRow();
             const int n = std::min(builder_.fieldCount(), static_cast<int>(r.cells.size()));
-            for (int j = 0; j < n; ++j) builder_.setCell(j, r.cells[static_cast<std::size_t>(j)], point_);
+            for (int j = 0; j < n; ++j) {
+                const SheetCell& c = r.cells[static_cast<std::size_t>(j)];
+                // Text fields take the cell's text as it stands.
+                if (!builder_.isNumeric(j) && c.type == SheetCell::Type::Text) builder_.setText(j, c.text);
+                else builder_.setCell(j, c, point_);
+            }
             builder_.repeatRow(repeat - 1);
             return;
         }

@@ -498,12 +498,17 @@ void SpreadsheetImport::take(const SheetRow& r, std::int64_t repeat) {
     dataRow(*row, repeat);
 }
 
+namespace {
+// A stored number, even one that is not finite, is content; a text is when it is not blank.
+bool cellHasContent(const SheetCell& c) {
+    return c.type == SheetCell::Type::Number || (c.type == SheetCell::Type::Text && !c.text.trimmed().isEmpty());
+}
+} // namespace
+
 void SpreadsheetImport::dataRow(const SheetRow& row, std::int64_t repeat) {
-    const bool firstEmpty = row.cells.empty() || sheetCellText(row.cells[0], point_).isEmpty();
+    const bool firstEmpty = row.cells.empty() || !cellHasContent(row.cells[0]);
     if (firstEmpty) {
-        const bool hasContent = std::any_of(row.cells.begin(), row.cells.end(), [&](const SheetCell& c) {
-            return !sheetCellText(c, point_).isEmpty();
-        });
+        const bool hasContent = std::any_of(row.cells.begin(), row.cells.end(), cellHasContent);
         if (hasContent) skipped_ += static_cast<int>(std::min<std::int64_t>(repeat, 1 << 30));
         return;
     }
