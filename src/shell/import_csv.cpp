@@ -86,7 +86,9 @@ struct CsvRecord {
 // Splits delimited text into records as it is read from the source.
 class CsvReader {
 public:
-    CsvReader(ByteSource& source, char delim) : source_(source), delim_(delim) {}
+    CsvReader(ByteSource& source, char delim) : source_(source), delim_(delim) {
+        for (const char c : {delim, '\n', '\r', '"'}) special_[static_cast<unsigned char>(c)] = true;
+    }
 
     // The next record, keeping at most keep items (the others are only looked at for content);
     // false at the end of the text.
@@ -121,6 +123,27 @@ public:
         };
         for (;;) {
             if (!available()) break;
+            if (!inQuotes && rec.itemCount < keep) {
+                // A run of ordinary bytes is copied at once.
+                const char* p = buf_.data() + pos_;
+                const char* e = buf_.data() + len_;
+                const char* q = p;
+                bool blankOnly = true;
+                while (q < e && !special_[static_cast<unsigned char>(*q)]) {
+                    blankOnly = blankOnly && asciiBlank(*q);
+                    ++q;
+                }
+                if (q > p) {
+                    const std::size_t room = kMaxItemBytes - std::min(kMaxItemBytes, rec.bytes.size() - itemStart);
+                    const auto n = static_cast<std::size_t>(q - p);
+                    rec.bytes.append(p, std::min(n, room));
+                    if (n > room) cut = true;
+                    if (!blankOnly) nonBlank = true;
+                    fieldStart = false;
+                    pos_ += n;
+                    continue;
+                }
+            }
             const char c = buf_[pos_++];
             if (inQuotes) {
                 if (c == '"') {
@@ -168,6 +191,7 @@ private:
 
     ByteSource& source_;
     char delim_;
+    bool special_[256] = {};   // bytes that end a run of ordinary ones
     std::vector<char> buf_;
     std::size_t pos_ = 0, len_ = 0;
     bool eof_ = false;
@@ -180,6 +204,7 @@ struct Survey {
     char delim = ';';
     bool hasContent = false;
     bool bom = false;
+    std::int64_t lines = 1;   // an upper bound of the records
 };
 
 Survey survey(ByteSource& source) {
@@ -188,6 +213,7 @@ Survey survey(ByteSource& source) {
     qsizetype counts[4] = {0, 0, 0, 0};
     static constexpr char candidates[4] = {';', ',', '\t', '|'};
     bool firstLine = true, start = true;
+    std::int64_t newlines = 0, returns = 0;
     std::vector<char> buf(std::size_t(1) << 18);
     for (;;) {
         const qsizetype got = source.read(buf.data(), static_cast<qsizetype>(buf.size()));
@@ -202,6 +228,8 @@ Survey survey(ByteSource& source) {
             }
         }
         check.feed(p + b, static_cast<std::size_t>(got) - b);
+        newlines += std::count(buf.data(), buf.data() + got, '\n');
+        returns += std::count(buf.data(), buf.data() + got, '\r');
         for (std::size_t i = b; i < static_cast<std::size_t>(got) && (firstLine || !s.hasContent); ++i) {
             const char c = static_cast<char>(p[i]);
             if (!asciiBlank(c)) s.hasContent = true;
@@ -211,6 +239,7 @@ Survey survey(ByteSource& source) {
         }
     }
     s.utf8 = check.valid();
+    s.lines = std::max(newlines, returns) + 1;
     qsizetype best = 0;
     for (int k = 0; k < 4; ++k)
         if (counts[k] > best) {
@@ -268,6 +297,7 @@ ImportResult importCsvSource(Source& source, std::int64_t size, DataTable& table
     const bool haveSecond = reader.next(items, header.itemCount);
 
     ImportBuilder builder(limits);
+    builder.expectRows(s.lines - 1, size);
     for (std::size_t i = 0; i < header.kept(); ++i) {
         QString name = text(header.item(i)).remove(u'"').trimmed();
         if (name.isEmpty()) name = QStringLiteral("Campo%1").arg(i + 1);

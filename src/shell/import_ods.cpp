@@ -183,7 +183,8 @@ namespace {
 void readOdsArchive(const ZipReader& zip, SheetSink& sink, const ImportLimits& limits) {
     std::int64_t size = 0;
     const auto source = zip.open(QStringLiteral("content.xml"), limits.maxMemberBytes, limits.maxPackingRatio, &size);
-    ProgressSource progress(*source, size);
+    ReadAheadSource ahead(*source);
+    ProgressSource progress(ahead, size);
     readOdsContent(progress, sink, limits);
 }
 

@@ -15,6 +15,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace quorel {
 
@@ -256,25 +259,43 @@ void SheetCollector::take(const SheetRow& r, std::int64_t repeat) {
 
 namespace {
 
-// A column grown in fixed chunks, so that growing never copies what is there and the final
-// contiguous vector is the only full-size copy ever made.
+// Asks the system to back a large block with huge pages: a column of a million rows is then
+// filled with a few hundred page faults instead of hundreds of thousands.
+void adviseHugePages(void* data, std::size_t bytes) {
+#ifdef __linux__
+    constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
+    if (bytes < 2 * huge) return;
+    const auto b = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
+    const auto e = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(huge - 1);
+    if (e > b) madvise(reinterpret_cast<void*>(b), e - b, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+// A column grown in chunks, so that growing never copies what is there. The first chunk may be
+// given the size the whole column is expected to reach: the column is then handed over without
+// a copy.
 template <typename T>
 class ChunkList {
 public:
     static constexpr std::size_t kChunk = std::size_t(1) << 16;
-    void push(const T& v) {
-        if (size_ % kChunk == 0) {
-            chunks_.emplace_back();
-            chunks_.back().reserve(kChunk);
-        }
-        chunks_.back().push_back(v);
-        ++size_;
+    void reserveFirst(std::size_t n) {
+        if (!chunks_.empty()) return;
+        grow(n);
     }
-    T& back() { return chunks_.back().back(); }
+    void push(const T& v) {
+        if (!cur_ || cur_->size() == cur_->capacity()) grow(kChunk);
+        cur_->push_back(v);
+    }
+    T& back() { return cur_->back(); }
     void pop() {
-        chunks_.back().pop_back();
-        if (chunks_.back().empty()) chunks_.pop_back();
-        --size_;
+        cur_->pop_back();
+        if (cur_->empty() && chunks_.size() > 1) {
+            chunks_.pop_back();
+            cur_ = &chunks_.back();
+        }
     }
     void repeatBack(std::size_t times) {
         const T v = back();
@@ -283,19 +304,32 @@ public:
     // The values as one vector; the chunks are freed as they are moved.
     std::vector<T> take() {
         std::vector<T> out;
-        out.reserve(size_);
-        for (auto& c : chunks_) {
-            std::move(c.begin(), c.end(), std::back_inserter(out));
-            std::vector<T>().swap(c);
+        if (chunks_.size() == 1) {
+            out = std::move(chunks_.front());
+            if (out.capacity() - out.size() > out.size() / 8 + 1024) out.shrink_to_fit();
+        } else {
+            std::size_t n = 0;
+            for (const auto& c : chunks_) n += c.size();
+            out.reserve(n);
+            for (auto& c : chunks_) {
+                out.insert(out.end(), std::make_move_iterator(c.begin()), std::make_move_iterator(c.end()));
+                std::vector<T>().swap(c);
+            }
         }
         chunks_.clear();
-        size_ = 0;
+        cur_ = nullptr;
         return out;
     }
 
 private:
+    void grow(std::size_t capacity) {
+        chunks_.emplace_back();
+        chunks_.back().reserve(capacity);
+        cur_ = &chunks_.back();
+        adviseHugePages(cur_->data(), capacity * sizeof(T));
+    }
     std::vector<std::vector<T>> chunks_;
-    std::size_t size_ = 0;
+    std::vector<T>* cur_ = nullptr;
 };
 
 // Distinct texts kept for sharing; beyond this many, new texts are stored as they come.
@@ -320,8 +354,32 @@ void ImportBuilder::addField(const QString& name, bool numeric) {
     columns_.back()->numeric = numeric;
 }
 
+void ImportBuilder::expectRows(std::int64_t rows, std::int64_t inputBytes) {
+    expectedRows_ = std::max<std::int64_t>(rows, 0);
+    inputBytes_ = std::max<std::int64_t>(inputBytes, 0);
+}
+
 void ImportBuilder::beginRow() {
     if ((rows_ + 1) * std::max<std::int64_t>(fieldCount(), 1) > limits_.maxCells) throw ImportReadError(kImportTooLargeMessage);
+    if (rows_ == 0 && expectedRows_ > 1) {
+        // Room for the expected rows at once, within the limits and never more than twice the
+        // bytes of the input; memory reserved but not used is given back when the table is made.
+        std::int64_t rowBytes = 0;
+        for (const auto& c : columns_) rowBytes += 1 + (c->numeric ? sizeof(double) : sizeof(QString));
+        const std::int64_t n = std::min({expectedRows_, limits_.maxCells / std::max<std::int64_t>(fieldCount(), 1),
+                                         2 * inputBytes_ / std::max<std::int64_t>(rowBytes, 1)});
+        if (n > 1) {
+            try {
+                for (auto& c : columns_) {
+                    if (c->numeric) c->num.reserveFirst(static_cast<std::size_t>(n));
+                    else c->text.reserveFirst(static_cast<std::size_t>(n));
+                    c->null.reserveFirst(static_cast<std::size_t>(n));
+                }
+            } catch (const std::bad_alloc&) {
+                // Grown in chunks instead.
+            }
+        }
+    }
     ++rows_;
     for (auto& c : columns_) {
         if (c->numeric) c->num.push(0.0);

@@ -68,6 +68,9 @@ public:
     virtual ~SheetSink() = default;
     // A row, standing repeat times from row.index on (rows repeated in an ods table).
     void row(const SheetRow& r, std::int64_t repeat = 1);
+    // What the file says of the worksheet's size before its rows (a hint, never trusted as a
+    // count): its rows, and the bytes the worksheet takes in the file.
+    virtual void expectRows(std::int64_t /*rows*/, std::int64_t /*bytes*/) {}
 
 protected:
     virtual void take(const SheetRow& r, std::int64_t repeat) = 0;
@@ -195,6 +198,9 @@ public:
     void addField(const QString& name, bool numeric);
     int fieldCount() const { return static_cast<int>(numeric_.size()); }
     bool isNumeric(int f) const { return numeric_[static_cast<std::size_t>(f)]; }
+    // Tells how many rows the input is expected to give (a hint: more or fewer may come) and how
+    // many bytes it has; the columns are then made that long at once.
+    void expectRows(std::int64_t rows, std::int64_t inputBytes);
     // Starts a new row with every field missing. Throws ImportReadError (kImportTooLargeMessage)
     // when the table would hold more cells than the limits allow.
     void beginRow();
@@ -229,6 +235,8 @@ private:
     std::vector<std::unique_ptr<Column>> columns_;
     std::int64_t rows_ = 0;
     std::int64_t nonFinite_ = 0;
+    std::int64_t expectedRows_ = 0;
+    std::int64_t inputBytes_ = 0;
     QSet<QString> interned_;
 };
 
@@ -239,6 +247,7 @@ private:
 class SpreadsheetImport : public SheetSink {
 public:
     explicit SpreadsheetImport(const ImportLimits& limits = {});
+    void expectRows(std::int64_t rows, std::int64_t bytes) override { builder_.expectRows(rows - 1, bytes); }
     // Replaces the table. Throws ImportEmptyError when the sheet had no header
     // (kImportNoHeaderMessage) or no record; the table is untouched by every failure.
     ImportResult finish(DataTable& table);

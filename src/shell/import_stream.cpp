@@ -3,7 +3,12 @@
 #include "shell/import_sheet.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace quorel {
 
@@ -46,6 +51,79 @@ qsizetype ProgressSource::read(char* dst, qsizetype n) {
     const qsizetype got = inner_.read(dst, n);
     done_ += got;
     return got;
+}
+
+struct ReadAheadSource::Shared {
+    static constexpr qsizetype kChunk = qsizetype(1) << 20;
+    static constexpr std::size_t kMaxQueued = 4;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<QByteArray> queue;
+    bool done = false;      // the inner source ended or failed
+    bool stop = false;      // the reader went away
+    std::exception_ptr error;
+    std::thread worker;
+};
+
+ReadAheadSource::ReadAheadSource(ByteSource& inner) : shared_(std::make_unique<Shared>()) {
+    Shared* sh = shared_.get();
+    sh->worker = std::thread([sh, &inner] {
+        try {
+            for (;;) {
+                QByteArray chunk(Shared::kChunk, Qt::Uninitialized);
+                qsizetype have = 0;
+                while (have < chunk.size()) {
+                    const qsizetype got = inner.read(chunk.data() + have, chunk.size() - have);
+                    if (got <= 0) break;
+                    have += got;
+                }
+                chunk.truncate(have);
+                std::unique_lock lock(sh->mutex);
+                sh->changed.wait(lock, [sh] { return sh->stop || sh->queue.size() < Shared::kMaxQueued; });
+                if (sh->stop) return;
+                if (have == 0) {
+                    sh->done = true;
+                    sh->changed.notify_all();
+                    return;
+                }
+                sh->queue.push_back(std::move(chunk));
+                sh->changed.notify_all();
+            }
+        } catch (...) {
+            std::lock_guard lock(sh->mutex);
+            sh->error = std::current_exception();
+            sh->done = true;
+            sh->changed.notify_all();
+        }
+    });
+}
+
+ReadAheadSource::~ReadAheadSource() {
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->stop = true;
+    }
+    shared_->changed.notify_all();
+    shared_->worker.join();
+}
+
+qsizetype ReadAheadSource::read(char* dst, qsizetype n) {
+    if (pos_ >= current_.size()) {
+        std::unique_lock lock(shared_->mutex);
+        shared_->changed.wait(lock, [this] { return !shared_->queue.empty() || shared_->done; });
+        if (shared_->queue.empty()) {
+            if (shared_->error) std::rethrow_exception(shared_->error);
+            return 0;
+        }
+        current_ = std::move(shared_->queue.front());
+        shared_->queue.pop_front();
+        pos_ = 0;
+        shared_->changed.notify_all();
+    }
+    const qsizetype k = std::min(n, current_.size() - pos_);
+    std::memcpy(dst, current_.constData() + pos_, static_cast<std::size_t>(k));
+    pos_ += k;
+    return k;
 }
 
 QByteArray readAllBytes(ByteSource& source, std::int64_t maxBytes) {

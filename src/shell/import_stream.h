@@ -64,6 +64,24 @@ private:
     std::int64_t done_ = 0;
 };
 
+// Reads another source ahead on a worker thread (unpacking a zip member while the reader parses
+// what came before), in chunks, holding at most a few of them. An error of the inner source is
+// thrown from read() where it would have been; the worker stops when the source is destroyed.
+class ReadAheadSource : public ByteSource {
+public:
+    explicit ReadAheadSource(ByteSource& inner);
+    ~ReadAheadSource() override;
+    ReadAheadSource(const ReadAheadSource&) = delete;
+    ReadAheadSource& operator=(const ReadAheadSource&) = delete;
+    qsizetype read(char* dst, qsizetype n) override;
+
+private:
+    struct Shared;
+    std::unique_ptr<Shared> shared_;
+    QByteArray current_;
+    qsizetype pos_ = 0;
+};
+
 inline constexpr const char* kImportProgressLabel = "Importando dados...";
 
 // Every byte of a source, refused beyond maxBytes.

@@ -192,6 +192,7 @@ enum : std::uint16_t {
     RecRk = 0x027E,
     RecFormat = 0x041E,
     RecBof = 0x0809,
+    RecDimensions = 0x0200,
 };
 
 // The largest record body BIFF8 allows.
@@ -429,6 +430,10 @@ void readWorksheet(QByteArrayView stream, const Globals& g, SheetSink& sink, con
             continue;
         }
         if (depth > 0) continue;
+        if (r.type == RecDimensions && n >= 8) {
+            sink.expectRows(std::min<std::int64_t>(le32(d + 4), limits.maxRows), stream.size());
+            continue;
+        }
         const bool cellRecord = r.type == RecNumber || r.type == RecRk || r.type == RecMulRk || r.type == RecLabelSst ||
                                 r.type == RecLabel || r.type == RecRString || r.type == RecBoolErr || r.type == RecFormula;
         if (cellRecord) {

@@ -32,6 +32,7 @@ enum : int {
     BrtXF = 47,
     BrtBeginSheetData = 145,
     BrtEndSheetData = 146,
+    BrtWsDim = 148,
     BrtBundleSh = 156,
     BrtBeginCellXFs = 617,
     BrtEndCellXFs = 618,
@@ -199,7 +200,7 @@ QString firstSheetId(const QByteArray& workbook) {
 
 } // namespace
 
-void readXlsbWorksheet(ByteSource& source, const SharedStrings& shared, const std::vector<bool>& dateXf,
+void readXlsbWorksheet(ByteSource& source, std::int64_t bytes, const SharedStrings& shared, const std::vector<bool>& dateXf,
                        SheetSink& sink, const ImportLimits& limits) {
     RecordReader reader(source);
     int type = 0;
@@ -211,6 +212,11 @@ void readXlsbWorksheet(ByteSource& source, const SharedStrings& shared, const st
         row.cells.clear();
     };
     while (reader.next(type, body)) {
+        if (type == BrtWsDim && !inData && body.left() >= 8) {
+            body.u32();   // first row
+            sink.expectRows(std::min<std::int64_t>(std::int64_t(body.u32()) + 1, limits.maxRows), bytes);
+            continue;
+        }
         if (type == BrtBeginSheetData) { inData = true; continue; }
         if (type == BrtEndSheetData) break;
         if (!inData) continue;
@@ -257,7 +263,7 @@ Sheet parseXlsbWorksheet(const QByteArray& data, const std::vector<QString>& sha
     Sheet sheet;
     SheetCollector collector(sheet, limits);
     MemorySource source(data);
-    readXlsbWorksheet(source, shared, dateXf, collector, limits);
+    readXlsbWorksheet(source, data.size(), shared, dateXf, collector, limits);
     return sheet;
 }
 
@@ -269,8 +275,9 @@ PackageFormat xlsbFormat(const ImportLimits& limits) {
     format.firstSheetId = firstSheetId;
     format.sharedStrings = readSharedStrings;
     format.dateStyles = readDateStyles;
-    format.worksheet = [limits](ByteSource& source, const SharedStrings& shared, const std::vector<bool>& dateXf, SheetSink& sink) {
-        readXlsbWorksheet(source, shared, dateXf, sink, limits);
+    format.worksheet = [limits](ByteSource& source, std::int64_t bytes, const SharedStrings& shared,
+                                const std::vector<bool>& dateXf, SheetSink& sink) {
+        readXlsbWorksheet(source, bytes, shared, dateXf, sink, limits);
     };
     return format;
 }

@@ -138,8 +138,8 @@ bool blankBytes(const std::string& s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
 }
 
-void readWorksheet(ByteSource& source, const SharedStrings& shared, const std::vector<bool>& dateXf, SheetSink& sink,
-                   const ImportLimits& limits) {
+void readWorksheet(ByteSource& source, std::int64_t bytes, const SharedStrings& shared, const std::vector<bool>& dateXf,
+                   SheetSink& sink, const ImportLimits& limits) {
     XmlScanner xml(source);
     SheetRow row;
     bool inRow = false;
@@ -147,14 +147,24 @@ void readWorksheet(ByteSource& source, const SharedStrings& shared, const std::v
     int nextCol = 0;
     std::string value;
     for (auto tok = xml.next(); tok != XmlScanner::Token::End; tok = xml.next()) {
-        if (tok == XmlScanner::Token::EndElement && inRow && xml.name() == "row") {
+        if (tok == XmlScanner::Token::EndElement && inRow && xml.nameIs("row")) {
             inRow = false;
             if (!row.cells.empty()) sink.row(row);
             row.cells.clear();
             continue;
         }
         if (tok != XmlScanner::Token::StartElement) continue;
-        if (xml.name() == "row") {
+        if (xml.nameIs("dimension")) {
+            // "A1:J1000": the last row of the used range.
+            const QByteArrayView ref = xml.rawAttribute("ref");
+            QByteArrayView last = ref.sliced(ref.indexOf(':') + 1);
+            while (!last.isEmpty() && !(last.front() >= '0' && last.front() <= '9')) last = last.sliced(1);
+            bool ok = false;
+            const std::int64_t rows = last.toLongLong(&ok);
+            if (ok) sink.expectRows(std::min(rows, limits.maxRows), bytes);
+            continue;
+        }
+        if (xml.nameIs("row")) {
             bool ok = false;
             const std::int64_t r = xml.rawAttribute("r").toLongLong(&ok);
             row.cells.clear();
@@ -165,15 +175,18 @@ void readWorksheet(ByteSource& source, const SharedStrings& shared, const std::v
             inRow = true;
             continue;
         }
-        if (xml.name() != "c" || !inRow) continue;
+        if (!xml.nameIs("c") || !inRow) continue;
 
-        const QByteArrayView ref = xml.rawAttribute("r");
-        const QByteArrayView typeView = xml.rawAttribute("t");
+        static const QByteArrayView cellAttributes[3] = {"r", "t", "s"};
+        QByteArrayView values[3];
+        xml.rawAttributes(cellAttributes, values, 3);
+        const QByteArrayView ref = values[0];
+        const QByteArrayView typeView = values[1];
         // The type is compared after the scanner moved on: keep a copy of its few bytes.
         char type[12] = {};
-        std::memcpy(type, typeView.data(), static_cast<std::size_t>(std::min<qsizetype>(typeView.size(), 11)));
+        if (!typeView.isEmpty()) std::memcpy(type, typeView.data(), static_cast<std::size_t>(std::min<qsizetype>(typeView.size(), 11)));
         const QByteArrayView t(type, std::min<qsizetype>(typeView.size(), 11));
-        const int style = xml.rawAttribute("s").toInt();
+        const int style = values[2].isEmpty() ? 0 : values[2].toInt();
         int col = ref.isEmpty() ? nextCol : columnOfRef(ref);
         if (col < 0) col = nextCol;
         nextCol = col + 1;
@@ -185,7 +198,7 @@ void readWorksheet(ByteSource& source, const SharedStrings& shared, const std::v
             const auto k = xml.next();
             if (k == XmlScanner::Token::End) break;
             if (k != XmlScanner::Token::StartElement) continue;
-            if (xml.name() == "v") {
+            if (xml.nameIs("v")) {
                 readValue(xml, value);
                 hasValue = true;
             } else if (xml.name() == "is") {
@@ -317,8 +330,9 @@ void readPackageSheet(const ZipReader& zip, const PackageFormat& format, SheetSi
         dateXf = format.dateStyles(zip.read(r->target, smallPartCap(limits), limits.maxPackingRatio));
     std::int64_t size = 0;
     const auto source = zip.open(sheetRel->target, limits.maxMemberBytes, limits.maxPackingRatio, &size);
-    ProgressSource progress(*source, size);
-    format.worksheet(progress, shared, dateXf, sink);
+    ReadAheadSource ahead(*source);
+    ProgressSource progress(ahead, size);
+    format.worksheet(progress, size, shared, dateXf, sink);
 }
 
 namespace {
@@ -335,8 +349,9 @@ PackageFormat xlsxFormat(const ImportLimits& limits) {
     };
     format.sharedStrings = readSharedStrings;
     format.dateStyles = readDateStyles;
-    format.worksheet = [limits](ByteSource& source, const SharedStrings& shared, const std::vector<bool>& dateXf, SheetSink& sink) {
-        readWorksheet(source, shared, dateXf, sink, limits);
+    format.worksheet = [limits](ByteSource& source, std::int64_t bytes, const SharedStrings& shared,
+                                const std::vector<bool>& dateXf, SheetSink& sink) {
+        readWorksheet(source, bytes, shared, dateXf, sink, limits);
     };
     return format;
 }

@@ -15,13 +15,14 @@ class ZipReader;
 
 // How a workbook package (xlsx or xlsb) keeps its parts: the workbook part's default name, and
 // the readers of the workbook (relationship id of its first sheet), the shared strings, the cell
-// formats (whether each shows a date) and a worksheet (passed to a sink as it is read).
+// formats (whether each shows a date) and a worksheet (passed to a sink as it is read; bytes is
+// the unpacked size its part declares).
 struct PackageFormat {
     QString defaultWorkbook;
     std::function<QString(const QByteArray&)> firstSheetId;
     std::function<void(ByteSource&, SharedStrings&)> sharedStrings;
     std::function<std::vector<bool>(const QByteArray&)> dateStyles;
-    std::function<void(ByteSource&, const SharedStrings&, const std::vector<bool>&, SheetSink&)> worksheet;
+    std::function<void(ByteSource&, std::int64_t bytes, const SharedStrings&, const std::vector<bool>&, SheetSink&)> worksheet;
 };
 
 // Reads the first worksheet of the workbook in the package, in workbook order, through the

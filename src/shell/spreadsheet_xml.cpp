@@ -36,8 +36,11 @@ void appendUtf8(QByteArray& out, char32_t cp) {
 void XmlScanner::fail() const { throw ImportReadError("Parte XML inválida ou truncada."); }
 
 QByteArrayView XmlScanner::localName(QByteArrayView qname) {
-    const qsizetype colon = qname.indexOf(':');
-    return colon < 0 ? qname : qname.sliced(colon + 1);
+    const char* b = qname.data();
+    const char* e = b + qname.size();
+    for (const char* p = b; p < e; ++p)
+        if (*p == ':') return QByteArrayView(p + 1, e - p - 1);
+    return qname;
 }
 
 QString XmlScanner::decode(QByteArrayView raw) {
@@ -129,15 +132,21 @@ XmlScanner::Token XmlScanner::next() {
         stack_.pop_back();
         return Token::EndElement;
     }
+    // Each token is scanned in the bytes at hand; when it runs past them, more are read (keeping
+    // the token's start) and the token is scanned again.
     for (;;) {
-        if (!ensure(1)) break;
-        if (p_[pos_] != '<') {
+        if (pos_ >= n_ && !more()) break;
+        const char* const b = p_ + pos_;
+        const char* const e = p_ + n_;
+        if (*b != '<') {
             if (stack_.empty()) {
                 // Only blanks may stand outside the root element; they are passed over as they come.
-                while (ensure(1) && p_[pos_] != '<') {
-                    if (!isSpace(p_[pos_])) fail();
-                    ++pos_;
+                const char* q = b;
+                while (q < e && *q != '<') {
+                    if (!isSpace(*q)) fail();
+                    ++q;
                 }
+                pos_ += q - b;
                 continue;
             }
             const qsizetype lt = find('<', 0);
@@ -147,59 +156,60 @@ XmlScanner::Token XmlScanner::next() {
             pos_ += end;
             return Token::Text;
         }
-        // Markup.
-        if (!ensure(2)) fail();
-        const char c = p_[pos_ + 1];
+        if (e - b < 2) {
+            if (!more()) fail();
+            continue;
+        }
+        const char c = b[1];
         if (c == '?') {
-            const qsizetype e = find(QByteArrayView("?>"), 2);
-            if (e < 0) fail();
-            pos_ += e + 2;
+            const qsizetype q = find(QByteArrayView("?>"), 2);
+            if (q < 0) fail();
+            pos_ += q + 2;
             continue;
         }
         if (c == '!') {
             ensure(9);
             const QByteArrayView head = at(0, std::min<qsizetype>(9, n_ - pos_));
             if (head.startsWith("<!--")) {
-                const qsizetype e = find(QByteArrayView("-->"), 4);
-                if (e < 0) fail();
-                pos_ += e + 3;
+                const qsizetype q = find(QByteArrayView("-->"), 4);
+                if (q < 0) fail();
+                pos_ += q + 3;
                 continue;
             }
             if (head.startsWith("<![CDATA[") && !stack_.empty()) {
-                const qsizetype e = find(QByteArrayView("]]>"), 9);
-                if (e < 0) fail();
-                text_ = at(9, e - 9);
+                const qsizetype q = find(QByteArrayView("]]>"), 9);
+                if (q < 0) fail();
+                text_ = at(9, q - 9);
                 textIsCdata_ = true;
-                pos_ += e + 3;
+                pos_ += q + 3;
                 return Token::Text;
             }
             fail();   // document type declarations are refused
         }
         if (c == '/') {
-            const qsizetype gt = find('>', 2);
-            if (gt < 0) fail();
-            const QByteArrayView qname = at(2, gt - 2).trimmed();
+            const char* q = b + 2;
+            while (q < e && *q != '>') ++q;
+            if (q == e) {
+                if (n_ - pos_ > kMaxToken || !more()) fail();
+                continue;
+            }
+            const char* ne = q;
+            while (ne > b + 2 && isSpace(ne[-1])) --ne;
+            const QByteArrayView qname(b + 2, ne - b - 2);
             if (stack_.empty() || top() != qname) fail();
             names_.resize(stack_.back());
             stack_.pop_back();
             name_ = localName(qname);
-            pos_ += gt + 1;
+            pos_ += q + 1 - b;
             return Token::EndElement;
         }
         // Start tag: the name, then attributes up to a '>' outside quotes.
-        qsizetype i = 1;
-        for (;; ++i) {
-            if (!ensure(i + 1)) fail();
-            const char ch = p_[pos_ + i];
-            if (isSpace(ch) || ch == '>' || ch == '/') break;
-        }
-        const qsizetype nameLen = i - 1;
-        if (nameLen == 0) fail();
-        const qsizetype attrStart = i;
+        const char* q = b + 1;
+        while (q < e && !isSpace(*q) && *q != '>' && *q != '/') ++q;
+        const char* const nameEnd = q;
         char quote = 0;
-        for (;; ++i) {
-            if (!ensure(i + 1)) fail();
-            const char ch = p_[pos_ + i];
+        for (; q < e; ++q) {
+            const char ch = *q;
             if (quote) {
                 if (ch == quote) quote = 0;
             } else if (ch == '"' || ch == '\'') {
@@ -208,50 +218,60 @@ XmlScanner::Token XmlScanner::next() {
                 break;
             }
         }
-        const bool selfClosing = i > attrStart && p_[pos_ + i - 1] == '/';
+        if (q == e) {
+            if (n_ - pos_ > kMaxToken || !more()) fail();
+            continue;
+        }
+        if (nameEnd == b + 1) fail();
+        const bool selfClosing = q > nameEnd && q[-1] == '/';
         if (stack_.empty()) {
             if (rootSeen_) fail();   // a second root element
             rootSeen_ = true;
         }
-        const QByteArrayView qname = at(1, nameLen);
-        attrs_ = at(attrStart, i - attrStart - (selfClosing ? 1 : 0));
+        const QByteArrayView qname(b + 1, nameEnd - b - 1);
+        attrs_ = QByteArrayView(nameEnd, q - nameEnd - (selfClosing ? 1 : 0));
         name_ = localName(qname);
         stack_.push_back(names_.size());
         names_.append(qname.data(), static_cast<std::size_t>(qname.size()));
         pendingEnd_ = selfClosing;
-        pos_ += i + 1;
+        pos_ += q + 1 - b;
         return Token::StartElement;
     }
     if (!stack_.empty() || !rootSeen_) fail();
     return Token::End;
 }
 
-QByteArrayView XmlScanner::rawAttribute(QByteArrayView wanted, bool* found) const {
-    const qsizetype n = attrs_.size();
-    qsizetype i = 0;
-    while (i < n) {
-        while (i < n && isSpace(attrs_[i])) ++i;
-        const qsizetype nameStart = i;
-        while (i < n && attrs_[i] != '=' && !isSpace(attrs_[i])) ++i;
-        const QByteArrayView qname = attrs_.sliced(nameStart, i - nameStart);
-        while (i < n && isSpace(attrs_[i])) ++i;
-        if (i >= n || attrs_[i] != '=') break;
-        ++i;
-        while (i < n && isSpace(attrs_[i])) ++i;
-        if (i >= n || (attrs_[i] != '"' && attrs_[i] != '\'')) break;
-        const char quote = attrs_[i++];
-        const qsizetype valueStart = i;
-        while (i < n && attrs_[i] != quote) ++i;
-        if (i >= n) break;
-        const QByteArrayView value = attrs_.sliced(valueStart, i - valueStart);
-        ++i;
-        if (localName(qname) == wanted) {
-            if (found) *found = true;
-            return value;
-        }
+void XmlScanner::rawAttributes(const QByteArrayView* names, QByteArrayView* values, int count) const {
+    for (int k = 0; k < count; ++k) values[k] = QByteArrayView();
+    const char* p = attrs_.data();
+    const char* const e = p + attrs_.size();
+    while (p < e) {
+        while (p < e && isSpace(*p)) ++p;
+        const char* nameStart = p;
+        while (p < e && *p != '=' && !isSpace(*p)) ++p;
+        const QByteArrayView local = localName(QByteArrayView(nameStart, p - nameStart));
+        while (p < e && isSpace(*p)) ++p;
+        if (p >= e || *p != '=') return;
+        ++p;
+        while (p < e && isSpace(*p)) ++p;
+        if (p >= e || (*p != '"' && *p != '\'')) return;
+        const char quote = *p++;
+        const char* valueStart = p;
+        while (p < e && *p != quote) ++p;
+        if (p >= e) return;
+        for (int k = 0; k < count; ++k)
+            if (values[k].data() == nullptr && local.size() == names[k].size() &&
+                std::memcmp(local.data(), names[k].data(), static_cast<std::size_t>(local.size())) == 0)
+                values[k] = QByteArrayView(valueStart, p - valueStart);
+        ++p;
     }
-    if (found) *found = false;
-    return {};
+}
+
+QByteArrayView XmlScanner::rawAttribute(QByteArrayView wanted, bool* found) const {
+    QByteArrayView value;
+    rawAttributes(&wanted, &value, 1);
+    if (found) *found = value.data() != nullptr;
+    return value;
 }
 
 QString XmlScanner::attribute(QByteArrayView localName, bool* found) const {

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,16 @@ public:
     Token next();
     // Local name of the current start or end element.
     QByteArrayView name() const { return name_; }
+    // Whether that local name is the literal.
+    template <std::size_t N>
+    bool nameIs(const char (&literal)[N]) const {
+        return name_.size() == static_cast<qsizetype>(N - 1) && std::memcmp(name_.data(), literal, N - 1) == 0;
+    }
     // Raw value of an attribute of the current start element, by local name; found is set when
     // the attribute exists.
     QByteArrayView rawAttribute(QByteArrayView localName, bool* found = nullptr) const;
+    // Raw values of several attributes in one pass: values[i] for names[i], empty when absent.
+    void rawAttributes(const QByteArrayView* names, QByteArrayView* values, int count) const;
     // The same with character references decoded.
     QString attribute(QByteArrayView localName, bool* found = nullptr) const;
     // The decoded text of the current text token.
