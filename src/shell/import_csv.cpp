@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,7 +87,7 @@ struct CsvRecord {
 // Splits delimited text into records as it is read from the source.
 class CsvReader {
 public:
-    CsvReader(ByteSource& source, char delim) : source_(source), delim_(delim) {
+    CsvReader(ByteSource& source, char delim) : window_(source), delim_(delim) {
         for (const char c : {delim, '\n', '\r', '"'}) special_[static_cast<unsigned char>(c)] = true;
     }
 
@@ -125,8 +126,8 @@ public:
             if (!available()) break;
             if (!inQuotes && rec.itemCount < keep) {
                 // A run of ordinary bytes is copied at once.
-                const char* p = buf_.data() + pos_;
-                const char* e = buf_.data() + len_;
+                const char* p = window_.data() + pos_;
+                const char* e = window_.data() + window_.size();
                 const char* q = p;
                 bool blankOnly = true;
                 while (q < e && !special_[static_cast<unsigned char>(*q)]) {
@@ -144,10 +145,10 @@ public:
                     continue;
                 }
             }
-            const char c = buf_[pos_++];
+            const char c = window_.data()[pos_++];
             if (inQuotes) {
                 if (c == '"') {
-                    if (available() && buf_[pos_] == '"') {
+                    if (available() && window_.data()[pos_] == '"') {
                         put('"');
                         ++pos_;
                     } else {
@@ -161,7 +162,7 @@ public:
             if (c == delim_) {
                 endItem();
             } else if (c == '\n' || c == '\r') {
-                if (c == '\r' && available() && buf_[pos_] == '\n') ++pos_;
+                if (c == '\r' && available() && window_.data()[pos_] == '\n') ++pos_;
                 endItem();
                 return true;
             } else if (c == '"') {
@@ -178,23 +179,12 @@ public:
 
 private:
     // Whether a byte is there to read, reading the next chunk when needed.
-    bool available() {
-        if (pos_ < len_) return true;
-        if (eof_) return false;
-        constexpr qsizetype chunk = qsizetype(1) << 18;
-        if (buf_.size() < static_cast<std::size_t>(chunk)) buf_.resize(chunk);
-        len_ = static_cast<std::size_t>(source_.read(buf_.data(), chunk));
-        pos_ = 0;
-        if (len_ == 0) eof_ = true;
-        return len_ > 0;
-    }
+    bool available() { return pos_ < window_.size() || window_.more(pos_); }
 
-    ByteSource& source_;
+    SourceWindow window_;
     char delim_;
     bool special_[256] = {};   // bytes that end a run of ordinary ones
-    std::vector<char> buf_;
-    std::size_t pos_ = 0, len_ = 0;
-    bool eof_ = false;
+    std::size_t pos_ = 0;
 };
 
 // What the first pass over the text finds: whether it is UTF-8, the delimiter of its first
@@ -214,11 +204,13 @@ Survey survey(ByteSource& source) {
     static constexpr char candidates[4] = {';', ',', '\t', '|'};
     bool firstLine = true, start = true;
     std::int64_t newlines = 0, returns = 0;
-    std::vector<char> buf(std::size_t(1) << 18);
+    const std::int64_t hint = source.sizeHint();
+    const qsizetype chunk = hint >= 0 ? static_cast<qsizetype>(std::min<std::int64_t>(hint + 1, 1 << 18)) : 1 << 18;
+    const auto buf = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(chunk));
     for (;;) {
-        const qsizetype got = source.read(buf.data(), static_cast<qsizetype>(buf.size()));
+        const qsizetype got = source.read(buf.get(), chunk);
         if (got <= 0) break;
-        const auto* p = reinterpret_cast<const unsigned char*>(buf.data());
+        const auto* p = reinterpret_cast<const unsigned char*>(buf.get());
         std::size_t b = 0;
         if (start) {
             start = false;
@@ -228,8 +220,8 @@ Survey survey(ByteSource& source) {
             }
         }
         check.feed(p + b, static_cast<std::size_t>(got) - b);
-        newlines += std::count(buf.data(), buf.data() + got, '\n');
-        returns += std::count(buf.data(), buf.data() + got, '\r');
+        newlines += std::count(buf.get(), buf.get() + got, '\n');
+        returns += std::count(buf.get(), buf.get() + got, '\r');
         for (std::size_t i = b; i < static_cast<std::size_t>(got) && (firstLine || !s.hasContent); ++i) {
             const char c = static_cast<char>(p[i]);
             if (!asciiBlank(c)) s.hasContent = true;
@@ -253,6 +245,7 @@ Survey survey(ByteSource& source) {
 class SkipSource : public ByteSource {
 public:
     SkipSource(ByteSource& inner, qsizetype skip) : inner_(inner), skip_(skip) {}
+    std::int64_t sizeHint() const override { return inner_.sizeHint(); }
     qsizetype read(char* dst, qsizetype n) override {
         while (skip_ > 0) {
             char tmp[8];

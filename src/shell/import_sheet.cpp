@@ -281,12 +281,15 @@ template <typename T>
 class ChunkList {
 public:
     static constexpr std::size_t kChunk = std::size_t(1) << 16;
+    static constexpr std::size_t kFirstChunk = 256;
     void reserveFirst(std::size_t n) {
         if (!chunks_.empty()) return;
         grow(n);
     }
     void push(const T& v) {
-        if (!cur_ || cur_->size() == cur_->capacity()) grow(kChunk);
+        // Chunks double from a small first one up to kChunk: a short column stays small.
+        if (!cur_ || cur_->size() == cur_->capacity())
+            grow(cur_ ? std::min(kChunk, std::max(kFirstChunk, 2 * cur_->capacity())) : kFirstChunk);
         cur_->push_back(v);
     }
     T& back() { return cur_->back(); }

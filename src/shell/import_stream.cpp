@@ -53,6 +53,31 @@ qsizetype ProgressSource::read(char* dst, qsizetype n) {
     return got;
 }
 
+bool SourceWindow::more(std::size_t& from) {
+    if (ended_) return false;
+    const std::size_t keep = size_ - std::min(from, size_);
+    if (from > 0 && keep > 0) std::memmove(buf_.get(), buf_.get() + from, keep);
+    size_ = keep;
+    from = 0;
+    // A source that tells its size gets no larger a buffer than it needs.
+    const std::int64_t hint = source_.sizeHint();
+    const std::size_t chunk = hint >= 0 ? static_cast<std::size_t>(std::min<std::int64_t>(hint + 1, kChunk)) : kChunk;
+    if (cap_ < size_ + chunk) {
+        const std::size_t cap = std::max(size_ + chunk, 2 * cap_);
+        auto grown = std::make_unique_for_overwrite<char[]>(cap);
+        if (size_ > 0) std::memcpy(grown.get(), buf_.get(), size_);
+        buf_ = std::move(grown);
+        cap_ = cap;
+    }
+    const qsizetype got = source_.read(buf_.get() + size_, static_cast<qsizetype>(chunk));
+    if (got <= 0) {
+        ended_ = true;
+        return false;
+    }
+    size_ += static_cast<std::size_t>(got);
+    return true;
+}
+
 struct ReadAheadSource::Shared {
     static constexpr qsizetype kChunk = qsizetype(1) << 20;
     static constexpr std::size_t kMaxQueued = 4;
@@ -65,12 +90,13 @@ struct ReadAheadSource::Shared {
     std::thread worker;
 };
 
-ReadAheadSource::ReadAheadSource(ByteSource& inner) : shared_(std::make_unique<Shared>()) {
+ReadAheadSource::ReadAheadSource(ByteSource& inner) : shared_(std::make_unique<Shared>()), hint_(inner.sizeHint()) {
     Shared* sh = shared_.get();
-    sh->worker = std::thread([sh, &inner] {
+    const qsizetype chunkSize = hint_ >= 0 ? static_cast<qsizetype>(std::min<std::int64_t>(hint_ + 1, Shared::kChunk)) : Shared::kChunk;
+    sh->worker = std::thread([sh, &inner, chunkSize] {
         try {
             for (;;) {
-                QByteArray chunk(Shared::kChunk, Qt::Uninitialized);
+                QByteArray chunk(chunkSize, Qt::Uninitialized);
                 qsizetype have = 0;
                 while (have < chunk.size()) {
                     const qsizetype got = inner.read(chunk.data() + have, chunk.size() - have);

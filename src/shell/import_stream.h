@@ -18,6 +18,8 @@ public:
     // Copies up to n bytes into dst and tells how many; 0 only at the end. Throws ImportReadError
     // when the data is damaged or passes a limit.
     virtual qsizetype read(char* dst, qsizetype n) = 0;
+    // How many bytes are left, when known (buffers are then no larger than needed); -1 otherwise.
+    virtual std::int64_t sizeHint() const { return -1; }
 };
 
 // Bytes already in memory (the view must outlive the source).
@@ -25,6 +27,7 @@ class MemorySource : public ByteSource {
 public:
     explicit MemorySource(QByteArrayView data) : data_(data) {}
     qsizetype read(char* dst, qsizetype n) override;
+    std::int64_t sizeHint() const override { return data_.size() - pos_; }
     std::int64_t size() const { return data_.size(); }
     void rewind() { pos_ = 0; }
 
@@ -39,6 +42,7 @@ class FileSource : public ByteSource {
 public:
     FileSource(const QString& path, std::int64_t maxBytes);
     qsizetype read(char* dst, qsizetype n) override;
+    std::int64_t sizeHint() const override { return size_; }
     std::int64_t size() const { return size_; }
     // Back to the first byte.
     void rewind();
@@ -56,12 +60,33 @@ public:
     // Counts into a scope the caller holds, from done bytes on (work read in several passes).
     ProgressSource(ByteSource& inner, ProgressScope& scope, std::int64_t done);
     qsizetype read(char* dst, qsizetype n) override;
+    std::int64_t sizeHint() const override { return inner_.sizeHint(); }
 
 private:
     ByteSource& inner_;
     std::unique_ptr<ProgressScope> own_;
     ProgressScope& scope_;
     std::int64_t done_ = 0;
+};
+
+// A window over a source for readers that scan it in place: the bytes from a kept position on,
+// with the next chunk appended on demand.
+class SourceWindow {
+public:
+    static constexpr std::size_t kChunk = std::size_t(1) << 18;
+    explicit SourceWindow(ByteSource& source) : source_(source) {}
+    const char* data() const { return buf_.get(); }
+    std::size_t size() const { return size_; }
+    // Moves the bytes from `from` on to the front (from becomes 0) and appends the next chunk of
+    // the source; false once the source has ended.
+    bool more(std::size_t& from);
+
+private:
+    ByteSource& source_;
+    std::unique_ptr<char[]> buf_;
+    std::size_t cap_ = 0;
+    std::size_t size_ = 0;
+    bool ended_ = false;
 };
 
 // Reads another source ahead on a worker thread (unpacking a zip member while the reader parses
@@ -71,6 +96,7 @@ class ReadAheadSource : public ByteSource {
 public:
     explicit ReadAheadSource(ByteSource& inner);
     ~ReadAheadSource() override;
+    std::int64_t sizeHint() const override { return hint_; }
     ReadAheadSource(const ReadAheadSource&) = delete;
     ReadAheadSource& operator=(const ReadAheadSource&) = delete;
     qsizetype read(char* dst, qsizetype n) override;
@@ -78,6 +104,7 @@ public:
 private:
     struct Shared;
     std::unique_ptr<Shared> shared_;
+    std::int64_t hint_;
     QByteArray current_;
     qsizetype pos_ = 0;
 };

@@ -99,14 +99,14 @@ private:
 class RecordReader {
 public:
     static constexpr std::size_t kMaxRecord = std::size_t(16) << 20;
-    explicit RecordReader(ByteSource& source) : source_(source) {}
+    explicit RecordReader(ByteSource& source) : window_(source) {}
 
     bool next(int& type, RecordBody& body) {
         if (!ensure(1)) return false;
         type = static_cast<int>(varint(2));
         const std::uint32_t size = varint(4);
         if (size > kMaxRecord || !ensure(size)) malformed();
-        body = RecordBody(reinterpret_cast<const unsigned char*>(buf_.data()) + pos_, size);
+        body = RecordBody(reinterpret_cast<const unsigned char*>(window_.data()) + pos_, size);
         pos_ += size;
         return true;
     }
@@ -114,35 +114,22 @@ public:
 private:
     // Makes k bytes from pos_ on available; false when the part ends before.
     bool ensure(std::size_t k) {
-        while (n_ - pos_ < k) {
-            if (eof_) return false;
-            constexpr std::size_t chunk = std::size_t(1) << 18;
-            const std::size_t keep = n_ - pos_;
-            if (pos_ > 0 && keep > 0) std::memmove(buf_.data(), buf_.data() + pos_, keep);
-            n_ = keep;
-            pos_ = 0;
-            if (buf_.size() < n_ + chunk) buf_.resize(std::max(n_ + chunk, buf_.size() * 2));
-            const qsizetype got = source_.read(buf_.data() + n_, static_cast<qsizetype>(chunk));
-            if (got <= 0) eof_ = true;
-            else n_ += static_cast<std::size_t>(got);
-        }
+        while (window_.size() - pos_ < k)
+            if (!window_.more(pos_)) return false;
         return true;
     }
     std::uint32_t varint(int maxBytes) {
         std::uint32_t v = 0;
         for (int i = 0; i < maxBytes; ++i) {
             if (!ensure(1)) malformed();
-            const auto b = static_cast<unsigned char>(buf_[pos_++]);
+            const auto b = static_cast<unsigned char>(window_.data()[pos_++]);
             v |= static_cast<std::uint32_t>(b & 0x7F) << (7 * i);
             if (!(b & 0x80)) return v;
         }
         return v;
     }
-    ByteSource& source_;
-    std::vector<char> buf_;
-    std::size_t n_ = 0;
+    SourceWindow window_;
     std::size_t pos_ = 0;
-    bool eof_ = false;
 };
 
 void readSharedStrings(ByteSource& source, SharedStrings& strings) {

@@ -366,4 +366,12 @@ void readXlsxBytes(const QByteArray& bytes, SheetSink& sink, const ImportLimits&
     readPackageSheet(ZipReader(bytes), xlsxFormat(limits), sink, limits);
 }
 
+void readXlsxWorksheet(QByteArrayView xml, const std::vector<QString>& sharedStrings, SheetSink& sink,
+                       const ImportLimits& limits) {
+    SharedStrings shared;
+    for (const QString& s : sharedStrings) shared.add(s);
+    MemorySource source(xml);
+    readWorksheet(source, xml.size(), shared, {}, sink, limits);
+}
+
 } // namespace quorel

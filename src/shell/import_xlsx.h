@@ -38,5 +38,8 @@ bool isBuiltinDateFormat(int id);
 void readXlsxSheet(const QString& path, SheetSink& sink, const ImportLimits& limits = {});
 // The same for a workbook in memory.
 void readXlsxBytes(const QByteArray& bytes, SheetSink& sink, const ImportLimits& limits = {});
+// One worksheet part (xl/worksheets/sheetN.xml) given the shared strings.
+void readXlsxWorksheet(QByteArrayView xml, const std::vector<QString>& sharedStrings, SheetSink& sink,
+                       const ImportLimits& limits = {});
 
 } // namespace quorel

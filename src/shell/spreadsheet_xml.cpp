@@ -74,24 +74,18 @@ QString XmlScanner::decode(QByteArrayView raw) {
     return QString::fromUtf8(out);
 }
 
+XmlScanner::XmlScanner(ByteSource& source) : window_(std::make_unique<SourceWindow>(source)) {}
+XmlScanner::~XmlScanner() = default;
+
 bool XmlScanner::more() {
-    if (!source_ || eof_) return false;
-    constexpr qsizetype chunk = qsizetype(1) << 18;
-    const qsizetype keep = n_ - pos_;
-    if (keep > kMaxToken) throw ImportReadError("Parte XML com um elemento ou texto grande demais.");
-    if (pos_ > 0 && keep > 0) std::memmove(buf_.data(), buf_.data() + pos_, static_cast<std::size_t>(keep));
-    n_ = keep;
-    pos_ = 0;
-    const auto need = static_cast<std::size_t>(n_ + chunk);
-    if (buf_.size() < need) buf_.resize(std::max(need, buf_.size() * 2));
-    const qsizetype got = source_->read(buf_.data() + n_, chunk);
-    p_ = buf_.data();
-    if (got <= 0) {
-        eof_ = true;
-        return false;
-    }
-    n_ += got;
-    return true;
+    if (!window_) return false;
+    if (n_ - pos_ > kMaxToken) throw ImportReadError("Parte XML com um elemento ou texto grande demais.");
+    auto from = static_cast<std::size_t>(pos_);
+    const bool got = window_->more(from);
+    pos_ = static_cast<qsizetype>(from);
+    p_ = window_->data();
+    n_ = static_cast<qsizetype>(window_->size());
+    return got;
 }
 
 bool XmlScanner::ensure(qsizetype rel) {

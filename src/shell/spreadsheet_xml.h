@@ -8,12 +8,14 @@
 #include <QByteArrayView>
 #include <QString>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace quorel {
 
 class ByteSource;
+class SourceWindow;
 
 class XmlScanner {
 public:
@@ -22,7 +24,10 @@ public:
     static constexpr qsizetype kMaxToken = qsizetype(32) << 20;
 
     explicit XmlScanner(QByteArrayView data) : p_(data.data()), n_(data.size()) {}
-    explicit XmlScanner(ByteSource& source) : source_(&source), eof_(false) {}
+    explicit XmlScanner(ByteSource& source);
+    ~XmlScanner();
+    XmlScanner(const XmlScanner&) = delete;
+    XmlScanner& operator=(const XmlScanner&) = delete;
 
     // The next token; throws ImportReadError on malformed XML.
     Token next();
@@ -69,12 +74,10 @@ private:
     QByteArrayView at(qsizetype rel, qsizetype len) const { return QByteArrayView(p_ + pos_ + rel, len); }
     QByteArrayView top() const;
 
-    ByteSource* source_ = nullptr;
-    std::vector<char> buf_;
+    std::unique_ptr<SourceWindow> window_;   // null for a document held in memory
     const char* p_ = nullptr;
     qsizetype n_ = 0;
     qsizetype pos_ = 0;
-    bool eof_ = true;
     QByteArrayView name_;
     QByteArrayView attrs_;
     QByteArrayView text_;

@@ -62,7 +62,9 @@ constexpr std::int64_t kRatioFloor = std::int64_t(1) << 20;
 // One member unpacked as it is read, its size checked against the caps on the way.
 class ZipMemberSource : public ByteSource {
 public:
-    ZipMemberSource(zip_file_t* file, QString name, std::int64_t cap) : file_(file), name_(std::move(name)), cap_(cap) {}
+    ZipMemberSource(zip_file_t* file, QString name, std::int64_t cap, std::int64_t declared)
+        : file_(file), name_(std::move(name)), cap_(cap), declared_(declared) {}
+    std::int64_t sizeHint() const override { return std::max<std::int64_t>(declared_ - done_, 0); }
     ~ZipMemberSource() override { zip_fclose(file_); }
     qsizetype read(char* dst, qsizetype n) override {
         const zip_int64_t got = zip_fread(file_, dst, static_cast<zip_uint64_t>(n));
@@ -76,6 +78,7 @@ private:
     zip_file_t* file_;
     QString name_;
     std::int64_t cap_;
+    std::int64_t declared_;
     std::int64_t done_ = 0;
 };
 
@@ -97,11 +100,12 @@ std::unique_ptr<ByteSource> ZipReader::open(const QString& name, std::int64_t ma
     const auto tooLarge = [&] { readFailure(QStringLiteral("Membro grande demais: %1").arg(name)); };
     // Refused from the declared size before anything is unpacked.
     if ((st.valid & ZIP_STAT_SIZE) && st.size > static_cast<zip_uint64_t>(cap)) tooLarge();
-    if (expectedSize) *expectedSize = (st.valid & ZIP_STAT_SIZE) ? static_cast<std::int64_t>(st.size) : 0;
+    const std::int64_t declared = (st.valid & ZIP_STAT_SIZE) ? static_cast<std::int64_t>(st.size) : 0;
+    if (expectedSize) *expectedSize = declared;
     zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
     if (!file) readFailure(QStringLiteral("Membro ilegível: %1").arg(name));
     // The declared size is only a hint: the real unpacked size is counted as it comes.
-    return std::make_unique<ZipMemberSource>(file, name, cap);
+    return std::make_unique<ZipMemberSource>(file, name, cap, declared);
 }
 
 QByteArray ZipReader::read(const QString& name, std::int64_t maxBytes, std::int64_t maxRatio) const {
