@@ -164,7 +164,7 @@ QByteArray xlsxBytes(const DataTable& table) {
     }
     check(workbook_close(wb));
     if (err != LXW_NO_ERROR)
-        exportFailure(QStringLiteral("Erro ao gravar a pasta de trabalho: %1").arg(QString::fromUtf8(lxw_strerror(err))));
+        exportFailure(QStringLiteral("Erro ao gravar a pasta de trabalho (código %1).").arg(static_cast<int>(err)));
     QFile file(tmp);
     if (!inexact) {
         if (!file.open(QIODevice::ReadOnly)) exportFailure(file.errorString());

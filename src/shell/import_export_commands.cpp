@@ -107,6 +107,8 @@ void runImportCommand(DataTable& table, const ImportEditorHooks& hooks) {
         p.showMessage(QString::fromUtf8(e.what()));
     } catch (const OperationCancelled&) {
         // Stopped by the user: the table is as it was, nothing to say.
+    } catch (const std::bad_alloc&) {
+        p.showMessage(QStringLiteral("Erro ao importar: memória insuficiente para esta tabela."));
     } catch (const std::exception& e) {
         p.showMessage(QStringLiteral("Erro ao importar: ") + QString::fromUtf8(e.what()));
     }

@@ -478,6 +478,13 @@ void ImportBuilder::dropRow() {
 
 ImportResult ImportBuilder::commit(DataTable& table) {
     if (names_.empty() || rows_ == 0) throw ImportEmptyError(kImportNothingMessage);
+    // Field names differ without regard to case.
+    QSet<QString> seen;
+    for (const QString& name : names_) {
+        const QString key = name.toCaseFolded();
+        if (seen.contains(key)) throw CommandError(QStringLiteral("O nome de campo \"%1\" aparece mais de uma vez.").arg(name).toStdString());
+        seen.insert(key);
+    }
     DataTable::Contents contents;
     const auto n = static_cast<std::size_t>(rows_);
     for (std::size_t i = 0; i < names_.size(); ++i) {

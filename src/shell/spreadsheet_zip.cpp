@@ -19,13 +19,7 @@ namespace {
 ZipReader::ZipReader(const QString& path) {
     int err = 0;
     archive_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
-    if (!archive_) {
-        zip_error_t ze;
-        zip_error_init_with_code(&ze, err);
-        const QString reason = QString::fromUtf8(zip_error_strerror(&ze));
-        zip_error_fini(&ze);
-        readFailure(QStringLiteral("Arquivo compactado ilegível (%1): %2").arg(reason, path));
-    }
+    if (!archive_) readFailure(QStringLiteral("Arquivo compactado ilegível: %1").arg(path));
 }
 
 ZipReader::ZipReader(const QByteArray& bytes) : bytes_(bytes) {
@@ -36,9 +30,8 @@ ZipReader::ZipReader(const QByteArray& bytes) : bytes_(bytes) {
         archive_ = zip_open_from_source(src, ZIP_RDONLY, &ze);
         if (!archive_) zip_source_free(src);
     }
-    const QString reason = QString::fromUtf8(zip_error_strerror(&ze));
     zip_error_fini(&ze);
-    if (!archive_) readFailure(QStringLiteral("Arquivo compactado ilegível (%1)").arg(reason));
+    if (!archive_) readFailure(QStringLiteral("Arquivo compactado ilegível."));
 }
 
 ZipReader::~ZipReader() {

@@ -86,7 +86,7 @@ TEST(ImportCommand, FailuresShowTheirMessageAndSaveNothing) {
         {fixturePath("damaged.xls"), 0, "Não foi possível ler a estrutura deste arquivo Excel."},
         {badOds, 1, "Erro: Este arquivo ODS parece estar corrompido ou em formato incompatível."},
         {empty, 2, kImportNothingMessage},
-        {dup, 2, "Erro ao importar: Duplicate field name 'A'"},
+        {dup, 2, "Erro ao importar: O nome de campo \"A\" aparece mais de uma vez."},
         {csv, 3, "Escolha o tipo do arquivo (Excel, ODS ou CSV) para importá-lo."},
     };
     for (const Case& c : cases) {

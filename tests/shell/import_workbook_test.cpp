@@ -9,6 +9,7 @@
 #include "shell/spreadsheet_xml.h"
 #include "shell/spreadsheet_zip.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -563,6 +564,37 @@ TEST(OdsImport, BlanksFollowTheFormatsRules) {
     DataTable t;
     importODS(parseOdsContent(xml, {}), t);
     expectTable(t, {{"t", KindText}}, {{T("a b    c\t d\n e")}});
+}
+
+} // namespace
+
+namespace {
+
+// One cell repeated over 1,024 columns on a row repeated a million times: refused from the
+// declared counts, before anything is expanded, by every way of reading an ods table.
+TEST(OdsImport, RepeatedCellsAreRefusedBeforeExpanding) {
+    const QByteArray xml = content(
+        "<table:table-row table:number-rows-repeated=\"1000000\"><table:table-cell table:number-columns-repeated=\"1024\" "
+        "office:value-type=\"float\" office:value=\"1\"/></table:table-row>");
+    QElapsedTimer clock;
+    clock.start();
+    const auto refused = [&](SheetSink& sink) {
+        MemorySource source(xml);
+        try {
+            readOdsContent(source, sink, {});
+        } catch (const ImportReadError& e) {
+            return QString::fromUtf8(e.what()) == QString::fromUtf8(kImportTooLargeMessage);
+        }
+        return false;
+    };
+    SpreadsheetImport spreadsheet;
+    OdsImport own;
+    Sheet sheet;
+    SheetCollector collector(sheet, {});
+    EXPECT_TRUE(refused(spreadsheet));
+    EXPECT_TRUE(refused(own));
+    EXPECT_TRUE(refused(collector));
+    EXPECT_LT(clock.elapsed(), 20000);   // a hang guard: the refusal itself is immediate
 }
 
 } // namespace
