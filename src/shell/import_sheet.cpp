@@ -426,18 +426,6 @@ void ImportBuilder::setText(int f, const QString& text) {
                                : QString::fromStdString(cutUtf8(u.toStdString(), static_cast<std::size_t>(kImportTextSize))));
 }
 
-void ImportBuilder::setTextUtf8(int f, QByteArrayView utf8) {
-    Column& c = *columns_[static_cast<std::size_t>(f)];
-    c.null.back() = 0;
-    if (utf8.size() <= kImportTextSize) {
-        c.text.back() = intern(QString::fromUtf8(utf8));
-        return;
-    }
-    const std::string cut = cutUtf8(std::string(utf8.data(), static_cast<std::size_t>(kImportTextSize) + 4),
-                                    static_cast<std::size_t>(kImportTextSize));
-    c.text.back() = intern(QString::fromStdString(cut));
-}
-
 void ImportBuilder::setNumber(int f, double v) {
     Column& c = *columns_[static_cast<std::size_t>(f)];
     if (!std::isfinite(v)) {
@@ -620,13 +608,6 @@ void readWorkbook(const QString& path, SheetSink& sink, const ImportLimits& limi
     if (ext == u"xlsb") return readXlsbSheet(path, sink, limits);
     if (ext == u"ods") return readOdsSheet(path, sink, limits);
     throw ImportReadError(QStringLiteral("Formato de planilha não reconhecido: %1").arg(path).toStdString());
-}
-
-Sheet readWorkbookSheet(const QString& path, const ImportLimits& limits) {
-    Sheet sheet;
-    SheetCollector collector(sheet, limits);
-    readWorkbook(path, collector, limits);
-    return sheet;
 }
 
 ImportResult importSpreadsheetFile(const QString& path, DataTable& table, const ImportLimits& limits) {

@@ -207,8 +207,6 @@ public:
     // Adds times copies of the row begun last, checked against the limits before anything grows.
     void repeatRow(std::int64_t times);
     void setText(int f, const QString& text);
-    // Sets a text field from UTF-8 bytes.
-    void setTextUtf8(int f, QByteArrayView utf8);
     void setNumber(int f, double v);
     // Fills a numeric field from a text: the number it gives (',' as '.'), else missing; a text
     // that stands for NaN or infinity is counted.
@@ -274,8 +272,6 @@ ImportResult importSpreadsheet(const Sheet& sheet, DataTable& table);
 // Passes the first worksheet of an xlsx, xls, xlsb or ods file to the sink, the format taken
 // from the file's extension. Throws ImportReadError when the file cannot be read.
 void readWorkbook(const QString& path, SheetSink& sink, const ImportLimits& limits = {});
-// The first worksheet held whole.
-Sheet readWorkbookSheet(const QString& path, const ImportLimits& limits = {});
 
 // readWorkbook into SpreadsheetImport: the workbook file replaces the table.
 ImportResult importSpreadsheetFile(const QString& path, DataTable& table, const ImportLimits& limits = {});
