@@ -86,6 +86,16 @@ bool asciiCopy(const Ch* text, qsizetype size, bool commaIsPoint, char (&buf)[40
 
 template <typename Ch>
 std::optional<double> parseNumber(const Ch* text, qsizetype size, bool commaIsPoint) {
+    if constexpr (sizeof(Ch) == 1) {
+        // Bytes without blanks around them or commas are parsed where they stand.
+        if (size > 0 && size <= 400 && !isBlank(static_cast<char16_t>(text[0])) &&
+            !isBlank(static_cast<char16_t>(text[size - 1])) &&
+            (!commaIsPoint || !std::memchr(text, ',', static_cast<std::size_t>(size)))) {
+            double v = 0.0;
+            if (parseAscii(text, text + size, v) != Parsed::Finite) return std::nullopt;
+            return v;
+        }
+    }
     char buf[401];
     qsizetype n = 0;
     if (!asciiCopy(text, size, commaIsPoint, buf, n)) return std::nullopt;

@@ -193,6 +193,11 @@ void readWorksheet(ByteSource& source, std::int64_t bytes, const SharedStrings& 
 
         QString inlineText;
         bool hasValue = false, hasInline = false;
+        QByteArrayView simple;
+        if (xml.takeSimpleChild("v", simple)) {
+            value.assign(simple.data(), static_cast<std::size_t>(simple.size()));
+            hasValue = true;
+        }
         const int outer = xml.depth() - 1;
         while (xml.depth() > outer) {
             const auto k = xml.next();

@@ -12,6 +12,13 @@ namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// Equality of short byte runs (element and attribute names) without a library call.
+bool sameBytes(const char* a, const char* b, qsizetype n) {
+    for (qsizetype i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 // Appends the UTF-8 bytes of a code point.
 void appendUtf8(QByteArray& out, char32_t cp) {
     if (cp < 0x80) {
@@ -114,6 +121,22 @@ qsizetype XmlScanner::find(QByteArrayView s, qsizetype rel) {
     }
 }
 
+bool XmlScanner::takeSimpleChild(QByteArrayView qname, QByteArrayView& text) {
+    if (pendingEnd_ || stack_.empty()) return false;
+    const qsizetype len = qname.size();
+    // "<qname>" then the text up to "</qname>".
+    if (!ensure(len + 2) || p_[pos_] != '<' || p_[pos_ + len + 1] != '>' || !sameBytes(p_ + pos_ + 1, qname.data(), len))
+        return false;
+    const qsizetype lt = find('<', len + 2);
+    if (lt < 0 || !ensure(lt + len + 3)) return false;
+    const char* close = p_ + pos_ + lt;
+    if (close[1] != '/' || close[len + 2] != '>' || !sameBytes(close + 2, qname.data(), len)) return false;
+    text = at(len + 2, lt - len - 2);
+    if (std::memchr(text.data(), '&', static_cast<std::size_t>(text.size()))) return false;
+    pos_ += lt + len + 3;
+    return true;
+}
+
 QByteArrayView XmlScanner::top() const {
     const std::size_t b = stack_.back();
     return QByteArrayView(names_.data() + b, static_cast<qsizetype>(names_.size() - b));
@@ -190,7 +213,9 @@ XmlScanner::Token XmlScanner::next() {
             const char* ne = q;
             while (ne > b + 2 && isSpace(ne[-1])) --ne;
             const QByteArrayView qname(b + 2, ne - b - 2);
-            if (stack_.empty() || top() != qname) fail();
+            if (stack_.empty()) fail();
+            const QByteArrayView open = top();
+            if (open.size() != qname.size() || !sameBytes(open.data(), qname.data(), qname.size())) fail();
             names_.resize(stack_.back());
             stack_.pop_back();
             name_ = localName(qname);
@@ -255,7 +280,7 @@ void XmlScanner::rawAttributes(const QByteArrayView* names, QByteArrayView* valu
         if (p >= e) return;
         for (int k = 0; k < count; ++k)
             if (values[k].data() == nullptr && local.size() == names[k].size() &&
-                std::memcmp(local.data(), names[k].data(), static_cast<std::size_t>(local.size())) == 0)
+                sameBytes(local.data(), names[k].data(), local.size()))
                 values[k] = QByteArrayView(valueStart, p - valueStart);
         ++p;
     }

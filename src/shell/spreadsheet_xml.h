@@ -51,6 +51,10 @@ public:
     // they need no decoding. Valid until the next call of next().
     QByteArrayView rawText() const { return text_; }
     bool rawTextIsPlain() const { return textIsCdata_ || !text_.contains('&'); }
+    // After a start element: when its content begins with <qname>text</qname> holding plain text
+    // (no markup, no references), passes over that child and gives its text, valid until the next
+    // call; false, with nothing read, otherwise. A fast way through the commonest cell values.
+    bool takeSimpleChild(QByteArrayView qname, QByteArrayView& text);
     // After a start element: skips to its end element.
     void skipElement();
     // After a start element: the text of everything below it, up to its end element.

@@ -598,3 +598,27 @@ TEST(OdsImport, RepeatedCellsAreRefusedBeforeExpanding) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(XmlScanner, SimpleChildIsTakenOnlyWhenPlain) {
+    // Taken: a plain value. Left to the ordinary tokens: references, markup inside, another name.
+    XmlScanner xml("<c><v>1.5</v><v>a&amp;b</v><v><x/></v><w>2</w></c>");
+    ASSERT_EQ(xml.next(), XmlScanner::Token::StartElement);
+    QByteArrayView text;
+    ASSERT_TRUE(xml.takeSimpleChild("v", text));
+    EXPECT_EQ(text, "1.5");
+    EXPECT_FALSE(xml.takeSimpleChild("v", text));
+    ASSERT_EQ(xml.next(), XmlScanner::Token::StartElement);
+    EXPECT_EQ(xml.readElementText(), QString("a&b"));
+    EXPECT_FALSE(xml.takeSimpleChild("v", text));
+    ASSERT_EQ(xml.next(), XmlScanner::Token::StartElement);
+    xml.skipElement();
+    EXPECT_FALSE(xml.takeSimpleChild("v", text));
+    ASSERT_EQ(xml.next(), XmlScanner::Token::StartElement);
+    EXPECT_EQ(xml.readElementText(), QString("2"));
+    ASSERT_EQ(xml.next(), XmlScanner::Token::EndElement);
+    EXPECT_EQ(xml.next(), XmlScanner::Token::End);
+}
+
+} // namespace
