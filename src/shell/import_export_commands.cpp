@@ -50,12 +50,16 @@ ImportOutcome importByFilter(int filter, const QString& path, DataTable& table) 
     case FilterExcel:
         try {
             return {true, completionMessage(importSpreadsheetFile(path, table))};
+        } catch (const ImportTooLargeError&) {
+            throw;   // readable, but beyond the limits: its own message tells why
         } catch (const ImportReadError&) {
             return {false, QStringLiteral("Não foi possível ler a estrutura deste arquivo Excel.")};
         }
     case FilterOds:
         try {
             return {true, completionMessage(importSpreadsheetFile(path, table))};
+        } catch (const ImportTooLargeError&) {
+            throw;
         } catch (const ImportReadError&) {
         }
         try {

@@ -12,10 +12,6 @@ namespace quorel {
 
 namespace {
 
-[[noreturn]] void badContent(const char* why) {
-    throw ImportReadError(QStringLiteral("content.xml inválido: %1").arg(QString::fromUtf8(why)).toStdString());
-}
-
 // A repeat count: a positive integer; anything else counts as 1.
 std::int64_t repeatCount(const XmlScanner& xml, QByteArrayView localName) {
     bool ok = false;
@@ -148,7 +144,7 @@ void readTableRows(XmlScanner& xml, SheetSink& sink, std::int64_t& nextRow, Shee
             continue;
         }
         // Refused from the declared count, before anything is repeated.
-        if (rowRepeat > limits.maxRows || nextRow + rowRepeat > limits.maxRows) badContent("linhas demais");
+        if (rowRepeat > limits.maxRows || nextRow + rowRepeat > limits.maxRows) throw ImportTooLargeError(kImportTooLargeMessage);
         sink.row(row, rowRepeat);
         nextRow += rowRepeat;
     }

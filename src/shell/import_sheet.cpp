@@ -223,9 +223,9 @@ bool sheetCellIsNumber(const SheetCell& c) {
 }
 
 void SharedStrings::add(QStringView text) {
-    if (ends_.size() >= kMaxCount) throw ImportReadError(kImportTooLargeMessage);
+    if (ends_.size() >= kMaxCount) throw ImportTooLargeError(kImportTooLargeMessage);
     const QByteArray u = text.left(kMaxChars).toUtf8();
-    if (utf8_.size() + static_cast<std::size_t>(u.size()) > kMaxBytes) throw ImportReadError(kImportTooLargeMessage);
+    if (utf8_.size() + static_cast<std::size_t>(u.size()) > kMaxBytes) throw ImportTooLargeError(kImportTooLargeMessage);
     utf8_.append(u.constData(), static_cast<std::size_t>(u.size()));
     ends_.push_back(utf8_.size());
 }
@@ -247,7 +247,7 @@ void SheetSink::row(const SheetRow& r, std::int64_t repeat) {
 
 void Sheet::push(SheetRow&& row, const ImportLimits& limits) {
     cellCount += static_cast<std::int64_t>(row.cells.size()) + 1;
-    if (cellCount > limits.maxCells) throw ImportReadError(kImportTooLargeMessage);
+    if (cellCount > limits.maxCells) throw ImportTooLargeError(kImportTooLargeMessage);
     rows.push_back(std::move(row));
 }
 
@@ -257,7 +257,7 @@ void SheetCollector::take(const SheetRow& r, std::int64_t repeat) {
     // Checked from the declared count before anything is copied.
     if (repeat > limits_.maxCells ||
         sheet_.cellCount + repeat * (static_cast<std::int64_t>(r.cells.size()) + 1) > limits_.maxCells)
-        throw ImportReadError(kImportTooLargeMessage);
+        throw ImportTooLargeError(kImportTooLargeMessage);
     for (std::int64_t k = 0; k < repeat; ++k) {
         SheetRow copy = r;
         copy.index = r.index + k;
@@ -373,7 +373,7 @@ void ImportBuilder::expectRows(std::int64_t rows, std::int64_t inputBytes) {
 }
 
 void ImportBuilder::beginRow() {
-    if ((rows_ + 1) * std::max<std::int64_t>(fieldCount(), 1) > limits_.maxCells) throw ImportReadError(kImportTooLargeMessage);
+    if ((rows_ + 1) * std::max<std::int64_t>(fieldCount(), 1) > limits_.maxCells) throw ImportTooLargeError(kImportTooLargeMessage);
     if (rows_ == 0 && expectedRows_ > 1) {
         // Room for the expected rows at once, within the limits and never more than twice the
         // bytes of the input; memory reserved but not used is given back when the table is made.
@@ -404,7 +404,7 @@ void ImportBuilder::beginRow() {
 void ImportBuilder::repeatRow(std::int64_t times) {
     if (times <= 0 || rows_ == 0) return;
     if (times > limits_.maxCells || (rows_ + times) * std::max<std::int64_t>(fieldCount(), 1) > limits_.maxCells)
-        throw ImportReadError(kImportTooLargeMessage);
+        throw ImportTooLargeError(kImportTooLargeMessage);
     const auto k = static_cast<std::size_t>(times);
     for (auto& c : columns_) {
         if (c->numeric) c->num.repeatBack(k);

@@ -55,6 +55,13 @@ public:
     using CommandError::CommandError;
 };
 
+// A file that holds more than the limits allow (a table too large, a member that unpacks to too
+// much): a read error whose message is worth showing as it is.
+class ImportTooLargeError : public ImportReadError {
+public:
+    using ImportReadError::ImportReadError;
+};
+
 // A file that was read but holds nothing to import; the message is the one to show.
 class ImportEmptyError : public CommandError {
 public:

@@ -23,7 +23,7 @@ FileSource::FileSource(const QString& path, std::int64_t maxBytes) : file_(path)
     if (!file_.open(QIODevice::ReadOnly))
         throw ImportReadError(QStringLiteral("Não foi possível abrir o arquivo %1: %2").arg(path, file_.errorString()).toStdString());
     size_ = file_.size();
-    if (size_ > maxBytes) throw ImportReadError("Arquivo grande demais para importar.");
+    if (size_ > maxBytes) throw ImportTooLargeError("Arquivo grande demais para importar.");
 }
 
 qsizetype FileSource::read(char* dst, qsizetype n) {
@@ -157,13 +157,13 @@ QByteArray readAllBytes(ByteSource& source, std::int64_t maxBytes) {
     constexpr qsizetype chunk = 1 << 16;
     for (;;) {
         const qsizetype have = out.size();
-        if (have > maxBytes) throw ImportReadError("Arquivo grande demais para importar.");
+        if (have > maxBytes) throw ImportTooLargeError("Arquivo grande demais para importar.");
         out.resize(have + chunk);
         const qsizetype got = source.read(out.data() + have, chunk);
         out.resize(have + got);
         if (got == 0) break;
     }
-    if (out.size() > maxBytes) throw ImportReadError("Arquivo grande demais para importar.");
+    if (out.size() > maxBytes) throw ImportTooLargeError("Arquivo grande demais para importar.");
     return out;
 }
 

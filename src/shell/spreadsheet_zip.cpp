@@ -14,6 +14,9 @@ namespace quorel {
 
 namespace {
 [[noreturn]] void readFailure(const QString& what) { throw ImportReadError(what.toStdString()); }
+[[noreturn]] void tooLarge(const QString& member) {
+    throw ImportTooLargeError(QStringLiteral("Membro grande demais: %1").arg(member).toStdString());
+}
 } // namespace
 
 ZipReader::ZipReader(const QString& path) {
@@ -63,7 +66,7 @@ public:
         const zip_int64_t got = zip_fread(file_, dst, static_cast<zip_uint64_t>(n));
         if (got < 0) readFailure(QStringLiteral("Membro danificado: %1").arg(name_));
         done_ += got;
-        if (done_ > cap_) readFailure(QStringLiteral("Membro grande demais: %1").arg(name_));
+        if (done_ > cap_) tooLarge(name_);
         return static_cast<qsizetype>(got);
     }
 
@@ -90,7 +93,7 @@ std::unique_ptr<ByteSource> ZipReader::open(const QString& name, std::int64_t ma
         const auto packed = static_cast<std::int64_t>(std::min<zip_uint64_t>(st.comp_size, zip_uint64_t(1) << 40));
         cap = std::min(cap, std::max(kRatioFloor, packed * maxRatio));
     }
-    const auto tooLarge = [&] { readFailure(QStringLiteral("Membro grande demais: %1").arg(name)); };
+    const auto tooLarge = [&] { quorel::tooLarge(name); };
     // Refused from the declared size before anything is unpacked.
     if ((st.valid & ZIP_STAT_SIZE) && st.size > static_cast<zip_uint64_t>(cap)) tooLarge();
     const std::int64_t declared = (st.valid & ZIP_STAT_SIZE) ? static_cast<std::int64_t>(st.size) : 0;

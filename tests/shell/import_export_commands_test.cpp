@@ -76,6 +76,17 @@ TEST(ImportCommand, FailuresShowTheirMessageAndSaveNothing) {
     const QString badOds = writeFile(dir, "dados.ods", "not a zip");
     const QString empty = writeFile(dir, "vazio.csv", "");
     const QString dup = writeFile(dir, "dup.csv", "a;A\n1;2\n");
+    // A header of 300 names over a row repeated a million times: far more cells than a table holds.
+    const QString huge = writeFile(dir, "enorme.ods",
+        buildZip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet", true},
+                  {"content.xml",
+                   "<office:document-content xmlns:office=\"o\" xmlns:table=\"t\" xmlns:text=\"x\"><office:body>"
+                   "<office:spreadsheet><table:table><table:table-row><table:table-cell table:number-columns-repeated=\"300\" "
+                   "office:value-type=\"string\"><text:p>c</text:p></table:table-cell></table:table-row>"
+                   "<table:table-row table:number-rows-repeated=\"1000000\"><table:table-cell "
+                   "table:number-columns-repeated=\"300\" office:value-type=\"float\" office:value=\"1\"/></table:table-row>"
+                   "</table:table></office:spreadsheet></office:body></office:document-content>",
+                   false}}));
     struct Case {
         QString file;
         int filter;
@@ -87,6 +98,8 @@ TEST(ImportCommand, FailuresShowTheirMessageAndSaveNothing) {
         {badOds, 1, "Erro: Este arquivo ODS parece estar corrompido ou em formato incompatível."},
         {empty, 2, kImportNothingMessage},
         {dup, 2, "Erro ao importar: O nome de campo \"A\" aparece mais de uma vez."},
+        {huge, 0, "Erro ao importar: Planilha grande demais para importar."},
+        {huge, 1, "Erro ao importar: Planilha grande demais para importar."},
         {csv, 3, "Escolha o tipo do arquivo (Excel, ODS ou CSV) para importá-lo."},
     };
     for (const Case& c : cases) {
