@@ -164,7 +164,7 @@ QByteArray xlsxBytes(const DataTable& table) {
     }
     check(workbook_close(wb));
     if (err != LXW_NO_ERROR)
-        exportFailure(QStringLiteral("Erro ao gravar a pasta de trabalho: %1").arg(QString::fromUtf8(lxw_strerror(err))));
+        exportFailure(QStringLiteral("Erro ao gravar a pasta de trabalho (código %1).").arg(static_cast<int>(err)));
     QFile file(tmp);
     if (!inexact) {
         if (!file.open(QIODevice::ReadOnly)) exportFailure(file.errorString());
@@ -180,11 +180,51 @@ QByteArray xlsxBytes(const DataTable& table) {
     return buildZip(entries);
 }
 
+// One paragraph of a text. Readers of the format collapse runs of blanks and drop those that
+// begin a paragraph, so every space that does not stand alone between two other characters is
+// written as <text:s/> (text:c counting a run), and every tab as <text:tab/>.
+void writeParagraph(QXmlStreamWriter& w, const QString& line) {
+    w.writeStartElement(QStringLiteral("text:p"));
+    QString run;
+    const auto flush = [&] {
+        if (!run.isEmpty()) w.writeCharacters(run);
+        run.clear();
+    };
+    const qsizetype n = line.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = line[i];
+        if (c == u' ') {
+            qsizetype j = i;
+            while (j < n && line[j] == u' ') ++j;
+            qsizetype spaces = j - i;
+            if (i > 0 && line[i - 1] != u'\t' && j < n) {
+                run += u' ';
+                --spaces;
+            }
+            if (spaces > 0) {
+                flush();
+                w.writeEmptyElement(QStringLiteral("text:s"));
+                if (spaces > 1) w.writeAttribute(QStringLiteral("text:c"), QString::number(spaces));
+            }
+            i = j;
+        } else if (c == u'\t') {
+            flush();
+            w.writeEmptyElement(QStringLiteral("text:tab"));
+            ++i;
+        } else {
+            run += c;
+            ++i;
+        }
+    }
+    flush();
+    w.writeEndElement();
+}
+
 void textCell(QXmlStreamWriter& w, const QString& text, const char* style = nullptr) {
     w.writeStartElement(QStringLiteral("table:table-cell"));
     if (style) w.writeAttribute(QStringLiteral("table:style-name"), QString::fromLatin1(style));
     w.writeAttribute(QStringLiteral("office:value-type"), QStringLiteral("string"));
-    for (const QString& line : xmlSafe(text).split(u'\n')) w.writeTextElement(QStringLiteral("text:p"), line);
+    for (const QString& line : xmlSafe(text).split(u'\n')) writeParagraph(w, line);
     w.writeEndElement();
 }
 

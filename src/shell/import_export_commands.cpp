@@ -1,5 +1,6 @@
 #include "shell/import_export_commands.h"
 
+#include "numerics/progress.h"
 #include "shell/command_guard.h"
 #include "shell/data_table.h"
 #include "shell/export_csv.h"
@@ -27,12 +28,13 @@ int filterIndex(const QStringList& filters, const QString& selected) {
 }
 
 QString completionMessage(const ImportResult& r) {
-    QString text = QStringLiteral("Importação concluída: %1 colunas e %2 linhas.").arg(r.columns).arg(r.records);
-    if (r.skippedRows > 0)
-        text += QStringLiteral("\n%1 linha(s) ignorada(s) por ter a primeira coluna vazia.").arg(r.skippedRows);
-    if (r.skippedColumns > 0)
-        text += QStringLiteral("\n%1 coluna(s) além da %2ª ignorada(s).").arg(r.skippedColumns).arg(kMaxSheetHeaderColumns);
-    return text;
+    return QStringLiteral("Importação concluída: %1 colunas e %2 linhas.").arg(r.columns).arg(r.records) + importNotes(r);
+}
+
+QString csvMessage(const ImportResult& r) {
+    QString text = QStringLiteral("CSV importado com sucesso!");
+    if (r.windows1252) text += u'\n' + QString::fromUtf8(kCsvWindows1252Note);
+    return text + importNotes(r);
 }
 
 // Reads the file into the table by the selected filter and gives the message to show; replaced
@@ -48,23 +50,26 @@ ImportOutcome importByFilter(int filter, const QString& path, DataTable& table) 
     case FilterExcel:
         try {
             return {true, completionMessage(importSpreadsheetFile(path, table))};
+        } catch (const ImportTooLargeError&) {
+            throw;   // readable, but beyond the limits: its own message tells why
         } catch (const ImportReadError&) {
             return {false, QStringLiteral("Não foi possível ler a estrutura deste arquivo Excel.")};
         }
     case FilterOds:
         try {
             return {true, completionMessage(importSpreadsheetFile(path, table))};
+        } catch (const ImportTooLargeError&) {
+            throw;
         } catch (const ImportReadError&) {
         }
         try {
-            importODSFile(path, table);
-            return {true, QString()};
+            // The program's own reader shows no completion message; only what the user must know.
+            return {true, importNotes(importODSFile(path, table)).mid(1)};
         } catch (const ImportReadError&) {
             return {false, QStringLiteral("Erro: Este arquivo ODS parece estar corrompido ou em formato incompatível.")};
         }
     case FilterCsv:
-        importCSV(path, table);
-        return {true, QStringLiteral("CSV importado com sucesso!")};
+        return {true, csvMessage(importCSV(path, table))};
     default:
         // "All files" names no format: nothing is read, and nothing is saved in its place.
         return {false, QStringLiteral("Escolha o tipo do arquivo (Excel, ODS ou CSV) para importá-lo.")};
@@ -104,6 +109,10 @@ void runImportCommand(DataTable& table, const ImportEditorHooks& hooks) {
         if (hooks.saveAs) hooks.saveAs(bdt);
     } catch (const ImportEmptyError& e) {
         p.showMessage(QString::fromUtf8(e.what()));
+    } catch (const OperationCancelled&) {
+        // Stopped by the user: the table is as it was, nothing to say.
+    } catch (const std::bad_alloc&) {
+        p.showMessage(QStringLiteral("Erro ao importar: memória insuficiente para esta tabela."));
     } catch (const std::exception& e) {
         p.showMessage(QStringLiteral("Erro ao importar: ") + QString::fromUtf8(e.what()));
     }
@@ -120,9 +129,14 @@ void runExportCommand(DataTable& table) {
     QString selected = filters.front();
     QString path = p.saveFileName(QStringLiteral("Exportar"), QString(), filters.join(QStringLiteral(";;")), &selected);
     if (path.isEmpty()) return;
-    const int filter = filterIndex(filters, selected);
+    int filter = filterIndex(filters, selected);
     static const char* const extensions[] = {"xlsx", "ods", "csv"};
-    if (QFileInfo(path).suffix().isEmpty()) {
+    // A typed name ending in a known extension decides the format; a name without one gets the
+    // selected filter's.
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    for (int k = 0; k < 3; ++k)
+        if (suffix == QLatin1String(extensions[k])) filter = k;
+    if (suffix.isEmpty()) {
         path += u'.' + QString::fromLatin1(extensions[filter]);
         if (QFileInfo::exists(path) &&
             p.messageDlg(QStringLiteral("O arquivo \"%1\" já existe. Deseja sobrescrever?").arg(path), MsgType::Confirmation,

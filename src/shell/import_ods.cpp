@@ -1,18 +1,16 @@
 #include "shell/import_ods.h"
 
+#include "shell/import_stream.h"
 #include "shell/spreadsheet_xml.h"
 #include "shell/spreadsheet_zip.h"
 
 #include <QLocale>
 #include <algorithm>
+#include <limits>
 
 namespace quorel {
 
 namespace {
-
-[[noreturn]] void badContent(const char* why) {
-    throw ImportReadError(QStringLiteral("content.xml inválido: %1").arg(QString::fromUtf8(why)).toStdString());
-}
 
 // A repeat count: a positive integer; anything else counts as 1.
 std::int64_t repeatCount(const XmlScanner& xml, QByteArrayView localName) {
@@ -21,17 +19,34 @@ std::int64_t repeatCount(const XmlScanner& xml, QByteArrayView localName) {
     return ok && k >= 1 ? k : 1;
 }
 
+// Characters kept of a cell's text: a field keeps far fewer.
+constexpr qsizetype kMaxCellChars = 4096;
+
 // The text of the paragraphs below the current element (spans and spacing elements included),
-// leaving out annotations. Paragraphs after the first start a new line.
+// leaving out annotations. Paragraphs after the first start a new line. Blanks are read as the
+// format defines them: a run of blanks in the text counts as one space and blanks that begin a
+// paragraph count for nothing; <text:s/> stands for spaces that are kept as they are.
 QString readCellText(XmlScanner& xml) {
     QString text;
     const int outer = xml.depth() - 1;
     int paragraphs = 0, inParagraph = 0;
+    bool atStart = true, lastBlank = false;
+    const auto room = [&] { return kMaxCellChars - text.size(); };
     while (xml.depth() > outer) {
         const auto tok = xml.next();
         if (tok == XmlScanner::Token::End) break;
         if (tok == XmlScanner::Token::Text) {
-            if (inParagraph) text += xml.text();
+            if (!inParagraph) continue;
+            for (const QChar c : xml.text()) {
+                if (room() <= 0) break;
+                if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n') {
+                    if (!atStart && !lastBlank) text += u' ';
+                    lastBlank = true;
+                } else {
+                    text += c;
+                    atStart = lastBlank = false;
+                }
+            }
             continue;
         }
         const QByteArrayView name = xml.name();
@@ -42,16 +57,24 @@ QString readCellText(XmlScanner& xml) {
         }
         if (name == "annotation") {
             xml.skipElement();
-        } else if (paragraph) {
-            if (paragraphs++ > 0) text += u'\n';
+            continue;
+        }
+        if (paragraph) {
+            if (paragraphs++ > 0 && room() > 0) text += u'\n';
             ++inParagraph;
-        } else if (name == "s") {
-            const auto n = std::min<std::int64_t>(repeatCount(xml, "c"), 1000);
+            atStart = true;
+            lastBlank = false;
+            continue;
+        }
+        if (room() <= 0) continue;
+        if (name == "s") {
+            const auto n = std::min<std::int64_t>(repeatCount(xml, "c"), room());
             text += QString(static_cast<qsizetype>(n), u' ');
-        } else if (name == "tab") {
-            text += u'\t';
-        } else if (name == "line-break") {
-            text += u'\n';
+            atStart = false;
+            lastBlank = true;
+        } else if (name == "tab" || name == "line-break") {
+            text += name == "tab" ? u'\t' : u'\n';
+            atStart = lastBlank = false;
         }
     }
     return text;
@@ -69,6 +92,7 @@ SheetCell readCell(XmlScanner& xml) {
     if (type == "boolean") return SheetCell::ofNumber(booleanValue == "true" || booleanValue == "1" ? 1.0 : 0.0);
     if (type != "string" && type != "time" && hasValue) {
         if (auto v = parseImportNumber(value)) return SheetCell::ofNumber(*v);
+        if (spellsNonFiniteNumber(value)) return SheetCell::ofNumber(std::numeric_limits<double>::quiet_NaN());
         return value.trimmed().isEmpty() ? SheetCell{} : SheetCell::ofText(value);
     }
     if (text.isEmpty()) return SheetCell{};
@@ -77,7 +101,7 @@ SheetCell readCell(XmlScanner& xml) {
 
 // Rows of the table element the scanner stands on; rows inside row groups and header-row
 // groups are rows of the table too.
-void readTableRows(XmlScanner& xml, Sheet& sheet, std::int64_t& nextRow, const ImportLimits& limits) {
+void readTableRows(XmlScanner& xml, SheetSink& sink, std::int64_t& nextRow, SheetRow& row, const ImportLimits& limits) {
     const auto maxCols = static_cast<std::size_t>(limits.maxColumns);
     for (;;) {
         const auto tok = xml.next();
@@ -85,7 +109,7 @@ void readTableRows(XmlScanner& xml, Sheet& sheet, std::int64_t& nextRow, const I
         if (tok != XmlScanner::Token::StartElement) continue;
         const QByteArrayView name = xml.name();
         if (name == "table-header-rows" || name == "table-rows" || name == "table-row-group") {
-            readTableRows(xml, sheet, nextRow, limits);
+            readTableRows(xml, sink, nextRow, row, limits);
             continue;
         }
         if (name != "table-row") {
@@ -93,7 +117,7 @@ void readTableRows(XmlScanner& xml, Sheet& sheet, std::int64_t& nextRow, const I
             continue;
         }
         const std::int64_t rowRepeat = repeatCount(xml, "number-rows-repeated");
-        SheetRow row;
+        row.cells.clear();
         std::size_t col = 0;
         for (;;) {
             const auto t = xml.next();
@@ -112,67 +136,124 @@ void readTableRows(XmlScanner& xml, Sheet& sheet, std::int64_t& nextRow, const I
             row.cells.resize(col);
             std::fill(row.cells.begin() + static_cast<long>(from), row.cells.end(), cell);
         }
-        // A row holding nothing is kept once; a row with content as often as it repeats.
-        const std::int64_t copies = row.cells.empty() ? 1 : rowRepeat;
-        if (nextRow + copies > limits.maxRows) badContent("linhas demais");
-        for (std::int64_t k = 0; k < copies; ++k) {
-            row.index = nextRow + k;
-            sheet.push(row, limits);
+        row.index = nextRow;
+        if (row.cells.empty()) {
+            // A row holding nothing is passed once, whatever its repeat count.
+            sink.row(row);
+            nextRow += std::min<std::int64_t>(rowRepeat, limits.maxRows);
+            continue;
         }
-        nextRow += row.cells.empty() ? std::min<std::int64_t>(rowRepeat, limits.maxRows) : rowRepeat;
+        // Refused from the declared count, before anything is repeated.
+        if (rowRepeat > limits.maxRows || nextRow + rowRepeat > limits.maxRows) throw ImportTooLargeError(kImportTooLargeMessage);
+        sink.row(row, rowRepeat);
+        nextRow += rowRepeat;
     }
 }
 
 } // namespace
 
-Sheet parseOdsContent(const QByteArray& contentXml, const ImportLimits& limits) {
-    Sheet sheet;
+void readOdsContent(ByteSource& contentXml, SheetSink& sink, const ImportLimits& limits) {
     XmlScanner xml(contentXml);
     // The first element named "table", depth first; the rest of the document is still checked.
     bool found = false;
+    SheetRow row;
     for (auto tok = xml.next(); tok != XmlScanner::Token::End; tok = xml.next()) {
         if (!found && tok == XmlScanner::Token::StartElement && xml.name().compare("table", Qt::CaseInsensitive) == 0) {
             found = true;
             std::int64_t nextRow = 0;
-            readTableRows(xml, sheet, nextRow, limits);
+            readTableRows(xml, sink, nextRow, row, limits);
         }
     }
+}
+
+Sheet parseOdsContent(const QByteArray& contentXml, const ImportLimits& limits) {
+    Sheet sheet;
+    SheetCollector collector(sheet, limits);
+    MemorySource source(contentXml);
+    readOdsContent(source, collector, limits);
     return sheet;
 }
 
-Sheet readOdsSheet(const QString& path, const ImportLimits& limits) {
-    ZipReader zip(path);
-    return parseOdsContent(zip.read(QStringLiteral("content.xml"), limits.maxMemberBytes), limits);
+namespace {
+
+void readOdsArchive(const ZipReader& zip, SheetSink& sink, const ImportLimits& limits) {
+    std::int64_t size = 0;
+    const auto source = zip.open(QStringLiteral("content.xml"), limits.maxMemberBytes, limits.maxPackingRatio, &size);
+    ReadAheadSource ahead(*source);
+    ProgressSource progress(ahead, size);
+    readOdsContent(progress, sink, limits);
 }
 
-ImportResult importODS(const Sheet& sheet, DataTable& table) {
-    if (sheet.rows.empty()) throw ImportEmptyError(kImportNothingMessage);
-    const QChar point = QLocale().decimalPoint().at(0);
-    const SheetRow& header = sheet.rows[0];
-    const SheetRow* kinds = sheet.rows.size() > 1 ? &sheet.rows[1] : nullptr;
+} // namespace
 
-    ImportBuilder builder;
-    for (std::size_t j = 0; j < header.cells.size(); ++j) {
-        QString name = sheetCellText(header.cells[j], point);
+void readOdsSheet(const QString& path, SheetSink& sink, const ImportLimits& limits) {
+    readOdsArchive(ZipReader(path), sink, limits);
+}
+
+void readOdsBytes(const QByteArray& bytes, SheetSink& sink, const ImportLimits& limits) {
+    readOdsArchive(ZipReader(bytes), sink, limits);
+}
+
+Sheet readOdsSheet(const QString& path, const ImportLimits& limits) {
+    Sheet sheet;
+    SheetCollector collector(sheet, limits);
+    readOdsSheet(path, collector, limits);
+    return sheet;
+}
+
+OdsImport::OdsImport(const ImportLimits& limits) : builder_(limits), point_(QLocale().decimalPoint().at(0)) {}
+
+void OdsImport::defineFields(const SheetRow* kinds) {
+    defined_ = true;
+    for (std::size_t j = 0; j < header_.cells.size(); ++j) {
+        QString name = sheetCellText(header_.cells[j], point_);
         if (name.isEmpty()) {
             if (j > 0) break;
             name = QStringLiteral("Coluna1");
         }
-        builder.addField(name, kinds && j < kinds->cells.size() && sheetCellIsNumber(kinds->cells[j]));
+        builder_.addField(name, kinds && j < kinds->cells.size() && sheetCellIsNumber(kinds->cells[j]));
     }
+}
 
-    for (std::size_t i = 1; i < sheet.rows.size(); ++i) {
-        const SheetRow& row = sheet.rows[i];
-        if (row.cells.empty()) continue;   // nothing in it: no record
-        builder.beginRow();
-        const int n = std::min(builder.fieldCount(), static_cast<int>(row.cells.size()));
-        for (int j = 0; j < n; ++j) builder.setCell(j, row.cells[static_cast<std::size_t>(j)], point);
+void OdsImport::take(const SheetRow& r, std::int64_t repeat) {
+    while (repeat > 0) {
+        if (received_ == 0) {
+            header_ = r;
+        } else {
+            if (!defined_) defineFields(&r);
+            if (r.cells.empty()) return;   // nothing in it: no record
+            builder_.beginRow();
+            const int n = std::min(builder_.fieldCount(), static_cast<int>(r.cells.size()));
+            for (int j = 0; j < n; ++j) {
+                const SheetCell& c = r.cells[static_cast<std::size_t>(j)];
+                // Text fields take the cell's text as it stands.
+                if (!builder_.isNumeric(j) && c.type == SheetCell::Type::Text) builder_.setText(j, c.text);
+                else builder_.setCell(j, c, point_);
+            }
+            builder_.repeatRow(repeat - 1);
+            return;
+        }
+        ++received_;
+        --repeat;
     }
-    return builder.commit(table);
+}
+
+ImportResult OdsImport::finish(DataTable& table) {
+    if (received_ == 0) throw ImportEmptyError(kImportNothingMessage);
+    if (!defined_) defineFields(nullptr);
+    return builder_.commit(table);
+}
+
+ImportResult importODS(const Sheet& sheet, DataTable& table) {
+    OdsImport import;
+    for (const SheetRow& r : sheet.rows) import.row(r);
+    return import.finish(table);
 }
 
 ImportResult importODSFile(const QString& path, DataTable& table, const ImportLimits& limits) {
-    return importODS(readOdsSheet(path, limits), table);
+    OdsImport import(limits);
+    readOdsSheet(path, import, limits);
+    return import.finish(table);
 }
 
 } // namespace quorel

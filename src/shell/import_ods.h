@@ -6,18 +6,46 @@
 #include <QByteArray>
 
 namespace quorel {
+class ByteSource;
+}
 
-// The rows of the first table in content.xml, repeated rows and columns expanded within the
-// limits (rows that hold nothing are kept once, whatever their repeat count). Throws
-// ImportReadError when the XML is malformed or a limit is passed.
+namespace quorel {
+
+// Passes the rows of the first table in content.xml to the sink: repeated columns expanded
+// within the limits, a repeated row passed once with its repeat count (rows that hold nothing
+// once, whatever their count). Throws ImportReadError when the XML is malformed or a limit is
+// passed.
+void readOdsContent(ByteSource& contentXml, SheetSink& sink, const ImportLimits& limits);
+// The same held whole, repeats expanded.
 Sheet parseOdsContent(const QByteArray& contentXml, const ImportLimits& limits);
-// parseOdsContent on the member content.xml of the file.
+// readOdsContent on the member content.xml of the file (or of an archive in memory).
+void readOdsSheet(const QString& path, SheetSink& sink, const ImportLimits& limits = {});
+void readOdsBytes(const QByteArray& bytes, SheetSink& sink, const ImportLimits& limits = {});
 Sheet readOdsSheet(const QString& path, const ImportLimits& limits = {});
 
-// Replaces the table by the sheet read as an ods table: the first row names the fields (up to
-// the first empty name; an empty first name becomes "Coluna1"), the second row decides the kinds,
+// The rules of the program's own ods reader as a sink: the first row names the fields (up to the
+// first empty name; an empty first name becomes "Coluna1"), the second row decides the kinds,
 // every later row with some content becomes a record; numeric cells that are not numbers stay
-// missing. Throws ImportEmptyError when nothing would be imported; the table is then untouched.
+// missing.
+class OdsImport : public SheetSink {
+public:
+    explicit OdsImport(const ImportLimits& limits = {});
+    // Replaces the table. Throws ImportEmptyError when nothing would be imported; the table is
+    // then untouched.
+    ImportResult finish(DataTable& table);
+
+protected:
+    void take(const SheetRow& r, std::int64_t repeat) override;
+
+private:
+    void defineFields(const SheetRow* kinds);
+    ImportBuilder builder_;
+    QChar point_;
+    SheetRow header_;
+    int received_ = 0;
+    bool defined_ = false;
+};
+
 ImportResult importODS(const Sheet& sheet, DataTable& table);
 ImportResult importODSFile(const QString& path, DataTable& table, const ImportLimits& limits = {});
 

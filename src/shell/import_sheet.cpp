@@ -7,7 +7,6 @@
 #include "shell/import_xlsx.h"
 
 #include <QDate>
-#include <QDateTime>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
@@ -15,16 +14,21 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace quorel {
 
 namespace {
 
-bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+bool isBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
-// Checks [sign] digits [. digits] [e [sign] digits] with at least one mantissa digit and hands
-// the text without a '+' sign to from_chars.
-std::optional<double> parseAscii(const char* b, const char* e) {
+// Checks [sign] digits [. digits] [e [sign] digits] with at least one mantissa digit. Gives the
+// value, or an infinity when the text is a number beyond the range of a double.
+enum class Parsed { No, Finite, Overflow };
+Parsed parseAscii(const char* b, const char* e, double& out) {
     const char* p = b;
     bool negative = false;
     if (p < e && (*p == '+' || *p == '-')) { negative = *p == '-'; ++p; }
@@ -35,41 +39,112 @@ std::optional<double> parseAscii(const char* b, const char* e) {
         ++p;
         while (p < e && *p >= '0' && *p <= '9') { ++p; digits = true; }
     }
-    if (!digits) return std::nullopt;
+    if (!digits) return Parsed::No;
     if (p < e && (*p == 'e' || *p == 'E')) {
         ++p;
         if (p < e && (*p == '+' || *p == '-')) ++p;
         bool expDigits = false;
         while (p < e && *p >= '0' && *p <= '9') { ++p; expDigits = true; }
-        if (!expDigits) return std::nullopt;
+        if (!expDigits) return Parsed::No;
     }
-    if (p != e) return std::nullopt;
+    if (p != e) return Parsed::No;
     double v = 0.0;
-    auto r = std::from_chars(start, e, v, std::chars_format::general);
-    if (r.ec != std::errc() || r.ptr != e) return std::nullopt;
-    return negative ? -v : v;
+    const auto r = std::from_chars(start, e, v, std::chars_format::general);
+    if (r.ec == std::errc::result_out_of_range) {
+        // Beyond the range: an overflow when the magnitude is large, else a value that underflows
+        // to zero (or a subnormal, which from_chars refuses): strtod decides, in the C locale.
+        std::string s(start, e);
+        static locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+        v = cLocale ? strtod_l(s.c_str(), nullptr, cLocale) : 0.0;
+        if (std::isinf(v)) {
+            out = negative ? -v : v;
+            return Parsed::Overflow;
+        }
+    } else if (r.ec != std::errc() || r.ptr != e) {
+        return Parsed::No;
+    }
+    out = negative ? -v : v;
+    return Parsed::Finite;
 }
 
-std::optional<double> parseNumber(QStringView text, bool commaIsPoint) {
-    qsizetype b = 0, e = text.size();
-    while (b < e && isBlank(text[b])) ++b;
-    while (e > b && isBlank(text[e - 1])) --e;
-    const qsizetype n = e - b;
-    if (n == 0 || n > 400) return std::nullopt;
-    char buf[401];
+// Copies a trimmed ASCII text into buf (',' as '.' when asked); false when it is empty, too long
+// or not ASCII.
+template <typename Ch>
+bool asciiCopy(const Ch* text, qsizetype size, bool commaIsPoint, char (&buf)[401], qsizetype& n) {
+    qsizetype b = 0, e = size;
+    while (b < e && isBlank(static_cast<char16_t>(text[b]))) ++b;
+    while (e > b && isBlank(static_cast<char16_t>(text[e - 1]))) --e;
+    n = e - b;
+    if (n == 0 || n > 400) return false;
     for (qsizetype i = 0; i < n; ++i) {
-        char16_t c = text[b + i].unicode();
-        if (c > 127) return std::nullopt;
-        if (commaIsPoint && c == u',') c = u'.';
-        buf[i] = static_cast<char>(c);
+        const auto c = static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<Ch>>(text[b + i]));
+        if (c > 127) return false;
+        buf[i] = commaIsPoint && c == ',' ? '.' : static_cast<char>(c);
     }
-    return parseAscii(buf, buf + n);
+    return true;
 }
+
+template <typename Ch>
+std::optional<double> parseNumber(const Ch* text, qsizetype size, bool commaIsPoint) {
+    if constexpr (sizeof(Ch) == 1) {
+        // Bytes without blanks around them or commas are parsed where they stand.
+        if (size > 0 && size <= 400 && !isBlank(static_cast<char16_t>(text[0])) &&
+            !isBlank(static_cast<char16_t>(text[size - 1])) &&
+            (!commaIsPoint || !std::memchr(text, ',', static_cast<std::size_t>(size)))) {
+            double v = 0.0;
+            if (parseAscii(text, text + size, v) != Parsed::Finite) return std::nullopt;
+            return v;
+        }
+    }
+    char buf[401];
+    qsizetype n = 0;
+    if (!asciiCopy(text, size, commaIsPoint, buf, n)) return std::nullopt;
+    double v = 0.0;
+    if (parseAscii(buf, buf + n, v) != Parsed::Finite) return std::nullopt;
+    return v;
+}
+
+template <typename Ch>
+bool nonFinite(const Ch* text, qsizetype size) {
+    char buf[401];
+    qsizetype n = 0;
+    if (!asciiCopy(text, size, true, buf, n)) return false;
+    double v = 0.0;
+    if (parseAscii(buf, buf + n, v) == Parsed::Overflow) return true;
+    const char* p = buf;
+    const char* e = buf + n;
+    if (*p == '+' || *p == '-') ++p;
+    std::string word(p, e);
+    for (char& c : word) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return word == "nan" || word == "inf" || word == "infinity";
+}
+
+const char16_t* utf16(QStringView t) { return t.utf16(); }
 
 } // namespace
 
-std::optional<double> parseImportNumber(QStringView text) { return parseNumber(text, false); }
-std::optional<double> parseImportNumberComma(QStringView text) { return parseNumber(text, true); }
+std::optional<double> parseImportNumber(QStringView text) { return parseNumber(utf16(text), text.size(), false); }
+std::optional<double> parseImportNumber(QByteArrayView ascii) { return parseNumber(ascii.data(), ascii.size(), false); }
+std::optional<double> parseImportNumberComma(QStringView text) { return parseNumber(utf16(text), text.size(), true); }
+std::optional<double> parseImportNumberComma(QByteArrayView ascii) { return parseNumber(ascii.data(), ascii.size(), true); }
+bool spellsNonFiniteNumber(QStringView text) { return nonFinite(utf16(text), text.size()); }
+bool spellsNonFiniteNumber(QByteArrayView ascii) { return nonFinite(ascii.data(), ascii.size()); }
+
+QString nonFiniteMessage(std::int64_t count) {
+    if (count <= 0) return QString();
+    if (count == 1) return QStringLiteral("1 valor não finito (NaN ou infinito) foi lido como valor ausente.");
+    return QStringLiteral("%1 valores não finitos (NaN ou infinito) foram lidos como valores ausentes.").arg(count);
+}
+
+QString importNotes(const ImportResult& r) {
+    QString text;
+    if (r.skippedRows > 0)
+        text += QStringLiteral("\n%1 linha(s) ignorada(s) por ter a primeira coluna vazia.").arg(r.skippedRows);
+    if (r.skippedColumns > 0)
+        text += QStringLiteral("\n%1 coluna(s) além da %2ª ignorada(s).").arg(r.skippedColumns).arg(kMaxSheetHeaderColumns);
+    if (r.nonFinite > 0) text += u'\n' + nonFiniteMessage(r.nonFinite);
+    return text;
+}
 
 QString serialDateText(double serial, bool alwaysTime) {
     if (!std::isfinite(serial) || std::fabs(serial) > 3.0e6) return QString::fromStdString(fmtGeneral(serial, '.'));
@@ -105,9 +180,34 @@ QString isoDateText(const QString& iso) {
     return serialDateText(serial);
 }
 
+QString spreadsheetErrorText(std::uint8_t code) {
+    switch (code) {
+    case 0x00: return QStringLiteral("#NULL!");
+    case 0x07: return QStringLiteral("#DIV/0!");
+    case 0x0F: return QStringLiteral("#VALUE!");
+    case 0x17: return QStringLiteral("#REF!");
+    case 0x1D: return QStringLiteral("#NAME?");
+    case 0x24: return QStringLiteral("#NUM!");
+    case 0x2A: return QStringLiteral("#N/A");
+    default: return QStringLiteral("#GETTING_DATA");
+    }
+}
+
+double rkNumber(std::uint32_t rk) {
+    double v;
+    if (rk & 0x2) {
+        v = static_cast<double>(static_cast<std::int32_t>(rk) >> 2);
+    } else {
+        const std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&v, &bits, sizeof v);
+    }
+    return (rk & 0x1) ? v / 100.0 : v;
+}
+
 QString sheetCellText(const SheetCell& c, QChar decimalPoint) {
     switch (c.type) {
     case SheetCell::Type::Number:
+        if (!std::isfinite(c.number)) return QString();
         return QString::fromStdString(fmtGeneral(c.number, static_cast<char>(decimalPoint.toLatin1())));
     case SheetCell::Type::Text:
         return c.text.trimmed();
@@ -117,144 +217,413 @@ QString sheetCellText(const SheetCell& c, QChar decimalPoint) {
     return QString();
 }
 
-void Sheet::push(SheetRow&& row, const ImportLimits& limits) {
-    cellCount += static_cast<std::int64_t>(row.cells.size()) + 1;
-    if (cellCount > limits.maxCells) throw ImportReadError("Planilha grande demais para importar.");
-    rows.push_back(std::move(row));
-}
-
-void Sheet::push(const SheetRow& row, const ImportLimits& limits) { push(SheetRow(row), limits); }
-
-// ---- ImportBuilder ----
-
-void ImportBuilder::addField(const QString& name, bool numeric) {
-    names_.push_back(name);
-    numeric_.push_back(numeric);
-}
-
-void ImportBuilder::beginRow() {
-    DataTable::LoadedRow row;
-    row.values.assign(names_.size(), Value{});
-    row.state = DataTable::RowState::Inserted;
-    row.order = static_cast<std::int32_t>(rows_.size());
-    rows_.push_back(std::move(row));
-}
-
-void ImportBuilder::setText(int f, const QString& text) {
-    // A UTF-16 unit takes at most 3 bytes in UTF-8: short texts need no measuring.
-    if (text.size() * 3 <= kImportTextSize) {
-        rows_.back().values[static_cast<std::size_t>(f)] = text;
-        return;
-    }
-    const QByteArray u = text.toUtf8();
-    rows_.back().values[static_cast<std::size_t>(f)] =
-        u.size() <= kImportTextSize
-            ? text
-            : QString::fromStdString(cutUtf8(u.toStdString(), static_cast<std::size_t>(kImportTextSize)));
-}
-
-void ImportBuilder::setNumber(int f, double v) { rows_.back().values[static_cast<std::size_t>(f)] = v; }
-
-void ImportBuilder::setCell(int f, const SheetCell& c, QChar decimalPoint) {
-    if (!isNumeric(f)) setText(f, sheetCellText(c, decimalPoint));
-    else if (c.type == SheetCell::Type::Number) setNumber(f, c.number);
-    else if (c.type == SheetCell::Type::Text)
-        if (auto v = parseImportNumberComma(c.text)) setNumber(f, *v);
-}
-
 bool sheetCellIsNumber(const SheetCell& c) {
     return c.type == SheetCell::Type::Number ||
            (c.type == SheetCell::Type::Text && parseImportNumberComma(c.text).has_value());
 }
 
+void SharedStrings::add(QStringView text) {
+    if (ends_.size() >= kMaxCount) throw ImportTooLargeError(kImportTooLargeMessage);
+    const QByteArray u = text.left(kMaxChars).toUtf8();
+    if (utf8_.size() + static_cast<std::size_t>(u.size()) > kMaxBytes) throw ImportTooLargeError(kImportTooLargeMessage);
+    utf8_.append(u.constData(), static_cast<std::size_t>(u.size()));
+    ends_.push_back(utf8_.size());
+}
+
+QString SharedStrings::at(std::size_t i) const {
+    if (i >= ends_.size()) throw ImportReadError("Referência a um texto compartilhado inexistente.");
+    const std::uint64_t b = i == 0 ? 0 : ends_[i - 1];
+    return QString::fromUtf8(utf8_.data() + b, static_cast<qsizetype>(ends_[i] - b));
+}
+
+// ---- sinks ----
+
+void SheetSink::row(const SheetRow& r, std::int64_t repeat) {
+    if (r.index < next_) throw ImportReadError("Linhas da planilha fora de ordem.");
+    if (repeat < 1) repeat = 1;
+    next_ = r.index + repeat;
+    take(r, repeat);
+}
+
+void Sheet::push(SheetRow&& row, const ImportLimits& limits) {
+    cellCount += static_cast<std::int64_t>(row.cells.size()) + 1;
+    if (cellCount > limits.maxCells) throw ImportTooLargeError(kImportTooLargeMessage);
+    rows.push_back(std::move(row));
+}
+
+void Sheet::push(const SheetRow& row, const ImportLimits& limits) { push(SheetRow(row), limits); }
+
+void SheetCollector::take(const SheetRow& r, std::int64_t repeat) {
+    // Checked from the declared count before anything is copied.
+    if (repeat > limits_.maxCells ||
+        sheet_.cellCount + repeat * (static_cast<std::int64_t>(r.cells.size()) + 1) > limits_.maxCells)
+        throw ImportTooLargeError(kImportTooLargeMessage);
+    for (std::int64_t k = 0; k < repeat; ++k) {
+        SheetRow copy = r;
+        copy.index = r.index + k;
+        sheet_.push(std::move(copy), limits_);
+    }
+}
+
+// ---- ImportBuilder ----
+
+namespace {
+
+// Asks the system to back a large block with huge pages: a column of a million rows is then
+// filled with a few hundred page faults instead of hundreds of thousands.
+void adviseHugePages(void* data, std::size_t bytes) {
+#ifdef __linux__
+    constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
+    if (bytes < 2 * huge) return;
+    const auto b = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
+    const auto e = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(huge - 1);
+    if (e > b) madvise(reinterpret_cast<void*>(b), e - b, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+// A column grown in chunks, so that growing never copies what is there. The first chunk may be
+// given the size the whole column is expected to reach: the column is then handed over without
+// a copy.
+template <typename T>
+class ChunkList {
+public:
+    static constexpr std::size_t kChunk = std::size_t(1) << 16;
+    static constexpr std::size_t kFirstChunk = 256;
+    void reserveFirst(std::size_t n) {
+        if (!chunks_.empty()) return;
+        grow(n);
+    }
+    void push(const T& v) {
+        // Chunks double from a small first one up to kChunk: a short column stays small.
+        if (!cur_ || cur_->size() == cur_->capacity())
+            grow(cur_ ? std::min(kChunk, std::max(kFirstChunk, 2 * cur_->capacity())) : kFirstChunk);
+        cur_->push_back(v);
+    }
+    T& back() { return cur_->back(); }
+    void pop() {
+        cur_->pop_back();
+        if (cur_->empty() && chunks_.size() > 1) {
+            chunks_.pop_back();
+            cur_ = &chunks_.back();
+        }
+    }
+    void repeatBack(std::size_t times) {
+        const T v = back();
+        for (std::size_t k = 0; k < times; ++k) push(v);
+    }
+    // The values as one vector; the chunks are freed as they are moved.
+    std::vector<T> take() {
+        std::vector<T> out;
+        if (chunks_.size() == 1) {
+            out = std::move(chunks_.front());
+            if (out.capacity() - out.size() > out.size() / 8 + 1024) out.shrink_to_fit();
+        } else {
+            std::size_t n = 0;
+            for (const auto& c : chunks_) n += c.size();
+            out.reserve(n);
+            for (auto& c : chunks_) {
+                out.insert(out.end(), std::make_move_iterator(c.begin()), std::make_move_iterator(c.end()));
+                std::vector<T>().swap(c);
+            }
+        }
+        chunks_.clear();
+        cur_ = nullptr;
+        return out;
+    }
+
+private:
+    void grow(std::size_t capacity) {
+        chunks_.emplace_back();
+        chunks_.back().reserve(capacity);
+        cur_ = &chunks_.back();
+        adviseHugePages(cur_->data(), capacity * sizeof(T));
+    }
+    std::vector<std::vector<T>> chunks_;
+    std::vector<T>* cur_ = nullptr;
+};
+
+// Distinct texts kept for sharing; beyond this many, new texts are stored as they come.
+constexpr qsizetype kMaxInterned = 1 << 17;
+
+} // namespace
+
+struct ImportBuilder::Column {
+    bool numeric = false;
+    ChunkList<double> num;
+    ChunkList<QString> text;
+    ChunkList<std::uint8_t> null;
+};
+
+ImportBuilder::ImportBuilder(const ImportLimits& limits) : limits_(limits) {}
+ImportBuilder::~ImportBuilder() = default;
+
+void ImportBuilder::addField(const QString& name, bool numeric) {
+    names_.push_back(name);
+    numeric_.push_back(numeric);
+    columns_.push_back(std::make_unique<Column>());
+    columns_.back()->numeric = numeric;
+}
+
+void ImportBuilder::expectRows(std::int64_t rows, std::int64_t inputBytes) {
+    expectedRows_ = std::max<std::int64_t>(rows, 0);
+    inputBytes_ = std::max<std::int64_t>(inputBytes, 0);
+}
+
+void ImportBuilder::beginRow() {
+    if ((rows_ + 1) * std::max<std::int64_t>(fieldCount(), 1) > limits_.maxCells) throw ImportTooLargeError(kImportTooLargeMessage);
+    if (rows_ == 0 && expectedRows_ > 1) {
+        // Room for the expected rows at once, within the limits and never more than twice the
+        // bytes of the input; memory reserved but not used is given back when the table is made.
+        std::int64_t rowBytes = 0;
+        for (const auto& c : columns_) rowBytes += 1 + (c->numeric ? sizeof(double) : sizeof(QString));
+        const std::int64_t n = std::min({expectedRows_, limits_.maxCells / std::max<std::int64_t>(fieldCount(), 1),
+                                         2 * inputBytes_ / std::max<std::int64_t>(rowBytes, 1)});
+        if (n > 1) {
+            try {
+                for (auto& c : columns_) {
+                    if (c->numeric) c->num.reserveFirst(static_cast<std::size_t>(n));
+                    else c->text.reserveFirst(static_cast<std::size_t>(n));
+                    c->null.reserveFirst(static_cast<std::size_t>(n));
+                }
+            } catch (const std::bad_alloc&) {
+                // Grown in chunks instead.
+            }
+        }
+    }
+    ++rows_;
+    for (auto& c : columns_) {
+        if (c->numeric) c->num.push(0.0);
+        else c->text.push(QString());
+        c->null.push(1);
+    }
+}
+
+void ImportBuilder::repeatRow(std::int64_t times) {
+    if (times <= 0 || rows_ == 0) return;
+    if (times > limits_.maxCells || (rows_ + times) * std::max<std::int64_t>(fieldCount(), 1) > limits_.maxCells)
+        throw ImportTooLargeError(kImportTooLargeMessage);
+    const auto k = static_cast<std::size_t>(times);
+    for (auto& c : columns_) {
+        if (c->numeric) c->num.repeatBack(k);
+        else c->text.repeatBack(k);
+        c->null.repeatBack(k);
+    }
+    rows_ += times;
+}
+
+QString ImportBuilder::intern(const QString& text) {
+    if (text.isEmpty()) return QString();
+    const auto it = interned_.constFind(text);
+    if (it != interned_.cend()) return *it;
+    if (interned_.size() < kMaxInterned) interned_.insert(text);
+    return text;
+}
+
+void ImportBuilder::setText(int f, const QString& text) {
+    Column& c = *columns_[static_cast<std::size_t>(f)];
+    c.null.back() = 0;
+    // A UTF-16 unit takes at most 3 bytes in UTF-8: short texts need no measuring.
+    if (text.size() * 3 <= kImportTextSize) {
+        c.text.back() = intern(text);
+        return;
+    }
+    const QByteArray u = text.toUtf8();
+    c.text.back() = intern(u.size() <= kImportTextSize
+                               ? text
+                               : QString::fromStdString(cutUtf8(u.toStdString(), static_cast<std::size_t>(kImportTextSize))));
+}
+
+void ImportBuilder::setNumber(int f, double v) {
+    Column& c = *columns_[static_cast<std::size_t>(f)];
+    if (!std::isfinite(v)) {
+        ++nonFinite_;
+        c.null.back() = 1;
+        return;
+    }
+    c.null.back() = 0;
+    c.num.back() = v;
+}
+
+void ImportBuilder::setNumberText(int f, QStringView text) {
+    if (auto v = parseImportNumberComma(text)) setNumber(f, *v);
+    else if (spellsNonFiniteNumber(text)) ++nonFinite_;
+}
+
+void ImportBuilder::setCell(int f, const SheetCell& c, QChar decimalPoint) {
+    if (c.type == SheetCell::Type::Number && !std::isfinite(c.number)) {
+        // Missing in a numeric field; in a text field the empty text an empty cell gives.
+        ++nonFinite_;
+        if (!isNumeric(f)) setText(f, QString());
+        return;
+    }
+    if (!isNumeric(f)) setText(f, sheetCellText(c, decimalPoint));
+    else if (c.type == SheetCell::Type::Number) setNumber(f, c.number);
+    else if (c.type == SheetCell::Type::Text) setNumberText(f, c.text);
+}
+
 void ImportBuilder::dropRow() {
-    if (!rows_.empty()) rows_.pop_back();
+    if (rows_ == 0) return;
+    --rows_;
+    for (auto& c : columns_) {
+        if (c->numeric) c->num.pop();
+        else c->text.pop();
+        c->null.pop();
+    }
 }
 
 ImportResult ImportBuilder::commit(DataTable& table) {
-    if (names_.empty() || rows_.empty()) throw ImportEmptyError(kImportNothingMessage);
-    // The table's own definition checks (duplicate names) run on a scratch table first.
-    DataTable scratch;
-    std::vector<FieldDef> defs;
-    for (std::size_t i = 0; i < names_.size(); ++i) {
-        scratch.addFieldDef(names_[i], numeric_[i] ? KindNumber : KindText, numeric_[i] ? 0 : kImportTextSize);
-        defs.push_back(scratch.field(static_cast<int>(i)));
+    if (names_.empty() || rows_ == 0) throw ImportEmptyError(kImportNothingMessage);
+    // Field names differ without regard to case.
+    QSet<QString> seen;
+    for (const QString& name : names_) {
+        const QString key = name.toCaseFolded();
+        if (seen.contains(key)) throw CommandError(QStringLiteral("O nome de campo \"%1\" aparece mais de uma vez.").arg(name).toStdString());
+        seen.insert(key);
     }
+    DataTable::Contents contents;
+    const auto n = static_cast<std::size_t>(rows_);
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        FieldDef d;
+        d.name = names_[i];
+        d.label = names_[i];
+        d.kind = numeric_[i] ? KindNumber : KindText;
+        d.size = numeric_[i] ? 0 : kImportTextSize;
+        contents.fields.push_back(d);
+    }
+    contents.columns.resize(names_.size());
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        Column& c = *columns_[i];
+        DataTable::Column& out = contents.columns[i];
+        if (c.numeric) out.num = c.num.take();
+        else out.text = c.text.take();
+        out.null = c.null.take();
+        columns_[i].reset();
+    }
+    contents.rowCount = n;
+    contents.states.assign(n, DataTable::RowState::Inserted);
+    contents.orders.resize(n);
+    for (std::size_t r = 0; r < n; ++r) contents.orders[r] = static_cast<std::int32_t>(r);
+    contents.autoInc = 1;
+    interned_.clear();
+
     ImportResult result;
     result.columns = fieldCount();
-    result.records = rowCount();
-    table.load(defs, std::move(rows_), {}, 1);
+    result.records = static_cast<int>(rows_);
+    result.nonFinite = nonFinite_;
+    table.load(std::move(contents));
     table.setModified(true);
-    rows_.clear();
+    rows_ = 0;
     return result;
 }
 
 // ---- ImportSpreadsheet ----
+
+SpreadsheetImport::SpreadsheetImport(const ImportLimits& limits)
+    : builder_(limits), point_(QLocale().decimalPoint().at(0)) {}
+
+void SpreadsheetImport::defineFields(const SheetRow* kinds) {
+    defined_ = true;
+    for (int j = 0; j < columns_; ++j) {
+        const auto fj = static_cast<std::size_t>(j);
+        const bool numeric = kinds && fj < kinds->cells.size() && sheetCellIsNumber(kinds->cells[fj]);
+        builder_.addField(sheetCellText(header_.cells[fj], point_), numeric);
+    }
+}
+
+void SpreadsheetImport::take(const SheetRow& r, std::int64_t repeat) {
+    SheetRow single;
+    const SheetRow* row = &r;
+    std::int64_t index = r.index;
+    // Rows 0 and 1 (the header and the row that decides the kinds) are taken one at a time.
+    while (repeat > 0 && index <= 1) {
+        if (!sawFirst_) {
+            sawFirst_ = true;
+            if (index != 0) throw ImportEmptyError(kImportNoHeaderMessage);
+            header_ = *row;
+            while (columns_ < kMaxSheetHeaderColumns && columns_ < static_cast<int>(header_.cells.size()) &&
+                   !sheetCellText(header_.cells[static_cast<std::size_t>(columns_)], point_).isEmpty())
+                ++columns_;
+            if (columns_ == 0) throw ImportEmptyError(kImportNoHeaderMessage);
+            if (columns_ == kMaxSheetHeaderColumns)
+                while (columns_ + extraColumns_ < static_cast<int>(header_.cells.size()) &&
+                       !sheetCellText(header_.cells[static_cast<std::size_t>(columns_ + extraColumns_)], point_).isEmpty())
+                    ++extraColumns_;
+        } else {
+            defineFields(row);
+            dataRow(*row, 1);
+        }
+        ++index;
+        --repeat;
+    }
+    if (repeat == 0) return;
+    if (!sawFirst_) throw ImportEmptyError(kImportNoHeaderMessage);
+    if (!defined_) defineFields(nullptr);
+    dataRow(*row, repeat);
+}
+
+namespace {
+// A stored number, even one that is not finite, is content; a text is when it is not blank.
+bool cellHasContent(const SheetCell& c) {
+    return c.type == SheetCell::Type::Number || (c.type == SheetCell::Type::Text && !c.text.trimmed().isEmpty());
+}
+} // namespace
+
+void SpreadsheetImport::dataRow(const SheetRow& row, std::int64_t repeat) {
+    const bool firstEmpty = row.cells.empty() || !cellHasContent(row.cells[0]);
+    if (firstEmpty) {
+        const bool hasContent = std::any_of(row.cells.begin(), row.cells.end(), cellHasContent);
+        if (hasContent) skipped_ += static_cast<int>(std::min<std::int64_t>(repeat, 1 << 30));
+        return;
+    }
+    builder_.beginRow();
+    const int n = std::min(columns_, static_cast<int>(row.cells.size()));
+    for (int j = 0; j < n; ++j) builder_.setCell(j, row.cells[static_cast<std::size_t>(j)], point_);
+    // Text fields beyond the row's last cell hold the empty text, as an empty cell would.
+    for (int j = n; j < columns_; ++j)
+        if (!builder_.isNumeric(j)) builder_.setText(j, QString());
+    builder_.repeatRow(repeat - 1);
+}
+
+ImportResult SpreadsheetImport::finish(DataTable& table) {
+    if (!sawFirst_) throw ImportEmptyError(kImportNoHeaderMessage);
+    if (!defined_) defineFields(nullptr);
+    ImportResult result = builder_.commit(table);
+    result.skippedRows = skipped_;
+    result.skippedColumns = extraColumns_;
+    return result;
+}
 
 ImportResult importSpreadsheet(const Sheet& sheet, DataTable& table) {
     std::vector<const SheetRow*> rows;
     rows.reserve(sheet.rows.size());
     for (const auto& r : sheet.rows) rows.push_back(&r);
     std::stable_sort(rows.begin(), rows.end(), [](const SheetRow* a, const SheetRow* b) { return a->index < b->index; });
-
-    const QChar point = QLocale().decimalPoint().at(0);
-    const SheetRow* header = !rows.empty() && rows.front()->index == 0 ? rows.front() : nullptr;
-    int columns = 0;
-    if (header) {
-        while (columns < kMaxSheetHeaderColumns && columns < static_cast<int>(header->cells.size()) &&
-               !sheetCellText(header->cells[static_cast<std::size_t>(columns)], point).isEmpty())
-            ++columns;
+    SpreadsheetImport import;
+    std::int64_t last = -1;
+    for (const SheetRow* r : rows) {
+        if (r->index == last) continue;   // a row given twice counts once
+        last = r->index;
+        import.row(*r);
     }
-    if (columns == 0) throw ImportEmptyError("A planilha parece estar vazia ou sem cabeçalhos.");
-    int extraColumns = 0;
-    if (columns == kMaxSheetHeaderColumns)
-        while (columns + extraColumns < static_cast<int>(header->cells.size()) &&
-               !sheetCellText(header->cells[static_cast<std::size_t>(columns + extraColumns)], point).isEmpty())
-            ++extraColumns;
-
-    const SheetRow* kinds = rows.size() > 1 && rows[1]->index == 1 ? rows[1] : nullptr;
-    ImportBuilder builder;
-    for (int j = 0; j < columns; ++j) {
-        const auto fj = static_cast<std::size_t>(j);
-        const bool numeric = kinds && fj < kinds->cells.size() && sheetCellIsNumber(kinds->cells[fj]);
-        builder.addField(sheetCellText(header->cells[fj], point), numeric);
-    }
-
-    int skipped = 0;
-    for (std::size_t i = 1; i < rows.size(); ++i) {
-        const SheetRow& row = *rows[i];
-        const bool firstEmpty = row.cells.empty() || sheetCellText(row.cells[0], point).isEmpty();
-        if (firstEmpty) {
-            const bool hasContent = std::any_of(row.cells.begin(), row.cells.end(), [&](const SheetCell& c) {
-                return !sheetCellText(c, point).isEmpty();
-            });
-            if (hasContent) ++skipped;
-            continue;
-        }
-        builder.beginRow();
-        for (int j = 0; j < columns && j < static_cast<int>(row.cells.size()); ++j)
-            builder.setCell(j, row.cells[static_cast<std::size_t>(j)], point);
-        // Text fields beyond the row's last cell hold the empty text, as an empty cell would.
-        for (int j = static_cast<int>(row.cells.size()); j < columns; ++j)
-            if (!builder.isNumeric(j)) builder.setText(j, QString());
-    }
-    ImportResult result = builder.commit(table);
-    result.skippedRows = skipped;
-    result.skippedColumns = extraColumns;
-    return result;
+    return import.finish(table);
 }
 
-Sheet readWorkbookSheet(const QString& path, const ImportLimits& limits) {
+void readWorkbook(const QString& path, SheetSink& sink, const ImportLimits& limits) {
     const QString ext = QFileInfo(path).suffix().toLower();
-    if (ext == u"xlsx" || ext == u"xlsm") return readXlsxSheet(path, limits);
-    if (ext == u"xls") return readXlsSheet(path, limits);
-    if (ext == u"xlsb") return readXlsbSheet(path, limits);
-    if (ext == u"ods") return readOdsSheet(path, limits);
+    if (ext == u"xlsx" || ext == u"xlsm") return readXlsxSheet(path, sink, limits);
+    if (ext == u"xls") return readXlsSheet(path, sink, limits);
+    if (ext == u"xlsb") return readXlsbSheet(path, sink, limits);
+    if (ext == u"ods") return readOdsSheet(path, sink, limits);
     throw ImportReadError(QStringLiteral("Formato de planilha não reconhecido: %1").arg(path).toStdString());
 }
 
 ImportResult importSpreadsheetFile(const QString& path, DataTable& table, const ImportLimits& limits) {
-    return importSpreadsheet(readWorkbookSheet(path, limits), table);
+    SpreadsheetImport import(limits);
+    readWorkbook(path, import, limits);
+    return import.finish(table);
 }
 
 } // namespace quorel

@@ -1,7 +1,10 @@
 #include "shell/import_xlsb.h"
 
+#include "shell/import_stream.h"
 #include "shell/import_xlsx.h"
+#include "shell/spreadsheet_zip.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -29,6 +32,7 @@ enum : int {
     BrtXF = 47,
     BrtBeginSheetData = 145,
     BrtEndSheetData = 146,
+    BrtWsDim = 148,
     BrtBundleSh = 156,
     BrtBeginCellXFs = 617,
     BrtEndCellXFs = 618,
@@ -90,81 +94,61 @@ private:
 };
 
 // Walks the records of a part: a type of one or two bytes and a size of one to four bytes,
-// seven bits in each byte, the high bit telling that another byte follows.
+// seven bits in each byte, the high bit telling that another byte follows. Pulls the part from
+// its source in chunks, holding one record at a time.
 class RecordReader {
 public:
-    explicit RecordReader(const QByteArray& data)
-        : p_(reinterpret_cast<const unsigned char*>(data.constData())), n_(static_cast<std::size_t>(data.size())) {}
+    static constexpr std::size_t kMaxRecord = std::size_t(16) << 20;
+    explicit RecordReader(ByteSource& source) : window_(source) {}
 
     bool next(int& type, RecordBody& body) {
-        if (pos_ >= n_) return false;
+        if (!ensure(1)) return false;
         type = static_cast<int>(varint(2));
         const std::uint32_t size = varint(4);
-        if (size > n_ - pos_) malformed();
-        body = RecordBody(p_ + pos_, size);
+        if (size > kMaxRecord || !ensure(size)) malformed();
+        body = RecordBody(reinterpret_cast<const unsigned char*>(window_.data()) + pos_, size);
         pos_ += size;
         return true;
     }
 
 private:
+    // Makes k bytes from pos_ on available; false when the part ends before.
+    bool ensure(std::size_t k) {
+        while (window_.size() - pos_ < k)
+            if (!window_.more(pos_)) return false;
+        return true;
+    }
     std::uint32_t varint(int maxBytes) {
         std::uint32_t v = 0;
         for (int i = 0; i < maxBytes; ++i) {
-            if (pos_ >= n_) malformed();
-            const unsigned char b = p_[pos_++];
+            if (!ensure(1)) malformed();
+            const auto b = static_cast<unsigned char>(window_.data()[pos_++]);
             v |= static_cast<std::uint32_t>(b & 0x7F) << (7 * i);
             if (!(b & 0x80)) return v;
         }
         return v;
     }
-    const unsigned char* p_;
-    std::size_t n_;
+    SourceWindow window_;
     std::size_t pos_ = 0;
 };
 
-// An RK number: a 30-bit integer or the high 30 bits of a double, possibly divided by 100.
-double rkValue(std::uint32_t rk) {
-    double v;
-    if (rk & 0x2) {
-        v = static_cast<double>(static_cast<std::int32_t>(rk) >> 2);
-    } else {
-        const std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFCu) << 32;
-        std::memcpy(&v, &bits, sizeof v);
-    }
-    return (rk & 0x1) ? v / 100.0 : v;
-}
-
-QString errorText(std::uint8_t code) {
-    switch (code) {
-    case 0x00: return QStringLiteral("#NULL!");
-    case 0x07: return QStringLiteral("#DIV/0!");
-    case 0x0F: return QStringLiteral("#VALUE!");
-    case 0x17: return QStringLiteral("#REF!");
-    case 0x1D: return QStringLiteral("#NAME?");
-    case 0x24: return QStringLiteral("#NUM!");
-    case 0x2A: return QStringLiteral("#N/A");
-    default: return QStringLiteral("#GETTING_DATA");
-    }
-}
-
-std::vector<QString> readSharedStrings(const QByteArray& data) {
-    std::vector<QString> strings;
-    RecordReader reader(data);
+void readSharedStrings(ByteSource& source, SharedStrings& strings) {
+    RecordReader reader(source);
     int type = 0;
     RecordBody body(nullptr, 0);
     while (reader.next(type, body)) {
         if (type != BrtSSTItem) continue;
         body.u8();   // rich-text and phonetic flags: only the plain text is kept
-        strings.push_back(body.wideString());
+        strings.add(body.wideString());
     }
-    return strings;
 }
 
 // For each cell format of the styles part: whether it shows a date.
 std::vector<bool> readDateStyles(const QByteArray& data) {
     std::map<int, QString> formats;
     std::vector<bool> dateXf;
-    RecordReader reader(data);
+    MemorySource source(data);
+    RecordReader reader(source);
     int type = 0;
     RecordBody body(nullptr, 0);
     bool inCellXfs = false;
@@ -188,7 +172,8 @@ std::vector<bool> readDateStyles(const QByteArray& data) {
 
 // The relationship id of the first sheet in workbook order.
 QString firstSheetId(const QByteArray& workbook) {
-    RecordReader reader(workbook);
+    MemorySource source(workbook);
+    RecordReader reader(source);
     int type = 0;
     RecordBody body(nullptr, 0);
     while (reader.next(type, body)) {
@@ -202,19 +187,23 @@ QString firstSheetId(const QByteArray& workbook) {
 
 } // namespace
 
-Sheet parseXlsbWorksheet(const QByteArray& data, const std::vector<QString>& shared, const std::vector<bool>& dateXf,
-                         const ImportLimits& limits) {
-    Sheet sheet;
-    RecordReader reader(data);
+void readXlsbWorksheet(ByteSource& source, std::int64_t bytes, const SharedStrings& shared, const std::vector<bool>& dateXf,
+                       SheetSink& sink, const ImportLimits& limits) {
+    RecordReader reader(source);
     int type = 0;
     RecordBody body(nullptr, 0);
     bool inData = false, inRow = false;
     SheetRow row;
     const auto flush = [&] {
-        if (inRow && !row.cells.empty()) sheet.push(std::move(row), limits);
-        row = SheetRow{};
+        if (inRow && !row.cells.empty()) sink.row(row);
+        row.cells.clear();
     };
     while (reader.next(type, body)) {
+        if (type == BrtWsDim && !inData && body.left() >= 8) {
+            body.u32();   // first row
+            sink.expectRows(std::min<std::int64_t>(std::int64_t(body.u32()) + 1, limits.maxRows), bytes);
+            continue;
+        }
         if (type == BrtBeginSheetData) { inData = true; continue; }
         if (type == BrtEndSheetData) break;
         if (!inData) continue;
@@ -232,44 +221,62 @@ Sheet parseXlsbWorksheet(const QByteArray& data, const std::vector<QString>& sha
         const bool isDate = style < dateXf.size() && dateXf[style];
         SheetCell cell;
         switch (type) {
-        case BrtCellRk: cell = SheetCell::ofNumber(rkValue(body.u32())); break;
+        case BrtCellRk: cell = SheetCell::ofNumber(rkNumber(body.u32())); break;
         case BrtCellError:
-        case BrtFmlaError: cell = SheetCell::ofText(errorText(body.u8())); break;
+        case BrtFmlaError: cell = SheetCell::ofText(spreadsheetErrorText(body.u8())); break;
         case BrtCellBool:
         case BrtFmlaBool: cell = SheetCell::ofNumber(body.u8() ? 1.0 : 0.0); break;
         case BrtCellReal:
         case BrtFmlaNum: cell = SheetCell::ofNumber(body.f64()); break;
         case BrtCellSt:
         case BrtFmlaString: cell = SheetCell::ofText(body.wideString()); break;
-        case BrtCellIsst: {
-            const std::uint32_t i = body.u32();
-            if (i >= shared.size()) malformed();
-            cell = SheetCell::ofText(shared[i]);
-            break;
-        }
+        case BrtCellIsst: cell = SheetCell::ofText(shared.at(body.u32())); break;
         default: break;   // blank
         }
         if (cell.type == SheetCell::Type::Empty || col >= static_cast<std::uint32_t>(limits.maxColumns)) continue;
-        if (cell.type == SheetCell::Type::Number && !std::isfinite(cell.number)) continue;
-        if (cell.type == SheetCell::Type::Number && isDate && type != BrtCellBool && type != BrtFmlaBool)
+        if (cell.type == SheetCell::Type::Number && isDate && std::isfinite(cell.number) && type != BrtCellBool &&
+            type != BrtFmlaBool)
             cell = SheetCell::ofText(serialDateText(cell.number));
         if (row.cells.size() <= col) row.cells.resize(static_cast<std::size_t>(col) + 1);
         row.cells[col] = std::move(cell);
     }
     flush();
+}
+
+Sheet parseXlsbWorksheet(const QByteArray& data, const std::vector<QString>& sharedStrings, const std::vector<bool>& dateXf,
+                         const ImportLimits& limits) {
+    SharedStrings shared;
+    for (const QString& s : sharedStrings) shared.add(s);
+    Sheet sheet;
+    SheetCollector collector(sheet, limits);
+    MemorySource source(data);
+    readXlsbWorksheet(source, data.size(), shared, dateXf, collector, limits);
     return sheet;
 }
 
-Sheet readXlsbSheet(const QString& path, const ImportLimits& limits) {
+namespace {
+
+PackageFormat xlsbFormat(const ImportLimits& limits) {
     PackageFormat format;
     format.defaultWorkbook = QStringLiteral("xl/workbook.bin");
     format.firstSheetId = firstSheetId;
     format.sharedStrings = readSharedStrings;
     format.dateStyles = readDateStyles;
-    format.worksheet = [&](const QByteArray& data, const std::vector<QString>& shared, const std::vector<bool>& dateXf) {
-        return parseXlsbWorksheet(data, shared, dateXf, limits);
+    format.worksheet = [limits](ByteSource& source, std::int64_t bytes, const SharedStrings& shared,
+                                const std::vector<bool>& dateXf, SheetSink& sink) {
+        readXlsbWorksheet(source, bytes, shared, dateXf, sink, limits);
     };
-    return readPackageSheet(path, format, limits);
+    return format;
+}
+
+} // namespace
+
+void readXlsbSheet(const QString& path, SheetSink& sink, const ImportLimits& limits) {
+    readPackageSheet(ZipReader(path), xlsbFormat(limits), sink, limits);
+}
+
+void readXlsbBytes(const QByteArray& bytes, SheetSink& sink, const ImportLimits& limits) {
+    readPackageSheet(ZipReader(bytes), xlsbFormat(limits), sink, limits);
 }
 
 } // namespace quorel

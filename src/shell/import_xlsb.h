@@ -6,7 +6,9 @@
 
 namespace quorel {
 
-Sheet readXlsbSheet(const QString& path, const ImportLimits& limits = {});
+void readXlsbSheet(const QString& path, SheetSink& sink, const ImportLimits& limits = {});
+// The same for a workbook in memory.
+void readXlsbBytes(const QByteArray& bytes, SheetSink& sink, const ImportLimits& limits = {});
 
 // The cells of one worksheet part (xl/worksheets/sheetN.bin) given the shared strings and, for
 // each cell format, whether it shows a date. Throws ImportReadError on a truncated or malformed

@@ -1,10 +1,14 @@
 #include "shell/import_xlsx.h"
 
+#include "shell/import_stream.h"
+#include "shell/spreadsheet_xml.h"
 #include "shell/spreadsheet_zip.h"
 
-#include "shell/spreadsheet_xml.h"
-
 #include <QStringList>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <map>
 
 namespace quorel {
@@ -80,12 +84,10 @@ QString readStringItem(XmlScanner& xml) {
     return unescapeXlsx(text);
 }
 
-std::vector<QString> readSharedStrings(const QByteArray& data) {
-    std::vector<QString> strings;
-    XmlScanner xml(data);
+void readSharedStrings(ByteSource& source, SharedStrings& strings) {
+    XmlScanner xml(source);
     for (auto tok = xml.next(); tok != XmlScanner::Token::End; tok = xml.next())
-        if (tok == XmlScanner::Token::StartElement && xml.name() == "si") strings.push_back(readStringItem(xml));
-    return strings;
+        if (tok == XmlScanner::Token::StartElement && xml.name() == "si") strings.add(readStringItem(xml));
 }
 
 // For each cell format (xf) of cellXfs: whether it shows a date.
@@ -112,51 +114,97 @@ std::vector<bool> readDateStyles(const QByteArray& data) {
     return dateXf;
 }
 
-Sheet readWorksheet(const QByteArray& data, const QString& part, const std::vector<QString>& shared,
-                    const std::vector<bool>& dateXf, const ImportLimits& limits) {
-    Sheet sheet;
-    XmlScanner xml(data);
+// The text of the element the scanner stands on (a cell's <v>), references decoded, as UTF-8.
+void readValue(XmlScanner& xml, std::string& out) {
+    out.clear();
+    const int outer = xml.depth() - 1;
+    while (xml.depth() > outer) {
+        const auto t = xml.next();
+        if (t == XmlScanner::Token::End) break;
+        if (t == XmlScanner::Token::Text) {
+            if (xml.rawTextIsPlain()) {
+                const QByteArrayView raw = xml.rawText();
+                out.append(raw.data(), static_cast<std::size_t>(raw.size()));
+            } else {
+                out += xml.text().toStdString();
+            }
+        } else if (t == XmlScanner::Token::StartElement) {
+            xml.skipElement();
+        }
+    }
+}
+
+bool blankBytes(const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+}
+
+void readWorksheet(ByteSource& source, std::int64_t bytes, const SharedStrings& shared, const std::vector<bool>& dateXf,
+                   SheetSink& sink, const ImportLimits& limits) {
+    XmlScanner xml(source);
     SheetRow row;
     bool inRow = false;
     std::int64_t nextRow = 0;
     int nextCol = 0;
+    std::string value;
     for (auto tok = xml.next(); tok != XmlScanner::Token::End; tok = xml.next()) {
-        if (tok == XmlScanner::Token::EndElement && inRow && xml.name() == "row") {
+        if (tok == XmlScanner::Token::EndElement && inRow && xml.nameIs("row")) {
             inRow = false;
-            if (!row.cells.empty()) sheet.push(std::move(row), limits);
-            row = SheetRow{};
+            if (!row.cells.empty()) sink.row(row);
+            row.cells.clear();
             continue;
         }
         if (tok != XmlScanner::Token::StartElement) continue;
-        if (xml.name() == "row") {
+        if (xml.nameIs("dimension")) {
+            // "A1:J1000": the last row of the used range.
+            const QByteArrayView ref = xml.rawAttribute("ref");
+            QByteArrayView last = ref.sliced(ref.indexOf(':') + 1);
+            while (!last.isEmpty() && !(last.front() >= '0' && last.front() <= '9')) last = last.sliced(1);
+            bool ok = false;
+            const std::int64_t rows = last.toLongLong(&ok);
+            if (ok) sink.expectRows(std::min(rows, limits.maxRows), bytes);
+            continue;
+        }
+        if (xml.nameIs("row")) {
             bool ok = false;
             const std::int64_t r = xml.rawAttribute("r").toLongLong(&ok);
-            row = SheetRow{};
+            row.cells.clear();
             row.index = ok && r >= 1 ? r - 1 : nextRow;
-            if (row.index >= limits.maxRows) badPart(part);
+            if (row.index >= limits.maxRows) badPart(QStringLiteral("worksheet"));
             nextRow = row.index + 1;
             nextCol = 0;
             inRow = true;
             continue;
         }
-        if (xml.name() != "c" || !inRow) continue;
+        if (!xml.nameIs("c") || !inRow) continue;
 
-        const QByteArrayView ref = xml.rawAttribute("r");
-        const QByteArrayView type = xml.rawAttribute("t");
-        const int style = xml.rawAttribute("s").toInt();
+        static const QByteArrayView cellAttributes[3] = {"r", "t", "s"};
+        QByteArrayView values[3];
+        xml.rawAttributes(cellAttributes, values, 3);
+        const QByteArrayView ref = values[0];
+        const QByteArrayView typeView = values[1];
+        // The type is compared after the scanner moved on: keep a copy of its few bytes.
+        char type[12] = {};
+        if (!typeView.isEmpty()) std::memcpy(type, typeView.data(), static_cast<std::size_t>(std::min<qsizetype>(typeView.size(), 11)));
+        const QByteArrayView t(type, std::min<qsizetype>(typeView.size(), 11));
+        const int style = values[2].isEmpty() ? 0 : values[2].toInt();
         int col = ref.isEmpty() ? nextCol : columnOfRef(ref);
         if (col < 0) col = nextCol;
         nextCol = col + 1;
 
-        QString value, inlineText;
+        QString inlineText;
         bool hasValue = false, hasInline = false;
+        QByteArrayView simple;
+        if (xml.takeSimpleChild("v", simple)) {
+            value.assign(simple.data(), static_cast<std::size_t>(simple.size()));
+            hasValue = true;
+        }
         const int outer = xml.depth() - 1;
         while (xml.depth() > outer) {
-            const auto t = xml.next();
-            if (t == XmlScanner::Token::End) break;
-            if (t != XmlScanner::Token::StartElement) continue;
-            if (xml.name() == "v") {
-                value = xml.readElementText();
+            const auto k = xml.next();
+            if (k == XmlScanner::Token::End) break;
+            if (k != XmlScanner::Token::StartElement) continue;
+            if (xml.nameIs("v")) {
+                readValue(xml, value);
                 hasValue = true;
             } else if (xml.name() == "is") {
                 inlineText = readStringItem(xml);
@@ -168,33 +216,40 @@ Sheet readWorksheet(const QByteArray& data, const QString& part, const std::vect
         if (col >= limits.maxColumns) continue;
 
         SheetCell cell;
-        if (type == "inlineStr") {
+        if (t == "inlineStr") {
             if (hasInline) cell = SheetCell::ofText(inlineText);
         } else if (!hasValue) {
             // A blank (styled) cell or a formula without a cached value.
-        } else if (type == "s") {
-            bool ok = false;
-            const qulonglong i = QStringView(value).trimmed().toULongLong(&ok);
-            if (!ok || i >= shared.size()) badPart(part);
-            cell = SheetCell::ofText(shared[i]);
-        } else if (type == "str" || type == "e") {
-            cell = SheetCell::ofText(unescapeXlsx(value));
-        } else if (type == "b") {
-            cell = SheetCell::ofNumber(QStringView(value).trimmed() == u"1" ? 1.0 : 0.0);
-        } else if (type == "d") {
-            cell = SheetCell::ofText(isoDateText(value));
-        } else if (auto v = parseImportNumber(value)) {
-            const bool isDate = style >= 0 && static_cast<std::size_t>(style) < dateXf.size() && dateXf[static_cast<std::size_t>(style)];
-            cell = isDate ? SheetCell::ofText(serialDateText(*v)) : SheetCell::ofNumber(*v);
-        } else if (!value.trimmed().isEmpty()) {
-            cell = SheetCell::ofText(value);
+        } else if (t == "s") {
+            const auto i = parseImportNumber(QByteArrayView(value.data(), static_cast<qsizetype>(value.size())));
+            if (!i || *i < 0 || *i != std::floor(*i) || *i >= static_cast<double>(shared.size()))
+                badPart(QStringLiteral("worksheet"));
+            cell = SheetCell::ofText(shared.at(static_cast<std::size_t>(*i)));
+        } else if (t == "str" || t == "e") {
+            cell = SheetCell::ofText(unescapeXlsx(QString::fromStdString(value)));
+        } else if (t == "b") {
+            cell = SheetCell::ofNumber(QByteArrayView(value.data(), static_cast<qsizetype>(value.size())).trimmed() == "1" ? 1.0 : 0.0);
+        } else if (t == "d") {
+            cell = SheetCell::ofText(isoDateText(QString::fromStdString(value)));
+        } else {
+            const QByteArrayView bytes(value.data(), static_cast<qsizetype>(value.size()));
+            if (auto v = parseImportNumber(bytes)) {
+                const bool isDate = style >= 0 && static_cast<std::size_t>(style) < dateXf.size() && dateXf[static_cast<std::size_t>(style)];
+                cell = isDate ? SheetCell::ofText(serialDateText(*v)) : SheetCell::ofNumber(*v);
+            } else if (spellsNonFiniteNumber(bytes)) {
+                cell = SheetCell::ofNumber(std::numeric_limits<double>::quiet_NaN());
+            } else if (!blankBytes(value)) {
+                cell = SheetCell::ofText(QString::fromStdString(value));
+            }
         }
         if (cell.type == SheetCell::Type::Empty) continue;
         if (row.cells.size() <= static_cast<std::size_t>(col)) row.cells.resize(static_cast<std::size_t>(col) + 1);
         row.cells[static_cast<std::size_t>(col)] = std::move(cell);
     }
-    return sheet;
 }
+
+// Parts other than worksheets and shared strings (relationships, workbook, styles) are small.
+std::int64_t smallPartCap(const ImportLimits& limits) { return std::min<std::int64_t>(limits.maxMemberBytes, 256 << 20); }
 
 // One relationship of a package part, its target resolved to a member name.
 struct PackageRelation {
@@ -208,7 +263,7 @@ std::vector<PackageRelation> readRelations(const ZipReader& zip, const QString& 
     std::vector<PackageRelation> rels;
     const QString relsName = relsNameOf(partName);
     if (!zip.contains(relsName)) return rels;
-    const QByteArray data = zip.read(relsName, limits.maxMemberBytes);
+    const QByteArray data = zip.read(relsName, smallPartCap(limits), limits.maxPackingRatio);
     XmlScanner xml(data);
     for (auto tok = xml.next(); tok != XmlScanner::Token::End; tok = xml.next()) {
         if (tok == XmlScanner::Token::StartElement && xml.name() == "Relationship") {
@@ -260,27 +315,34 @@ bool isDateFormatCode(const QString& code) {
     return false;
 }
 
-Sheet readPackageSheet(const QString& path, const PackageFormat& format, const ImportLimits& limits) {
-    ZipReader zip(path);
+void readPackageSheet(const ZipReader& zip, const PackageFormat& format, SheetSink& sink, const ImportLimits& limits) {
     QString workbook = format.defaultWorkbook;
     // The package relationships name the workbook part.
     const auto rootRels = readRelations(zip, QString(), limits);
     if (const auto* r = findRelation(rootRels, {}, QStringLiteral("/officeDocument"))) workbook = r->target;
-    const QString id = format.firstSheetId(zip.read(workbook, limits.maxMemberBytes));
+    const QString id = format.firstSheetId(zip.read(workbook, smallPartCap(limits), limits.maxPackingRatio));
     if (id.isEmpty()) throw ImportReadError("A pasta de trabalho não tem planilhas.");
     const auto rels = readRelations(zip, workbook, limits);
     const PackageRelation* sheetRel = findRelation(rels, id);
     if (!sheetRel) badPart(workbook);
-    std::vector<QString> shared;
-    if (const auto* r = findRelation(rels, {}, QStringLiteral("/sharedStrings")))
-        shared = format.sharedStrings(zip.read(r->target, limits.maxMemberBytes));
+    SharedStrings shared;
+    if (const auto* r = findRelation(rels, {}, QStringLiteral("/sharedStrings"))) {
+        const auto source = zip.open(r->target, limits.maxMemberBytes, limits.maxPackingRatio);
+        format.sharedStrings(*source, shared);
+    }
     std::vector<bool> dateXf;
     if (const auto* r = findRelation(rels, {}, QStringLiteral("/styles")))
-        dateXf = format.dateStyles(zip.read(r->target, limits.maxMemberBytes));
-    return format.worksheet(zip.read(sheetRel->target, limits.maxMemberBytes), shared, dateXf);
+        dateXf = format.dateStyles(zip.read(r->target, smallPartCap(limits), limits.maxPackingRatio));
+    std::int64_t size = 0;
+    const auto source = zip.open(sheetRel->target, limits.maxMemberBytes, limits.maxPackingRatio, &size);
+    ReadAheadSource ahead(*source);
+    ProgressSource progress(ahead, size);
+    format.worksheet(progress, size, shared, dateXf, sink);
 }
 
-Sheet readXlsxSheet(const QString& path, const ImportLimits& limits) {
+namespace {
+
+PackageFormat xlsxFormat(const ImportLimits& limits) {
     PackageFormat format;
     format.defaultWorkbook = QStringLiteral("xl/workbook.xml");
     // The first sheet of the workbook, in workbook order.
@@ -292,10 +354,29 @@ Sheet readXlsxSheet(const QString& path, const ImportLimits& limits) {
     };
     format.sharedStrings = readSharedStrings;
     format.dateStyles = readDateStyles;
-    format.worksheet = [&](const QByteArray& data, const std::vector<QString>& shared, const std::vector<bool>& dateXf) {
-        return readWorksheet(data, QStringLiteral("worksheet"), shared, dateXf, limits);
+    format.worksheet = [limits](ByteSource& source, std::int64_t bytes, const SharedStrings& shared,
+                                const std::vector<bool>& dateXf, SheetSink& sink) {
+        readWorksheet(source, bytes, shared, dateXf, sink, limits);
     };
-    return readPackageSheet(path, format, limits);
+    return format;
+}
+
+} // namespace
+
+void readXlsxSheet(const QString& path, SheetSink& sink, const ImportLimits& limits) {
+    readPackageSheet(ZipReader(path), xlsxFormat(limits), sink, limits);
+}
+
+void readXlsxBytes(const QByteArray& bytes, SheetSink& sink, const ImportLimits& limits) {
+    readPackageSheet(ZipReader(bytes), xlsxFormat(limits), sink, limits);
+}
+
+void readXlsxWorksheet(QByteArrayView xml, const std::vector<QString>& sharedStrings, SheetSink& sink,
+                       const ImportLimits& limits) {
+    SharedStrings shared;
+    for (const QString& s : sharedStrings) shared.add(s);
+    MemorySource source(xml);
+    readWorksheet(source, xml.size(), shared, {}, sink, limits);
 }
 
 } // namespace quorel

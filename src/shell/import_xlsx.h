@@ -10,20 +10,24 @@
 
 namespace quorel {
 
+class ByteSource;
+class ZipReader;
+
 // How a workbook package (xlsx or xlsb) keeps its parts: the workbook part's default name, and
 // the readers of the workbook (relationship id of its first sheet), the shared strings, the cell
-// formats (whether each shows a date) and a worksheet.
+// formats (whether each shows a date) and a worksheet (passed to a sink as it is read; bytes is
+// the unpacked size its part declares).
 struct PackageFormat {
     QString defaultWorkbook;
     std::function<QString(const QByteArray&)> firstSheetId;
-    std::function<std::vector<QString>(const QByteArray&)> sharedStrings;
+    std::function<void(ByteSource&, SharedStrings&)> sharedStrings;
     std::function<std::vector<bool>(const QByteArray&)> dateStyles;
-    std::function<Sheet(const QByteArray&, const std::vector<QString>&, const std::vector<bool>&)> worksheet;
+    std::function<void(ByteSource&, std::int64_t bytes, const SharedStrings&, const std::vector<bool>&, SheetSink&)> worksheet;
 };
 
 // Reads the first worksheet of the workbook in the package, in workbook order, through the
 // relationships of the package and of the workbook part.
-Sheet readPackageSheet(const QString& path, const PackageFormat& format, const ImportLimits& limits);
+void readPackageSheet(const ZipReader& zip, const PackageFormat& format, SheetSink& sink, const ImportLimits& limits);
 
 // Whether a number format code shows a date or a time (d, m, y, h, s outside quoted texts,
 // escapes and bracketed colours).
@@ -31,6 +35,11 @@ bool isDateFormatCode(const QString& code);
 // Whether a built-in number format id is a date or time format.
 bool isBuiltinDateFormat(int id);
 
-Sheet readXlsxSheet(const QString& path, const ImportLimits& limits = {});
+void readXlsxSheet(const QString& path, SheetSink& sink, const ImportLimits& limits = {});
+// The same for a workbook in memory.
+void readXlsxBytes(const QByteArray& bytes, SheetSink& sink, const ImportLimits& limits = {});
+// One worksheet part (xl/worksheets/sheetN.xml) given the shared strings.
+void readXlsxWorksheet(QByteArrayView xml, const std::vector<QString>& sharedStrings, SheetSink& sink,
+                       const ImportLimits& limits = {});
 
 } // namespace quorel

@@ -1,12 +1,23 @@
 #include "shell/spreadsheet_xml.h"
 
 #include "shell/import_sheet.h"
+#include "shell/import_stream.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace quorel {
 
 namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Equality of short byte runs (element and attribute names) without a library call.
+bool sameBytes(const char* a, const char* b, qsizetype n) {
+    for (qsizetype i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
 
 // Appends the UTF-8 bytes of a code point.
 void appendUtf8(QByteArray& out, char32_t cp) {
@@ -32,8 +43,11 @@ void appendUtf8(QByteArray& out, char32_t cp) {
 void XmlScanner::fail() const { throw ImportReadError("Parte XML inválida ou truncada."); }
 
 QByteArrayView XmlScanner::localName(QByteArrayView qname) {
-    const qsizetype colon = qname.indexOf(':');
-    return colon < 0 ? qname : qname.sliced(colon + 1);
+    const char* b = qname.data();
+    const char* e = b + qname.size();
+    for (const char* p = b; p < e; ++p)
+        if (*p == ':') return QByteArrayView(p + 1, e - p - 1);
+    return qname;
 }
 
 QString XmlScanner::decode(QByteArrayView raw) {
@@ -67,74 +81,154 @@ QString XmlScanner::decode(QByteArrayView raw) {
     return QString::fromUtf8(out);
 }
 
+XmlScanner::XmlScanner(ByteSource& source) : window_(std::make_unique<SourceWindow>(source)) {}
+XmlScanner::~XmlScanner() = default;
+
+bool XmlScanner::more() {
+    if (!window_) return false;
+    if (n_ - pos_ > kMaxToken) throw ImportReadError("Parte XML com um elemento ou texto grande demais.");
+    auto from = static_cast<std::size_t>(pos_);
+    const bool got = window_->more(from);
+    pos_ = static_cast<qsizetype>(from);
+    p_ = window_->data();
+    n_ = static_cast<qsizetype>(window_->size());
+    return got;
+}
+
+bool XmlScanner::ensure(qsizetype rel) {
+    while (n_ - pos_ < rel)
+        if (!more()) return false;
+    return true;
+}
+
+qsizetype XmlScanner::find(char c, qsizetype rel) {
+    for (;;) {
+        if (pos_ + rel < n_) {
+            const void* hit = std::memchr(p_ + pos_ + rel, c, static_cast<std::size_t>(n_ - pos_ - rel));
+            if (hit) return static_cast<const char*>(hit) - (p_ + pos_);
+        }
+        rel = std::max(rel, n_ - pos_);
+        if (!more()) return -1;
+    }
+}
+
+qsizetype XmlScanner::find(QByteArrayView s, qsizetype rel) {
+    for (;;) {
+        const qsizetype i = at(0, n_ - pos_).indexOf(s, rel);
+        if (i >= 0) return i;
+        rel = std::max(rel, n_ - pos_ - s.size() + 1);
+        if (!more()) return -1;
+    }
+}
+
+bool XmlScanner::takeSimpleChild(QByteArrayView qname, QByteArrayView& text) {
+    if (pendingEnd_ || stack_.empty()) return false;
+    const qsizetype len = qname.size();
+    // "<qname>" then the text up to "</qname>".
+    if (!ensure(len + 2) || p_[pos_] != '<' || p_[pos_ + len + 1] != '>' || !sameBytes(p_ + pos_ + 1, qname.data(), len))
+        return false;
+    const qsizetype lt = find('<', len + 2);
+    if (lt < 0 || !ensure(lt + len + 3)) return false;
+    const char* close = p_ + pos_ + lt;
+    if (close[1] != '/' || close[len + 2] != '>' || !sameBytes(close + 2, qname.data(), len)) return false;
+    text = at(len + 2, lt - len - 2);
+    if (std::memchr(text.data(), '&', static_cast<std::size_t>(text.size()))) return false;
+    pos_ += lt + len + 3;
+    return true;
+}
+
+QByteArrayView XmlScanner::top() const {
+    const std::size_t b = stack_.back();
+    return QByteArrayView(names_.data() + b, static_cast<qsizetype>(names_.size() - b));
+}
+
 XmlScanner::Token XmlScanner::next() {
     if (pendingEnd_) {
         pendingEnd_ = false;
+        names_.resize(stack_.back());
         stack_.pop_back();
         return Token::EndElement;
     }
-    const qsizetype n = d_.size();
-    const char* p = d_.data();
-    while (pos_ < n) {
-        if (p[pos_] != '<') {
-            const qsizetype lt = d_.indexOf('<', pos_);
-            const qsizetype end = lt < 0 ? n : lt;
-            text_ = d_.sliced(pos_, end - pos_);
-            textIsCdata_ = false;
-            pos_ = end;
+    // Each token is scanned in the bytes at hand; when it runs past them, more are read (keeping
+    // the token's start) and the token is scanned again.
+    for (;;) {
+        if (pos_ >= n_ && !more()) break;
+        const char* const b = p_ + pos_;
+        const char* const e = p_ + n_;
+        if (*b != '<') {
             if (stack_.empty()) {
-                // Only blanks may stand outside the root element.
-                for (char c : text_)
-                    if (!isSpace(c)) fail();
+                // Only blanks may stand outside the root element; they are passed over as they come.
+                const char* q = b;
+                while (q < e && *q != '<') {
+                    if (!isSpace(*q)) fail();
+                    ++q;
+                }
+                pos_ += q - b;
                 continue;
             }
+            const qsizetype lt = find('<', 0);
+            const qsizetype end = lt < 0 ? n_ - pos_ : lt;
+            text_ = at(0, end);
+            textIsCdata_ = false;
+            pos_ += end;
             return Token::Text;
         }
-        // Markup.
-        if (pos_ + 1 >= n) fail();
-        const char c = p[pos_ + 1];
+        if (e - b < 2) {
+            if (!more()) fail();
+            continue;
+        }
+        const char c = b[1];
         if (c == '?') {
-            const qsizetype e = d_.indexOf("?>", pos_ + 2);
-            if (e < 0) fail();
-            pos_ = e + 2;
+            const qsizetype q = find(QByteArrayView("?>"), 2);
+            if (q < 0) fail();
+            pos_ += q + 2;
             continue;
         }
         if (c == '!') {
-            if (d_.sliced(pos_).startsWith("<!--")) {
-                const qsizetype e = d_.indexOf("-->", pos_ + 4);
-                if (e < 0) fail();
-                pos_ = e + 3;
+            ensure(9);
+            const QByteArrayView head = at(0, std::min<qsizetype>(9, n_ - pos_));
+            if (head.startsWith("<!--")) {
+                const qsizetype q = find(QByteArrayView("-->"), 4);
+                if (q < 0) fail();
+                pos_ += q + 3;
                 continue;
             }
-            if (d_.sliced(pos_).startsWith("<![CDATA[") && !stack_.empty()) {
-                const qsizetype e = d_.indexOf("]]>", pos_ + 9);
-                if (e < 0) fail();
-                text_ = d_.sliced(pos_ + 9, e - pos_ - 9);
+            if (head.startsWith("<![CDATA[") && !stack_.empty()) {
+                const qsizetype q = find(QByteArrayView("]]>"), 9);
+                if (q < 0) fail();
+                text_ = at(9, q - 9);
                 textIsCdata_ = true;
-                pos_ = e + 3;
+                pos_ += q + 3;
                 return Token::Text;
             }
             fail();   // document type declarations are refused
         }
-        const qsizetype gt = d_.indexOf('>', pos_);
-        if (gt < 0) fail();
         if (c == '/') {
-            QByteArrayView qname = d_.sliced(pos_ + 2, gt - pos_ - 2).trimmed();
-            if (stack_.empty() || stack_.back() != qname) fail();
+            const char* q = b + 2;
+            while (q < e && *q != '>') ++q;
+            if (q == e) {
+                if (n_ - pos_ > kMaxToken || !more()) fail();
+                continue;
+            }
+            const char* ne = q;
+            while (ne > b + 2 && isSpace(ne[-1])) --ne;
+            const QByteArrayView qname(b + 2, ne - b - 2);
+            if (stack_.empty()) fail();
+            const QByteArrayView open = top();
+            if (open.size() != qname.size() || !sameBytes(open.data(), qname.data(), qname.size())) fail();
+            names_.resize(stack_.back());
             stack_.pop_back();
             name_ = localName(qname);
-            pos_ = gt + 1;
+            pos_ += q + 1 - b;
             return Token::EndElement;
         }
         // Start tag: the name, then attributes up to a '>' outside quotes.
-        qsizetype i = pos_ + 1;
-        while (i < n && !isSpace(p[i]) && p[i] != '>' && p[i] != '/') ++i;
-        const QByteArrayView qname = d_.sliced(pos_ + 1, i - pos_ - 1);
-        if (qname.isEmpty()) fail();
-        const qsizetype attrStart = i;
+        const char* q = b + 1;
+        while (q < e && !isSpace(*q) && *q != '>' && *q != '/') ++q;
+        const char* const nameEnd = q;
         char quote = 0;
-        for (; i < n; ++i) {
-            const char ch = p[i];
+        for (; q < e; ++q) {
+            const char ch = *q;
             if (quote) {
                 if (ch == quote) quote = 0;
             } else if (ch == '"' || ch == '\'') {
@@ -143,49 +237,60 @@ XmlScanner::Token XmlScanner::next() {
                 break;
             }
         }
-        if (i >= n) fail();
-        const bool selfClosing = i > attrStart && p[i - 1] == '/';
-        attrs_ = d_.sliced(attrStart, i - attrStart - (selfClosing ? 1 : 0));
+        if (q == e) {
+            if (n_ - pos_ > kMaxToken || !more()) fail();
+            continue;
+        }
+        if (nameEnd == b + 1) fail();
+        const bool selfClosing = q > nameEnd && q[-1] == '/';
         if (stack_.empty()) {
             if (rootSeen_) fail();   // a second root element
             rootSeen_ = true;
         }
+        const QByteArrayView qname(b + 1, nameEnd - b - 1);
+        attrs_ = QByteArrayView(nameEnd, q - nameEnd - (selfClosing ? 1 : 0));
         name_ = localName(qname);
-        stack_.push_back(qname);
+        stack_.push_back(names_.size());
+        names_.append(qname.data(), static_cast<std::size_t>(qname.size()));
         pendingEnd_ = selfClosing;
-        pos_ = i + 1;
+        pos_ += q + 1 - b;
         return Token::StartElement;
     }
     if (!stack_.empty() || !rootSeen_) fail();
     return Token::End;
 }
 
-QByteArrayView XmlScanner::rawAttribute(QByteArrayView wanted, bool* found) const {
-    const qsizetype n = attrs_.size();
-    qsizetype i = 0;
-    while (i < n) {
-        while (i < n && isSpace(attrs_[i])) ++i;
-        const qsizetype nameStart = i;
-        while (i < n && attrs_[i] != '=' && !isSpace(attrs_[i])) ++i;
-        const QByteArrayView qname = attrs_.sliced(nameStart, i - nameStart);
-        while (i < n && isSpace(attrs_[i])) ++i;
-        if (i >= n || attrs_[i] != '=') break;
-        ++i;
-        while (i < n && isSpace(attrs_[i])) ++i;
-        if (i >= n || (attrs_[i] != '"' && attrs_[i] != '\'')) break;
-        const char quote = attrs_[i++];
-        const qsizetype valueStart = i;
-        while (i < n && attrs_[i] != quote) ++i;
-        if (i >= n) break;
-        const QByteArrayView value = attrs_.sliced(valueStart, i - valueStart);
-        ++i;
-        if (localName(qname) == wanted) {
-            if (found) *found = true;
-            return value;
-        }
+void XmlScanner::rawAttributes(const QByteArrayView* names, QByteArrayView* values, int count) const {
+    for (int k = 0; k < count; ++k) values[k] = QByteArrayView();
+    const char* p = attrs_.data();
+    const char* const e = p + attrs_.size();
+    while (p < e) {
+        while (p < e && isSpace(*p)) ++p;
+        const char* nameStart = p;
+        while (p < e && *p != '=' && !isSpace(*p)) ++p;
+        const QByteArrayView local = localName(QByteArrayView(nameStart, p - nameStart));
+        while (p < e && isSpace(*p)) ++p;
+        if (p >= e || *p != '=') return;
+        ++p;
+        while (p < e && isSpace(*p)) ++p;
+        if (p >= e || (*p != '"' && *p != '\'')) return;
+        const char quote = *p++;
+        const char* valueStart = p;
+        while (p < e && *p != quote) ++p;
+        if (p >= e) return;
+        for (int k = 0; k < count; ++k)
+            if (values[k].data() == nullptr && local.size() == names[k].size() &&
+                sameBytes(local.data(), names[k].data(), local.size()))
+                values[k] = QByteArrayView(valueStart, p - valueStart);
+        ++p;
     }
-    if (found) *found = false;
-    return {};
+}
+
+QByteArrayView XmlScanner::rawAttribute(QByteArrayView wanted, bool* found) const {
+    QByteArrayView value;
+    rawAttributes(&wanted, &value, 1);
+    if (found) *found = value.data() != nullptr;
+    return value;
 }
 
 QString XmlScanner::attribute(QByteArrayView localName, bool* found) const {

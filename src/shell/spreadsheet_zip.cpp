@@ -1,6 +1,7 @@
 #include "shell/spreadsheet_zip.h"
 
 #include "shell/import_sheet.h"
+#include "shell/import_stream.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -13,18 +14,27 @@ namespace quorel {
 
 namespace {
 [[noreturn]] void readFailure(const QString& what) { throw ImportReadError(what.toStdString()); }
+[[noreturn]] void tooLarge(const QString& member) {
+    throw ImportTooLargeError(QStringLiteral("Membro grande demais: %1").arg(member).toStdString());
+}
 } // namespace
 
 ZipReader::ZipReader(const QString& path) {
     int err = 0;
     archive_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
-    if (!archive_) {
-        zip_error_t ze;
-        zip_error_init_with_code(&ze, err);
-        const QString reason = QString::fromUtf8(zip_error_strerror(&ze));
-        zip_error_fini(&ze);
-        readFailure(QStringLiteral("Arquivo compactado ilegível (%1): %2").arg(reason, path));
+    if (!archive_) readFailure(QStringLiteral("Arquivo compactado ilegível: %1").arg(path));
+}
+
+ZipReader::ZipReader(const QByteArray& bytes) : bytes_(bytes) {
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t* src = zip_source_buffer_create(bytes_.constData(), static_cast<zip_uint64_t>(bytes_.size()), 0, &ze);
+    if (src) {
+        archive_ = zip_open_from_source(src, ZIP_RDONLY, &ze);
+        if (!archive_) zip_source_free(src);
     }
+    zip_error_fini(&ze);
+    if (!archive_) readFailure(QStringLiteral("Arquivo compactado ilegível."));
 }
 
 ZipReader::~ZipReader() {
@@ -40,34 +50,63 @@ std::int64_t ZipReader::locate(const QString& name) const {
 
 bool ZipReader::contains(const QString& name) const { return locate(name) >= 0; }
 
-QByteArray ZipReader::read(const QString& name, std::int64_t maxBytes) const {
+namespace {
+
+// Below this unpacked size a member may pack as tightly as it likes.
+constexpr std::int64_t kRatioFloor = std::int64_t(1) << 20;
+
+// One member unpacked as it is read, its size checked against the caps on the way.
+class ZipMemberSource : public ByteSource {
+public:
+    ZipMemberSource(zip_file_t* file, QString name, std::int64_t cap, std::int64_t declared)
+        : file_(file), name_(std::move(name)), cap_(cap), declared_(declared) {}
+    std::int64_t sizeHint() const override { return std::max<std::int64_t>(declared_ - done_, 0); }
+    ~ZipMemberSource() override { zip_fclose(file_); }
+    qsizetype read(char* dst, qsizetype n) override {
+        const zip_int64_t got = zip_fread(file_, dst, static_cast<zip_uint64_t>(n));
+        if (got < 0) readFailure(QStringLiteral("Membro danificado: %1").arg(name_));
+        done_ += got;
+        if (done_ > cap_) tooLarge(name_);
+        return static_cast<qsizetype>(got);
+    }
+
+private:
+    zip_file_t* file_;
+    QString name_;
+    std::int64_t cap_;
+    std::int64_t declared_;
+    std::int64_t done_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<ByteSource> ZipReader::open(const QString& name, std::int64_t maxBytes, std::int64_t maxRatio,
+                                            std::int64_t* expectedSize) const {
     const zip_int64_t index = locate(name);
     if (index < 0) readFailure(QStringLiteral("Membro ausente do arquivo: %1").arg(name));
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &st) != 0)
         readFailure(QStringLiteral("Membro ilegível: %1").arg(name));
-    const auto tooLarge = [&] { readFailure(QStringLiteral("Membro grande demais: %1").arg(name)); };
-    if ((st.valid & ZIP_STAT_SIZE) && st.size > static_cast<zip_uint64_t>(maxBytes)) tooLarge();
-
-    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(
-        zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0), &zip_fclose);
-    if (!file) readFailure(QStringLiteral("Membro ilegível: %1").arg(name));
-    QByteArray out;
-    // The declared size is only a hint: the real unpacked size is counted as it comes.
-    if (st.valid & ZIP_STAT_SIZE) out.reserve(static_cast<qsizetype>(std::min<zip_uint64_t>(st.size, 64u << 20)));
-    constexpr qsizetype chunk = 1 << 16;
-    for (;;) {
-        const qsizetype have = out.size();
-        if (have > maxBytes) tooLarge();
-        out.resize(have + chunk);
-        const zip_int64_t got = zip_fread(file.get(), out.data() + have, chunk);
-        if (got < 0) readFailure(QStringLiteral("Membro danificado: %1").arg(name));
-        out.resize(have + static_cast<qsizetype>(got));
-        if (got == 0) break;
+    std::int64_t cap = maxBytes;
+    if (maxRatio > 0 && (st.valid & ZIP_STAT_COMP_SIZE)) {
+        const auto packed = static_cast<std::int64_t>(std::min<zip_uint64_t>(st.comp_size, zip_uint64_t(1) << 40));
+        cap = std::min(cap, std::max(kRatioFloor, packed * maxRatio));
     }
-    if (out.size() > maxBytes) tooLarge();
-    return out;
+    const auto tooLarge = [&] { quorel::tooLarge(name); };
+    // Refused from the declared size before anything is unpacked.
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > static_cast<zip_uint64_t>(cap)) tooLarge();
+    const std::int64_t declared = (st.valid & ZIP_STAT_SIZE) ? static_cast<std::int64_t>(st.size) : 0;
+    if (expectedSize) *expectedSize = declared;
+    zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
+    if (!file) readFailure(QStringLiteral("Membro ilegível: %1").arg(name));
+    // The declared size is only a hint: the real unpacked size is counted as it comes.
+    return std::make_unique<ZipMemberSource>(file, name, cap, declared);
+}
+
+QByteArray ZipReader::read(const QString& name, std::int64_t maxBytes, std::int64_t maxRatio) const {
+    const auto source = open(name, maxBytes, maxRatio);
+    return readAllBytes(*source, maxBytes);
 }
 
 std::vector<QString> ZipReader::names() const {

@@ -161,3 +161,34 @@ TEST(SpreadsheetExport, UnwritablePathIsAnError) {
 }
 
 } // namespace
+
+namespace {
+
+// Readers of ods collapse runs of blanks and drop those that begin a paragraph: the writer keeps
+// every blank and tab of a text through <text:s/> and <text:tab/>, and a reader that follows those
+// rules gets every text back.
+TEST(OdsExport, BlanksAndTabsSurviveARoundTrip) {
+    const std::vector<const char*> texts = {"  dois  espaços", " a", "b ", "c  ", "x\ty", "\t z", "a b", "um\n  dois"};
+    DataTable t;
+    t.addFieldDef("texto", KindText, 100);
+    t.createTable();
+    for (const char* s : texts) {
+        t.append();
+        t.setValue(0, QString::fromUtf8(s));
+        t.post();
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath("brancos.ods");
+    ExportSpreadsheet(t, path, SpreadsheetFormat::Ods);
+    const QByteArray xml = ZipReader(path).read("content.xml", 1 << 20);
+    EXPECT_TRUE(xml.contains("<text:p><text:s text:c=\"2\"/>dois <text:s/>espaços</text:p>")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<text:p>x<text:tab/>y</text:p>"));
+    // The program's own reader follows the format's rules for blanks and keeps texts as they are.
+    std::vector<std::vector<Value>> rows;
+    for (const char* s : texts) rows.push_back({T(s)});
+    DataTable own;
+    importODSFile(path, own);
+    expectTable(own, {{"texto", KindText}}, rows);
+}
+
+} // namespace

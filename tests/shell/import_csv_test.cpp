@@ -2,6 +2,8 @@
 #include "import_test_support.h"
 #include "shell/import_csv.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace quorel;
@@ -87,6 +89,70 @@ TEST(CsvImport, LongTextsAreCutToTheFieldSize) {
     importCSVText("t\n" + longText + "\n", t);
     EXPECT_EQ(t.field(0).size, 100);
     EXPECT_EQ(t.textAt(0, 0), QString(QByteArray(99, 'a')));
+}
+
+} // namespace
+
+namespace {
+
+// What spreadsheet programs in Brazil write by default: Windows-1252, not UTF-8.
+TEST(CsvImport, TextThatIsNotUtf8IsReadAsWindows1252) {
+    DataTable t;
+    const ImportResult r = importCSVText("nome;pre\xe7o\n\xc7 a\xe7\xe3o;\x80 \x93x\x94\n", t);
+    expectTable(t, {{"nome", KindText}, {"preço", KindText}}, {{T("Ç ação"), T("€ “x”")}});
+    EXPECT_TRUE(r.windows1252);
+    // The same text in UTF-8 is read as UTF-8.
+    EXPECT_FALSE(importCSVText("nome\nÇ ação\n", t).windows1252);
+    EXPECT_EQ(t.textAt(0, 0), QString("Ç ação"));
+}
+
+TEST(CsvImport, Utf8Validation) {
+    struct Case {
+        const char* bytes;
+        bool valid;
+    };
+    for (const Case& c : {Case{"a\xc3\xa7\xe2\x82\xac\xf0\x9f\x98\x80", true}, Case{"\xc0\xaf", false},
+                          Case{"\xe0\x80\xaf", false}, Case{"\xed\xa0\x80", false}, Case{"\xf4\x90\x80\x80", false},
+                          Case{"\xe2\x82", false}, Case{"\x80", false}, Case{"\xc3\xa7\xc3", false}, Case{"", true}})
+        EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << QByteArray(c.bytes).toHex().toStdString();
+}
+
+// NaN and infinities, spelled or beyond the range of a double, become missing values and are
+// counted; in a text field they stay texts.
+TEST(CsvImport, NonFiniteNumbersAreMissingAndCounted) {
+    DataTable t;
+    const ImportResult r = importCSVText("x;obs\n1;NaN\nNaN;a\n-inf;b\nInfinity;c\n1e999;d\n-1,5E-400;e\nabc;f\n", t);
+    expectTable(t, {{"x", KindNumber}, {"obs", KindText}},
+                {{N(1), T("NaN")}, {M, T("a")}, {M, T("b")}, {M, T("c")}, {M, T("d")}, {N(-0.0), T("e")}, {M, T("f")}});
+    EXPECT_EQ(r.nonFinite, 4);
+}
+
+// Records, quotes and line ends that straddle the chunks the file is read in.
+TEST(CsvImport, LargeFileReadInChunks) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("grande.csv");
+    QByteArray text = "\"id\";valor\r\n";
+    const int rows = 40000;
+    for (int i = 0; i < rows; ++i)
+        text += "\"t\"\"" + QByteArray::number(i) + "\"\"\n;\";" + QByteArray::number(i) + ",5\r\n";
+    ASSERT_GT(text.size(), 3 << 18);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    f.close();
+    DataTable t;
+    importCSV(path, t);
+    ASSERT_EQ(t.recordCount(), rows);
+    for (int i = 0; i < rows; ++i) {
+        ASSERT_EQ(t.textAt(i, 0), QStringLiteral("t\"%1\"\n;").arg(i)) << i;
+        ASSERT_EQ(t.numberAt(i, 1), i + 0.5) << i;
+    }
+}
+
+TEST(ImportMessages, NonFiniteCountSentence) {
+    EXPECT_EQ(nonFiniteMessage(0), QString());
+    EXPECT_EQ(nonFiniteMessage(1), QString("1 valor não finito (NaN ou infinito) foi lido como valor ausente."));
+    EXPECT_EQ(nonFiniteMessage(12), QString("12 valores não finitos (NaN ou infinito) foram lidos como valores ausentes."));
 }
 
 } // namespace

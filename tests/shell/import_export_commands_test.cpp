@@ -4,11 +4,13 @@
 #include "shell/graph_form.h"
 #include "shell/import_export_commands.h"
 #include "shell/import_sheet.h"
+#include "shell/spreadsheet_zip.h"
 // GCC 12 reports a false maybe-uninitialized on the optional<QString> answers of this header.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include "support/scripted_prompts.h"
 #pragma GCC diagnostic pop
+#include "support/scripted_progress.h"
 
 #include <QAction>
 #include <QFile>
@@ -74,6 +76,17 @@ TEST(ImportCommand, FailuresShowTheirMessageAndSaveNothing) {
     const QString badOds = writeFile(dir, "dados.ods", "not a zip");
     const QString empty = writeFile(dir, "vazio.csv", "");
     const QString dup = writeFile(dir, "dup.csv", "a;A\n1;2\n");
+    // A header of 300 names over a row repeated a million times: far more cells than a table holds.
+    const QString huge = writeFile(dir, "enorme.ods",
+        buildZip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet", true},
+                  {"content.xml",
+                   "<office:document-content xmlns:office=\"o\" xmlns:table=\"t\" xmlns:text=\"x\"><office:body>"
+                   "<office:spreadsheet><table:table><table:table-row><table:table-cell table:number-columns-repeated=\"300\" "
+                   "office:value-type=\"string\"><text:p>c</text:p></table:table-cell></table:table-row>"
+                   "<table:table-row table:number-rows-repeated=\"1000000\"><table:table-cell "
+                   "table:number-columns-repeated=\"300\" office:value-type=\"float\" office:value=\"1\"/></table:table-row>"
+                   "</table:table></office:spreadsheet></office:body></office:document-content>",
+                   false}}));
     struct Case {
         QString file;
         int filter;
@@ -81,9 +94,12 @@ TEST(ImportCommand, FailuresShowTheirMessageAndSaveNothing) {
     };
     const std::vector<Case> cases = {
         {csv, 0, "Não foi possível ler a estrutura deste arquivo Excel."},
+        {fixturePath("damaged.xls"), 0, "Não foi possível ler a estrutura deste arquivo Excel."},
         {badOds, 1, "Erro: Este arquivo ODS parece estar corrompido ou em formato incompatível."},
         {empty, 2, kImportNothingMessage},
-        {dup, 2, "Erro ao importar: Duplicate field name 'A'"},
+        {dup, 2, "Erro ao importar: O nome de campo \"A\" aparece mais de uma vez."},
+        {huge, 0, "Erro ao importar: Planilha grande demais para importar."},
+        {huge, 1, "Erro ao importar: Planilha grande demais para importar."},
         {csv, 3, "Escolha o tipo do arquivo (Excel, ODS ou CSV) para importá-lo."},
     };
     for (const Case& c : cases) {
@@ -243,6 +259,89 @@ TEST(EditorImportExport, MenuItemsImportSaveAndExport) {
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), QByteArray("trat;y\n\"A\";1,5\n\"B\";2\n\"C\";\n"));
     }
+}
+
+} // namespace
+
+namespace {
+
+// The command's message tells what the reader found: text that was not UTF-8, values that were
+// not finite.
+TEST(ImportCommand, CsvMessageTellsTheEncodingAndTheNonFiniteValues) {
+    QTemporaryDir dir;
+    const QString csv = writeFile(dir, "latin.csv", "nome;y\n\xc7 a\xe7\xe3o;1\nb;NaN\nc;-Inf\n");
+    ScopedPrompts p;
+    p.files.push_back(csv);
+    p.filters.push_back(importFilters()[2]);
+    DataTable t;
+    EditorSpy spy;
+    runImportCommand(t, spy.hooks());
+    EXPECT_EQ(p.messages().last(), QString("CSV importado com sucesso!\n"
+                                           "O arquivo não estava em UTF-8 e foi lido como Windows-1252 (Latin-1).\n"
+                                           "2 valores não finitos (NaN ou infinito) foram lidos como valores ausentes."));
+    expectTable(t, {{"nome", KindText}, {"y", KindNumber}}, {{T("Ç ação"), N(1)}, {T("b"), M}, {T("c"), M}});
+}
+
+// Cancelar in the progress window stops the import: the table is as it was and nothing is saved
+// or said.
+TEST(ImportCommand, CancelledImportLeavesTheTable) {
+    QTemporaryDir dir;
+    QByteArray text = "a;b\n";
+    for (int i = 0; i < 200000; ++i) text += QByteArray::number(i) + ";x\n";
+    const QString csv = writeFile(dir, "grande.csv", text);
+    for (const int stopAt : {1, 2, 4}) {
+        ScriptedProgress progress;
+        progress.stopAtCall = stopAt;
+        ScopedProgress installed(progress);
+        ScopedPrompts p;
+        p.files.push_back(csv);
+        p.filters.push_back(importFilters()[2]);
+        DataTable t;
+        oldTable(t);
+        EditorSpy spy;
+        runImportCommand(t, spy.hooks());
+        EXPECT_EQ(progress.calls, stopAt);
+        EXPECT_EQ(progress.labels, std::vector<std::string>{"Importando dados..."});
+        EXPECT_EQ(progress.ends, 1);
+        EXPECT_TRUE(spy.saved.isEmpty());
+        EXPECT_EQ(p.messages(), QStringList{"Importar arquivo"});
+        expectTable(t, {{"old", KindNumber}}, {{N(1)}});
+    }
+}
+
+// A typed name ending in a known extension decides the format, whatever filter is selected; other
+// names are written in the selected filter's format.
+TEST(ExportCommand, TypedExtensionDecidesTheFormat) {
+    DataTable t;
+    oldTable(t);
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        int filter;
+        const char* startsWith;   // the file's first bytes
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"x.csv", 0, "old\n1\n", "Exportação para CSV concluída com sucesso!"},
+        {"y.ODS", 2, "PK", "Exportação concluída com sucesso!"},
+        {"z.xlsx", 1, "PK", "Exportação concluída com sucesso!"},
+        {"w.txt", 2, "old\n1\n", "Exportação para CSV concluída com sucesso!"},
+    };
+    for (const Case& c : cases) {
+        ScopedPrompts p;
+        p.files.push_back(dir.filePath(c.name));
+        p.filters.push_back(exportFilters()[c.filter]);
+        runExportCommand(t);
+        EXPECT_EQ(p.messages().last(), QString::fromUtf8(c.message)) << c.name;
+        QFile f(dir.filePath(c.name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.name;
+        EXPECT_TRUE(f.readAll().startsWith(c.startsWith)) << c.name;
+    }
+    // The workbooks are what their names say.
+    DataTable back;
+    EXPECT_NO_THROW(importSpreadsheetFile(dir.filePath("y.ODS"), back));
+    EXPECT_EQ(ZipReader(dir.filePath("y.ODS")).read("mimetype", 100), QByteArray("application/vnd.oasis.opendocument.spreadsheet"));
+    EXPECT_TRUE(ZipReader(dir.filePath("z.xlsx")).contains("xl/workbook.xml"));
 }
 
 } // namespace

@@ -3,13 +3,18 @@
 #include "import_test_support.h"
 #include "shell/import_ods.h"
 #include "shell/import_sheet.h"
+#include "shell/import_stream.h"
+#include "shell/import_xls.h"
 #include "shell/import_xlsb.h"
 #include "shell/spreadsheet_xml.h"
 #include "shell/spreadsheet_zip.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cstring>
+#include <limits>
 #include <random>
 
 using namespace quorel;
@@ -153,9 +158,34 @@ TEST(WorkbookImport, OversizedMemberIsRefused) {
     EXPECT_THROW(importSpreadsheetFile(path, t, limits), ImportReadError);
     ASSERT_EQ(t.fieldCount(), 1);
     EXPECT_EQ(t.field(0).name, QString("old"));
-    // Within the cap the same file reads.
+    // Within the cap the same file reads, once the packing ratio is not looked at.
     limits.maxMemberBytes = 16 << 20;
+    limits.maxPackingRatio = 0;
     EXPECT_EQ(readOdsSheet(path, limits).rows.size(), 1u);
+}
+
+// A member that unpacks to far more than its packed size is refused from the sizes the archive
+// declares, before it is unpacked, whatever the cap on members.
+TEST(WorkbookImport, DecompressionBombIsRefusedFromItsDeclaredSizes) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bomb.xlsx");
+    const QByteArray workbook = "<workbook><sheets><sheet r:id=\"rId1\"/></sheets></workbook>";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(buildZip({{"xl/workbook.xml", workbook, false},
+                      {"xl/worksheets/sheet1.xml", QByteArray(64 << 20, ' '), false}}));
+    f.close();
+    ASSERT_LT(QFileInfo(path).size(), 1 << 20);
+    ZipReader zip(path);
+    const ImportLimits limits;
+    try {
+        zip.open("xl/worksheets/sheet1.xml", limits.maxMemberBytes, limits.maxPackingRatio);
+        FAIL() << "not refused";
+    } catch (const ImportReadError& e) {
+        EXPECT_STREQ(e.what(), "Membro grande demais: xl/worksheets/sheet1.xml");
+    }
+    // Small members may pack as tightly as they like.
+    EXPECT_EQ(zip.read("xl/workbook.xml", 1 << 20, limits.maxPackingRatio), workbook);
 }
 
 TEST(WorkbookImport, NotAWorkbookIsAReadError) {
@@ -359,6 +389,236 @@ TEST(WorkbookImport, DamagedPartsFailCleanly) {
         } catch (const CommandError&) {
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// Formulas saved by a spreadsheet program with their results (see data/make_xls_fixtures.py):
+// numbers from the FORMULA record, texts from the STRING record after it.
+TEST(XlsImport, FormulasGiveTheirStoredResults) {
+    DataTable t;
+    const ImportResult r = importSpreadsheetFile(fixturePath("formulas.xls"), t);
+    expectTable(t, {{"nome", KindText}, {"valor", KindNumber}, {"texto", KindText}},
+                {
+                    {T("A"), N(3), T("txtE")},
+                    {T("B"), N(-0.2), T("")},
+                    {T("C"), N(1.0 / 3.0), T("a")},
+                    {T("D"), N(1.4), T("1")},
+                    {T("E"), M, T("x")},
+                });
+    EXPECT_EQ(r.records, 5);
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every one-byte change of a workbook, record lengths and sector chains included, either imports
+// or fails with a read error: nothing a file holds can end the program.
+TEST(XlsImport, EveryOneByteChangeImportsOrFailsCleanly) {
+    const QByteArray good = fileBytes(fixturePath("trial.xls"));
+    ASSERT_FALSE(good.isEmpty());
+    int failures = 0;
+    for (qsizetype at = 0; at < good.size(); ++at) {
+        for (const int v : {0x00, 0xFF, (static_cast<unsigned char>(good[at]) + 1) & 0xFF}) {
+            QByteArray bad = good;
+            bad[at] = static_cast<char>(v);
+            Sheet sheet;
+            SheetCollector collector(sheet, {});
+            try {
+                readXlsBytes(bad, collector);
+            } catch (const ImportReadError&) {
+                ++failures;
+            }
+        }
+    }
+    EXPECT_GT(failures, 0);
+}
+
+TEST(XlsImport, DamagedRecordLengthIsAReadError) {
+    DataTable t;
+    try {
+        importSpreadsheetFile(fixturePath("damaged.xls"), t);
+        FAIL() << "damaged workbook imported";
+    } catch (const ImportReadError& e) {
+        EXPECT_STREQ(e.what(), "Pasta de trabalho xls danificada: comprimento de registro inválido.");
+    }
+    EXPECT_FALSE(t.active());
+}
+
+TEST(XlsImport, CompoundFileChecks) {
+    const QByteArray good = fileBytes(fixturePath("trial.xls"));
+    EXPECT_EQ(compoundFileStream(good, "workbook").left(2), QByteArray("\x09\x08", 2));   // a BOF record
+    EXPECT_THROW(compoundFileStream(good, "Book"), ImportReadError);
+    EXPECT_THROW(compoundFileStream(good.left(600), "Workbook"), ImportReadError);
+    EXPECT_THROW(compoundFileStream("not a workbook", "Workbook"), ImportReadError);
+}
+
+} // namespace
+
+namespace {
+
+QByteArray le32(std::uint32_t v) {
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i) b[i] = static_cast<char>(v >> (8 * i));
+    return b;
+}
+
+QByteArray leDouble(double v) {
+    QByteArray b(8, '\0');
+    std::memcpy(b.data(), &v, 8);
+    return b;
+}
+
+const double kInf = std::numeric_limits<double>::infinity();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A stored value that is not finite (NaN, an infinity, a number beyond the range of a double) is a
+// missing value in every format, and the import counts it; it still makes its column numeric.
+TEST(WorkbookImport, NonFiniteStoredValuesAreMissingAndCounted) {
+    const std::vector<ExpectedField> fields = {{"x", KindNumber}, {"y", KindNumber}};
+    const std::vector<std::vector<Value>> rows = {{N(1), M}, {M, N(2)}, {M, N(3)}};
+    QTemporaryDir dir;
+    {
+        const QString path = dir.filePath("nf.xlsx");
+        const QByteArray rels =
+            "<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>";
+        const QByteArray sheet =
+            "<worksheet><sheetData>"
+            "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>x</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>y</t></is></c></row>"
+            "<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\"><v>NaN</v></c></row>"
+            "<row r=\"3\"><c r=\"A3\"><v>INF</v></c><c r=\"B3\"><v>2</v></c></row>"
+            "<row r=\"4\"><c r=\"A4\"><v>-1e999</v></c><c r=\"B4\"><v>3</v></c></row></sheetData></worksheet>";
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(buildZip({{"xl/workbook.xml", "<workbook><sheets><sheet r:id=\"rId1\"/></sheets></workbook>", false},
+                          {"xl/_rels/workbook.xml.rels", rels, false},
+                          {"xl/worksheets/sheet1.xml", sheet, false}}));
+        f.close();
+        DataTable t;
+        EXPECT_EQ(importSpreadsheetFile(path, t).nonFinite, 3);
+        expectTable(t, fields, rows);
+    }
+    {
+        // xlsb records: row headers, a text cell and number cells.
+        const auto rowHdr = [](std::uint32_t r) { return record(0, le32(r) + QByteArray(13, '\0')); };
+        const auto text = [](std::uint32_t col, const char* s) {
+            return record(6, le32(col) + le32(0) + le32(1) + QByteArray(s) + QByteArray(1, '\0'));
+        };
+        const auto real = [](std::uint32_t col, double v) { return record(5, le32(col) + le32(0) + leDouble(v)); };
+        const QByteArray bin = record(145, {}) + rowHdr(0) + text(0, "x") + text(1, "y") + rowHdr(1) + real(0, 1) +
+                               real(1, kNaN) + rowHdr(2) + real(0, kInf) + real(1, 2) + rowHdr(3) + real(0, -kInf) +
+                               real(1, 3);
+        DataTable t;
+        EXPECT_EQ(importSpreadsheet(parseXlsbWorksheet(bin, {}, {}, {}), t).nonFinite, 3);
+        expectTable(t, fields, rows);
+    }
+    {
+        const QByteArray xml = content(
+            "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>x</text:p></table:table-cell>"
+            "<table:table-cell office:value-type=\"string\"><text:p>y</text:p></table:table-cell></table:table-row>"
+            "<table:table-row><table:table-cell office:value-type=\"float\" office:value=\"1\"/>"
+            "<table:table-cell office:value-type=\"float\" office:value=\"NaN\"/></table:table-row>"
+            "<table:table-row><table:table-cell office:value-type=\"float\" office:value=\"inf\"/>"
+            "<table:table-cell office:value-type=\"float\" office:value=\"2\"/></table:table-row>"
+            "<table:table-row><table:table-cell office:value-type=\"float\" office:value=\"-INF\"/>"
+            "<table:table-cell office:value-type=\"float\" office:value=\"3\"/></table:table-row>");
+        DataTable t;
+        EXPECT_EQ(importODS(parseOdsContent(xml, {}), t).nonFinite, 3);
+        expectTable(t, fields, rows);
+        DataTable u;
+        EXPECT_EQ(importSpreadsheet(parseOdsContent(xml, {}), u).nonFinite, 3);
+        expectTable(u, fields, rows);
+    }
+    {
+        // The stored results 1/3 and -0.2 of formulas.xls made NaN and an infinity.
+        QByteArray xls = fileBytes(fixturePath("formulas.xls"));
+        for (const auto& [from, to] : {std::pair{1.0 / 3.0, kNaN}, std::pair{-0.2, kInf}}) {
+            const qsizetype at = xls.indexOf(leDouble(from));
+            ASSERT_GE(at, 0);
+            xls.replace(at, 8, leDouble(to));
+        }
+        SpreadsheetImport import;
+        readXlsBytes(xls, import);
+        DataTable t;
+        EXPECT_EQ(import.finish(t).nonFinite, 2);
+        EXPECT_TRUE(t.isNullAt(1, 1));
+        EXPECT_TRUE(t.isNullAt(2, 1));
+        EXPECT_EQ(t.numberAt(0, 1), 3.0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(OdsImport, BlanksFollowTheFormatsRules) {
+    // Literal runs of blanks count as one space, leading ones as none; <text:s/> keeps its spaces.
+    const QByteArray xml = content(
+        "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>t</text:p></table:table-cell>"
+        "</table:table-row><table:table-row><table:table-cell office:value-type=\"string\"><text:p>  a \n  b "
+        "<text:s text:c=\"3\"/>c<text:tab/> d</text:p><text:p> <text:s/>e</text:p></table:table-cell></table:table-row>");
+    DataTable t;
+    importODS(parseOdsContent(xml, {}), t);
+    expectTable(t, {{"t", KindText}}, {{T("a b    c\t d\n e")}});
+}
+
+} // namespace
+
+namespace {
+
+// One cell repeated over 1,024 columns on a row repeated a million times: refused from the
+// declared counts, before anything is expanded, by every way of reading an ods table.
+TEST(OdsImport, RepeatedCellsAreRefusedBeforeExpanding) {
+    const QByteArray xml = content(
+        "<table:table-row table:number-rows-repeated=\"1000000\"><table:table-cell table:number-columns-repeated=\"1024\" "
+        "office:value-type=\"float\" office:value=\"1\"/></table:table-row>");
+    QElapsedTimer clock;
+    clock.start();
+    const auto refused = [&](SheetSink& sink) {
+        MemorySource source(xml);
+        try {
+            readOdsContent(source, sink, {});
+        } catch (const ImportReadError& e) {
+            return QString::fromUtf8(e.what()) == QString::fromUtf8(kImportTooLargeMessage);
+        }
+        return false;
+    };
+    SpreadsheetImport spreadsheet;
+    OdsImport own;
+    Sheet sheet;
+    SheetCollector collector(sheet, {});
+    EXPECT_TRUE(refused(spreadsheet));
+    EXPECT_TRUE(refused(own));
+    EXPECT_TRUE(refused(collector));
+    EXPECT_LT(clock.elapsed(), 20000);   // a hang guard: the refusal itself is immediate
+}
+
+} // namespace
+
+namespace {
+
+TEST(XmlScanner, SimpleChildIsTakenOnlyWhenPlain) {
+    // Taken: a plain value. Left to the ordinary tokens: references, markup inside, another name.
+    XmlScanner xml("<c><v>1.5</v><v>a&amp;b</v><v><x/></v><w>2</w></c>");
+    ASSERT_EQ(xml.next(), XmlScanner::Token::StartElement);
+    QByteArrayView text;
+    ASSERT_TRUE(xml.takeSimpleChild("v", text));
+    EXPECT_EQ(text, "1.5");
+    EXPECT_FALSE(xml.takeSimpleChild("v", text));
+    ASSERT_EQ(xml.next(), XmlScanner::Token::StartElement);
+    EXPECT_EQ(xml.readElementText(), QString("a&b"));
+    EXPECT_FALSE(xml.takeSimpleChild("v", text));
+    ASSERT_EQ(xml.next(), XmlScanner::Token::StartElement);
+    xml.skipElement();
+    EXPECT_FALSE(xml.takeSimpleChild("v", text));
+    ASSERT_EQ(xml.next(), XmlScanner::Token::StartElement);
+    EXPECT_EQ(xml.readElementText(), QString("2"));
+    ASSERT_EQ(xml.next(), XmlScanner::Token::EndElement);
+    EXPECT_EQ(xml.next(), XmlScanner::Token::End);
 }
 
 } // namespace
