@@ -58,7 +58,7 @@ long double resposta(const DataTable& t, int row, int f) {
     const QString text = t.textAt(row, f);
     long double v = 0;
     if (!parseTyped(text.toStdString(), v))
-        throw CommandError("\"" + text.toStdString() + "\" is an invalid float");
+        throw CommandError(notANumberMessage(text).toStdString());
     return v;
 }
 

@@ -815,10 +815,4 @@ std::size_t loadBdtFile(DataTable& t, const QString& fileName) {
     return t.load(readBdt(file));
 }
 
-QString nonFiniteLoadMessage(std::size_t count) {
-    if (count == 0) return QString();
-    if (count == 1) return QStringLiteral("1 valor não finito (NaN ou infinito) foi lido como valor ausente.");
-    return QStringLiteral("%1 valores não finitos (NaN ou infinito) foram lidos como valores ausentes.").arg(count);
-}
-
 } // namespace quorel

@@ -41,10 +41,7 @@ DataTable::Contents readBdt(const QByteArray& bytes, std::size_t maxTableBytes =
 DataTable::Contents readBdt(QIODevice& device, std::size_t maxTableBytes = kMaxTableBytes);
 // Reads fileName into the table (replacing its fields and rows) and opens it. On failure the
 // table is left as it was and CommandError (or OperationCancelled) is thrown. Returns how many
-// numbers were NaN or infinite and became missing values (see nonFiniteLoadMessage).
+// numbers were NaN or infinite and became missing values (see nonFiniteMessage).
 std::size_t loadBdtFile(DataTable& table, const QString& fileName);
-
-// The sentence that tells how many non-finite numbers were read as missing values; empty for 0.
-QString nonFiniteLoadMessage(std::size_t count);
 
 } // namespace quorel

@@ -43,6 +43,12 @@ QString notANumberMessage(const QString& text) {
     return QStringLiteral("\"%1\" não é um número válido").arg(text);
 }
 
+QString nonFiniteMessage(std::int64_t count) {
+    if (count <= 0) return QString();
+    if (count == 1) return QStringLiteral("1 valor não finito (NaN ou infinito) foi lido como valor ausente.");
+    return QStringLiteral("%1 valores não finitos (NaN ou infinito) foram lidos como valores ausentes.").arg(count);
+}
+
 bool isNonFiniteRaw(int kind, const QByteArray& bytes) {
     if (kind != 7 && kind != 9 && kind != 10 && kind != 11) return false;
     if (bytes.size() != 8) return false;

@@ -41,6 +41,9 @@ inline bool isNullValue(const Value& v) { return std::holds_alternative<std::mon
 
 // The table's refusal of a text typed into a numeric field: "\"abc\" não é um número válido".
 QString notANumberMessage(const QString& text);
+// The sentence that tells how many numbers that are not finite (NaN, infinities) were read as
+// missing values, by a data file or an import; empty for 0.
+QString nonFiniteMessage(std::int64_t count);
 // The table's refusal of a second field of the same name (names are compared without regard to case).
 QString duplicateFieldNameMessage(const QString& name);
 // A value of a fixed-size kind that stands for a floating-point number (currency, dates and

@@ -445,7 +445,7 @@ void TGraphForm::OpenTable() {
     if (loaded) {
         CurrentFileName = chosen;
         // Numbers that were NaN or infinite in the file are missing values now: say how many.
-        if (nonFinite > 0) prompts().showMessage(nonFiniteLoadMessage(nonFinite));
+        if (nonFinite > 0) prompts().showMessage(nonFiniteMessage(static_cast<std::int64_t>(nonFinite)));
     } else {
         // The table stays closed after a failed load and the grid shows nothing.
         if (Table1.active()) Table1.close();

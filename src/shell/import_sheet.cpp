@@ -130,12 +130,6 @@ std::optional<double> parseImportNumberComma(QByteArrayView ascii) { return pars
 bool spellsNonFiniteNumber(QStringView text) { return nonFinite(utf16(text), text.size()); }
 bool spellsNonFiniteNumber(QByteArrayView ascii) { return nonFinite(ascii.data(), ascii.size()); }
 
-QString nonFiniteMessage(std::int64_t count) {
-    if (count <= 0) return QString();
-    if (count == 1) return QStringLiteral("1 valor não finito (NaN ou infinito) foi lido como valor ausente.");
-    return QStringLiteral("%1 valores não finitos (NaN ou infinito) foram lidos como valores ausentes.").arg(count);
-}
-
 QString importNotes(const ImportResult& r) {
     QString text;
     if (r.skippedRows > 0)

@@ -135,8 +135,6 @@ std::optional<double> parseImportNumberComma(QByteArrayView ascii);
 bool spellsNonFiniteNumber(QStringView text);
 bool spellsNonFiniteNumber(QByteArrayView ascii);
 
-// The sentence that tells how many values that are not finite became missing values; empty for 0.
-QString nonFiniteMessage(std::int64_t count);
 
 // A spreadsheet serial date (days since 30/12/1899, the 1900 system) as "dd/mm/yyyy", followed
 // by " hh:nn:ss" when it has a time of day or alwaysTime is set.

@@ -152,7 +152,7 @@ TEST(BootstrapForm, AFailedRunShowsItsErrorAndLeavesTheReportAsItWas) {
     f.Variaveis->addItems({"G", "Y"});
     f.Variaveis->setCurrentRow(1);
     f.Panel1->click();
-    EXPECT_EQ(p.messages(), QStringList{"\"x\" is an invalid float"});
+    EXPECT_EQ(p.messages(), QStringList{"\"x\" não é um número válido"});
     EXPECT_EQ(report.text(), "relatório anterior");
     EXPECT_EQ(report.timesShown(), 0);
 }

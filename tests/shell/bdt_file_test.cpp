@@ -354,7 +354,7 @@ TEST(BdtFile, NonFiniteNumbersBecomeMissingValuesAndAreCounted) {
         {1, "1 valor não finito (NaN ou infinito) foi lido como valor ausente."},
         {4, "4 valores não finitos (NaN ou infinito) foram lidos como valores ausentes."},
     };
-    for (const auto& m : messages) EXPECT_EQ(nonFiniteLoadMessage(m.count), QString::fromUtf8(m.text)) << m.count;
+    for (const auto& m : messages) EXPECT_EQ(nonFiniteMessage(static_cast<std::int64_t>(m.count)), QString::fromUtf8(m.text)) << m.count;
 }
 
 TEST(BdtFile, WideStreamsOpenOrAreRefusedBeforeAnythingLarge) {
