@@ -730,7 +730,7 @@ void releaseCachedFile(const QString& fileName) {
 } // namespace
 
 void writeBdt(const DataTable& t, QIODevice& dev) {
-    if (!t.active()) throw CommandError("Cannot perform this operation on a closed dataset");
+    if (!t.active()) throw CommandError("A tabela de dados não está aberta.");
     const auto& fields = t.fieldDefs();
     if (fields.size() > std::numeric_limits<std::uint16_t>::max()) fail("Too many fields for the data file");
     const auto rows = static_cast<std::size_t>(t.recordCount());
@@ -786,7 +786,7 @@ void saveBdtFile(DataTable& t, const QString& fileName) {
     releaseCachedFile(fileName);
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw CommandError(QStringLiteral("Cannot create file \"%1\": %2").arg(fileName, file.errorString()).toStdString());
+        throw CommandError(QStringLiteral("Não foi possível criar o arquivo \"%1\": %2").arg(fileName, file.errorString()).toStdString());
     try {
         writeBdt(t, file);
     } catch (...) {
@@ -794,7 +794,7 @@ void saveBdtFile(DataTable& t, const QString& fileName) {
         throw;
     }
     if (!file.commit())
-        throw CommandError(QStringLiteral("Cannot write file \"%1\": %2").arg(fileName, file.errorString()).toStdString());
+        throw CommandError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(fileName, file.errorString()).toStdString());
     t.setModified(false);
 }
 
@@ -811,7 +811,7 @@ DataTable::Contents readBdt(QIODevice& device, std::size_t maxTableBytes) {
 std::size_t loadBdtFile(DataTable& t, const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw CommandError(QStringLiteral("Unable to open file \"%1\": %2").arg(fileName, file.errorString()).toStdString());
+        throw CommandError(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(fileName, file.errorString()).toStdString());
     return t.load(readBdt(file));
 }
 

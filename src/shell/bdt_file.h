@@ -17,7 +17,7 @@ inline constexpr const char* kBdtFormatError = "The data-stream format is not re
 // Error raised when the stream ends inside a header, a definition or a record.
 inline constexpr const char* kBdtReadError = "Stream read error";
 // Error raised when the table a stream describes would not fit the memory allowed for it.
-inline constexpr const char* kBdtTooLargeError = "Data file too large";
+inline constexpr const char* kBdtTooLargeError = "Arquivo de dados grande demais para abrir.";
 
 // Writes the open table as a data file to out; throws CommandError on a closed table or a
 // failed write. Reports its progress (and can be cancelled) through ProgressScope.

@@ -37,7 +37,9 @@ int fixedKindSize(int kind) {
 
 bool isKnownKind(int kind) { return isTextKind(kind) || isBlobKind(kind) || fixedKindSize(kind) > 0; }
 
-QString duplicateFieldNameMessage(const QString& name) { return QStringLiteral("Duplicate field name '%1'").arg(name); }
+QString duplicateFieldNameMessage(const QString& name) {
+    return QStringLiteral("O nome de campo \"%1\" aparece mais de uma vez.").arg(name);
+}
 
 QString notANumberMessage(const QString& text) {
     return QStringLiteral("\"%1\" não é um número válido").arg(text);
@@ -117,7 +119,7 @@ QString textOf(int kind, const Value& v) {
     return QString();
 }
 
-CommandError closedError() { return CommandError("Cannot perform this operation on a closed dataset"); }
+CommandError closedError() { return CommandError("A tabela de dados não está aberta."); }
 
 // Whether a column holds a NaN or an infinity (all exponent bits set), in one branch-free pass.
 bool anyNonFinite(const std::vector<double>& v) {

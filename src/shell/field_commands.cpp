@@ -105,7 +105,7 @@ std::vector<FieldPlan> currentFieldsPlan(const DataTable& table) {
 }
 
 void rebuildTable(DataTable& table, const std::vector<FieldPlan>& plan) {
-    if (!table.active()) throw CommandError("Cannot perform this operation on a closed dataset");
+    if (!table.active()) throw CommandError("A tabela de dados não está aberta.");
     ControlsDisabled disabled(table);
     table.checkBrowseMode();
     const auto rows = static_cast<std::size_t>(table.recordCount());

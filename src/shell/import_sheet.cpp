@@ -474,7 +474,7 @@ ImportResult ImportBuilder::commit(DataTable& table) {
     QSet<QString> seen;
     for (const QString& name : names_) {
         const QString key = name.toCaseFolded();
-        if (seen.contains(key)) throw CommandError(QStringLiteral("O nome de campo \"%1\" aparece mais de uma vez.").arg(name).toStdString());
+        if (seen.contains(key)) throw CommandError(duplicateFieldNameMessage(name).toStdString());
         seen.insert(key);
     }
     DataTable::Contents contents;

@@ -262,7 +262,7 @@ TEST(BdtFile, HostileStreamsGiveErrorsNeverCrashes) {
          kBdtReadError},
         {"duplicate names",
          QByteArray("BinBufDataSet\x14", 14) + u16(2) + fieldDef("x", 0, 6) + fieldDef("X", 0, 6) + i32(1),
-         "Duplicate field name 'X'"},
+         "O nome de campo \"X\" aparece mais de uma vez."},
         {"order without room",
          xHeader() + xRecord(4, 0x7FFFFFFF, 1), "Change log order out of range"},
     };
@@ -294,7 +294,7 @@ TEST(BdtFile, HostileStreamsGiveErrorsNeverCrashes) {
         readBdt(many, 1000);
         ADD_FAILURE() << "budget not enforced";
     } catch (const CommandError& e) {
-        EXPECT_STREQ(e.what(), "Data file too large");
+        EXPECT_STREQ(e.what(), kBdtTooLargeError);
     }
 }
 
@@ -376,7 +376,7 @@ TEST(BdtFile, WideStreamsOpenOrAreRefusedBeforeAnythingLarge) {
     EXPECT_EQ(errorOf(wideStream(65535, 5000, true)), kBdtTooLargeError);
     EXPECT_LT(clock.restart(), 20000);
     // A duplicate name at the very end.
-    EXPECT_EQ(errorOf(wideStream(65535, 1, false, "C00001")), "Duplicate field name 'C00001'");
+    EXPECT_EQ(errorOf(wideStream(65535, 1, false, "C00001")), "O nome de campo \"C00001\" aparece mais de uma vez.");
     EXPECT_LT(clock.restart(), 20000);
 }
 

@@ -214,7 +214,7 @@ TEST(DataTable, FieldsAreFoundByNameAndNamesAreUniqueWithoutRegardToCase) {
         t.load(std::move(c));
         ADD_FAILURE() << "duplicate accepted";
     } catch (const CommandError& e) {
-        EXPECT_STREQ(e.what(), "Duplicate field name 'A'");
+        EXPECT_STREQ(e.what(), "O nome de campo \"A\" aparece mais de uma vez.");
     }
     EXPECT_EQ(t.fieldIndex("peso"), 0);   // a refused load leaves the table as it was
 }

@@ -139,7 +139,7 @@ TEST_F(GraphFormTest, CriarWithDuplicateNameFailsAndWritesNothing) {
     p.inputs = {QString("2"), QString("peso"), QString("Peso")};
     p.answers = {Answer::Yes, Answer::Yes};
     form.Criar1Click();
-    EXPECT_TRUE(said("Erro ao criar tabela: Duplicate field name 'Peso'"));
+    EXPECT_TRUE(said("Erro ao criar tabela: O nome de campo \"Peso\" aparece mais de uma vez."));
     EXPECT_FALSE(QFile::exists(path("dup.bdt")));
     EXPECT_FALSE(table.active());
     EXPECT_TRUE(form.CurrentFileName.isEmpty());
