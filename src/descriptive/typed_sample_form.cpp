@@ -18,6 +18,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <cmath>
+#include <limits>
 
 namespace quorel::desc {
 
@@ -83,8 +84,11 @@ void TForm_Est_Desc::showEvent(QShowEvent* event) {
 
 bool TForm_Est_Desc::addTypedValue() {
     long double v = 0;
-    // A number too large to hold (1e5000) is refused like any other text that is not a number.
-    if (!parseReal(Edit_elmtos->text().toStdString(), v) || !std::isfinite(v)) return false;
+    // A number beyond what a data file holds (1e4000, 1e5000) is refused like any other text that
+    // is not a number: its square would not be finite.
+    if (!parseReal(Edit_elmtos->text().toStdString(), v) || !std::isfinite(v) ||
+        std::fabs(v) > std::numeric_limits<double>::max())
+        return false;
     ListBox_Amost->addItem(Edit_elmtos->text());
     ListBox_Amost->setCurrentRow(ListBox_Amost->count() - 1);
     Edit_elmtos->clear();

@@ -50,7 +50,7 @@ TEST_F(TypedRoad, TypedValuesGiveTheReportAndTheChart) {
             EXPECT_EQ(d.ListBox_Amost->count(), 0);
             for (const char* v : {"1", "2", "2", "3", "3", "3", "4", "4", "5", "9"}) typeAndAdd(d, v);
             // Texts that are no finite number are refused and emptied.
-            for (const char* refused : {"abc", "nan", "inf", "-1e5000"}) {
+            for (const char* refused : {"abc", "nan", "inf", "-1e5000", "1e4000"}) {
                 typeAndAdd(d, refused);
                 EXPECT_TRUE(d.Edit_elmtos->text().isEmpty()) << refused;
                 EXPECT_EQ(d.Label_n->text(), "10") << refused;
@@ -91,6 +91,7 @@ TEST_F(TypedRoad, TypedValuesGiveTheReportAndTheChart) {
     EXPECT_TRUE(driver.finished()) << driver.errors.join(", ").toStdString();
     EXPECT_EQ(prompts.messages(), (QStringList{"O valor deve ser um número real!", "O valor deve ser um número real!",
                                                "O valor deve ser um número real!", "O valor deve ser um número real!",
+                                               "O valor deve ser um número real!",
                                                "O valor deve ser um número real\n ou as decimais devem ser separadas por ponto!",
                                                "Salvar"}));
     EXPECT_NE(report.text().find("n:                    " + std::string(16, ' ') + "10\r\n"), std::string::npos);
