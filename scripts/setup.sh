@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(qt6-base-dev qt6-charts-dev qt6-translations-l10n libxlsxwriter-dev libfreexl-dev libzip-dev
       libboost-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation ninja-build cmake g++
-      pkg-config xvfb xauth)
+      pkg-config xvfb xauth poppler-utils)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
