@@ -27,12 +27,15 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextList>
+#include <QStringDecoder>
 #include <QTimer>
 #include <QToolBar>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace quorel {
 
@@ -312,7 +315,7 @@ void TFormNotaRich::buildToolbar() {
 namespace {
 
 // Appended text is laid into the memo in blocks of about this many bytes of whole lines.
-constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+constexpr std::size_t kBlockBytes = std::size_t{1} << 18;
 
 } // namespace
 
@@ -329,11 +332,9 @@ void TFormNotaRich::append(const std::string& text) {
         queueFlush();
         return;
     }
-    // A full block: what was gathered and this piece go in now, a long piece block by block.
-    std::string block;
-    block.swap(pending_);
-    block += text;
-    insertAtEnd(block, block.size() > 2 * kBlockBytes);
+    // A full block: what was gathered goes in first, then this piece, a long one under progress.
+    flushPending();
+    insertAtEnd(text, text.size() > 4 * kBlockBytes);
 }
 
 void TFormNotaRich::queueFlush() {
@@ -395,14 +396,14 @@ void TFormNotaRich::insertAtEnd(const std::string& text, bool withProgress) {
     holdLayout();
     QTextCursor end(doc);
     end.movePosition(QTextCursor::End);
-    if (!withProgress) {
-        end.insertText(fromReportText(text));
-        return;
-    }
-    ProgressScope progress("Escrevendo o relatório", static_cast<std::int64_t>(text.size()));
+    std::optional<ProgressScope> progress;
+    if (withProgress) progress.emplace("Escrevendo o relatório", static_cast<std::int64_t>(text.size()));
+    // Block by block through one buffer: blocks end after a line feed, so no character and no
+    // CR LF pair is split.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    std::vector<QChar> buffer(std::min(text.size(), kBlockBytes) + 4096);
     std::size_t at = 0;
     while (at < text.size()) {
-        // Blocks end after a line feed, so no character and no CR LF pair is split.
         std::size_t cut = at + kBlockBytes;
         if (cut < text.size()) {
             const std::size_t lf = text.find('\n', cut);
@@ -410,9 +411,11 @@ void TFormNotaRich::insertAtEnd(const std::string& text, bool withProgress) {
         } else {
             cut = text.size();
         }
-        end.insertText(QString::fromUtf8(text.data() + at, static_cast<qsizetype>(cut - at)));
+        if (buffer.size() < cut - at) buffer.resize(cut - at);
+        const QChar* last = utf8.appendToBuffer(buffer.data(), QByteArrayView(text.data() + at, cut - at));
+        end.insertText(QString::fromRawData(buffer.data(), last - buffer.data()));
         at = cut;
-        progress.step(static_cast<std::int64_t>(at));
+        if (progress) progress->step(static_cast<std::int64_t>(at));
     }
 }
 
