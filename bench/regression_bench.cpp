@@ -59,6 +59,25 @@ void BM_RegressionFitAndReport(benchmark::State& state) {
 }
 BENCHMARK(BM_RegressionFitAndReport)->Unit(benchmark::kMillisecond);
 
+// The report with "Valores preditos e residuais" on 100,000 and 1,000,000 records: the engine
+// alone, into a string.
+void BM_PredictedValuesReport(benchmark::State& state) {
+    DataTable t;
+    makeTable(t, static_cast<std::size_t>(state.range(0)));
+    RegressionReportOptions o;
+    o.PR = true;
+    for (auto _ : state) {
+        const ModelTerms terms = prepareTerms(t, kTerms);
+        const auto used = fieldsUsed(terms, 4);
+        const RegressionFit f = fitRegression(t, terms.compiled, 4, used);
+        StringReportSink sink;
+        writeRegressionReport(sink, {f, terms, "y", &t, 4, used}, o);
+        benchmark::DoNotOptimize(sink.text().size());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PredictedValuesReport)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
 void BM_ForwardSelection(benchmark::State& state) {
     DataTable t;
     makeTable(t, 200000);

@@ -333,7 +333,13 @@ void TFormNotaRich::append(const std::string& text) {
         return;
     }
     // A full block: what was gathered goes in first, then this piece, a long one under progress.
-    flushPending();
+    // The layout stays held until the road ends (the next flush): taking it up again goes over
+    // the whole document.
+    queueFlush();
+    if (!pending_.empty()) {
+        insertAtEnd(pending_, false);
+        pending_.clear();
+    }
     insertAtEnd(text, text.size() > 4 * kBlockBytes);
 }
 
@@ -348,10 +354,12 @@ void TFormNotaRich::queueFlush() {
 }
 
 void TFormNotaRich::flushPending() {
-    if (pending_.empty()) return;
-    std::string block;
-    block.swap(pending_);
-    insertAtEnd(block, false);
+    // The gathered text keeps its buffer for the next pieces.
+    if (!pending_.empty()) {
+        insertAtEnd(pending_, false);
+        pending_.clear();
+    }
+    if (isVisible()) releaseLayout();
 }
 
 void TFormNotaRich::holdLayout() {
@@ -386,7 +394,6 @@ void TFormNotaRich::insertAtEnd(const std::string& text, bool withProgress) {
                 caret.setPosition(position, QTextCursor::KeepAnchor);
                 w.RichEdit1->setTextCursor(caret);
             }
-            if (w.isVisible()) w.releaseLayout();
         }
     };
     const QTextCursor caret = RichEdit1->textCursor();
@@ -401,7 +408,7 @@ void TFormNotaRich::insertAtEnd(const std::string& text, bool withProgress) {
     // Block by block through one buffer: blocks end after a line feed, so no character and no
     // CR LF pair is split.
     QStringDecoder utf8(QStringDecoder::Utf8);
-    std::vector<QChar> buffer(std::min(text.size(), kBlockBytes) + 4096);
+    std::vector<QChar>& buffer = decodeBuffer_;
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t cut = at + kBlockBytes;

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <string>
+#include <vector>
 
 class QAction;
 class QActionGroup;
@@ -173,6 +174,8 @@ private:
     // Appended text not yet in the memo (UTF-8, line ends as written).
     std::string pending_;
     bool flushQueued_ = false;
+    // Where a block is turned into UTF-16 on its way into the memo, kept from block to block.
+    std::vector<QChar> decodeBuffer_;
     // The memo's page size while its layout is held back (a null page size stops the layout).
     QSizeF layoutPage_;
     void queueFlush();

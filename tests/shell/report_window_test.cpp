@@ -342,7 +342,7 @@ TEST(ReportWindowLong, LongPieceIsWrittenUnderProgressAndCanBeStopped) {
         w.append(piece);
         EXPECT_EQ(w.text(), "antes\r\n" + piece);
         ASSERT_EQ(progress.labels, std::vector<std::string>{"Escrevendo o relatório"});
-        EXPECT_EQ(progress.totals.front(), static_cast<std::int64_t>(piece.size() + 7));
+        EXPECT_EQ(progress.totals.front(), static_cast<std::int64_t>(piece.size()));
         EXPECT_GT(progress.calls, 1);
     }
     test::ScriptedProgress progress;
