@@ -9,6 +9,8 @@
 #include "shell/random.h"
 #include "shell/report_window.h"
 
+#include "offscreen_app.h"
+
 #include <QApplication>
 
 #include <QTemporaryDir>
@@ -56,17 +58,6 @@ void BM_RandomisedBlocksWithSubplots(benchmark::State& state) {
 }
 BENCHMARK(BM_RandomisedBlocksWithSubplots)->Unit(benchmark::kMillisecond);
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *a;
-}
-
 // The randomised 100,000 plots in a table, made once.
 const DataTable& largestDesignTable() {
     static DataTable* t = [] {
@@ -98,7 +89,7 @@ void BM_FieldBookText(benchmark::State& state) {
 BENCHMARK(BM_FieldBookText)->Unit(benchmark::kMillisecond);
 
 void BM_FieldBookIntoReportWindow(benchmark::State& state) {
-    app();
+    bench::offscreenApp();
     const RandomisedDesign d = largestDesign();
     const DataTable& t = largestDesignTable();
     const bool shown = state.range(0) != 0;

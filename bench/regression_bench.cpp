@@ -8,6 +8,8 @@
 #include "shell/data_table.h"
 #include "shell/report_window.h"
 
+#include "offscreen_app.h"
+
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
@@ -82,20 +84,9 @@ void BM_PredictedValuesReport(benchmark::State& state) {
 }
 BENCHMARK(BM_PredictedValuesReport)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *a;
-}
-
 // The same report as the road writes it: into the report window, until the memo holds it all.
 void BM_PredictedValuesIntoReportWindow(benchmark::State& state) {
-    app();
+    bench::offscreenApp();
     DataTable t;
     makeTable(t, static_cast<std::size_t>(state.range(0)));
     RegressionReportOptions o;

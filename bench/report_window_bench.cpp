@@ -3,6 +3,8 @@
 // Each run ends as a road does: the event loop runs once, so the gathered text reaches the memo.
 #include "shell/report_window.h"
 
+#include "offscreen_app.h"
+
 #include <QApplication>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -14,17 +16,6 @@
 
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *a;
-}
-
 // Line i of a report table: 78 characters and CR LF.
 std::string reportLine(std::int64_t i) {
     char buf[96];
@@ -34,7 +25,7 @@ std::string reportLine(std::int64_t i) {
 }
 
 void appendLines(benchmark::State& state, bool shown) {
-    app();
+    quorel::bench::offscreenApp();
     const std::int64_t n = state.range(0);
     std::vector<std::string> lines;
     for (int i = 0; i < 1000; ++i) lines.push_back(reportLine(i));

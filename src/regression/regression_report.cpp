@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <optional>
+#include <string_view>
 
 namespace quorel::regression {
 
@@ -114,6 +116,12 @@ std::string obsForm(long double v, int w, long double big, int d) {
     return (a >= big || a <= 1e-6L) ? fmtSci(v, w) : fmtFixed(v, w, d);
 }
 
+// Appends the pieces and CR LF to out.
+void appendLine(std::string& out, std::initializer_list<std::string_view> pieces) {
+    for (std::string_view p : pieces) out += p;
+    out += "\r\n";
+}
+
 // The two table lines of the records [from, to) of the table, appended to first and second.
 // values and z are the row work space, carried from record to record as the fit carries them.
 void predictedLines(const RegressionReportInput& in, long double mse, long double tq, int from, int to,
@@ -144,26 +152,10 @@ void predictedLines(const RegressionReportInput& in, long double mse, long doubl
         const long double e = y - yhat;
         const long double lo = yhat - sy * tq, hi = yhat + sy * tq;
         const std::string o = fmtInt(r + 1, 4);
-        first += o;
-        first += ' ';
-        first += obsForm(y, 16, 1e9L, 5);
-        first += ' ';
-        first += obsForm(yhat, 16, 1e9L, 5);
-        first += "  ";
-        first += obsForm(sy, 16, 1e9L, 5);
-        first += "  ";
-        first += obsForm(e, 15, 1e9L, 5);
-        first += "\r\n";
-        second += o;
-        second += ' ';
-        second += obsForm(lo, 19, 1e9L, 7);
-        second += ' ';
-        second += obsForm(hi, 19, 1e9L, 5);
-        second += ' ';
-        second += obsForm(se, 16, 1e10L, 5);
-        second += ' ';
-        second += se <= 0 ? fmtSci(e, 17) : obsForm(e / se, 17, 1e9L, 5);
-        second += "\r\n";
+        appendLine(first, {o, " ", obsForm(y, 16, 1e9L, 5), " ", obsForm(yhat, 16, 1e9L, 5), "  ",
+                           obsForm(sy, 16, 1e9L, 5), "  ", obsForm(e, 15, 1e9L, 5)});
+        appendLine(second, {o, " ", obsForm(lo, 19, 1e9L, 7), " ", obsForm(hi, 19, 1e9L, 5), " ",
+                            obsForm(se, 16, 1e10L, 5), " ", se <= 0 ? fmtSci(e, 17) : obsForm(e / se, 17, 1e9L, 5)});
     }
 }
 
