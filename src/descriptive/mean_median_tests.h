@@ -1,5 +1,5 @@
 #pragma once
-// Tests of H0: M = m0 on a sorted sample: Student's t, the exact sign test and the Wilcoxon
+// Tests of H0: M = m0 on a sample (in any order): Student's t, the exact sign test and the Wilcoxon
 // signed-rank test with its normal and t (Iman 1974) approximations, and their report blocks.
 #include "descriptive/basic_statistics.h"
 #include "descriptive/descriptive_table_options.h"

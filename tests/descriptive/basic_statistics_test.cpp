@@ -35,6 +35,20 @@ TEST(BasicStatistics, SampleOfEightAgainstR) {
     EXPECT_TRUE(s.todos_positivos);
 }
 
+// Sums are compensated: 1e20 + 1 is not a long double, yet the sum of 1e20, 1, -1e20 and 3 is 4
+// and the mean 1 (exact arithmetic), in whatever order the values come.
+TEST(BasicStatistics, SumsKeepTheDigitsLargeTermsWouldLose) {
+    for (const std::vector<long double>& x : {std::vector<long double>{1e20L, 1, -1e20L, 3},
+                                              std::vector<long double>{-1e20L, 1, 3, 1e20L},
+                                              std::vector<long double>{3, 1e20L, 1, -1e20L}}) {
+        const BasicStatistics s = basicStatistics(x);
+        EXPECT_EQ(s.soma_total, 4);
+        EXPECT_EQ(s.media, 1);
+        EXPECT_EQ(s.minimo, -1e20L);
+        EXPECT_EQ(s.maximo, 1e20L);
+    }
+}
+
 TEST(BasicStatistics, UnbiasednessFactorOfSmallSamples) {
     // Q = sqrt((n-1)/2) G((n-1)/2) / G(n/2), from R; a sample with s = 1 gives Sc = Q.
     struct { std::vector<long double> x; long double q; } cases[] = {
