@@ -88,7 +88,7 @@ FirstPass<T> firstPass(std::span<const T> x) {
 }
 
 struct CentralSums {
-    CompensatedSum d2, d3, d4;
+    CompensatedSum d1, d2, d3, d4;
 };
 
 template <class T>
@@ -97,6 +97,7 @@ CentralSums centralSums(std::span<const T> x, long double mean) {
     for (const T value : x) {
         const long double d = value - mean;
         const long double dd = d * d;
+        r.d1.add(d);
         r.d2.add(dd);
         r.d3.add(dd * d);
         r.d4.add(dd * dd);
@@ -136,17 +137,22 @@ BasicStatistics statisticsOf(std::span<const T> x) {
     s.sq_nao_corrigida = all.squares.value();
     const long double mean = s.soma_total / nn;
 
-    // Second pass: the central moments, about the mean (exact to its last digit: the sum was
-    // rounded once).
+    // Second pass: the sums of powers of the deviations from the mean. The mean is rounded: what
+    // the deviations add up to, a = (sum of d)/n, moves them to the exact mean (a large variance
+    // makes the third and fourth moments sensitive to the mean's last digit).
     std::vector<CentralSums> central(pieces);
     forEachPiece(pieces, [&](std::size_t i) { central[i] = centralSums(piece(i), mean); });
+    CentralSums& c = central.front();
     for (std::size_t i = 1; i < pieces; ++i) {
-        central.front().d2.add(central[i].d2);
-        central.front().d3.add(central[i].d3);
-        central.front().d4.add(central[i].d4);
+        c.d1.add(central[i].d1);
+        c.d2.add(central[i].d2);
+        c.d3.add(central[i].d3);
+        c.d4.add(central[i].d4);
     }
-    const long double ss = central.front().d2.value(), m3 = central.front().d3.value(),
-                      m4 = central.front().d4.value();
+    const long double a = c.d1.value() / nn, s2 = c.d2.value(), s3 = c.d3.value(), s4 = c.d4.value();
+    const long double ss = std::max(0.0L, s2 - nn * a * a);
+    const long double m3 = s3 - 3 * a * s2 + 2 * nn * a * a * a;
+    const long double m4 = s4 - 4 * a * s3 + 6 * a * a * s2 - 3 * nn * a * a * a * a;
     s.media = mean;
     s.somaQuadrados = ss;
     s.variancia = ss;
