@@ -396,9 +396,9 @@ void TFormNotaRich::insertAtEnd(const std::string& text, bool withProgress) {
             }
         }
     };
-    const QTextCursor caret = RichEdit1->textCursor();
     // Appended report text is not kept for undo: the history would hold a copy of every report.
-    Restore restore{*this, doc, doc->isUndoRedoEnabled(), caret.anchor(), caret.position()};
+    Restore restore{*this, doc, doc->isUndoRedoEnabled(), RichEdit1->textCursor().anchor(),
+                    RichEdit1->textCursor().position()};
     doc->setUndoRedoEnabled(false);
     holdLayout();
     QTextCursor end(doc);
