@@ -588,6 +588,8 @@ void TFormNotaRich::Imprimir1Click() {
     try {
         printTo(printer);
         if (printer.printerState() == QPrinter::Error) failure = QStringLiteral("a impressão falhou.");
+    } catch (const OperationCancelled&) {
+        return;   // the user stopped it: the print run was aborted
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
@@ -625,7 +627,18 @@ void printReport(const QTextDocument& source, QPrinter& printer) {
     const int pages = doc->pageCount();
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette.setColor(QPalette::Text, Qt::black);
+    // A long report is printed under the progress window; stopped there, the print run is aborted.
+    std::optional<ProgressScope> progress;
+    if (pages > 20) progress.emplace("Imprimindo o relatório", pages);
     for (int i = 0; i < pages; ++i) {
+        if (progress) {
+            try {
+                progress->step(i);
+            } catch (const OperationCancelled&) {
+                printer.abort();
+                throw;
+            }
+        }
         if (i > 0 && !printer.newPage()) throw std::runtime_error("a página seguinte não pôde ser aberta.");
         painter.save();
         painter.scale(scale, scale);

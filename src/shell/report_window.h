@@ -188,7 +188,8 @@ private:
 
 // Prints a document: its lines are never wrapped nor clipped; the whole document is scaled
 // down when its widest line is wider than the printer's page between the margins, and laid out
-// page by page within them (no margin of its own).
+// page by page within them (no margin of its own). A long one reports its progress; stopped
+// there, the print run is aborted and OperationCancelled thrown.
 void printReport(const QTextDocument& source, QPrinter& printer);
 
 // The shared report window, created on first use and kept for the whole run.

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 
 using namespace quorel;
 using quorel::test::ScopedPrompts;
@@ -416,6 +418,41 @@ TEST(ReportWindowPrint, EveryLineIsPrintedWhole) {
     const QStringList printed = pdfLines(pdf);
     ASSERT_EQ(printed.size(), expected.size()) << printed.join(QLatin1Char(10)).toStdString();
     for (qsizetype i = 0; i < printed.size(); ++i) EXPECT_EQ(printed[i], expected[i]) << "line " << i;
+}
+
+// A long report prints under the progress window, page by page; stopping it aborts the run.
+TEST(ReportWindowPrint, LongReportPrintsUnderProgressAndCanBeStopped) {
+    QTemporaryDir dir;
+    TFormNotaRich w;
+    w.setFont("Courier New", 8);
+    for (int i = 0; i < 4000; ++i) w.line("linha " + std::to_string(i) + std::string(60, '.'));
+    auto pdfPrinter = [&](const char* name) {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(dir.filePath(QString::fromLatin1(name)));
+        printer->setPageSize(QPageSize(QPageSize::A4));
+        return printer;
+    };
+    {
+        test::ScriptedProgress progress;
+        test::ScopedProgress installed(progress);
+        auto printer = pdfPrinter("inteiro.pdf");
+        w.printTo(*printer);
+        EXPECT_EQ(progress.labels, std::vector<std::string>{"Imprimindo o relatório"});
+        ASSERT_EQ(progress.totals.size(), 1u);
+        EXPECT_GT(progress.totals.front(), 20);
+        EXPECT_EQ(progress.calls, progress.totals.front());
+    }
+    test::ScriptedProgress stopping;
+    stopping.stopAtCall = 3;
+    test::ScopedProgress installed(stopping);
+    auto printer = pdfPrinter("parado.pdf");
+    EXPECT_THROW(w.printTo(*printer), OperationCancelled);
+    EXPECT_EQ(stopping.calls, 3);
+    printer.reset();
+    // Nothing, or far less than the whole report, reached the printer.
+    const QFileInfo whole(dir.filePath(QStringLiteral("inteiro.pdf"))), stopped(dir.filePath(QStringLiteral("parado.pdf")));
+    EXPECT_TRUE(!stopped.exists() || stopped.size() < whole.size() / 2) << stopped.size() << " of " << whole.size();
 }
 
 // "Mais Fontes..." opens on the memo's font, named as the face actually drawn.
