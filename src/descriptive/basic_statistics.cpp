@@ -1,7 +1,7 @@
 #include "descriptive/basic_statistics.h"
 
 #include "descriptive/descriptive_table_options.h"
-#include "descriptive/parallel_work.h"
+#include "numerics/parallel_pieces.h"
 #include "numerics/gamma_poisson.h"
 #include "numerics/report_format.h"
 #include "numerics/report_sink.h"

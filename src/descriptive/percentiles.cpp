@@ -1,6 +1,6 @@
 #include "descriptive/percentiles.h"
 
-#include "descriptive/parallel_work.h"
+#include "numerics/parallel_pieces.h"
 #include "numerics/report_format.h"
 #include "numerics/report_sink.h"
 

@@ -2,6 +2,7 @@
 
 #include "numerics/chi2_f.h"
 #include "numerics/normal_t.h"
+#include "numerics/parallel_pieces.h"
 #include "numerics/progress.h"
 #include "numerics/report_format.h"
 #include "numerics/report_sink.h"
@@ -13,6 +14,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 namespace quorel::regression {
 
@@ -170,19 +172,41 @@ void predictedValues(ReportSink& s, const RegressionReportInput& in, long double
     s.line(kRule);
     emptyLines(s, 1);
     const long double tq = f.dfE() >= 1 ? apinvte(0.975L, static_cast<int32_t>(f.dfE())) : std::nanl("");
-    std::array<long double, kValueSlots + 1> values{};
-    std::vector<long double> z;
     const int rows = in.table ? in.table->recordCount() : 0;
     std::optional<ProgressScope> progress;
     if (rows > kLongRegressionTable) progress.emplace("Calculando valores preditos e resíduos", rows);
-    std::string first, second;
+    std::string second;
     second.reserve(static_cast<std::size_t>(f.n) * 82);
-    for (int from = 0; from < rows; from += kPredictionBlock) {
-        const int to = std::min(rows, from + kPredictionBlock);
-        first.clear();
-        predictedLines(in, mse, tq, from, to, values, z, first, second);
-        s.append(first);
-        if (progress) progress->step(to);
+    // Each record's lines depend on that record alone, unless a term assigns a value that later
+    // records read: then the records go one after the other. Otherwise blocks of records are
+    // worked on by all cores at once, a wave of blocks at a time, and handed on in order.
+    const bool carried = std::any_of(in.terms.compiled.begin(), in.terms.compiled.end(),
+                                     [](const CompiledTerm& t) { return t.assigns(); });
+    const std::size_t wave = carried || rows <= kLongRegressionTable
+                                 ? 1
+                                 : 2 * std::max(1u, std::thread::hardware_concurrency());
+    struct Block {
+        std::array<long double, kValueSlots + 1> values{};
+        std::vector<long double> z;
+        std::string first, second;
+    };
+    std::vector<Block> blocks(wave);
+    for (int from = 0; from < rows; from += static_cast<int>(wave) * kPredictionBlock) {
+        const std::size_t count = std::min<std::size_t>(
+            wave, static_cast<std::size_t>((rows - from + kPredictionBlock - 1) / kPredictionBlock));
+        forEachPiece(count, [&](std::size_t i) {
+            Block& b = blocks[i];
+            b.first.clear();
+            b.second.clear();
+            const int begin = from + static_cast<int>(i) * kPredictionBlock;
+            predictedLines(in, mse, tq, begin, std::min(rows, begin + kPredictionBlock), b.values, b.z, b.first,
+                           b.second);
+        });
+        for (std::size_t i = 0; i < count; ++i) {
+            s.append(blocks[i].first);
+            second += blocks[i].second;
+        }
+        if (progress) progress->step(std::min(rows, from + static_cast<int>(count) * kPredictionBlock));
     }
     s.line(kRule);
     emptyLines(s, 2);

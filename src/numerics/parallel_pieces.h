@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-namespace quorel::desc {
+namespace quorel {
 
 // Calls piece(i) once for every i in [0, count), on up to as many threads as the machine has
 // cores (the calling thread among them). piece must not throw.
@@ -41,4 +41,4 @@ void bothAtOnce(bool parallel, A a, B b) {
     a();
 }
 
-} // namespace quorel::desc
+} // namespace quorel
