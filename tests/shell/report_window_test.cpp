@@ -285,6 +285,25 @@ TEST_F(ReportWindow, ReadOnlyToggle) {
     EXPECT_FALSE(w.SoLeitura1->isChecked());
 }
 
+// A hidden report is written with the memo's layout held back (so appending stays cheap); once
+// shown, the memo is laid out again, unwrapped, and holds the whole text.
+TEST(ReportWindowLayout, HiddenAppendsAreShownUnwrapped) {
+    TFormNotaRich w;
+    ASSERT_EQ(w.RichEdit1->lineWrapMode(), QTextEdit::NoWrap);
+    const std::string line = std::string(200, 'x') + "\r\n";
+    for (int i = 0; i < 3; ++i) w.append(line);
+    w.show();
+    EXPECT_EQ(w.RichEdit1->lineWrapMode(), QTextEdit::NoWrap);
+    EXPECT_FALSE(w.RichEdit1->document()->pageSize().isNull());
+    EXPECT_EQ(w.text(), line + line + line);
+    w.append(line);   // appending to a visible window keeps it unwrapped
+    EXPECT_EQ(w.RichEdit1->lineWrapMode(), QTextEdit::NoWrap);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.RichEdit1->document()->pageSize().isNull());
+    EXPECT_EQ(w.text(), line + line + line + line);
+    w.hide();
+}
+
 // A long report written line by line into a window that is never shown: appending stays linear
 // (the bound is a hang guard, far above the time the work takes) and the memo holds every line.
 TEST(ReportWindowLong, HundredThousandLinesIntoANeverShownWindow) {
