@@ -1,14 +1,22 @@
 // Generating the largest designs the dialogs accept: 100,000 plots of a split-plot randomised
 // block design with seven factors, and a 100 x 100 lattice in 10 replicates, each written into a
-// table, saved and given its field book.
+// table, saved and given its field book; and the field book of the 100,000 plots written into the
+// report window (goal: under 2 s from the table to the memo).
 #include "designs/lattice_design.h"
 #include "designs/randomised_design.h"
 #include "numerics/report_sink.h"
 #include "shell/data_table.h"
 #include "shell/random.h"
+#include "shell/report_window.h"
+
+#include "offscreen_app.h"
+
+#include <QApplication>
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <memory>
 
 using namespace quorel;
 using namespace quorel::designs;
@@ -49,6 +57,60 @@ void BM_RandomisedBlocksWithSubplots(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * d.plots()));
 }
 BENCHMARK(BM_RandomisedBlocksWithSubplots)->Unit(benchmark::kMillisecond);
+
+// The randomised 100,000 plots in a table, made once.
+const DataTable& largestDesignTable() {
+    static DataTable* t = [] {
+        auto* table = new DataTable;
+        const RandomisedDesign d = largestDesign();
+        createDesignTable(*table, d);
+        PlotRecords plots = Gera_Parcelas(d);
+        Random rng;
+        rng.seed(1);
+        Casualiza_DBC(plots, d, rng);
+        numberPlots(plots, 1);
+        writePlots(*table, plots);
+        return table;
+    }();
+    return *t;
+}
+
+// The field book's text alone, the part of the work before the report window.
+void BM_FieldBookText(benchmark::State& state) {
+    const RandomisedDesign d = largestDesign();
+    const DataTable& t = largestDesignTable();
+    for (auto _ : state) {
+        StringReportSink out;
+        Relatorio_Campo(t, d, QStringLiteral("plano.bdt"), out);
+        benchmark::DoNotOptimize(out.text().size());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * d.plots()));
+}
+BENCHMARK(BM_FieldBookText)->Unit(benchmark::kMillisecond);
+
+void BM_FieldBookIntoReportWindow(benchmark::State& state) {
+    bench::offscreenApp();
+    const RandomisedDesign d = largestDesign();
+    const DataTable& t = largestDesignTable();
+    const bool shown = state.range(0) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto w = std::make_unique<TFormNotaRich>();
+        w->setFont("Courier New", 8);
+        if (shown) {
+            w->show();
+            QCoreApplication::processEvents();
+        }
+        state.ResumeTiming();
+        Relatorio_Campo(t, d, QStringLiteral("plano.bdt"), *w);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        w.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * d.plots()));
+}
+BENCHMARK(BM_FieldBookIntoReportWindow)->Arg(0)->Arg(1)->ArgName("shown")->Unit(benchmark::kMillisecond);
 
 void BM_Lattice100(benchmark::State& state) {
     QTemporaryDir dir;

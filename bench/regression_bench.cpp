@@ -6,9 +6,15 @@
 #include "regression/model_selection.h"
 #include "regression/regression_report.h"
 #include "shell/data_table.h"
+#include "shell/report_window.h"
+
+#include "offscreen_app.h"
+
+#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <random>
 
 namespace {
@@ -58,6 +64,50 @@ void BM_RegressionFitAndReport(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RegressionFitAndReport)->Unit(benchmark::kMillisecond);
+
+// The report with "Valores preditos e residuais" on 100,000 and 1,000,000 records: the engine
+// alone, into a string.
+void BM_PredictedValuesReport(benchmark::State& state) {
+    DataTable t;
+    makeTable(t, static_cast<std::size_t>(state.range(0)));
+    RegressionReportOptions o;
+    o.PR = true;
+    for (auto _ : state) {
+        const ModelTerms terms = prepareTerms(t, kTerms);
+        const auto used = fieldsUsed(terms, 4);
+        const RegressionFit f = fitRegression(t, terms.compiled, 4, used);
+        StringReportSink sink;
+        writeRegressionReport(sink, {f, terms, "y", &t, 4, used}, o);
+        benchmark::DoNotOptimize(sink.text().size());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PredictedValuesReport)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The same report as the road writes it: into the report window, until the memo holds it all.
+void BM_PredictedValuesIntoReportWindow(benchmark::State& state) {
+    bench::offscreenApp();
+    DataTable t;
+    makeTable(t, static_cast<std::size_t>(state.range(0)));
+    RegressionReportOptions o;
+    o.PR = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto w = std::make_unique<TFormNotaRich>();
+        w->setFont("Courier New", 8);
+        state.ResumeTiming();
+        const ModelTerms terms = prepareTerms(t, kTerms);
+        const auto used = fieldsUsed(terms, 4);
+        const RegressionFit f = fitRegression(t, terms.compiled, 4, used);
+        writeRegressionReport(*w, {f, terms, "y", &t, 4, used}, o);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        w.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PredictedValuesIntoReportWindow)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_ForwardSelection(benchmark::State& state) {
     DataTable t;

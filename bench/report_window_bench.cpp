@@ -1,36 +1,60 @@
-// Appending to the report window: each piece costs time in proportion to its own length, not
-// to the length of the report so far.
+// Appending an 80-column report to the report window, line by line, hidden and shown: the time
+// per line must stay flat from a thousand to a million lines (goal: a million lines under 3 s).
+// Each run ends as a road does: the event loop runs once, so the gathered text reaches the memo.
 #include "shell/report_window.h"
 
+#include "offscreen_app.h"
+
 #include <QApplication>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
 #include <string>
 
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *a;
+// Line i of a report table: 78 characters and CR LF.
+std::string reportLine(std::int64_t i) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%4lld %16.5f %16.5f  %16.5f  %15.5f    \r\n", static_cast<long long>(i % 10000),
+                  i * 0.25, i * 0.125 + 3, 1.0 / (1 + i % 7), i * -0.5);
+    return buf;
 }
 
-void BM_ReportAppendLines(benchmark::State& state) {
-    app();
-    const std::string line = std::string(78, '9') + "\r\n";
+void appendLines(benchmark::State& state, bool shown) {
+    quorel::bench::offscreenApp();
+    const std::int64_t n = state.range(0);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 1000; ++i) lines.push_back(reportLine(i));
     for (auto _ : state) {
-        quorel::TFormNotaRich w;
-        w.setFont("Courier New", 8);
-        for (int64_t i = 0; i < state.range(0); ++i) w.append(line);
-        benchmark::DoNotOptimize(w.Modificado);
+        state.PauseTiming();
+        auto w = std::make_unique<quorel::TFormNotaRich>();
+        w->setFont("Courier New", 8);
+        if (shown) {
+            w->show();
+            QCoreApplication::processEvents();
+        }
+        state.ResumeTiming();
+        for (std::int64_t i = 0; i < n; ++i) w->append(lines[static_cast<std::size_t>(i % 1000)]);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        if (w->RichEdit1->document()->blockCount() != n + 1) state.SkipWithError("the memo does not hold the report");
+        w.reset();
+        state.ResumeTiming();
     }
-    state.SetComplexityN(state.range(0));
+    state.SetItemsProcessed(state.iterations() * n);
+    state.SetComplexityN(n);
 }
-BENCHMARK(BM_ReportAppendLines)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Complexity(benchmark::oN)
+
+void BM_ReportAppendHidden(benchmark::State& state) { appendLines(state, false); }
+void BM_ReportAppendShown(benchmark::State& state) { appendLines(state, true); }
+
+BENCHMARK(BM_ReportAppendHidden)->RangeMultiplier(10)->Range(1000, 1000000)->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReportAppendShown)->RangeMultiplier(10)->Range(1000, 1000000)->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(qt6-base-dev libqcustomplot-dev qt6-translations-l10n libxlsxwriter-dev libzip-dev
       libboost-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation ninja-build cmake g++
-      pkg-config xvfb xauth clang libclang-rt-14-dev)
+      pkg-config xvfb xauth clang libclang-rt-14-dev poppler-utils)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,48 +1,165 @@
 #include "descriptive/basic_statistics.h"
 
 #include "descriptive/descriptive_table_options.h"
+#include "numerics/parallel_pieces.h"
 #include "numerics/gamma_poisson.h"
 #include "numerics/report_format.h"
 #include "numerics/report_sink.h"
 
+#include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
 
 namespace quorel::desc {
 
-BasicStatistics basicStatistics(const std::vector<long double>& x) {
+namespace {
+
+// A sum with the rounding error of every addition kept aside (Knuth's two-sum): the result is the
+// sum of the terms rounded once.
+class CompensatedSum {
+public:
+    void add(long double v) {
+        const long double t = s_ + v;
+        const long double z = t - s_;
+        c_ += (s_ - (t - z)) + (v - z);
+        s_ = t;
+    }
+    void add(const CompensatedSum& other) {
+        add(other.s_);
+        add(other.c_);
+    }
+    long double value() const { return s_ + c_; }
+
+private:
+    long double s_ = 0, c_ = 0;
+};
+
+// A product kept as a fraction times a power of two, so that it never overflows.
+struct ScaledProduct {
+    long double fraction = 1;
+    long long exponent = 0;
+    void normalize() {
+        int e = 0;
+        fraction = std::frexp(fraction, &e);
+        exponent += e;
+    }
+    void multiply(const ScaledProduct& other) {
+        fraction *= other.fraction;
+        exponent += other.exponent;
+        normalize();
+    }
+};
+
+// Values handled by one piece of the work: every sum is made of pieces of this size, added in
+// their order, whatever the number of cores.
+constexpr std::size_t kPiece = std::size_t{1} << 17;
+
+template <class T>
+struct FirstPass {
+    explicit FirstPass(T start) : lo(start), hi(start) {}
+    T lo, hi;
+    bool positive = true;
+    CompensatedSum sum, squares, inverses;
+    ScaledProduct product;
+};
+
+template <class T>
+FirstPass<T> firstPass(std::span<const T> x) {
+    FirstPass<T> r(x.front());
+    std::size_t i = 0;
+    for (const T value : x) {
+        r.lo = std::min(r.lo, value);
+        r.hi = std::max(r.hi, value);
+        const long double v = value;
+        r.sum.add(v);
+        r.squares.add(v * v);
+        // The harmonic and geometric means exist only for positive samples.
+        if (!(value > 0)) r.positive = false;
+        if (r.positive) {
+            r.inverses.add(1 / v);
+            r.product.fraction *= v;
+            // A double's exponent is at most 1074 in size: eight of them fit in a long double's.
+            if ((++i & 7) == 0) r.product.normalize();
+        }
+    }
+    r.product.normalize();
+    return r;
+}
+
+struct CentralSums {
+    CompensatedSum d1, d2, d3, d4;
+};
+
+template <class T>
+CentralSums centralSums(std::span<const T> x, long double mean) {
+    CentralSums r;
+    for (const T value : x) {
+        const long double d = value - mean;
+        const long double dd = d * d;
+        r.d1.add(d);
+        r.d2.add(dd);
+        r.d3.add(dd * d);
+        r.d4.add(dd * dd);
+    }
+    return r;
+}
+
+template <class T>
+BasicStatistics statisticsOf(std::span<const T> x) {
     BasicStatistics s;
     const long long n = static_cast<long long>(x.size());
     s.n = n;
     if (n == 0) return s;
-    s.minimo = x.front();
-    s.maximo = x.back();
+    const long double nn = static_cast<long double>(n);
+    const std::size_t pieces = (x.size() + kPiece - 1) / kPiece;
+    auto piece = [&](std::size_t i) { return x.subspan(i * kPiece, std::min(kPiece, x.size() - i * kPiece)); };
+
+    // First pass: extremes, sums, and what the harmonic and geometric means need.
+    std::vector<FirstPass<T>> first(pieces, FirstPass<T>(x.front()));
+    forEachPiece(pieces, [&](std::size_t i) { first[i] = firstPass(piece(i)); });
+    FirstPass<T> all = first.front();
+    for (std::size_t i = 1; i < pieces; ++i) {
+        const FirstPass<T>& f = first[i];
+        all.lo = std::min(all.lo, f.lo);
+        all.hi = std::max(all.hi, f.hi);
+        all.sum.add(f.sum);
+        all.squares.add(f.squares);
+        all.positive = all.positive && f.positive;
+        all.inverses.add(f.inverses);
+        all.product.multiply(f.product);
+    }
+    s.minimo = all.lo;
+    s.maximo = all.hi;
     s.amplitude = s.maximo - s.minimo;
     s.todos_positivos = s.minimo > 0;
-    long double ss = 0, m3 = 0, m4 = 0, h = 0, g = 0, mean = 0;
-    for (long long k = 0; k < n; ++k) {
-        const long double v = x[static_cast<std::size_t>(k)];
-        const long double i = static_cast<long double>(k + 1);
-        const long double d = v - mean;
-        const long double d2 = d * d;
-        m4 = m4 + d2 * d2 * (1 - 4 / i + 6 / (i * i) - 3 / (i * i * i)) + 6 * d2 * ss / (i * i) - 4 * d * m3 / i;
-        m3 = m3 + d2 * d * (i - 1) * (i - 2) / (i * i) - 3 * d * ss / i;
-        ss = ss + d2 * (i - 1) / i;
-        mean = mean + d / i;
-        if (s.todos_positivos) {
-            h += 1 / v;
-            g += std::log(v);
-        }
-        s.sq_nao_corrigida += v * v;
-        s.soma_total += v;
+    s.soma_total = all.sum.value();
+    s.sq_nao_corrigida = all.squares.value();
+    const long double mean = s.soma_total / nn;
+
+    // Second pass: the sums of powers of the deviations from the mean. The mean is rounded: what
+    // the deviations add up to, a = (sum of d)/n, moves them to the exact mean (a large variance
+    // makes the third and fourth moments sensitive to the mean's last digit).
+    std::vector<CentralSums> central(pieces);
+    forEachPiece(pieces, [&](std::size_t i) { central[i] = centralSums(piece(i), mean); });
+    CentralSums& c = central.front();
+    for (std::size_t i = 1; i < pieces; ++i) {
+        c.d1.add(central[i].d1);
+        c.d2.add(central[i].d2);
+        c.d3.add(central[i].d3);
+        c.d4.add(central[i].d4);
     }
+    const long double a = c.d1.value() / nn, s2 = c.d2.value(), s3 = c.d3.value(), s4 = c.d4.value();
+    const long double ss = std::max(0.0L, s2 - nn * a * a);
+    const long double m3 = s3 - 3 * a * s2 + 2 * nn * a * a * a;
+    const long double m4 = s4 - 4 * a * s3 + 6 * a * a * s2 - 3 * nn * a * a * a * a;
     s.media = mean;
     s.somaQuadrados = ss;
     s.variancia = ss;
-    const long double nn = static_cast<long double>(n);
     if (s.todos_positivos) {
-        s.media_harmonica = 1 / (h / nn);
-        s.media_geometrica = std::exp(g / nn);
+        s.media_harmonica = 1 / (all.inverses.value() / nn);
+        s.media_geometrica = std::exp(
+            (std::log(all.product.fraction) + static_cast<long double>(all.product.exponent) * std::log(2.0L)) / nn);
     }
     if (n > 1) {
         if (ss != 0) {
@@ -55,16 +172,21 @@ BasicStatistics basicStatistics(const std::vector<long double>& x) {
         s.momento3 = m3 / (nn - 1);
         s.momento4 = m4 / (nn - 1);
         s.desvio_padrao = std::sqrt(s.variancia);
-        const double a = (static_cast<double>(n) - 1) / 2, b = static_cast<double>(n) / 2;
+        const double ga = (static_cast<double>(n) - 1) / 2, gb = static_cast<double>(n) / 2;
         std::int32_t fault = 0;
-        const long double lga = LnGama(fault, a);
-        const long double lgb = LnGama(fault, b);
-        s.desvio_nv = std::exp(lga + 0.5L * std::log(static_cast<long double>(a)) - lgb) * s.desvio_padrao;
+        const long double lga = LnGama(fault, ga);
+        const long double lgb = LnGama(fault, gb);
+        s.desvio_nv = std::exp(lga + 0.5L * std::log(static_cast<long double>(ga)) - lgb) * s.desvio_padrao;
         s.erro_padrao = s.desvio_padrao / std::sqrt(nn);
         s.cv = s.media == 0 ? 0 : 100 * s.desvio_padrao / s.media;
     }
     return s;
 }
+
+} // namespace
+
+BasicStatistics basicStatistics(std::span<const double> x) { return statisticsOf(x); }
+BasicStatistics basicStatistics(const std::vector<long double>& x) { return statisticsOf(std::span<const long double>(x)); }
 
 namespace {
 

@@ -1,6 +1,8 @@
 #pragma once
-// Location, dispersion and shape statistics of a sorted sample, computed in one pass with
-// updating formulas, and their two report blocks.
+// Location, dispersion and shape statistics of a sample, and their two report blocks. The sums
+// are compensated (each is the sum of its terms rounded once); the central moments come from one
+// pass over the deviations from the mean.
+#include <span>
 #include <vector>
 
 namespace quorel {
@@ -22,7 +24,8 @@ struct BasicStatistics {
     long double assim_beta = 0, curt_beta = 0, assim_gama = 0, curt_gama = 0;
 };
 
-// x: the sample sorted ascending, at least one value.
+// x: the sample in any order.
+BasicStatistics basicStatistics(std::span<const double> x);
 BasicStatistics basicStatistics(const std::vector<long double>& x);
 
 // The blocks "Estatísticas  descritivas básicas" and, when n > 1, "Estatísticas da natureza da

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <functional>
+#include <span>
 #include <vector>
 
 namespace quorel {
@@ -44,8 +45,8 @@ using ShowHistogram = std::function<void(const HistogramInput&)>;
 void runDescriptiveTable(DataTable& table, const DescriptiveRun& run, ReportSink& out, Prompts& prompts,
                          const ShowHistogram& showHistogram = {});
 
-// The analyses of one sample (sorted ascending, not empty), in the run's order.
-void analyseSample(const std::vector<long double>& x, const DescriptiveOptions& options, ReportSink& out,
+// The analyses of one sample (not empty, in any order), in the run's order.
+void analyseSample(std::span<const double> x, const DescriptiveOptions& options, ReportSink& out,
                    const HistogramInput& context, const ShowHistogram& showHistogram);
 
 } // namespace quorel::desc

@@ -29,7 +29,7 @@ FrequencyTable frequencyTable(const std::vector<long double>& x, const BasicStat
     const long double R = s.amplitude;
     t.k = numberOfClasses(rule, s.n, R, s.desvio_padrao, manual);
     const int k = t.k;
-    const long double c = k > 1 ? R / (k - 1) : (R > 0 ? 2.1L * R : 0.1L * x.front());
+    const long double c = k > 1 ? R / (k - 1) : (R > 0 ? 2.1L * R : 0.1L * s.minimo);
     t.classes.resize(static_cast<std::size_t>(k));
     for (int i = 0; i < k; ++i) {
         FrequencyClass& cl = t.classes[static_cast<std::size_t>(i)];
@@ -38,11 +38,13 @@ FrequencyTable frequencyTable(const std::vector<long double>& x, const BasicStat
         cl.LS = cl.LI + c;
         cl.ponto_medio = (cl.LI + cl.LS) / 2;
     }
-    std::size_t cur = 0;
-    for (long double v : x) {
-        while (cur + 1 < t.classes.size() && v >= t.classes[cur].LS) ++cur;
-        t.classes[cur].FO += 1;
-    }
+    // Each value counts in the first class whose upper limit is above it, the last class at most:
+    // the class a forward pass over the sorted values reaches.
+    std::vector<long double> upper;
+    for (std::size_t i = 0; i + 1 < t.classes.size(); ++i) upper.push_back(t.classes[i].LS);
+    std::vector<long long> counts(t.classes.size(), 0);
+    for (long double v : x) ++counts[static_cast<std::size_t>(std::upper_bound(upper.begin(), upper.end(), v) - upper.begin())];
+    for (std::size_t i = 0; i < counts.size(); ++i) t.classes[i].FO = static_cast<long double>(counts[i]);
     const long double n = static_cast<long double>(x.size());
     for (FrequencyClass& cl : t.classes) {
         cl.Fr = cl.FO / n;

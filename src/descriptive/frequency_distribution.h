@@ -1,5 +1,5 @@
 #pragma once
-// Class table of a sorted sample: the number of classes by a rule, equal-width classes centred
+// Class table of a sample (in any order): the number of classes by a rule, equal-width classes centred
 // from the minimum to the maximum, their frequencies, the modal class and the mode, and the
 // frequency table of the report.
 #include "descriptive/basic_statistics.h"

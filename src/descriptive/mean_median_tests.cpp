@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace quorel::desc {
@@ -85,7 +86,12 @@ WilcoxonResult wilcoxonTest(const std::vector<long double>& x, long double m0, A
     r.tMinus = ne * (ne + 1) / 2 - r.tPlus;
     r.d = r.tPlus - r.mean;
     const long double D = r.d, sd = std::sqrt(r.tiedVariance), v = ne - 1;
-    auto imanT = [&](long double num, long double sq) { return num / std::sqrt((ne * r.tiedVariance - sq) / (ne - 1)); };
+    // Iman's statistic; NaN when the quantity under the root is not positive (every difference of
+    // the same size and sign, or a continuity correction larger than what is left of it).
+    auto imanT = [&](long double num, long double sq) {
+        const long double radicand = (ne * r.tiedVariance - sq) / (ne - 1);
+        return radicand > 0 ? num / std::sqrt(radicand) : std::numeric_limits<long double>::quiet_NaN();
+    };
     switch (h1) {
     case Alternative::TwoSided: {
         const long double a = std::fabs(D);
@@ -120,6 +126,8 @@ WilcoxonResult wilcoxonTest(const std::vector<long double>& x, long double m0, A
         r.pt = tCdf(r.t, v);
         break;
     }
+    r.tcComputable = std::isfinite(r.tc);
+    r.tComputable = std::isfinite(r.t);
     return r;
 }
 
@@ -243,10 +251,20 @@ void writeWilcoxon(ReportSink& out, const std::vector<long double>& x, const Des
     out.line("Também é apresentado o teste sem correção de continuidade");
     out.line(G);
     out.append("\r\n" + rule + kCrlf2);
-    value("tc=                                             ", r.tc, nd);
-    value(H, r.ptc, nd);
-    value("Sem correção de continuidade!  tc =             ", r.t, nd);
-    value(H, r.pt, nd);
+    // A t approximation that does not exist for this sample is said so, with no value and no
+    // probability.
+    auto approximation = [&](const char* label, bool computable, long double t, long double p) {
+        if (computable) {
+            value(label, t, nd);
+            value(H, p, nd);
+            return;
+        }
+        out.append(std::string(label) + "não pode ser calculado para esta amostra:" + kCrlf2);
+        out.append(std::string("     a quantidade sob a raiz do denominador não é positiva;") + kCrlf2);
+        out.append(std::string("     nem a estatística nem a sua probabilidade existem.") + kCrlf2);
+    };
+    approximation("tc=                                             ", r.tcComputable, r.tc, r.ptc);
+    approximation("Sem correção de continuidade!  tc =             ", r.tComputable, r.t, r.pt);
     out.append(kCrlf2 + rule + kCrlf2);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Tests of H0: M = m0 on a sorted sample: Student's t, the exact sign test and the Wilcoxon
+// Tests of H0: M = m0 on a sample (in any order): Student's t, the exact sign test and the Wilcoxon
 // signed-rank test with its normal and t (Iman 1974) approximations, and their report blocks.
 #include "descriptive/basic_statistics.h"
 #include "descriptive/descriptive_table_options.h"
@@ -26,6 +26,9 @@ struct WilcoxonResult {
     long long ne = 0;
     long double tPlus = 0, tMinus = 0, mean = 0, d = 0, variance = 0, tiedVariance = 0, ties = 0;
     long double zc = 0, pzc = 0, z = 0, pz = 0, tc = 0, ptc = 0, t = 0, pt = 0;
+    // The t approximation (corrected tc, uncorrected t) exists only when the quantity under the
+    // root of its denominator is positive; otherwise it and its probability are not computed.
+    bool tcComputable = true, tComputable = true;
 };
 
 TTestResult tTest(const BasicStatistics& s, long double m0, long double alfa, Alternative h1);

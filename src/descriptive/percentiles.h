@@ -1,7 +1,8 @@
 #pragma once
-// Percentiles of a sorted sample by five definitions, and their report table.
+// Percentiles of a sample by five definitions, and their report table.
 #include "descriptive/descriptive_table_options.h"
 
+#include <span>
 #include <vector>
 
 namespace quorel {
@@ -16,8 +17,13 @@ long double percentile(const std::vector<long double>& x, long double p, Percent
 // The rows' levels: i/rows for i = 1..rows, the last one read at 0.9999999.
 std::vector<long double> percentileLevels(int rows);
 
-// The block "Cálculo dos percentis" for x with the given method and number of rows.
-void writePercentiles(ReportSink& out, const std::vector<long double>& x, PercentileMethod method, int rows,
-                      int decimals);
+// The percentiles of the rows' levels of x (not empty, in any order). The order statistics they
+// need are found without sorting the sample.
+std::vector<long double> percentiles(std::span<const double> x, PercentileMethod method, int rows);
+std::vector<long double> percentiles(const std::vector<long double>& x, PercentileMethod method, int rows);
+
+// The block "Cálculo dos percentis" of the values of the rows (one per level of
+// percentileLevels(values.size())).
+void writePercentiles(ReportSink& out, PercentileMethod method, const std::vector<long double>& values, int decimals);
 
 } // namespace quorel::desc

@@ -13,6 +13,9 @@ class ReportSink;
 
 namespace quorel::designs {
 
+// Field books of at least this many plots are written under the progress window.
+constexpr int kLongFieldBook = 20000;
+
 struct FieldBookPage {
     std::string title;    // the line above the column header
     std::string header;   // the column header up to its observation cells
@@ -22,7 +25,8 @@ struct FieldBookPage {
     void begin(ReportSink& out) const;
     // One row per record of the table in table order: rowText gives the row's values, the
     // empty cells and the rule follow. The first page holds 15 rows, every further one 30,
-    // each under the title and the header again.
+    // each under the title and the header again. A long one reports its progress and throws
+    // OperationCancelled when the user stops it.
     void rows(const DataTable& table, ReportSink& out,
               const std::function<std::string(const DataTable&, int row)>& rowText) const;
 

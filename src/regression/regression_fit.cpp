@@ -1,10 +1,12 @@
 #include "regression/regression_fit.h"
 
+#include "numerics/progress.h"
 #include "shell/command_guard.h"
 #include "shell/data_table.h"
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace quorel::regression {
 
@@ -125,7 +127,10 @@ RegressionFit fitRegression(const DataTable& table, const std::vector<CompiledTe
     std::array<long double, kValueSlots + 1> values{};
     std::vector<long double> z;
     const int rows = table.recordCount();
+    std::optional<ProgressScope> progress;
+    if (rows > kLongRegressionTable) progress.emplace("Ajustando a regressão", rows);
     for (int r = 0; r < rows; ++r) {
+        if (progress && r % 4096 == 0) progress->step(r);
         if (!readRecord(table, r, read, values.data())) continue;
         evaluateRow(terms, values.data(), responseField, z);
         for (int k = 1; k <= m; ++k) {

@@ -15,6 +15,9 @@ namespace quorel::regression {
 // Most terms a model may have (the intercept, the terms and the response make at most 103
 // columns).
 constexpr int kMaxModelTerms = 101;
+// Tables of more records than this are read under the progress window (the fit, the predicted
+// values), which can stop them.
+constexpr int kLongRegressionTable = 20000;
 // Tolerance below which a pivot is not swept (its term is aliased with earlier ones).
 constexpr long double kPivotTolerance = 1e-13L;
 
@@ -59,7 +62,8 @@ struct RegressionFit {
 };
 
 // Accumulates the cross products of the records of the open table (those with no missing value
-// in excludeIfMissing), then sweeps pivots 1 to p + 1, keeping the residual sums of squares.
+// in excludeIfMissing), then sweeps pivots 1 to p + 1, keeping the residual sums of squares. A long
+// table reports its progress; OperationCancelled when the user stops it.
 RegressionFit fitRegression(const DataTable& table, const std::vector<CompiledTerm>& terms,
                             int responseField, const std::vector<int>& excludeIfMissing);
 

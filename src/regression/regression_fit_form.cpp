@@ -191,11 +191,20 @@ void Ajusta_Regressao(ReportSink& report, const std::vector<std::string>& typed,
         // Everything is checked before the report is emptied.
         const ModelTerms terms = prepareTerms(table, typed);
         for (int j : responses) checkResponseField(table, j);
-        report.clear();
-        for (int j : responses) {
-            const auto used = fieldsUsed(terms, j);
-            const RegressionFit fit = fitRegression(table, terms.compiled, j, used);
-            writeRegressionReport(report, {fit, terms, table.field(j).name.toStdString(), &table, j, used}, options);
+        const std::string before = report.text();
+        try {
+            report.clear();
+            for (int j : responses) {
+                const auto used = fieldsUsed(terms, j);
+                const RegressionFit fit = fitRegression(table, terms.compiled, j, used);
+                writeRegressionReport(report, {fit, terms, table.field(j).name.toStdString(), &table, j, used},
+                                      options);
+            }
+        } catch (...) {
+            // A fit the user stopped (or that failed) leaves the report as it was.
+            report.clear();
+            report.append(before);
+            throw;
         }
     });
 }

@@ -78,7 +78,8 @@ TRL1& RL1();
 TRL3& RL3();
 
 // Fits every response chosen in RL1 with its terms into the report (emptied first, only after
-// the terms and responses were checked); the table's controls are disabled meanwhile.
+// the terms and responses were checked); the table's controls are disabled meanwhile. A long fit
+// runs under the progress window; stopped there (or failing), it leaves the report as it was.
 void Ajusta_Regressao(ReportSink& report, const std::vector<std::string>& terms, const std::vector<int>& responses,
                       const RegressionReportOptions& options);
 

@@ -2,12 +2,19 @@
 
 #include "numerics/chi2_f.h"
 #include "numerics/normal_t.h"
+#include "numerics/parallel_pieces.h"
+#include "numerics/progress.h"
 #include "numerics/report_format.h"
 #include "numerics/report_sink.h"
 #include "shell/data_table.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
+#include <optional>
+#include <string_view>
+#include <thread>
 
 namespace quorel::regression {
 
@@ -111,20 +118,20 @@ std::string obsForm(long double v, int w, long double big, int d) {
     return (a >= big || a <= 1e-6L) ? fmtSci(v, w) : fmtFixed(v, w, d);
 }
 
-void predictedValues(ReportSink& s, const RegressionReportInput& in, long double mse) {
+// Appends the pieces and CR LF to out.
+void appendLine(std::string& out, std::initializer_list<std::string_view> pieces) {
+    for (std::string_view p : pieces) out += p;
+    out += "\r\n";
+}
+
+// The two table lines of the records [from, to) of the table, appended to first and second.
+// values and z are the row work space, carried from record to record as the fit carries them.
+void predictedLines(const RegressionReportInput& in, long double mse, long double tq, int from, int to,
+                    std::array<long double, kValueSlots + 1>& values, std::vector<long double>& z, std::string& first,
+                    std::string& second) {
     const RegressionFit& f = in.fit;
     const int p = f.p, m = f.m();
-    s.line(blanks(5) + blanks(17) + " " + blanks(15) + " " + "   Erro  padrão do " + " " + blanks(15));
-    s.line("Obs  " + std::string("  Valor observado") + " " + "  Valor predito" + " " + "    valor predito " + " " +
-           "       Resíduos");
-    s.line(kRule);
-    emptyLines(s, 1);
-    std::string second;
-    const long double tq = f.dfE() >= 1 ? apinvte(0.975L, static_cast<int32_t>(f.dfE())) : std::nanl("");
-    std::array<long double, kValueSlots + 1> values{};
-    std::vector<long double> z;
-    const int rows = in.table ? in.table->recordCount() : 0;
-    for (int r = 0; r < rows; ++r) {
+    for (int r = from; r < to; ++r) {
         // Records with a missing value were left out of the fit and are left out here; the
         // observation number stays the record's number.
         if (!readRecord(*in.table, r, in.excludeIfMissing, values.data())) continue;
@@ -146,13 +153,60 @@ void predictedValues(ReportSink& s, const RegressionReportInput& in, long double
         const long double se = std::sqrt(mse * (1 - h));
         const long double e = y - yhat;
         const long double lo = yhat - sy * tq, hi = yhat + sy * tq;
-        const int o = r + 1;
-        s.line(fmtInt(o, 4) + " " + obsForm(y, 16, 1e9L, 5) + " " + obsForm(yhat, 16, 1e9L, 5) + "  " +
-               obsForm(sy, 16, 1e9L, 5) + "  " + obsForm(e, 15, 1e9L, 5));
-        std::string l2 = fmtInt(o, 4) + " " + obsForm(lo, 19, 1e9L, 7) + " " + obsForm(hi, 19, 1e9L, 5) + " " +
-                         obsForm(se, 16, 1e10L, 5) + " ";
-        l2 += se <= 0 ? fmtSci(e, 17) : obsForm(e / se, 17, 1e9L, 5);
-        second += l2 + "\r\n";
+        const std::string o = fmtInt(r + 1, 4);
+        appendLine(first, {o, " ", obsForm(y, 16, 1e9L, 5), " ", obsForm(yhat, 16, 1e9L, 5), "  ",
+                           obsForm(sy, 16, 1e9L, 5), "  ", obsForm(e, 15, 1e9L, 5)});
+        appendLine(second, {o, " ", obsForm(lo, 19, 1e9L, 7), " ", obsForm(hi, 19, 1e9L, 5), " ",
+                            obsForm(se, 16, 1e10L, 5), " ", se <= 0 ? fmtSci(e, 17) : obsForm(e / se, 17, 1e9L, 5)});
+    }
+}
+
+// Records whose lines are made and handed to the report at a time.
+constexpr int kPredictionBlock = 4096;
+
+void predictedValues(ReportSink& s, const RegressionReportInput& in, long double mse) {
+    const RegressionFit& f = in.fit;
+    s.line(blanks(5) + blanks(17) + " " + blanks(15) + " " + "   Erro  padrão do " + " " + blanks(15));
+    s.line("Obs  " + std::string("  Valor observado") + " " + "  Valor predito" + " " + "    valor predito " + " " +
+           "       Resíduos");
+    s.line(kRule);
+    emptyLines(s, 1);
+    const long double tq = f.dfE() >= 1 ? apinvte(0.975L, static_cast<int32_t>(f.dfE())) : std::nanl("");
+    const int rows = in.table ? in.table->recordCount() : 0;
+    std::optional<ProgressScope> progress;
+    if (rows > kLongRegressionTable) progress.emplace("Calculando valores preditos e resíduos", rows);
+    std::string second;
+    second.reserve(static_cast<std::size_t>(f.n) * 82);
+    // Each record's lines depend on that record alone, unless a term assigns a value that later
+    // records read: then the records go one after the other. Otherwise blocks of records are
+    // worked on by all cores at once, a wave of blocks at a time, and handed on in order.
+    const bool carried = std::any_of(in.terms.compiled.begin(), in.terms.compiled.end(),
+                                     [](const CompiledTerm& t) { return t.assigns(); });
+    const std::size_t wave = carried || rows <= kLongRegressionTable
+                                 ? 1
+                                 : 2 * std::max(1u, std::thread::hardware_concurrency());
+    struct Block {
+        std::array<long double, kValueSlots + 1> values{};
+        std::vector<long double> z;
+        std::string first, second;
+    };
+    std::vector<Block> blocks(wave);
+    for (int from = 0; from < rows; from += static_cast<int>(wave) * kPredictionBlock) {
+        const std::size_t count = std::min<std::size_t>(
+            wave, static_cast<std::size_t>((rows - from + kPredictionBlock - 1) / kPredictionBlock));
+        forEachPiece(count, [&](std::size_t i) {
+            Block& b = blocks[i];
+            b.first.clear();
+            b.second.clear();
+            const int begin = from + static_cast<int>(i) * kPredictionBlock;
+            predictedLines(in, mse, tq, begin, std::min(rows, begin + kPredictionBlock), b.values, b.z, b.first,
+                           b.second);
+        });
+        for (std::size_t i = 0; i < count; ++i) {
+            s.append(blocks[i].first);
+            second += blocks[i].second;
+        }
+        if (progress) progress->step(std::min(rows, from + static_cast<int>(count) * kPredictionBlock));
     }
     s.line(kRule);
     emptyLines(s, 2);

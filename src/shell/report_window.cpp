@@ -1,9 +1,11 @@
 #include "shell/report_window.h"
 
+#include "numerics/progress.h"
 #include "shell/command_guard.h"
 #include "shell/prompts.h"
 
 #include <QAction>
+#include <QAbstractTextDocumentLayout>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
@@ -12,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -24,17 +27,20 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextList>
+#include <QStringDecoder>
+#include <QTimer>
 #include <QToolBar>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
 
 namespace quorel {
 
 namespace {
 
-// Runs a command of the window inside the command guard.
-template <typename F>
-auto guarded(F f) {
-    return [f] { runCommand(f); };
-}
 
 // A simple drawn toolbar icon: a short text, optionally styled.
 QIcon glyphIcon(const QString& glyph, bool bold = false, bool italic = false, bool underline = false) {
@@ -96,6 +102,17 @@ QIcon sheetsIcon(bool paste) {
     return QIcon(pm);
 }
 
+// A command of the window: it runs inside the command guard, on a memo holding the whole report.
+template <typename F>
+auto commandOf(TFormNotaRich* w, F handler) {
+    return [w, handler] {
+        runCommand([w, handler] {
+            w->flushPending();
+            handler();
+        });
+    };
+}
+
 QString withoutAccelerator(const QString& caption) {
     // The caption without its first character (the "&"), trimmed.
     return caption.mid(1).trimmed();
@@ -136,10 +153,14 @@ TFormNotaRich::TFormNotaRich(QWidget* parent) : QMainWindow(parent) {
     connect(RichEdit1, &QTextEdit::textChanged, this, [this] { RichEdit1Change(); });
     connect(RichEdit1, &QTextEdit::cursorPositionChanged, this, [this] { RichEdit1SelectionChange(); });
     connect(RichEdit1, &QTextEdit::selectionChanged, this, [this] { RichEdit1SelectionChange(); });
+    RichEdit1->installEventFilter(this);
+    RichEdit1->viewport()->installEventFilter(this);
     resize(800, 600);
+    layoutPage_ = RichEdit1->document()->pageSize();
 }
 
 void TFormNotaRich::buildMenus() {
+    auto guarded = [this](auto handler) { return commandOf(this, handler); };
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
     auto menu = [bar](const char* name, const char* caption) {
@@ -147,20 +168,20 @@ void TFormNotaRich::buildMenus() {
         m->setObjectName(QString::fromLatin1(name));
         return m;
     };
-    auto item = [this](QMenu* m, const char* name, const char* caption, auto handler) {
+    auto item = [this, guarded](QMenu* m, const char* name, const char* caption, auto handler) {
         QAction* a = m->addAction(QString::fromUtf8(caption));
         a->setObjectName(QString::fromLatin1(name));
         connect(a, &QAction::triggered, this, guarded(handler));
         return a;
     };
     // A check item whose handler toggles the check itself: the automatic toggle is undone first.
-    auto checkItem = [this](QMenu* m, const char* name, const char* caption, auto handler) {
+    auto checkItem = [this, guarded](QMenu* m, const char* name, const char* caption, auto handler) {
         QAction* a = m->addAction(QString::fromUtf8(caption));
         a->setObjectName(QString::fromLatin1(name));
         a->setCheckable(true);
-        connect(a, &QAction::triggered, this, [a, handler](bool checked) {
+        connect(a, &QAction::triggered, this, [a, handler, guarded](bool checked) {
             a->setChecked(!checked);
-            runCommand(handler);
+            guarded(handler)();
         });
         return a;
     };
@@ -175,7 +196,10 @@ void TFormNotaRich::buildMenus() {
             const QVariant before = group->property("checkedBefore");
             if (auto* prev = before.value<QAction*>()) prev->setChecked(true);
             else a->setChecked(false);
-            runCommand([this, a, handler] { (this->*handler)(a); });
+            runCommand([this, a, handler] {
+                flushPending();
+                (this->*handler)(a);
+            });
         });
         return a;
     };
@@ -253,7 +277,8 @@ void TFormNotaRich::buildToolbar() {
     ToolB->setObjectName(QStringLiteral("ToolB"));
     ToolB->setMovable(false);
     QStyle* st = style();
-    auto button = [this](const char* name, const QIcon& icon, const char* hint, auto handler) {
+    auto guarded = [this](auto handler) { return commandOf(this, handler); };
+    auto button = [this, guarded](const char* name, const QIcon& icon, const char* hint, auto handler) {
         QAction* a = ToolB->addAction(icon, QString::fromUtf8(hint));
         a->setObjectName(QString::fromLatin1(name));
         a->setToolTip(QString::fromUtf8(hint));
@@ -287,26 +312,124 @@ void TFormNotaRich::buildToolbar() {
 
 // ---------------------------------------------------------------- report protocol
 
-void TFormNotaRich::clear() { RichEdit1->clear(); }
+namespace {
+
+// Appended text is laid into the memo in blocks of about this many bytes of whole lines.
+constexpr std::size_t kBlockBytes = std::size_t{1} << 18;
+
+} // namespace
+
+void TFormNotaRich::clear() {
+    pending_.clear();
+    RichEdit1->clear();
+}
 
 void TFormNotaRich::append(const std::string& text) {
-    if (!isVisible() && RichEdit1->lineWrapMode() == QTextEdit::NoWrap) {
-        RichEdit1->setLineWrapMode(QTextEdit::WidgetWidth);
-        wrapWhileHidden_ = true;
+    if (text.empty()) return;
+    Modificado = true;   // every append counts as a change, also before it reaches the memo
+    if (pending_.size() + text.size() < kBlockBytes) {
+        pending_ += text;
+        queueFlush();
+        return;
     }
+    // A full block: what was gathered goes in first, then this piece, a long one under progress.
+    // The layout stays held until the road ends (the next flush): taking it up again goes over
+    // the whole document.
+    queueFlush();
+    if (!pending_.empty()) {
+        insertAtEnd(pending_, false);
+        pending_.clear();
+    }
+    insertAtEnd(text, text.size() > 4 * kBlockBytes);
+}
+
+void TFormNotaRich::queueFlush() {
+    if (flushQueued_) return;
+    flushQueued_ = true;
+    // The road that appends runs to its end first: the gathered text follows in one block.
+    QTimer::singleShot(0, this, [this] {
+        flushQueued_ = false;
+        flushPending();
+    });
+}
+
+void TFormNotaRich::flushPending() {
+    // The gathered text keeps its buffer for the next pieces.
+    if (!pending_.empty()) {
+        insertAtEnd(pending_, false);
+        pending_.clear();
+    }
+    if (isVisible()) releaseLayout();
+}
+
+void TFormNotaRich::holdLayout() {
     QTextDocument* doc = RichEdit1->document();
+    const QSizeF page = doc->pageSize();
+    if (page.isNull()) return;
+    layoutPage_ = page;
+    // A null page size stops the document's layout: inserted text is not measured line by line.
+    doc->setPageSize(QSizeF(0, 0));
+}
+
+void TFormNotaRich::releaseLayout() {
+    QTextDocument* doc = RichEdit1->document();
+    // Giving the page size back lays the whole document out again lazily, a piece at a time
+    // from the event loop, and at once only as far as the view needs.
+    if (doc->pageSize().isNull() && !layoutPage_.isNull()) doc->setPageSize(layoutPage_);
+}
+
+void TFormNotaRich::insertAtEnd(const std::string& text, bool withProgress) {
+    QTextDocument* doc = RichEdit1->document();
+    struct Restore {
+        TFormNotaRich& w;
+        QTextDocument* doc;
+        bool undo;
+        int anchor, position;
+        ~Restore() {
+            doc->setUndoRedoEnabled(undo);
+            // The caret stays where it was: the report is shown from where the user left it.
+            QTextCursor caret = w.RichEdit1->textCursor();
+            if (caret.anchor() != anchor || caret.position() != position) {
+                caret.setPosition(anchor);
+                caret.setPosition(position, QTextCursor::KeepAnchor);
+                w.RichEdit1->setTextCursor(caret);
+            }
+        }
+    };
+    // Appended report text is not kept for undo: the history would hold a copy of every report.
+    Restore restore{*this, doc, doc->isUndoRedoEnabled(), RichEdit1->textCursor().anchor(),
+                    RichEdit1->textCursor().position()};
+    doc->setUndoRedoEnabled(false);
+    holdLayout();
     QTextCursor end(doc);
     end.movePosition(QTextCursor::End);
-    // Appended report text is not kept for undo: the history would hold a copy of every report.
-    const bool undo = doc->isUndoRedoEnabled();
-    doc->setUndoRedoEnabled(false);
-    end.insertText(fromReportText(text));
-    doc->setUndoRedoEnabled(undo);
+    std::optional<ProgressScope> progress;
+    if (withProgress) progress.emplace("Escrevendo o relatório", static_cast<std::int64_t>(text.size()));
+    // Block by block through one buffer: blocks end after a line feed, so no character and no
+    // CR LF pair is split.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    std::vector<QChar>& buffer = decodeBuffer_;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t cut = at + kBlockBytes;
+        if (cut < text.size()) {
+            const std::size_t lf = text.find('\n', cut);
+            cut = lf == std::string::npos ? text.size() : lf + 1;
+        } else {
+            cut = text.size();
+        }
+        if (buffer.size() < cut - at) buffer.resize(cut - at);
+        const QChar* last = utf8.appendToBuffer(buffer.data(), QByteArrayView(text.data() + at, cut - at));
+        end.insertText(QString::fromRawData(buffer.data(), last - buffer.data()));
+        at = cut;
+        if (progress) progress->step(static_cast<std::int64_t>(at));
+    }
 }
 
 void TFormNotaRich::setCaption(const std::string& caption) { setWindowTitle(fromReportText(caption)); }
 
 void TFormNotaRich::setFont(const std::string& family, int pointSize) {
+    flushPending();
     QFont f = RichEdit1->font();
     f.setFamily(fromReportText(family));
     f.setPointSize(pointSize);
@@ -334,14 +457,30 @@ void TFormNotaRich::show() {
 }
 
 void TFormNotaRich::showEvent(QShowEvent* event) {
-    if (wrapWhileHidden_) {
-        wrapWhileHidden_ = false;
-        RichEdit1->setLineWrapMode(QTextEdit::NoWrap);
-    }
+    flushPending();
+    releaseLayout();
     QMainWindow::showEvent(event);
 }
 
+bool TFormNotaRich::eventFilter(QObject* watched, QEvent* event) {
+    // The user's hands on the memo: it must hold the whole report first.
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::InputMethod:
+    case QEvent::ContextMenu:
+    case QEvent::Drop:
+        flushPending();
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 std::string TFormNotaRich::text() const {
+    const_cast<TFormNotaRich*>(this)->flushPending();
     QString t = RichEdit1->toPlainText();
     t.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     return t.toStdString();
@@ -350,6 +489,7 @@ std::string TFormNotaRich::text() const {
 // ---------------------------------------------------------------- files
 
 bool TFormNotaRich::ConfirmaGravacao() {
+    flushPending();
     const QString text = QStringLiteral("O documento ") + NomeArquivo + QStringLiteral(" foi alterado.") +
                          QLatin1Char('\n') + QStringLiteral("Você quer salvar as alterações?");
     switch (prompts().messageDlg(text, MsgType::Confirmation, {Answer::Yes, Answer::No, Answer::Cancel},
@@ -361,6 +501,7 @@ bool TFormNotaRich::ConfirmaGravacao() {
 }
 
 bool TFormNotaRich::GravarRelatorio() {
+    flushPending();
     if (NomeArquivo.isEmpty()) return GravarRelatorioComo();
     saveTo(NomeArquivo);
     Modificado = false;
@@ -379,6 +520,7 @@ bool TFormNotaRich::GravarRelatorioComo() {
 }
 
 void TFormNotaRich::saveTo(const QString& fileName) {
+    flushPending();
     // Plain UTF-8 text, one line feed after every line; written whole or not at all.
     QString plain = RichEdit1->toPlainText();
     if (!plain.isEmpty() && !plain.endsWith(QLatin1Char('\n'))) plain += QLatin1Char('\n');
@@ -403,6 +545,7 @@ void TFormNotaRich::loadFile(const QString& fileName) {
                                .toStdString());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    pending_.clear();   // the loaded file replaces the whole report
     RichEdit1->setPlainText(text);
     NomeArquivo = fileName;
     Modificado = false;
@@ -410,6 +553,7 @@ void TFormNotaRich::loadFile(const QString& fileName) {
 }
 
 void TFormNotaRich::Novo1Click() {
+    flushPending();
     if (Modificado && !ConfirmaGravacao()) return;
     RichEdit1->clear();
     Modificado = false;
@@ -425,12 +569,14 @@ void TFormNotaRich::Abrir1Click() {
 }
 
 void TFormNotaRich::Salvar1Click() {
+    flushPending();
     if (Modificado) GravarRelatorio();
 }
 
 void TFormNotaRich::SalvarComo1Click() { GravarRelatorioComo(); }
 
 void TFormNotaRich::Imprimir1Click() {
+    flushPending();
     if (RichEdit1->document()->isEmpty()) {
         prompts().showMessage(QStringLiteral("Não há texto para imprimir."));
         return;
@@ -438,12 +584,12 @@ void TFormNotaRich::Imprimir1Click() {
     QPrinter printer;
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted) return;
-    printer.setDocName(QFileInfo(NomeArquivo).fileName());
-    printer.setPageMargins(QMarginsF(150, 150, 150, 150), QPageLayout::Point);
     QString failure;
     try {
-        RichEdit1->document()->print(&printer);
+        printTo(printer);
         if (printer.printerState() == QPrinter::Error) failure = QStringLiteral("a impressão falhou.");
+    } catch (const OperationCancelled&) {
+        return;   // the user stopped it: the print run was aborted
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
@@ -451,9 +597,77 @@ void TFormNotaRich::Imprimir1Click() {
         prompts().showMessage(QStringLiteral("Erro ao enviar para a impressora:") + QLatin1Char('\n') + failure);
 }
 
+void TFormNotaRich::printTo(QPrinter& printer) {
+    flushPending();
+    printer.setDocName(QFileInfo(NomeArquivo).fileName());
+    printer.setFullPage(false);
+    printer.setPageMargins(QMarginsF(150, 150, 150, 150), QPageLayout::Point);
+    printReport(*RichEdit1->document(), printer);
+}
+
+void printReport(const QTextDocument& source, QPrinter& printer) {
+    std::unique_ptr<QTextDocument> doc(source.clone());
+    QPainter painter;
+    if (!painter.begin(&printer)) throw std::runtime_error("a impressora não pôde ser aberta.");
+    // Laid out in the printer's own units, with no margin of the document's: the page's margins
+    // are the only ones.
+    doc->documentLayout()->setPaintDevice(painter.device());
+    QTextOption option = doc->defaultTextOption();
+    option.setWrapMode(QTextOption::NoWrap);
+    doc->setDefaultTextOption(option);
+    doc->setDocumentMargin(0);
+    const QRectF area = printer.pageLayout().paintRectPixels(printer.resolution());
+    if (area.width() <= 0 || area.height() <= 0) throw std::runtime_error("a página não tem área de impressão.");
+    // The widest line decides the scale: every character of it fits between the margins.
+    doc->setTextWidth(area.width());
+    const qreal widest = std::max<qreal>(doc->idealWidth(), 1);
+    const qreal scale = widest > area.width() ? area.width() / widest : 1;
+    const QSizeF page(area.width() / scale, area.height() / scale);
+    doc->setPageSize(page);
+    const int pages = doc->pageCount();
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, Qt::black);
+    // A long report is printed under the progress window; stopped there, the print run is aborted.
+    std::optional<ProgressScope> progress;
+    if (pages > 20) progress.emplace("Imprimindo o relatório", pages);
+    for (int i = 0; i < pages; ++i) {
+        if (progress) {
+            try {
+                progress->step(i);
+            } catch (const OperationCancelled&) {
+                printer.abort();
+                throw;
+            }
+        }
+        if (i > 0 && !printer.newPage()) throw std::runtime_error("a página seguinte não pôde ser aberta.");
+        painter.save();
+        painter.scale(scale, scale);
+        const QRectF view(QPointF(0, i * page.height()), page);
+        painter.translate(0, -view.top());
+        painter.setClipRect(view);
+        // A line the layout moved to the next page may start a rounding error above this page's
+        // end: it belongs to the next page only.
+        context.clip = view.adjusted(0, 0, 0, -1 / scale);
+        doc->documentLayout()->draw(&painter, context);
+        painter.restore();
+    }
+    if (!painter.end()) throw std::runtime_error("a impressão não pôde ser concluída.");
+}
+
+QFont TFormNotaRich::fontForDialog() const {
+    const QFont memo = RichEdit1->document()->defaultFont();
+    const QFontInfo drawn(memo);
+    QFont f(drawn.family());
+    f.setPointSizeF(drawn.pointSizeF());
+    f.setWeight(drawn.weight() >= QFont::Bold ? QFont::Bold : QFont::Normal);
+    f.setItalic(drawn.italic());
+    return f;
+}
+
 // ---------------------------------------------------------------- editing and attributes
 
 void TFormNotaRich::Undo1Click() {
+    flushPending();
     if (RichEdit1->document()->isUndoAvailable()) RichEdit1->undo();
 }
 
@@ -482,6 +696,7 @@ void TFormNotaRich::writeOverSelection(const QTextCharFormat& attributes) {
 }
 
 void TFormNotaRich::FontNameClick(QAction* item) {
+    flushPending();
     QTextCursor sel = RichEdit1->textCursor();
     if (!sel.hasSelection()) return;
     QTextCharFormat rec = attributesAt(sel.selectionStart());
@@ -492,6 +707,7 @@ void TFormNotaRich::FontNameClick(QAction* item) {
 }
 
 void TFormNotaRich::toggleStyleOfSelection(int which, bool fromMenu) {
+    flushPending();
     QTextCursor sel = RichEdit1->textCursor();
     if (!sel.hasSelection()) return;
     QTextCharFormat rec = attributesAt(sel.selectionStart());
@@ -518,6 +734,7 @@ void TFormNotaRich::tbitalicoClick() { toggleStyleOfSelection(1, false); }
 void TFormNotaRich::tbunderClick() { toggleStyleOfSelection(2, false); }
 
 void TFormNotaRich::FontSizeClick(QAction* item) {
+    flushPending();
     QTextCursor sel = RichEdit1->textCursor();
     if (sel.hasSelection()) {
         QTextCharFormat rec = attributesAt(sel.selectionStart());
@@ -529,9 +746,11 @@ void TFormNotaRich::FontSizeClick(QAction* item) {
 }
 
 void TFormNotaRich::Mais1Click() {
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, RichEdit1->font(), this);
-    if (!ok) return;
+    flushPending();
+    QFontDialog dialog(fontForDialog(), this);
+    dialog.setObjectName(QStringLiteral("FontDialog1"));
+    if (dialog.exec() != QDialog::Accepted) return;
+    const QFont chosen = dialog.selectedFont();
     QTextCursor sel = RichEdit1->textCursor();
     if (sel.hasSelection()) {
         // A fresh record: name, size and colour only, so the styles are cleared.
@@ -545,6 +764,7 @@ void TFormNotaRich::Mais1Click() {
 }
 
 void TFormNotaRich::AlignmentClick(QAction* item) {
+    flushPending();
     if (!item) return;
     RichEdit1->setAlignment(Qt::Alignment(item->data().toInt()));
     item->setChecked(true);
@@ -552,6 +772,7 @@ void TFormNotaRich::AlignmentClick(QAction* item) {
 }
 
 void TFormNotaRich::Inserirmarcas1Click() {
+    flushPending();
     QTextCursor sel = RichEdit1->textCursor();
     QTextCursor start(RichEdit1->document());
     start.setPosition(sel.selectionStart());
@@ -633,6 +854,7 @@ void TFormNotaRich::SoLeitura1Click() {
 }
 
 void TFormNotaRich::Contachars1Click() {
+    flushPending();
     const auto count = RichEdit1->toPlainText().toUcs4().size();
     prompts().messageDlg(QStringLiteral("O texto possui %1 caracteres.").arg(count), MsgType::Information,
                          {Answer::Ok});

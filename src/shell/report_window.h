@@ -4,12 +4,18 @@
 #include "numerics/report_sink.h"
 
 #include <QMainWindow>
+#include <QSizeF>
 #include <QString>
+
+#include <string>
+#include <vector>
 
 class QAction;
 class QActionGroup;
 class QMenu;
+class QPrinter;
 class QTextCharFormat;
+class QTextDocument;
 class QTextEdit;
 class QToolBar;
 
@@ -24,7 +30,12 @@ public:
     explicit TFormNotaRich(QWidget* parent = nullptr);
 
     // ReportSink: the memo is the only carrier of the report. append() adds at the end
-    // without rewriting what is there; text() gives the memo's lines joined by "\r\n".
+    // without rewriting what is there: pieces are gathered and laid into the memo in blocks
+    // (when a block is full, when the event loop runs again, when the window is shown or read,
+    // and before any command of the window), so a report costs time in proportion to its
+    // length whether the window is shown or not. A very long piece is laid in block by block
+    // under a progress window and can be stopped there (OperationCancelled; the memo then holds
+    // the blocks laid so far). text() gives the memo's lines joined by "\r\n".
     void clear() override;
     void append(const std::string& text) override;
     void setCaption(const std::string& caption) override;
@@ -33,6 +44,9 @@ public:
     // Shows the window (maximised the first time); an already visible window stays as it is.
     void show() override;
     std::string text() const override;
+
+    // Lays the gathered pieces into the memo now.
+    void flushPending();
 
     QTextEdit* RichEdit1 = nullptr;
     QToolBar* ToolB = nullptr;
@@ -124,6 +138,11 @@ public:
     bool GravarRelatorioComo();
     // Loads a plain-text report file; NomeArquivo changes only when the load succeeds.
     void loadFile(const QString& fileName);
+    // Prints the whole report on printer (job title, the margins of 150 points) as printReport.
+    void printTo(QPrinter& printer);
+    // The font the "Mais &Fontes..." dialog starts from: the memo's font, named as the font
+    // actually drawn (a requested face that is not installed is replaced by its substitute).
+    QFont fontForDialog() const;
 
     // Brings the menu check marks in line with the text at the caret.
     void RichEdit1SelectionChange();
@@ -134,6 +153,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildMenus();
@@ -150,10 +170,27 @@ private:
     QActionGroup* sizeGroup_ = nullptr;
     QActionGroup* alignGroup_ = nullptr;
     bool shownOnce_ = false;
-    // While hidden, appended text is laid out wrapped: without wrapping every insertion re-measures
-    // the whole document. The memo goes back to no wrapping when the window is shown.
-    bool wrapWhileHidden_ = false;
+
+    // Appended text not yet in the memo (UTF-8, line ends as written).
+    std::string pending_;
+    bool flushQueued_ = false;
+    // Where a block is turned into UTF-16 on its way into the memo, kept from block to block.
+    std::vector<QChar> decodeBuffer_;
+    // The memo's page size while its layout is held back (a null page size stops the layout).
+    QSizeF layoutPage_;
+    void queueFlush();
+    // Inserts text at the end of the memo with the layout held back; with progress, in blocks
+    // of whole lines, each followed by a progress step.
+    void insertAtEnd(const std::string& text, bool withProgress);
+    void holdLayout();
+    void releaseLayout();
 };
+
+// Prints a document: its lines are never wrapped nor clipped; the whole document is scaled
+// down when its widest line is wider than the printer's page between the margins, and laid out
+// page by page within them (no margin of its own). A long one reports its progress; stopped
+// there, the print run is aborted and OperationCancelled thrown.
+void printReport(const QTextDocument& source, QPrinter& printer);
 
 // The shared report window, created on first use and kept for the whole run.
 TFormNotaRich& FormNotaRich();

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <span>
 #include <string>
 
 namespace quorel::desc {
@@ -33,6 +34,46 @@ TEST(BasicStatistics, SampleOfEightAgainstR) {
     };
     for (const auto& c : cases) EXPECT_NEAR(static_cast<double>(c.got), static_cast<double>(c.want), 1e-12) << c.name;
     EXPECT_TRUE(s.todos_positivos);
+}
+
+// Sums are compensated: 1e20 + 1 is not a long double, yet the sum of 1e20, 1, -1e20 and 3 is 4
+// and the mean 1 (exact arithmetic), in whatever order the values come.
+TEST(BasicStatistics, SumsKeepTheDigitsLargeTermsWouldLose) {
+    for (const std::vector<long double>& x : {std::vector<long double>{1e20L, 1, -1e20L, 3},
+                                              std::vector<long double>{-1e20L, 1, 3, 1e20L},
+                                              std::vector<long double>{3, 1e20L, 1, -1e20L}}) {
+        const BasicStatistics s = basicStatistics(x);
+        EXPECT_EQ(s.soma_total, 4);
+        EXPECT_EQ(s.media, 1);
+        EXPECT_EQ(s.minimo, -1e20L);
+        EXPECT_EQ(s.maximo, 1e20L);
+    }
+}
+
+// Against exact rational arithmetic on the same doubles (data/basic_statistics_exact.py): the last
+// printed digit of a corrected sum of squares of field values, and the moments of a long sample
+// with a large variance, where deviations from a rounded mean would lose the third moment's digits.
+TEST(BasicStatistics, DigitsAgreeWithExactArithmetic) {
+    const int raw[] = {6404, 2790, 5884, 859,  4392, 1056, 4233, 5215, 7179, 9228, 6157, 2587, 4536,
+                       9124, 6911, 9482, 4888, 6634, 9055, 3584, 3926, 3775, 7085, 5297, 7155, 4876,
+                       8605, 2409, 7590, 755,  9670, 4222, 2847, 3354, 9199, 745,  3487, 7286, 9363,
+                       1295, 6020, 5996, 7027, 9074, 2718, 3505, 6310, 3910, 3515, 4820};
+    std::vector<double> field;
+    for (int r : raw) field.push_back(r / 100.0);
+    StringReportSink out;
+    writeBasicStatistics(out, basicStatistics(std::span<const double>(field)), 12);
+    EXPECT_NE(out.text().find("soma de quadrados corrigida:               32536.358087999999\r\n"), std::string::npos);
+
+    std::vector<double> halves;
+    for (int i = 0; i < 1000000; ++i)
+        if (i % 97) halves.push_back(i / 2.0);
+    const BasicStatistics s = basicStatistics(std::span<const double>(halves));
+    auto relative = [](long double got, long double want) { return std::fabs((got - want) / want); };
+    EXPECT_EQ(s.n, 989690);
+    EXPECT_LT(relative(s.media, 249999.817713122290818337055037435964797L), 1e-18L);
+    EXPECT_LT(relative(s.variancia, 20833324000.1059528095287315602600985423L), 1e-18L);
+    EXPECT_LT(relative(s.momento3, 598646.304402435404523038995756913414167L), 1e-12L);
+    EXPECT_LT(relative(s.momento4, 781248510537865421322.995039594602620029L), 1e-18L);
 }
 
 TEST(BasicStatistics, UnbiasednessFactorOfSmallSamples) {

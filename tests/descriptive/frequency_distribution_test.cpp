@@ -3,6 +3,7 @@
 #include "numerics/report_sink.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <numeric>
 #include <string>
 
@@ -22,6 +23,24 @@ TEST(FrequencyDistribution, NumberOfClassesByRule) {
     for (const auto& c : cases)
         EXPECT_EQ(numberOfClasses(c.rule, c.n, c.range, c.sd, c.manual), c.want)
             << static_cast<int>(c.rule) << " n=" << c.n << " manual=" << static_cast<double>(c.manual);
+}
+
+// Each value counts in the class [LI, LS) that holds it, a value on a limit in the class above,
+// whatever the order of the sample: 1..10 with 3.25 and 7.75 (n = 12, k = 3, c = 4.5, limits
+// -1.25, 3.25, 7.75, 12.25) gives 3, 5 and 4.
+TEST(FrequencyDistribution, ValuesOnTheLimitsInAnyOrder) {
+    std::vector<long double> x = {10, 3.25L, 1, 9, 7.75L, 2, 8, 3, 7, 4, 6, 5};
+    for (int order = 0; order < 3; ++order) {
+        if (order == 1) std::sort(x.begin(), x.end());
+        if (order == 2) std::reverse(x.begin(), x.end());
+        const FrequencyTable t = frequencyTable(x, basicStatistics(x), ClassRule::Empirical, 0);
+        ASSERT_EQ(t.k, 3);
+        EXPECT_EQ(t.classes[1].LI, 3.25L);
+        EXPECT_EQ(t.classes[2].LI, 7.75L);
+        EXPECT_EQ(t.classes[0].FO, 3) << order;
+        EXPECT_EQ(t.classes[1].FO, 5) << order;
+        EXPECT_EQ(t.classes[2].FO, 4) << order;
+    }
 }
 
 TEST(FrequencyDistribution, OneToTenInThreeClassesWithItsReport) {

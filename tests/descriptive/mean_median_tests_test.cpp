@@ -88,11 +88,36 @@ TEST(MeanMedianTests, HandCheckedSmallSamples) {
     EXPECT_EQ(tTest(basicStatistics({4, 4, 4}), 1, 0.05L, Alternative::TwoSided).t_calc, 1000000000.0L);
 }
 
-TEST(MeanMedianTests, SameSignAndSizeGivesAnInfiniteImanStatistic) {
-    // ne Vt+ = D^2: the t approximation is unbounded and its p-value is the limit.
-    const WilcoxonResult w = wilcoxonTest({5, 5, 5}, 1, Alternative::Greater);
-    EXPECT_TRUE(std::isinf(w.t));
-    EXPECT_EQ(w.pt, 0);
+// Iman's t exists only when ne*Vt+ exceeds the square in its denominator. Every difference of the
+// same size and sign (5, 5, 5 against 1) makes them equal: the uncorrected t does not exist, the
+// corrected one does. With 1, 2, 3 against 3 and H1 >, ne = 2, Vt+ = 1.25, D = -1.5: the corrected
+// radicand is 2*1.25 - (-2)^2 < 0 while the uncorrected t is -1.5/sqrt(2.5 - 2.25) = -3.
+TEST(MeanMedianTests, ImanStatisticThatDoesNotExistIsSaidSo) {
+    const WilcoxonResult same = wilcoxonTest({5, 5, 5}, 1, Alternative::Greater);
+    EXPECT_FALSE(same.tComputable);
+    EXPECT_TRUE(same.tcComputable);
+    const WilcoxonResult small = wilcoxonTest({1, 2, 3}, 3, Alternative::Greater);
+    EXPECT_FALSE(small.tcComputable);
+    EXPECT_TRUE(small.tComputable);
+    EXPECT_EQ(small.t, -3);
+
+    DescriptiveOptions o;
+    o.wilcoxon = true;
+    o.m0 = 3;
+    o.decimals = 4;
+    o.alternative = Alternative::Greater;
+    StringReportSink out;
+    const std::vector<long double> three = {1, 2, 3};
+    writeMeanMedianTests(out, three, basicStatistics(three), o);
+    const std::string t = out.text();
+    const std::string E2 = "\r\n\r\n";
+    EXPECT_NE(t.find("tc=                                             não pode ser calculado para esta amostra:" + E2 +
+                     "     a quantidade sob a raiz do denominador não é positiva;" + E2 +
+                     "     nem a estatística nem a sua probabilidade existem." + E2 +
+                     "Sem correção de continuidade!  tc =             " + std::string(18, ' ') + "-3.0000   " + E2),
+              std::string::npos)
+        << t;
+    for (const char* absent : {"Nan", "Inf", "nan", "inf"}) EXPECT_EQ(t.find(absent), std::string::npos) << absent;
 }
 
 std::string R() { return std::string(80, '-'); }

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <numeric>
+#include <random>
 #include <string>
 
 namespace quorel::desc {
@@ -54,9 +56,57 @@ TEST(Percentiles, WholeAndHalfPositionsOfOneToTwenty) {
     EXPECT_EQ(percentile({1, 2, 3}, 0.05L, PercentileMethod::WeightedN1p), 1);
 }
 
+// The rows found by selection on a sample in any order are those read from the sorted sample
+// (checked against R above), for every method and step, with ties and small samples.
+TEST(Percentiles, SelectionOnAnyOrderMatchesTheSortedSample) {
+    std::mt19937 gen(5);
+    for (int n : {1, 2, 3, 7, 20, 1001}) {
+        std::vector<long double> sorted;
+        for (int i = 0; i < n; ++i) sorted.push_back(static_cast<long double>((i * 37) % 101) / 4);   // ties
+        std::sort(sorted.begin(), sorted.end());
+        for (auto m : {PercentileMethod::WeightedNp, PercentileMethod::NearestNp, PercentileMethod::Empirical,
+                       PercentileMethod::WeightedN1p, PercentileMethod::EmpiricalAveraged})
+            for (int rows : {20, 40, 100}) {
+                std::vector<long double> shuffled = sorted;
+                std::shuffle(shuffled.begin(), shuffled.end(), gen);
+                const std::vector<long double> got = percentiles(shuffled, m, rows);
+                const std::vector<long double> levels = percentileLevels(rows);
+                ASSERT_EQ(got.size(), levels.size());
+                for (std::size_t i = 0; i < levels.size(); ++i)
+                    EXPECT_EQ(got[i], percentile(sorted, levels[i], m))
+                        << "n=" << n << " method " << static_cast<int>(m) << " rows " << rows << " row " << i + 1;
+            }
+    }
+}
+
+// Values far apart crowd the rest into few of the counting buckets, and a long sample is counted
+// in parts: the rows are still those of the sorted sample.
+TEST(Percentiles, OutliersAndLongSamples) {
+    std::mt19937 gen(11);
+    std::normal_distribution<double> normal(50, 3);
+    std::vector<long double> sample;
+    for (int i = 0; i < 300000; ++i) sample.push_back(std::round(normal(gen) * 100) / 100);   // many ties
+    std::vector<long double> outliers = sample;
+    outliers[17] = 1e300L;
+    outliers[90000] = -1e300L;
+    outliers[250000] = 1e-300L;
+    for (const auto* x : {&sample, &outliers}) {
+        std::vector<long double> sorted = *x;
+        std::sort(sorted.begin(), sorted.end());
+        for (auto m : {PercentileMethod::WeightedNp, PercentileMethod::NearestNp, PercentileMethod::WeightedN1p}) {
+            const std::vector<long double> got = percentiles(*x, m, 100);
+            const std::vector<long double> levels = percentileLevels(100);
+            for (std::size_t i = 0; i < levels.size(); ++i)
+                EXPECT_EQ(got[i], percentile(sorted, levels[i], m)) << "method " << static_cast<int>(m) << " row " << i + 1;
+        }
+    }
+}
+
 TEST(Percentiles, ReportOfASingleValue) {
     StringReportSink out;
-    writePercentiles(out, {7.25L}, PercentileMethod::EmpiricalAveraged, 100, 3);
+    std::vector<long double> x = {7.25L};
+    writePercentiles(out, PercentileMethod::EmpiricalAveraged,
+                     percentiles(x, PercentileMethod::EmpiricalAveraged, 100), 3);
     const std::string R(80, '-'), E = "\r\n";
     std::string want = R + E + E + "      Cálculo dos percentis " + E + E + R + E + E + "Método 5" + E + R + E + E +
                        "      Percentis (%)          Estimativa" + E + R + E + E;

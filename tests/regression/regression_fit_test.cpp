@@ -1,7 +1,9 @@
 #include "regression/regression_fit.h"
 #include "regression_fixture.h"
 
+#include "numerics/progress.h"
 #include "shell/command_guard.h"
+#include "support/scripted_progress.h"
 
 #include <gtest/gtest.h>
 
@@ -123,4 +125,31 @@ TEST(RegressionFit, TermsThatCannotBeEvaluatedAreRefusedByName) {
     EXPECT_THROW(checkResponseField(t, 3), CommandError);
     EXPECT_NO_THROW(checkResponseField(t, 2));
     EXPECT_THROW((void)prepareTerms(t, std::vector<std::string>(102, "x")), CommandError);
+}
+
+// A long table is read under the progress window, which can stop the fit.
+TEST(RegressionFit, LongTableReportsProgressAndCanBeStopped) {
+    DataTable t;
+    fillTable(t, longLineColumns(kLongRegressionTable + 1));
+    {
+        test::ScriptedProgress progress;
+        test::ScopedProgress installed(progress);
+        EXPECT_EQ(fitOf(t, {"x"}, 1).n, kLongRegressionTable + 1);
+        EXPECT_EQ(progress.labels, std::vector<std::string>{"Ajustando a regressão"});
+        EXPECT_EQ(progress.totals, std::vector<std::int64_t>{kLongRegressionTable + 1});
+        EXPECT_EQ(progress.ends, 1);
+    }
+    test::ScriptedProgress stopping;
+    stopping.stopAtCall = 2;
+    test::ScopedProgress installed(stopping);
+    EXPECT_THROW(fitOf(t, {"x"}, 1), OperationCancelled);
+    EXPECT_EQ(stopping.ends, 1);
+
+    // A short table reports nothing.
+    DataTable small;
+    fillTable(small, xzyColumns());
+    test::ScriptedProgress quiet;
+    test::ScopedProgress again(quiet);
+    fitOf(small, {"x"}, 2);
+    EXPECT_TRUE(quiet.labels.empty());
 }

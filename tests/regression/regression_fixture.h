@@ -44,4 +44,14 @@ inline std::vector<NumberColumn> xzyColumns() {
     };
 }
 
+// x = 1..n and y = 2x + 1 plus a small wobble: a table long enough to be read under progress.
+inline std::vector<NumberColumn> longLineColumns(int n) {
+    NumberColumn x{"x", {}}, y{"y", {}};
+    for (int i = 1; i <= n; ++i) {
+        x.values.push_back(i);
+        y.values.push_back(2.0 * i + 1 + (i * 7919 % 13) / 10.0);
+    }
+    return {x, y};
+}
+
 } // namespace quorel::regression::testing

@@ -246,3 +246,43 @@ TEST(RegressionReport, UndefinedTermValuesFlowIntoTheReport) {
     EXPECT_NE(text.find("Nan"), std::string::npos);
     EXPECT_NE(text.find("Estimativas dos parâmetros padronizados"), std::string::npos);
 }
+
+// A long table's predicted values are made in blocks of records on several cores: both tables
+// hold every record once, in record order, and the lines at the blocks' edges are R's
+// (data/long_prediction_oracle.R: lm, predict with se.fit, hatvalues).
+TEST(RegressionReport, LongTablePredictedValuesInOrder) {
+    DataTable t;
+    fillTable(t, longLineColumns(kLongRegressionTable + 1));
+    RegressionReportOptions o;
+    o.PR = true;
+    const std::string text = reportOf(t, {"x"}, 1, o);
+    const char* fromR[] = {
+        "   1          3.20000          3.59996           0.00529         -0.39996",
+        "   1           3.5895883             3.61033          0.37415          -1.06899",
+        "4096       8193.20000       8193.59998           0.00378         -0.39998",
+        "4096        8193.5925604          8193.60740          0.37417          -1.06898",
+        "4097       8195.40000       8195.59998           0.00378         -0.19998",
+        "4097        8195.5925611          8195.60740          0.37417          -0.53446",
+        "16384      32769.80000      32769.60003           0.00394          0.19997",
+        "16384       32769.5923029         32769.60776          0.37417           0.53443",
+        "16385      32772.00000      32771.60003           0.00394          0.39997",
+        "16385       32771.5923023         32771.60777          0.37417           1.06896",
+        "20001      40003.10000      40003.60005           0.00529         -0.50005",
+        "20001       40003.5896783         40003.61042          0.37415          -1.33650",
+    };
+    for (const char* line : fromR) EXPECT_NE(text.find("\r\n" + std::string(line) + "\r\n"), std::string::npos) << line;
+    // Record numbers of both tables, in the order written.
+    for (const char* heading : {"       Resíduos\r\n", "  estudentizados\r\n"}) {
+        std::size_t at = text.find(heading);
+        ASSERT_NE(at, std::string::npos);
+        at = text.find("\r\n", text.find("\r\n", at) + 2) + 2;   // past the rule
+        if (text.compare(at, 2, "\r\n") == 0) at += 2;            // the first table's empty line
+        int expected = 1;
+        for (; expected <= kLongRegressionTable + 1; ++expected) {
+            const std::size_t end = text.find("\r\n", at);
+            ASSERT_EQ(std::stoi(text.substr(at, 5)), expected) << heading;
+            at = end + 2;
+        }
+        EXPECT_EQ(text.compare(at, 80, std::string(80, '-')), 0);
+    }
+}

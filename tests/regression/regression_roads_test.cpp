@@ -5,6 +5,7 @@
 #include "anova/dialog_driver.h"
 #include "numerics/report_sink.h"
 #include "shell/app.h"
+#include "support/scripted_progress.h"
 #include "support/scripted_prompts.h"
 
 #include <QLabel>
@@ -171,4 +172,41 @@ TEST(RegressionRoads, ClosingAModifiedTableAsksFirst) {
     p.answers = {Answer::No};
     closeTableAfterRoad();
     EXPECT_FALSE(table1().active());
+}
+
+// Stopping a long fit while its predicted values are written leaves the report as it was, says
+// nothing more and shows no report.
+TEST(RegressionRoads, StoppingALongFitLeavesTheReportAsItWas) {
+    useTable(longLineColumns(kLongRegressionTable + 1));
+    ScopedPrompts p;
+    StringReportSink report;
+    report.append("relatório anterior\r\n");
+    // Steps of the fit first (five, one per 4,096 records), then of the predicted values: the
+    // sixth call comes after the first records' predicted values were written.
+    test::ScriptedProgress progress;
+    progress.stopAtCall = 6;
+    test::ScopedProgress installed(progress);
+    DialogDriver driver;
+    driver.on<TRL1>([](TRL1& f) {
+        f.Bt_arq->click();
+        typeTerms(f, {"x"});
+        chooseResponse(f, "y");
+        f.Ajustar->click();
+    });
+    driver.on<TRL3>([](TRL3& f) {
+        f.PR->setChecked(true);
+        f.Continuar->click();
+    });
+    Executa_Regressao(report);
+    waitFor(driver);
+    EXPECT_EQ(progress.labels,
+              (std::vector<std::string>{"Ajustando a regressão", "Calculando valores preditos e resíduos"}));
+    EXPECT_EQ(progress.calls, 6);
+    EXPECT_EQ(report.text(), "relatório anterior\r\n");
+    EXPECT_EQ(report.timesShown(), 0);
+    EXPECT_TRUE(p.messages().isEmpty());
+    EXPECT_FALSE(table1().controlsDisabled());
+    RL3().PR->setChecked(false);
+    table1().setModified(false);
+    closeTableAfterRoad();
 }

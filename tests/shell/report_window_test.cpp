@@ -1,14 +1,32 @@
 #include "shell/report_window.h"
+#include "numerics/progress.h"
+#include "support/scripted_progress.h"
 #include "support/scripted_prompts.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QFontInfo>
+#include <QProcess>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QPrinter>
+#include <QPageSize>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTextList>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
 
 using namespace quorel;
 using quorel::test::ScopedPrompts;
@@ -26,7 +44,9 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
+// The user selects text once the road that wrote the report has ended: the event loop has run.
 void select(TFormNotaRich& w, int from, int to) {
+    QCoreApplication::processEvents();
     QTextCursor c = w.RichEdit1->textCursor();
     c.setPosition(from);
     c.setPosition(to, QTextCursor::KeepAnchor);
@@ -265,8 +285,8 @@ TEST_F(ReportWindow, ReadOnlyToggle) {
     EXPECT_FALSE(w.SoLeitura1->isChecked());
 }
 
-// A hidden report is laid out wrapped while it is written (so appending stays cheap); once shown,
-// the memo is back to no wrapping and holds the whole text.
+// A hidden report is written with the memo's layout held back (so appending stays cheap); once
+// shown, the memo is laid out again, unwrapped, and holds the whole text.
 TEST(ReportWindowLayout, HiddenAppendsAreShownUnwrapped) {
     TFormNotaRich w;
     ASSERT_EQ(w.RichEdit1->lineWrapMode(), QTextEdit::NoWrap);
@@ -274,8 +294,199 @@ TEST(ReportWindowLayout, HiddenAppendsAreShownUnwrapped) {
     for (int i = 0; i < 3; ++i) w.append(line);
     w.show();
     EXPECT_EQ(w.RichEdit1->lineWrapMode(), QTextEdit::NoWrap);
+    EXPECT_FALSE(w.RichEdit1->document()->pageSize().isNull());
     EXPECT_EQ(w.text(), line + line + line);
     w.append(line);   // appending to a visible window keeps it unwrapped
     EXPECT_EQ(w.RichEdit1->lineWrapMode(), QTextEdit::NoWrap);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.RichEdit1->document()->pageSize().isNull());
+    EXPECT_EQ(w.text(), line + line + line + line);
     w.hide();
+}
+
+// A long report written line by line into a window that is never shown: appending stays linear
+// (the bound is a hang guard, far above the time the work takes) and the memo holds every line.
+TEST(ReportWindowLong, HundredThousandLinesIntoANeverShownWindow) {
+    TFormNotaRich w;
+    ReportSink& sink = w;
+    sink.clear();
+    sink.setFont("Courier New", 8);
+    std::string expected;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 100000; ++i) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "%6d %16.5f %16.5f  %16.5f  %15.5f  ação", i, i * 0.25, i * 0.125 + 3,
+                      1.0 / (1 + i % 7), i * -0.5);
+        sink.line(buf);
+        expected += std::string(buf) + "\r\n";
+    }
+    const std::string text = sink.text();
+    EXPECT_LT(clock.elapsed(), 120000);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.RichEdit1->document()->blockCount(), 100001);
+    EXPECT_TRUE(text == expected) << "memo holds " << text.size() << " bytes of " << expected.size();
+}
+
+// After a road the report is shown from its top: the caret stays where it was, also when the
+// window was shown while the report was written.
+TEST(ReportWindowLong, ReportIsShownFromItsTop) {
+    TFormNotaRich w;
+    w.show();
+    w.clear();
+    for (int i = 0; i < 2000; ++i) w.line("linha " + std::to_string(i));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.RichEdit1->document()->blockCount(), 2001);
+    EXPECT_EQ(w.RichEdit1->textCursor().position(), 0);
+    EXPECT_EQ(w.RichEdit1->verticalScrollBar()->value(), 0);
+    // The caret the user put somewhere stays there while a later piece is appended.
+    QTextCursor c = w.RichEdit1->textCursor();
+    c.setPosition(20);
+    w.RichEdit1->setTextCursor(c);
+    w.line("mais");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.RichEdit1->textCursor().position(), 20);
+    EXPECT_EQ(w.text().substr(w.text().size() - 6), "mais\r\n");
+    w.hide();
+}
+
+// A very long piece goes in block by block under the progress window; stopping it there leaves
+// whole lines of the piece in the memo and lets the stop reach the road.
+TEST(ReportWindowLong, LongPieceIsWrittenUnderProgressAndCanBeStopped) {
+    std::string piece;
+    for (int i = 0; i < 150000; ++i) piece += "linha " + std::to_string(i) + std::string(60, '.') + "\r\n";
+    {
+        test::ScriptedProgress progress;
+        test::ScopedProgress installed(progress);
+        TFormNotaRich w;
+        w.line("antes");
+        w.append(piece);
+        EXPECT_EQ(w.text(), "antes\r\n" + piece);
+        ASSERT_EQ(progress.labels, std::vector<std::string>{"Escrevendo o relatório"});
+        EXPECT_EQ(progress.totals.front(), static_cast<std::int64_t>(piece.size()));
+        EXPECT_GT(progress.calls, 1);
+    }
+    test::ScriptedProgress progress;
+    progress.stopAtCall = 2;
+    test::ScopedProgress installed(progress);
+    TFormNotaRich w;
+    EXPECT_THROW(w.append(piece), OperationCancelled);
+    const std::string kept = w.text();
+    EXPECT_GT(kept.size(), 0u);
+    EXPECT_LT(kept.size(), piece.size());
+    EXPECT_EQ(piece.compare(0, kept.size(), kept), 0);
+    EXPECT_EQ(kept.substr(kept.size() - 2), "\r\n");
+    EXPECT_EQ(progress.ends, 1);
+}
+
+namespace {
+
+// The text of a PDF, through poppler's pdftotext keeping the layout of each line.
+QStringList pdfLines(const QString& pdf) {
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (tool.isEmpty()) {
+        ADD_FAILURE() << "pdftotext not found: install poppler-utils (scripts/setup.sh)";
+        return {};
+    }
+    QProcess p;
+    p.start(tool, {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf,
+                   QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        ADD_FAILURE() << "pdftotext failed";
+        return {};
+    }
+    QStringList lines;
+    for (QString l : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        l.remove(QLatin1Char('\f'));
+        l = l.simplified();
+        if (!l.isEmpty()) lines << l;
+    }
+    return lines;
+}
+
+} // namespace
+
+// Printed through a PDF printer: every line of the report, an 80-column table and a wider line
+// among them, is on one line of the PDF's text, whole and in order, over several pages.
+TEST(ReportWindowPrint, EveryLineIsPrintedWhole) {
+    QTemporaryDir dir;
+    TFormNotaRich w;
+    w.setFont("Courier New", 8);
+    QStringList expected;
+    auto line = [&](const std::string& l) {
+        w.line(l);
+        expected << QString::fromStdString(l).simplified();
+    };
+    line(std::string(80, '-'));
+    line("      Estatísticas  descritivas básicas ");
+    line(std::string(80, '-'));
+    for (int i = 0; i < 130; ++i) {
+        char buf[128];
+        std::snprintf(buf, sizeof buf, "m%03d média: %15.6f %13.6f %14.6f %14.6f   fim%03d", i, 13.175 + i,
+                      -2.5 * i, 1.0 / (i + 1), 1e5 + i, i);
+        ASSERT_EQ(QString::fromUtf8(buf).size(), 80);
+        line(buf);
+        if (i == 60) line("larga " + std::string(100, '=') + " fim da linha larga");
+    }
+    const QString pdf = dir.filePath(QStringLiteral("relatorio.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    w.printTo(printer);
+    const QStringList printed = pdfLines(pdf);
+    ASSERT_EQ(printed.size(), expected.size()) << printed.join(QLatin1Char(10)).toStdString();
+    for (qsizetype i = 0; i < printed.size(); ++i) EXPECT_EQ(printed[i], expected[i]) << "line " << i;
+}
+
+// A long report prints under the progress window, page by page; stopping it aborts the run.
+TEST(ReportWindowPrint, LongReportPrintsUnderProgressAndCanBeStopped) {
+    QTemporaryDir dir;
+    TFormNotaRich w;
+    w.setFont("Courier New", 8);
+    for (int i = 0; i < 4000; ++i) w.line("linha " + std::to_string(i) + std::string(60, '.'));
+    auto pdfPrinter = [&](const char* name) {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(dir.filePath(QString::fromLatin1(name)));
+        printer->setPageSize(QPageSize(QPageSize::A4));
+        return printer;
+    };
+    {
+        test::ScriptedProgress progress;
+        test::ScopedProgress installed(progress);
+        auto printer = pdfPrinter("inteiro.pdf");
+        w.printTo(*printer);
+        EXPECT_EQ(progress.labels, std::vector<std::string>{"Imprimindo o relatório"});
+        ASSERT_EQ(progress.totals.size(), 1u);
+        EXPECT_GT(progress.totals.front(), 20);
+        EXPECT_EQ(progress.calls, progress.totals.front());
+    }
+    test::ScriptedProgress stopping;
+    stopping.stopAtCall = 3;
+    test::ScopedProgress installed(stopping);
+    auto printer = pdfPrinter("parado.pdf");
+    EXPECT_THROW(w.printTo(*printer), OperationCancelled);
+    EXPECT_EQ(stopping.calls, 3);
+    printer.reset();
+    // Nothing, or far less than the whole report, reached the printer.
+    const QFileInfo whole(dir.filePath(QStringLiteral("inteiro.pdf"))), stopped(dir.filePath(QStringLiteral("parado.pdf")));
+    EXPECT_TRUE(!stopped.exists() || stopped.size() < whole.size() / 2) << stopped.size() << " of " << whole.size();
+}
+
+// "Mais Fontes..." opens on the memo's font, named as the face actually drawn.
+TEST(ReportWindowFonts, FontDialogStartsFromTheMemoFont) {
+    TFormNotaRich w;
+    w.setFont("Courier New", 8);
+    QFont seen;
+    QTimer::singleShot(0, [&] {
+        if (auto* d = qobject_cast<QFontDialog*>(QApplication::activeModalWidget())) {
+            seen = d->currentFont();
+            d->reject();
+        }
+    });
+    w.Mais1Click();
+    EXPECT_EQ(seen.family(), QFontInfo(w.RichEdit1->document()->defaultFont()).family());
+    EXPECT_TRUE(QFontDatabase::families().contains(seen.family())) << seen.family().toStdString();
+    EXPECT_EQ(seen.pointSize(), 8);
 }

@@ -1,0 +1,32 @@
+#pragma once
+// Timing of the same work in R, for the benchmarks that state their ratio to R: a script kept
+// beside the benchmark is run with Rscript (when it is installed) and prints the seconds the
+// work took on its last line.
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace quorel::bench {
+
+// Seconds printed by `Rscript <script> <arguments>`; nothing when Rscript is missing or fails.
+inline std::optional<double> rscriptSeconds(const QString& script, const QStringList& arguments) {
+    const QString rscript = QStandardPaths::findExecutable(QStringLiteral("Rscript"));
+    if (rscript.isEmpty()) return std::nullopt;
+    QProcess p;
+    p.start(rscript, QStringList{script} + arguments);
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return std::nullopt;
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
+    bool ok = false;
+    const double seconds = lines.isEmpty() ? 0 : lines.last().trimmed().toDouble(&ok);
+    if (!ok || seconds <= 0) return std::nullopt;
+    return seconds;
+}
+
+// The folder of the benchmark sources, where the R scripts are.
+inline QString benchSourceDir() { return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath(); }
+
+} // namespace quorel::bench

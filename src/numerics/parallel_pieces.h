@@ -1,0 +1,44 @@
+#pragma once
+// Work spread over the machine's cores: pieces that do not depend on each other, whose results
+// are combined afterwards in a fixed order, so the outcome is the same on any number of cores.
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <thread>
+#include <vector>
+
+namespace quorel {
+
+// Calls piece(i) once for every i in [0, count), on up to as many threads as the machine has
+// cores (the calling thread among them). piece must not throw.
+template <class Piece>
+void forEachPiece(std::size_t count, Piece piece) {
+    const std::size_t threads =
+        std::min<std::size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
+    if (threads <= 1) {
+        for (std::size_t i = 0; i < count; ++i) piece(i);
+        return;
+    }
+    std::atomic<std::size_t> next{0};
+    auto worker = [&] {
+        for (std::size_t i = next++; i < count; i = next++) piece(i);
+    };
+    std::vector<std::jthread> helpers;
+    helpers.reserve(threads - 1);
+    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(worker);
+    worker();
+}
+
+// Runs a and b, b on another thread when worth it.
+template <class A, class B>
+void bothAtOnce(bool parallel, A a, B b) {
+    if (!parallel) {
+        a();
+        b();
+        return;
+    }
+    std::jthread other(b);
+    a();
+}
+
+} // namespace quorel
