@@ -560,3 +560,24 @@ TEST_F(DesignRoad, StoppedGenerationTouchesNothing) {
     EXPECT_TRUE(GraphForm().CurrentFileName.isEmpty());
     EXPECT_EQ(report.text(), "");
 }
+
+// A field book stopped half-way: the plan stays saved and the table is closed as after a finished
+// book.
+TEST_F(DesignRoad, StoppedFieldBookKeepsTheSavedPlanAndClosesTheTable) {
+    struct StopTheBook : Progress {
+        bool inBook = false, stopped = false;
+        void begin(const std::string& label, std::int64_t) override { inBook = label == "Escrevendo o caderno de campo"; }
+        bool step(std::int64_t) override {
+            if (inBook) stopped = true;
+            return !inBook;
+        }
+        void end() override { inBook = false; }
+    } progress;
+    quorel::test::ScopedProgress installed(progress);
+    asked.files = {path(QStringLiteral("longo"))};
+    runRandomised(true, QStringLiteral("2"), QStringLiteral("dose"), QStringLiteral("10000"));
+
+    ASSERT_TRUE(progress.stopped);
+    EXPECT_FALSE(table1().active());
+    EXPECT_EQ(recordsOf(path(QStringLiteral("longo.bdt"))).size(), 20000u);
+}
