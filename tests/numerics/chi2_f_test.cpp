@@ -1,4 +1,5 @@
 #include "numerics/chi2_f.h"
+#include "numerics/gamma_poisson.h"
 #include "numerics/normal_t.h"
 
 #include "accuracy.h"
@@ -167,7 +168,15 @@ TEST(ChiSquare, QuantilesAgreeWithTheOracleFromOneToTenMillionDf)
         const std::string a = args(r.p, r.df);
         expectValue(ppchi2(r.p, r.df), r.x, "ppchi2" + a);
         expectValue(apinvqui2_wh(r.df, r.p), r.x, "apinvqui2_wh" + a);
-        if (r.p >= 0.5L) expectValue(apinvqui2_superior(r.df, 1 - r.p), r.x, "apinvqui2_superior" + a);
+        std::int32_t ifault = -5;
+        expectValue(Qui2Quantil(ifault, r.df, r.p), r.x, "Qui2Quantil" + a);
+        EXPECT_EQ(ifault, 0);
+        // 1 - p is exact from 1/2 up.
+        if (r.p >= 0.5L) {
+            expectValue(apinvqui2_superior(r.df, 1 - r.p), r.x, "apinvqui2_superior" + a);
+            expectValue(Qui2QuantilSuperior(ifault, r.df, 1 - r.p), r.x, "Qui2QuantilSuperior" + a);
+            EXPECT_EQ(ifault, 0);
+        }
     }
     for (auto quantile : {+[](long double p) { return ppchi2(p, 5); }, +[](long double p) { return apinvqui2_wh(5, p); }}) {
         EXPECT_EQ(quantile(0.0L), 0.0L);
