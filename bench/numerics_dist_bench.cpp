@@ -1,51 +1,110 @@
-// Costs of the distribution routines the analysis of variance calls per table line and per test.
-// Targets: qtrng under 1 ms per call, apf under 2 microseconds per call.
+// Costs per call of the distribution routines the analysis of variance, the tests and the
+// calculators call: normal, t, chi-square, F and the studentized range, each against its old
+// version (counter old/new). bench/numerics_r_timing.R measures R's equivalents per call.
 #include "numerics/chi2_f.h"
 #include "numerics/normal_t.h"
 #include "numerics/studentized_range.h"
 
+#include "numerics_compare.h"
+#include "numerics_old_routines.h"
+
 #include <benchmark/benchmark.h>
 
+#include <array>
+
 using namespace quorel;
+using benchtools::compareWithOld;
 
 namespace {
 
-void BM_qtrng(benchmark::State& state)
-{
-    const long double v = static_cast<long double>(state.range(0));
-    const long double r = static_cast<long double>(state.range(1));
-    for (auto _ : state) {
-        int32_t ifault = 0;
-        benchmark::DoNotOptimize(qtrng(ifault, 0.95L, v, r));
-    }
-}
-BENCHMARK(BM_qtrng)->Args({10, 3})->Args({20, 5})->Args({60, 10})->Args({5, 4})->Unit(benchmark::kMicrosecond);
+// Arguments cycled through by the loops: a spread of values over the body and the tails.
+constexpr std::array<long double, 8> kX = {-4.5L, -2.1L, -0.7L, 0.0L, 0.4L, 1.3L, 2.6L, 5.2L};
+constexpr std::array<long double, 8> kP = {1e-6L, 0.001L, 0.025L, 0.3L, 0.5L, 0.9L, 0.975L, 0.9995L};
+constexpr std::array<long double, 8> kF = {0.05L, 0.3L, 0.8L, 1.2L, 2.0L, 3.3L, 5.5L, 9.0L};
 
-void BM_prtrng(benchmark::State& state)
-{
-    for (auto _ : state) {
-        int32_t ifault = 0;
-        benchmark::DoNotOptimize(prtrng(ifault, 3.5L, static_cast<long double>(state.range(0)), 4));
-    }
-}
-BENCHMARK(BM_prtrng)->Arg(5)->Arg(20)->Unit(benchmark::kMicrosecond);
+template <class A>
+long double at(const A& a, std::size_t i) { return a[i % a.size()]; }
 
-void BM_apf(benchmark::State& state)
+void BM_apnormal(benchmark::State& s)
 {
-    const int32_t df1 = static_cast<int32_t>(state.range(0));
-    const int32_t df2 = static_cast<int32_t>(state.range(1));
-    long double f = 0.3L;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(apf(f, df1, df2));
-        f = f < 6 ? f + 0.37L : 0.3L;
-    }
+    compareWithOld(s, [](std::size_t i) { return apnormal(at(kX, i)); }, [](std::size_t i) { return old::apnormal(at(kX, i)); });
 }
-BENCHMARK(BM_apf)->Args({3, 20})->Args({4, 12})->Args({10, 50})->Args({2, 100});
+BENCHMARK(BM_apnormal);
 
-void BM_apinvf(benchmark::State& state)
+void BM_ppnd16(benchmark::State& s)
 {
-    for (auto _ : state) benchmark::DoNotOptimize(apinvf(0.95L, 4, 20));
+    compareWithOld(s, [](std::size_t i) { return ppnd16(at(kP, i)); }, [](std::size_t i) { return old::ppnd16(at(kP, i)); });
 }
-BENCHMARK(BM_apinvf);
+BENCHMARK(BM_ppnd16);
+
+void BM_apte(benchmark::State& s)
+{
+    const auto df = static_cast<int32_t>(s.range(0));
+    compareWithOld(s, [=](std::size_t i) { return apte(at(kX, i), df); }, [=](std::size_t i) { return old::apte(at(kX, i), df); });
+}
+BENCHMARK(BM_apte)->Arg(3)->Arg(10)->Arg(120);
+
+void BM_apinvte(benchmark::State& s)
+{
+    const auto df = static_cast<int32_t>(s.range(0));
+    compareWithOld(s, [=](std::size_t i) { return apinvte(at(kP, i), df); }, [=](std::size_t i) { return old::apinvte(at(kP, i), df); });
+}
+BENCHMARK(BM_apinvte)->Arg(3)->Arg(10)->Arg(120);
+
+void BM_apqui2(benchmark::State& s)
+{
+    const auto df = static_cast<long double>(s.range(0));
+    compareWithOld(s, [=](std::size_t i) { return apqui2(df, df * at(kF, i)); }, [=](std::size_t i) { return old::apqui2(df, df * at(kF, i)); });
+}
+BENCHMARK(BM_apqui2)->Arg(4)->Arg(30);
+
+void BM_ppchi2(benchmark::State& s)
+{
+    const auto df = static_cast<int32_t>(s.range(0));
+    compareWithOld(s, [=](std::size_t i) { return ppchi2(at(kP, i), df); }, [=](std::size_t i) { return old::ppchi2(at(kP, i), df); });
+}
+BENCHMARK(BM_ppchi2)->Arg(4)->Arg(30);
+
+void BM_apinvqui2_wh(benchmark::State& s)
+{
+    compareWithOld(s, [](std::size_t i) { return apinvqui2_wh(999, at(kP, i)); },
+                   [](std::size_t i) { return old::apinvqui2_wh(999, at(kP, i)); });
+}
+BENCHMARK(BM_apinvqui2_wh);
+
+void BM_apf(benchmark::State& s)
+{
+    const auto a = static_cast<int32_t>(s.range(0)), b = static_cast<int32_t>(s.range(1));
+    compareWithOld(s, [=](std::size_t i) { return apf(at(kF, i), a, b); }, [=](std::size_t i) { return old::apf(at(kF, i), a, b); });
+}
+BENCHMARK(BM_apf)->Args({3, 20})->Args({4, 12})->Args({10, 50})->Args({2, 1000});
+
+void BM_apinvf(benchmark::State& s)
+{
+    const auto a = static_cast<int32_t>(s.range(0)), b = static_cast<int32_t>(s.range(1));
+    compareWithOld(s, [=](std::size_t i) { return apinvf(at(kP, i), a, b); }, [=](std::size_t i) { return old::apinvf(at(kP, i), a, b); });
+}
+BENCHMARK(BM_apinvf)->Args({4, 20})->Args({3, 10});
+
+// The studentized range at the arguments the Tukey and Student-Newman-Keuls tests use.
+void BM_prtrng(benchmark::State& s)
+{
+    const auto v = static_cast<long double>(s.range(0)), r = static_cast<long double>(s.range(1));
+    constexpr std::array<long double, 4> q = {2.5L, 3.5L, 4.5L, 6.0L};
+    compareWithOld(
+        s, [=](std::size_t i) { int32_t f = 0; return prtrng(f, at(q, i), v, r); },
+        [=](std::size_t i) { int32_t f = 0; return old::prtrng(f, at(q, i), v, r); });
+}
+BENCHMARK(BM_prtrng)->Args({5, 4})->Args({10, 3})->Args({20, 4})->Args({60, 10})->Args({1000, 3})->Unit(benchmark::kMicrosecond);
+
+void BM_qtrng(benchmark::State& s)
+{
+    const auto v = static_cast<long double>(s.range(0)), r = static_cast<long double>(s.range(1));
+    constexpr std::array<long double, 2> p = {0.95L, 0.99L};
+    compareWithOld(
+        s, [=](std::size_t i) { int32_t f = 0; return qtrng(f, at(p, i), v, r); },
+        [=](std::size_t i) { int32_t f = 0; return old::qtrng(f, at(p, i), v, r); }, 200);
+}
+BENCHMARK(BM_qtrng)->Args({10, 3})->Args({20, 5})->Args({60, 10})->Args({5, 4})->Args({20, 20})->Unit(benchmark::kMicrosecond);
 
 } // namespace

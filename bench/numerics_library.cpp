@@ -1,26 +1,178 @@
-// Costs of the numerical routines that run on whole samples or scan: the column heap sort on a
-// large sample, the chi-square quantile at the largest degrees of freedom the calculator sends it,
-// and the non-central distribution functions at large non-centralities.
+// Costs per call of the rest of the numerical library, each against its old version (counter
+// old/new): ln Gamma, the gamma, beta, binomial and Poisson functions and quantiles, the
+// non-central t and chi-square at small and large non-centralities, the matrix routines, and the
+// column heap sort on a large sample. bench/numerics_r_timing.R measures R's equivalents.
 #include "numerics/beta_binomial.h"
 #include "numerics/gamma_poisson.h"
 #include "numerics/matrices.h"
 
+#include "numerics_compare.h"
+#include "numerics_old_routines.h"
+
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <random>
 
 using namespace quorel;
+using benchtools::compareWithOld;
 
-static void BM_OrdenaColuna(benchmark::State& state) {
+namespace {
+
+template <class A>
+long double at(const A& a, std::size_t i) { return a[i % a.size()]; }
+
+constexpr std::array<long double, 8> kP = {1e-6L, 0.001L, 0.025L, 0.3L, 0.5L, 0.9L, 0.975L, 0.9995L};
+constexpr std::array<long double, 8> kScale = {0.05L, 0.3L, 0.7L, 0.95L, 1.05L, 1.4L, 2.0L, 3.1L};
+
+void BM_LnGama(benchmark::State& s)
+{
+    constexpr std::array<long double, 6> x = {0.3L, 1.7L, 4.5L, 12.0L, 99.5L, 5000.5L};
+    compareWithOld(
+        s, [&](std::size_t i) { int32_t f = 0; return LnGama(f, at(x, i)); },
+        [&](std::size_t i) { int32_t f = 0; return old::LnGama(f, at(x, i)); });
+}
+BENCHMARK(BM_LnGama);
+
+void BM_GamaIncompleta(benchmark::State& s)
+{
+    const auto a = static_cast<long double>(s.range(0));
+    compareWithOld(
+        s, [=](std::size_t i) { int32_t f = 0; return GamaIncompleta(f, a * at(kScale, i), a); },
+        [=](std::size_t i) { int32_t f = 0; return old::GamaIncompleta(f, a * at(kScale, i), a); });
+}
+BENCHMARK(BM_GamaIncompleta)->Arg(3)->Arg(200);
+
+void BM_PoissonAcumulada(benchmark::State& s)
+{
+    const auto mean = static_cast<long double>(s.range(0));
+    compareWithOld(
+        s, [=](std::size_t i) { return PoissonAcumulada(mean, static_cast<int32_t>(mean * at(kScale, i))); },
+        [=](std::size_t i) { return old::PoissonAcumulada(mean, static_cast<int32_t>(mean * at(kScale, i))); });
+}
+BENCHMARK(BM_PoissonAcumulada)->Arg(4)->Arg(1000);
+
+// The old quantile scanned upward in steps of 0.1, so its cost grew with the quantile.
+void BM_GamaQuantil(benchmark::State& s)
+{
+    const auto a = static_cast<long double>(s.range(0));
+    compareWithOld(
+        s, [=](std::size_t i) { int32_t f = 0; return GamaQuantil(f, at(kP, i), a, 1); },
+        [=](std::size_t i) { int32_t f = 0; return old::GamaQuantil(f, at(kP, i), a, 1); }, 300);
+}
+BENCHMARK(BM_GamaQuantil)->Arg(3)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_Qui2Quantil(benchmark::State& s)
+{
+    const auto v = static_cast<long double>(s.range(0));
+    compareWithOld(
+        s, [=](std::size_t i) { int32_t f = 0; return Qui2Quantil(f, v, at(kP, i)); },
+        [=](std::size_t i) { int32_t f = 0; return old::Qui2Quantil(f, v, at(kP, i)); }, 300);
+}
+BENCHMARK(BM_Qui2Quantil)->Arg(10)->Arg(1000)->Arg(150000)->Unit(benchmark::kMicrosecond);
+
+void BM_BetaIncompleta(benchmark::State& s)
+{
+    constexpr std::array<long double, 6> x = {0.02L, 0.2L, 0.45L, 0.55L, 0.8L, 0.98L};
+    compareWithOld(
+        s, [&](std::size_t i) { int32_t f = 0; return BetaIncompleta(f, at(x, i), 2.5L, 3.5L); },
+        [&](std::size_t i) { int32_t f = 0; return old::BetaIncompleta(f, at(x, i), 2.5L, 3.5L); });
+}
+BENCHMARK(BM_BetaIncompleta);
+
+void BM_BinomialAcumulada(benchmark::State& s)
+{
+    const auto n = static_cast<long double>(s.range(0));
+    compareWithOld(
+        s, [=](std::size_t i) { int32_t f = 0; return BinomialAcumulada(f, std::floor(n * 0.3L * at(kScale, i)), n, 0.3L); },
+        [=](std::size_t i) { int32_t f = 0; return old::BinomialAcumulada(f, std::floor(n * 0.3L * at(kScale, i)), n, 0.3L); });
+}
+BENCHMARK(BM_BinomialAcumulada)->Arg(10)->Arg(1000);
+
+// delta is the benchmark's argument: the old sum ran at most 10,000 steps each way (and then
+// gave wrong values), so from about 5,000 on it costs a fixed amount.
+void BM_tNaoCentral(benchmark::State& s)
+{
+    const auto delta = static_cast<long double>(s.range(0));
+    compareWithOld(
+        s, [=](std::size_t i) { return tNaoCentral(delta * at(kScale, i), 20.0L, delta); },
+        [=](std::size_t i) { return old::tNaoCentral(delta * at(kScale, i), 20.0L, delta); }, 300);
+}
+BENCHMARK(BM_tNaoCentral)->Arg(1)->Arg(10)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_tNaoCentralQuantil(benchmark::State& s)
+{
+    const auto delta = static_cast<long double>(s.range(0));
+    compareWithOld(
+        s, [=](std::size_t i) { int32_t f = 0; return tNaoCentralQuantil(f, at(kP, i), 10.0L, delta); },
+        [=](std::size_t i) { int32_t f = 0; return old::tNaoCentralQuantil(f, at(kP, i), 10.0L, delta); }, 300);
+}
+BENCHMARK(BM_tNaoCentralQuantil)->Arg(0)->Arg(2)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+void BM_Qui2NaoCentral(benchmark::State& s)
+{
+    const auto lambda = static_cast<long double>(s.range(0));
+    compareWithOld(
+        s, [=](std::size_t i) { return Qui2NaoCentral((lambda + 10) * at(kScale, i), 10.0L, lambda); },
+        [=](std::size_t i) { return old::Qui2NaoCentral((lambda + 10) * at(kScale, i), 10.0L, lambda); }, 300);
+}
+BENCHMARK(BM_Qui2NaoCentral)->Arg(1)->Arg(100)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// A random symmetric positive definite n x n matrix (X'X of a 2n x n X).
+Matrizes spd(std::int32_t n)
+{
+    std::mt19937 gen(7);
+    std::normal_distribution<double> z;
+    std::vector<double> x(static_cast<std::size_t>(2 * n * n));
+    for (auto& v : x) v = z(gen);
+    Matrizes A(n, n);
+    for (std::int32_t i = 0; i < n; ++i)
+        for (std::int32_t j = 0; j < n; ++j) {
+            long double s = 0;
+            for (std::int32_t k = 0; k < 2 * n; ++k) s += x[static_cast<std::size_t>(k * n + i)] * x[static_cast<std::size_t>(k * n + j)];
+            A.M[i][j] = s;
+        }
+    return A;
+}
+
+void BM_Sweep(benchmark::State& s)
+{
+    const Matrizes A = spd(static_cast<std::int32_t>(s.range(0)));
+    compareWithOld(
+        s, [&](std::size_t) { long double det = 0; return Sweep(A, det).M[0][0]; },
+        [&](std::size_t) { long double det = 0; return old::Sweep(A, det).M[0][0]; });
+}
+BENCHMARK(BM_Sweep)->Arg(10)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+void BM_Cholesky(benchmark::State& s)
+{
+    const Matrizes A = spd(static_cast<std::int32_t>(s.range(0)));
+    compareWithOld(
+        s, [&](std::size_t) { long double det = 0; return Cholesky(A, det).M[0][0]; },
+        [&](std::size_t) { long double det = 0; return old::Cholesky(A, det).M[0][0]; });
+}
+BENCHMARK(BM_Cholesky)->Arg(10)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+void BM_AutoSistema(benchmark::State& s)
+{
+    const Matrizes A = spd(static_cast<std::int32_t>(s.range(0)));
+    compareWithOld(
+        s, [&](std::size_t) { long double det = 0, rank = 0, trace = 0; return AutoSistema(A, 'A', det, rank, trace).M[0][0]; },
+        [&](std::size_t) { long double det = 0, rank = 0, trace = 0; return old::AutoSistema(A, 'A', det, rank, trace).M[0][0]; });
+}
+BENCHMARK(BM_AutoSistema)->Arg(10)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+void BM_OrdenaColuna(benchmark::State& state)
+{
     const auto n = static_cast<std::int32_t>(state.range(0));
     std::mt19937 gen(12345);
     std::uniform_real_distribution<double> u(-1e6, 1e6);
-    std::vector<long double> values(n);
+    std::vector<long double> values(static_cast<std::size_t>(n));
     for (auto& v : values) v = u(gen);
     for (auto _ : state) {
         state.PauseTiming();
         Matrizes A(n, 2);
-        for (std::int32_t i = 0; i < n; ++i) A.M[i][0] = values[i];
+        for (std::int32_t i = 0; i < n; ++i) A.M[i][0] = values[static_cast<std::size_t>(i)];
         state.ResumeTiming();
         benchmark::DoNotOptimize(OrdenaColuna(A, 0));
     }
@@ -28,31 +180,4 @@ static void BM_OrdenaColuna(benchmark::State& state) {
 }
 BENCHMARK(BM_OrdenaColuna)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-static void BM_Qui2Quantil(benchmark::State& state) {
-    const long double v = static_cast<long double>(state.range(0));
-    for (auto _ : state) {
-        std::int32_t ifault = 0;
-        benchmark::DoNotOptimize(Qui2Quantil(ifault, v, 0.95L));
-    }
-}
-BENCHMARK(BM_Qui2Quantil)->Arg(10)->Arg(1000)->Arg(150000)->Unit(benchmark::kMillisecond);
-
-static void BM_tNaoCentral(benchmark::State& state) {
-    const long double delta = static_cast<long double>(state.range(0));
-    for (auto _ : state) benchmark::DoNotOptimize(tNaoCentral(delta + 1.0L, 20.0L, delta));
-}
-BENCHMARK(BM_tNaoCentral)->Arg(1)->Arg(10)->Arg(100);
-
-static void BM_tNaoCentralQuantil(benchmark::State& state) {
-    for (auto _ : state) {
-        std::int32_t ifault = 0;
-        benchmark::DoNotOptimize(tNaoCentralQuantil(ifault, 0.95L, 10.0L, 2.0L));
-    }
-}
-BENCHMARK(BM_tNaoCentralQuantil)->Unit(benchmark::kMicrosecond);
-
-static void BM_Qui2NaoCentral(benchmark::State& state) {
-    const long double lambda = static_cast<long double>(state.range(0));
-    for (auto _ : state) benchmark::DoNotOptimize(Qui2NaoCentral(lambda + 10.0L, 10.0L, lambda));
-}
-BENCHMARK(BM_Qui2NaoCentral)->Arg(1)->Arg(100)->Arg(10000);
+} // namespace

@@ -7,7 +7,7 @@
 #include "descriptive/summary_tests_form.h"
 #include "descriptive/typed_sample_form.h"
 #include "designs/design_forms.h"
-#include "numerics/probability_calculator_forms.h"
+#include "calculators/probability_calculator_forms.h"
 #include "regression/model_selection_form.h"
 #include "regression/regression_fit_form.h"
 #include "regression/kernel_density_forms.h"

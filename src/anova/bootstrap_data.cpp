@@ -1,7 +1,6 @@
 // Options, levels and observations of the bootstrap comparisons, and the run driver.
 #include "anova/bootstrap_engine.h"
 
-#include "numerics/probability_calculators.h"
 #include "numerics/report_format.h"
 #include "numerics/report_sink.h"
 #include "shell/command_guard.h"
@@ -14,11 +13,11 @@ namespace quorel::anova::boot {
 
 bool leOpcoes(const std::string& cd, const std::string& nsimboot, const std::string& ealpha, BootOptions& o) {
     long long i = 0;
-    o.Casas_Dec = calc::parseInteger(cd, i) ? static_cast<std::int32_t>(i) : 6;
+    o.Casas_Dec = parseTypedInteger(cd, i) ? static_cast<std::int32_t>(i) : 6;
     if (o.Casas_Dec < 0) o.Casas_Dec = 0;
     if (o.Casas_Dec > 20) o.Casas_Dec = 6;
 
-    o.N_Boot = calc::parseInteger(nsimboot, i) ? static_cast<std::int32_t>(i) : 2000;
+    o.N_Boot = parseTypedInteger(nsimboot, i) ? static_cast<std::int32_t>(i) : 2000;
     if (o.N_Boot < 2) o.N_Boot = 2000;
 
     long double a = 0;

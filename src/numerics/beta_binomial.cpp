@@ -1,23 +1,32 @@
 #include "numerics/beta_binomial.h"
 
-#include "numerics/gamma_poisson.h"
+#include "numerics/dist_eval.h"
+#include "numerics/integration.h"
 #include "numerics/normal_t.h"
-#include "numerics/secant_search.h"
 
+#include <boost/math/distributions/non_central_chi_squared.hpp>
+#include <boost/math/distributions/non_central_t.hpp>
+#include <boost/math/special_functions/beta.hpp>
+#include <boost/math/tools/roots.hpp>
+
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 namespace quorel {
 
-namespace {
+using detail::evaluate;
+using detail::evaluateLong;
+using detail::kNaN;
+using detail::Policy;
 
-long double lnGamma(long double x) {
-    std::int32_t ignored = 0;
-    return LnGama(ignored, x);
-}
+namespace {
 
 // The continued fraction of I_x(a, b) by the modified Lentz method, given x and y = 1 - x.
 // Above x = 1/2 the first denominator, 1 - (a + b) x / (a + 1), is formed from y.
-long double betaFraction(long double a, long double b, long double x, long double y) {
+long double betaFraction(long double a, long double b, long double x, long double y)
+{
     constexpr long double eps = 3e-17L;
     constexpr long double fpmin = 1e-30L;
     auto guard = [](long double v) { return std::fabs(v) < fpmin ? fpmin : v; };
@@ -43,144 +52,368 @@ long double betaFraction(long double a, long double b, long double x, long doubl
     return h;
 }
 
-// Stirling's correction ln Gamma(x) - ((x - 0.5) ln x - x + ln sqrt(2 pi)), for large x.
-long double stirlingCorrection(long double x) {
-    const long double w = 1.0L / (x * x);
-    return (1.0L / 12.0L - w * (1.0L / 360.0L - w / 1260.0L)) / x;
+// True when 1 - x, which Boost forms from x itself, would lose digits if x were rounded to a
+// double (x within 2^-20 of 1 and not a double).
+bool needsLongDouble(long double x)
+{
+    return x > 0.5L && 1 - x < 0x1p-20L && static_cast<long double>(static_cast<double>(x)) != x;
 }
 
-// ln Gamma(a + b) - ln Gamma(a) - ln Gamma(b). From 1e5 on, the three logarithms are each so
-// large that their difference loses most of its digits; there the difference is formed directly
-// from Stirling's series.
-long double lnInverseBeta(long double a, long double b) {
-    const long double big = std::fmax(a, b), small = std::fmin(a, b);
-    if (!(big >= 1e5L)) return lnGamma(a + b) - lnGamma(a) - lnGamma(b);
-    const long double sum = a + b;
-    const long double correction = stirlingCorrection(sum) - stirlingCorrection(big);
-    if (small >= 1e5L) {
-        // -ln B(a, b) with every term of moderate size.
-        return -((a - 0.5L) * -std::log1p(b / a) + (b - 0.5L) * -std::log1p(a / b) - 0.5L * std::log(sum) +
-                 0.91893853320467274178L + stirlingCorrection(small) - correction);
+const auto ibetaLower = [](auto a, auto b, auto x) { return boost::math::ibeta(a, b, x, Policy()); };
+const auto ibetaUpper = [](auto a, auto b, auto x) { return boost::math::ibetac(a, b, x, Policy()); };
+
+// Evaluates one of the beta tails at x, in long double where rounding x would cost digits.
+template <class F>
+long double betaTail(F f, long double a, long double b, long double x)
+{
+    return needsLongDouble(x) ? evaluateLong(f, a, b, x) : evaluate(f, a, b, x);
+}
+
+// I_x(a, b) from the smaller tail (the other side as 1 minus it).
+long double regularizedBeta(long double x, long double a, long double b)
+{
+    if (x <= 0) return 0;
+    if (x >= 1) return 1;
+    return x < a / (a + b) ? betaTail(ibetaLower, a, b, x) : 1 - betaTail(ibetaUpper, a, b, x);
+}
+
+// ---- non-central t --------------------------------------------------------------------------
+
+// Boost's series is exact and fast while the Poisson weights are few (delta^2/2 below ~700);
+// beyond, its cost grows with delta and it fails from delta ~ 65000, so the integral below serves.
+constexpr long double kSeriesDelta = 37.5L;
+
+const auto nctLower = [](auto t, auto v, auto d) {
+    boost::math::non_central_t_distribution<decltype(t), Policy> dist(v, d);
+    return cdf(dist, t);
+};
+const auto nctUpper = [](auto t, auto v, auto d) {
+    boost::math::non_central_t_distribution<decltype(t), Policy> dist(v, d);
+    return cdf(complement(dist, t));
+};
+
+// T = (Z + delta) / S with S = sqrt(chi2_v / v), so that, with x = ln S of density g,
+//   P(Z <= c - s S) = integral of g(x) Phi(c - s e^x) dx       (form `minus`),
+//   P(Z <= s S - c) = integral of g(x) Phi(s e^x - c) dx       (the complement),
+// for s > 0. Both integrands have a single peak; it is found by Newton's method on the derivative
+// of their logarithm, and panels are marched outward from it and from the step of the normal
+// factor. The integral is carried relative to the peak, so results far below double's range keep
+// their digits.
+long double mixedNormal(double v, double c, double s, bool minus)
+{
+    const detail::LogChiDensity lng(v);
+    const double sg = minus ? 1.0 : -1.0;
+    auto u = [&](double x) { return sg * (c - s * std::exp(x)); };
+    auto logf = [&](double x) { return lng(x) + detail::logPhi(u(x)); };
+    // First and second derivatives of logf.
+    auto d1 = [&](double x) {
+        const double a = s * std::exp(x);
+        return v * (1 - std::exp(2 * x)) - sg * a * detail::phiOverPhi(u(x));
+    };
+    auto d2 = [&](double x) {
+        const double a = s * std::exp(x), uu = u(x), m = detail::phiOverPhi(uu);
+        return -2 * v * std::exp(2 * x) - sg * a * m - a * a * m * (uu + m);
+    };
+    // Bracket the root of d1: it is positive far to the left (it tends to v) and negative far to
+    // the right.
+    double lo = 0, hi = 0;
+    if (d1(0) > 0) {
+        for (double step = 1; d1(hi) > 0 && hi < 800; step *= 2) lo = hi, hi += step;
+    } else {
+        for (double step = 1; d1(lo) <= 0 && lo > -1e6; step *= 2) hi = lo, lo -= step;
     }
-    // ln Gamma(big + small) - ln Gamma(big), then less ln Gamma(small).
-    const long double shift = (big - 0.5L) * std::log1p(small / big) + small * std::log(sum) - small + correction;
-    return shift - lnGamma(small);
-}
-
-// ln Gamma(a + b - 1) - ln Gamma(a) - ln Gamma(b), the constant of the beta density in the
-// non-central t sum.
-long double lnBetaDensityConstant(long double a, long double b) {
-    if (!(std::fmax(a, b) >= 1e5L)) return lnGamma(a + b - 1.0L) - lnGamma(a) - lnGamma(b);
-    return lnInverseBeta(a, b) - std::log(a + b - 1.0L);
-}
-
-// I_x(a, b) given both x and y = 1 - x, so that a y close to 0 keeps its digits.
-long double incompleteBeta(long double x, long double y, long double a, long double b) {
-    long double bt = 0.0L;
-    if (x != 0.0L && y != 0.0L) {
-        const long double lnX = x > 0.5L ? std::log1p(-y) : std::log(x);
-        const long double lnY = y > 0.5L ? std::log1p(-x) : std::log(y);
-        bt = std::exp(lnInverseBeta(a, b) + a * lnX + b * lnY);
+    double x = (lo + hi) / 2;
+    for (int it = 0; it < 200; ++it) {
+        const double g1 = d1(x);
+        if (g1 > 0) lo = x;
+        else hi = x;
+        const double g2 = d2(x);
+        double next = g2 < 0 ? x - g1 / g2 : (lo + hi) / 2;
+        if (!(next > lo && next < hi)) next = (lo + hi) / 2;
+        if (std::fabs(next - x) <= 1e-14 * (1 + std::fabs(x)) || hi - lo <= 1e-15 * (1 + std::fabs(x))) {
+            x = next;
+            break;
+        }
+        x = next;
     }
-    if (x < (a + 1.0L) / (a + b + 2.0L)) return bt * betaFraction(a, b, x, y) / a;
-    return 1.0L - bt * betaFraction(b, a, y, x) / b;
+    const double peak = logf(x);
+    if (!std::isfinite(peak)) return peak == -HUGE_VAL ? 0.0L : kNaN;
+    // The panels start no wider than the integrand's width where they start: the width of its
+    // logarithm's curvature, the density's width, and the distance over which the argument of Phi
+    // moves by 1 (the normal factor falls from 1 to 0 within it).
+    auto widthAt = [&](double y) {
+        double w = 1 / std::sqrt(2 * v);
+        const double curvature = d2(y);
+        if (curvature < 0) w = std::fmin(w, 1 / std::sqrt(-curvature));
+        w = std::fmin(w, 1 / (s * std::exp(y)));
+        return std::fmin(std::fmax(w, 1e-14 * (1 + std::fabs(y))), 4.0);
+    };
+    auto f = [&](double y) {
+        const double l = logf(y) - peak;
+        return l < -745 ? 0.0 : std::exp(l);
+    };
+    // The integral is cut at the peak and where the argument of Phi is 0 (x = ln(c/s), when c > 0),
+    // the step of the normal factor; each piece is marched from both of its ends.
+    double a = x, b = x;
+    if (c > 0) {
+        const double step = std::log(c / s);
+        if (std::fabs(step - x) > 1e-12 * (1 + std::fabs(x))) (step < x ? a : b) = step;
+    }
+    double area = detail::march(f, b, HUGE_VAL, widthAt(b)) + detail::march(f, a, -HUGE_VAL, widthAt(a));
+    if (a < b) {
+        const double mid = (a + b) / 2;
+        area += detail::march(f, a, mid, widthAt(a)) + detail::march(f, b, mid, widthAt(b));
+    }
+    return std::exp(static_cast<long double>(peak)) * area;
 }
 
-// Poisson-weighted sums of the non-central distributions run at most this many steps each way.
-constexpr int maxNonCentralSteps = 10000;
-constexpr long double sumTolerance = 1e-19L;
+// P(T <= t) and P(T > t) of the non-central t, the smaller one computed directly.
+std::pair<long double, long double> nctTails(long double t, long double v, long double delta)
+{
+    if (std::isnan(t) || std::isnan(v) || std::isnan(delta)) return {kNaN, kNaN};
+    if (std::isinf(t)) return t > 0 ? std::pair{1.0L, 0.0L} : std::pair{0.0L, 1.0L};
+    if (std::isinf(v)) {
+        // T = Z + delta.
+        const long double lower = apnormal(t - delta);
+        return {lower, apnormal(delta - t)};
+    }
+    // A non-centrality or a t too small for a double counts as 0.
+    if (std::fabs(delta) < DBL_MIN) return {apte_superior(-t, v), apte_superior(t, v)};
+    if (std::fabs(t) < DBL_MIN) return {apnormal(-delta), apnormal(delta)};
+    if (!detail::fitsDouble(delta) || !detail::fitsDouble(v) || std::fabs(delta) > 1e300L) return {kNaN, kNaN};
+    if (!detail::fitsDouble(t) || std::fabs(t) > 1e300L) return t > 0 ? std::pair{1.0L, 0.0L} : std::pair{0.0L, 1.0L};
+
+    if (std::fabs(delta) <= kSeriesDelta) {
+        // The tail expected to be the smaller one first; its partner if it came out above 1/2.
+        // In double precision the series keeps only about 1e-10 of a small tail; tails below 1e-8
+        // are summed again in long double.
+        auto tail = [&](bool upper) {
+            const auto f = [&](auto g) {
+                const long double r = evaluate(g, t, v, delta);
+                return r < 1e-8L ? evaluateLong(g, t, v, delta) : r;
+            };
+            return upper ? f(nctUpper) : f(nctLower);
+        };
+        const bool upperFirst = t > delta;
+        const long double first = tail(upperFirst);
+        if (first <= 0.5L) return upperFirst ? std::pair{1 - first, first} : std::pair{first, 1 - first};
+        const long double second = tail(!upperFirst);
+        if (!std::isnan(second)) return upperFirst ? std::pair{second, 1 - second} : std::pair{1 - second, second};
+    }
+    // The integral forms: for t > 0, P(T > t) = P(Z <= delta - t S) and P(T <= t) = P(Z <= t S - delta);
+    // for t < 0, P(T <= t) = P(Z <= -delta - |t| S) and P(T > t) its complement.
+    const double s = static_cast<double>(std::fabs(t));
+    const double c = static_cast<double>(t > 0 ? delta : -delta);
+    const bool minusIsUpper = t > 0;
+    // Phi(c - s e^x) is small where c < s (e^x near 1).
+    const bool minusFirst = c < s;
+    const long double first = mixedNormal(static_cast<double>(v), c, s, minusFirst);
+    long double minus, other;
+    if (first <= 0.5L) {
+        minus = minusFirst ? first : 1 - first;
+        other = minusFirst ? 1 - first : first;
+    } else {
+        const long double second = mixedNormal(static_cast<double>(v), c, s, !minusFirst);
+        minus = minusFirst ? 1 - second : second;
+        other = minusFirst ? second : 1 - second;
+    }
+    return minusIsUpper ? std::pair{other, minus} : std::pair{minus, other};
+}
+
+const auto nctSeriesLowerQuantile = [](auto p, auto v, auto d) {
+    boost::math::non_central_t_distribution<decltype(p), Policy> dist(v, d);
+    return quantile(dist, p);
+};
+const auto nctSeriesUpperQuantile = [](auto q, auto v, auto d) {
+    boost::math::non_central_t_distribution<decltype(q), Policy> dist(v, d);
+    return quantile(complement(dist, q));
+};
+
+// The x with tail(x) = target, where tail is P(T <= x) (lower) or P(T > x), target in (0, 1/2].
+long double nctSolve(long double target, bool lower, long double v, long double delta)
+{
+    if (delta == 0) return lower ? -apinvte_superior(target, v) : apinvte_superior(target, v);
+    if (std::isinf(v)) return lower ? delta + ppnd16(target) : delta - ppnd16(target);
+    if (std::fabs(delta) <= kSeriesDelta && target >= 1e-20L) {
+        // Boost's own search on its series (in long double for tails below 1e-8, as the tails
+        // themselves); kept when its tail at the answer is target to 1e-12.
+        const bool small = target < 1e-8L;
+        const long double x = lower ? (small ? evaluateLong(nctSeriesLowerQuantile, target, v, delta)
+                                             : evaluate(nctSeriesLowerQuantile, target, v, delta))
+                                    : (small ? evaluateLong(nctSeriesUpperQuantile, target, v, delta)
+                                             : evaluate(nctSeriesUpperQuantile, target, v, delta));
+        if (std::isfinite(x)) {
+            const auto tails = nctTails(x, v, delta);
+            const long double at = lower ? tails.first : tails.second;
+            if (std::fabs(at - target) <= 1e-12L * target) return x;
+        }
+    }
+    auto tail = [&](long double x) {
+        const auto tails = nctTails(x, v, delta);
+        return lower ? tails.first : tails.second;
+    };
+    // The central t quantile moved by delta starts the bracket; it is then widened step by step,
+    // each step twice the last.
+    long double x0 = lower ? -apinvte_superior(target, v) + delta : apinvte_superior(target, v) + delta;
+    if (!std::isfinite(x0)) x0 = delta;
+    // g increases with x towards the root from below.
+    auto g = [&](long double x) {
+        const long double f = tail(x);
+        return lower ? f - target : target - f;
+    };
+    long double a = x0, b = x0;
+    long double ga = g(a), gb = ga;
+    long double step = std::fmax(1.0L, std::fabs(x0) / 8);
+    for (int i = 0; i < 4000 && ga > 0; ++i, step *= 2) {
+        b = a, gb = ga;
+        a -= step;
+        ga = g(a);
+    }
+    for (int i = 0; i < 4000 && gb < 0; ++i, step *= 2) {
+        a = b, ga = gb;
+        b += step;
+        gb = g(b);
+    }
+    if (!(ga <= 0 && gb >= 0) || std::isnan(ga) || std::isnan(gb)) return kNaN;
+    if (ga == 0) return a;
+    if (gb == 0) return b;
+    boost::uintmax_t iterations = 200;
+    const auto root = boost::math::tools::toms748_solve(g, a, b, ga, gb, boost::math::tools::eps_tolerance<long double>(52),
+                                                        iterations, Policy());
+    return (root.first + root.second) / 2;
+}
+
+// ---- non-central chi-square -----------------------------------------------------------------
+
+const auto ncx2Lower = [](auto x, auto v, auto l) {
+    boost::math::non_central_chi_squared_distribution<decltype(x), Policy> d(v, l);
+    return cdf(d, x);
+};
+const auto ncx2Upper = [](auto x, auto v, auto l) {
+    boost::math::non_central_chi_squared_distribution<decltype(x), Policy> d(v, l);
+    return cdf(complement(d, x));
+};
+
+// Beyond this the Poisson sum of the double-precision series loses digits; long double keeps them.
+constexpr long double kLongSumLambda = 1e5L;
+// Boost's series indexes its Poisson terms with 32-bit integers.
+constexpr long double kMaxLambda = 4e9L;
+
+std::pair<long double, long double> ncx2Tails(long double x, long double v, long double lambda)
+{
+    if (std::isnan(x) || std::isnan(v) || std::isnan(lambda)) return {kNaN, kNaN};
+    if (x <= 0) return {0, 1};
+    if (std::isinf(x)) return {1, 0};
+    if (!(lambda <= kMaxLambda) || !detail::fitsDouble(v) || !detail::fitsDouble(x)) return {kNaN, kNaN};
+    auto eval = [&](auto f) {
+        return lambda > kLongSumLambda ? evaluateLong(f, x, v, lambda) : evaluate(f, x, v, lambda);
+    };
+    // The mean is v + lambda; the tail beyond it is the smaller one.
+    const bool upperFirst = x > v + lambda;
+    const long double first = upperFirst ? eval(ncx2Upper) : eval(ncx2Lower);
+    if (first <= 0.5L) return upperFirst ? std::pair{1 - first, first} : std::pair{first, 1 - first};
+    const long double second = upperFirst ? eval(ncx2Lower) : eval(ncx2Upper);
+    return upperFirst ? std::pair{second, 1 - second} : std::pair{1 - second, second};
+}
 
 } // namespace
 
 long double BetaFracao(long double a, long double b, long double x) { return betaFraction(a, b, x, 1.0L - x); }
 
-long double BetaIncompleta(std::int32_t& ifault, long double x, long double a, long double b) {
+long double BetaIncompleta(std::int32_t& ifault, long double x, long double a, long double b)
+{
     ifault = 0;
     if (x < 0.0L || x > 1.0L) {
         ifault = 1;
         return 0.0L;
     }
-    return incompleteBeta(x, 1.0L - x, a, b);
+    if (std::isnan(x) || std::isnan(a) || std::isnan(b)) return kNaN;
+    if (!(a > 0 && b > 0)) return kNaN;
+    return regularizedBeta(x, a, b);
 }
 
-long double BinomialAcumulada(std::int32_t& ifault, long double y, long double n, long double p) {
+long double BinomialAcumulada(std::int32_t& ifault, long double y, long double n, long double p)
+{
     if (n <= 0.0L || p <= 0.0L || p >= 1.0L) {
         ifault = 1;
         return 0.0L;
     }
+    if (std::isnan(y) || std::isnan(n) || std::isnan(p)) return kNaN;
     if (y < 0.0L) return 0.0L;
     if (y >= n) return 1.0L;
-    return 1.0L - BetaIncompleta(ifault, p, y + 1.0L, n - y);
+    ifault = 0;
+    // P(Y <= y) = 1 - I_p(y + 1, n - y); below the mean n p it is the small tail.
+    const long double a = y + 1.0L, b = n - y;
+    return y < n * p ? betaTail(ibetaUpper, a, b, p) : 1 - betaTail(ibetaLower, a, b, p);
 }
 
-long double tNaoCentral(long double t, long double v, long double delta) {
-    if (!(v > 0.0L)) return 0.0L;
-    if (std::isnan(t) || std::isnan(delta)) return std::nanl("");
-    if (std::isinf(t)) return t > 0.0L ? 1.0L : 0.0L;
-    const bool negative = t < 0.0L;
-    const long double tt = negative ? -t : t;
-    const long double del = negative ? -delta : delta;
-    if (t == 0.0L) return apnormal(-delta);
-    if (delta == 0.0L) {
-        const long double r = incompleteBeta(v / (v + t * t), t * t / (v + t * t), v / 2.0L, 0.5L) / 2.0L;
-        return t >= 0.0L ? 1.0L - r : r;
-    }
-    // x and 1 - x, each formed without cancellation.
-    const long double x = tt * tt / (tt * tt + v), y = v / (tt * tt + v);
-    const long double lambda = del * del / 2.0L;
-    const long double k = std::ceil(lambda);
-    const long double a = k + 0.5L, c = k + 1.0L, b = v / 2.0L;
+namespace {
 
-    // Poisson weights at the mode.
-    const long double lnWeight = -lambda + k * std::log(lambda);
-    long double pkf = std::exp(lnWeight - lnGamma(k + 1.0L)), pkb = pkf;
-    long double qkf = std::exp(lnWeight - lnGamma(k + 1.5L)), qkb = qkf;
-    // Beta values and densities.
-    long double pbetaf = incompleteBeta(x, y, a, b), pbetab = pbetaf;
-    long double qbetaf = incompleteBeta(x, y, c, b), qbetab = qbetaf;
-    const long double lnX = x > 0.5L ? std::log1p(-y) : std::log(x);
-    const long double ln1X = y > 0.5L ? std::log1p(-x) : std::log(y);
-    long double pgamf = std::exp(lnBetaDensityConstant(a, b) + (a - 1.0L) * lnX + b * ln1X);
-    long double qgamf = std::exp(lnBetaDensityConstant(c, b) + (c - 1.0L) * lnX + b * ln1X);
-    long double pgamb = pgamf * (a + b - 1.0L) * x / a;
-    long double qgamb = qgamf * (c + b - 1.0L) * x / c;
-
-    const long double dsq2 = del / std::sqrt(2.0L);
-    long double sum = pkf * pbetaf + qkf * qbetaf * dsq2;
-    long double rem = 1.0L - pkf;
-    for (int i = 1;; ++i) {
-        // Forward from the mode.
-        pgamf = pgamf * (a + b + i - 2.0L) * x / (a + i - 1.0L);
-        pbetaf -= pgamf;
-        pkf = pkf * lambda / (k + i);
-        qgamf = qgamf * (c + b + i - 2.0L) * x / (c + i - 1.0L);
-        qbetaf -= qgamf;
-        qkf = qkf * lambda / (k + i + 0.5L);
-        sum += pkf * pbetaf + qkf * qbetaf * dsq2;
-        const long double errorBound = 0.5L * (1.0L + std::fabs(del) / 2.0L) * rem * pbetaf;
-        rem -= pkf;
-        if (i > k) {
-            if (errorBound <= sumTolerance || i > maxNonCentralSteps || std::isnan(errorBound)) break;
-            continue;
-        }
-        // Backward from the mode.
-        pgamb = pgamb * (a - i + 1.0L) / (x * (a + b - i));
-        pbetab += pgamb;
-        pkb = pkb * (k - i + 1.0L) / lambda;
-        qgamb = qgamb * (c - i + 1.0L) / (x * (c + b - i));
-        qbetab += qgamb;
-        qkb = qkb * (k - i + 1.5L) / lambda;
-        sum += pkb * pbetab + qkb * qbetab * dsq2;
-        rem -= pkb;
-        if (rem <= sumTolerance || i >= maxNonCentralSteps || std::isnan(rem)) break;
-    }
-    const long double value = sum / 2.0L + apnormal(-del);
-    return negative ? 1.0L - value : value;
+bool binomialDomain(long double y, long double n, long double p)
+{
+    return n >= 1.0L && std::isfinite(n) && n == std::floor(n) && p > 0.0L && p < 1.0L && !std::isnan(y) &&
+           y == std::floor(y);
 }
 
-long double tNaoCentralQuantil(std::int32_t& ifault, long double p, long double v, long double delta) {
-    // Bracket expansion stops after this many steps (the step grows by 10 % each time).
-    constexpr int maxBracketSteps = 20000;
+} // namespace
+
+long double BinomialProbabilidade(long double y, long double n, long double p)
+{
+    if (!binomialDomain(y, n, p)) return kNaN;
+    if (y < 0 || y > n) return 0.0L;
+    // P(Y = y) = d/dp I_p(y + 1, n - y + 1) / (n + 1).
+    return evaluateLong([](auto a, auto b, auto x) { return boost::math::ibeta_derivative(a, b, x, Policy()); }, y + 1, n - y + 1, p) /
+           (n + 1);
+}
+
+long double BinomialSuperior(long double y, long double n, long double p)
+{
+    if (!binomialDomain(y, n, p)) return kNaN;
+    if (y < 0) return 1.0L;
+    if (y >= n) return 0.0L;
+    return evaluateLong(ibetaLower, y + 1, n - y, p);
+}
+
+long double BinomialInferior(long double y, long double n, long double p)
+{
+    if (!binomialDomain(y, n, p)) return kNaN;
+    if (y < 0) return 0.0L;
+    if (y >= n) return 1.0L;
+    return evaluateLong(ibetaUpper, y + 1, n - y, p);
+}
+
+long double tNaoCentral(long double t, long double v, long double delta)
+{
+    if (!(v > 0.0L)) return std::isnan(v) ? kNaN : 0.0L;
+    return nctTails(t, v, delta).first;
+}
+
+long double tNaoCentralSuperior(long double t, long double v, long double delta)
+{
+    if (!(v > 0.0L)) return kNaN;
+    return nctTails(t, v, delta).second;
+}
+
+long double tNaoCentralQuantilSuperior(long double q, long double v, long double delta)
+{
+    if (!(q > 0 && q < 1) || !(v > 0) || std::isnan(delta)) return kNaN;
+    if (!std::isfinite(delta) || std::fabs(delta) > 1e300L) return kNaN;
+    return q <= 0.5L ? nctSolve(q, false, v, delta) : nctSolve(1 - q, true, v, delta);
+}
+
+namespace {
+
+// The t with P(T <= t) = p, p in (0, 1).
+long double nctLowerQuantile(long double p, long double v, long double delta)
+{
+    if (!std::isfinite(delta) || std::fabs(delta) > 1e300L) return kNaN;
+    return p <= 0.5L ? nctSolve(p, true, v, delta) : nctSolve(1 - p, false, v, delta);
+}
+
+} // namespace
+
+long double tNaoCentralQuantil(std::int32_t& ifault, long double p, long double v, long double delta)
+{
     ifault = 0;
     if (!(v > 0.0L)) ifault = 1;
     if (p <= 0.0L || p >= 1.0L || std::isnan(p)) ifault = 2;
@@ -189,76 +422,24 @@ long double tNaoCentralQuantil(std::int32_t& ifault, long double p, long double 
         if (p >= 1.0L) return 1e161L;
         return 0.0L;
     }
-    if (!std::isfinite(delta) || !std::isfinite(v)) {
+    const long double x = std::isnan(delta) ? kNaN : nctLowerQuantile(p, v, delta);
+    if (std::isnan(x)) {
         ifault = 9;
         return 0.0L;
     }
-    const int n = p > 0.9999L ? 1000 : 200;
-    auto step = [](long double x) { return std::fabs(x) < 1.0L ? 2.0L : 0.1L * std::fabs(x); };
-    long double x0 = delta, x1 = delta, f0 = 0.0L, f1 = 0.0L;
-    for (int s = 0;; ++s) {
-        if (s >= maxBracketSteps || !std::isfinite(x0) || !std::isfinite(x1)) {
-            ifault = 9;
-            return 0.0L;
-        }
-        f0 = tNaoCentral(x0, v, delta);
-        f1 = tNaoCentral(x1, v, delta);
-        if (std::isnan(f0) || std::isnan(f1)) {
-            ifault = 9;
-            return 0.0L;
-        }
-        if (f1 <= p) {
-            x0 = x1;
-            f0 = f1;
-            x1 += step(x1);
-        }
-        if (f0 >= p) {
-            x1 = x0;
-            f1 = f0;
-            x0 -= step(x0);
-        }
-        if (f0 <= p && p <= f1) break;
-    }
-    f0 = tNaoCentral(x0, v, delta);
-    return secantQuantile([&](long double x) { return tNaoCentral(x, v, delta); }, p, x0, f0, x1, n, x0, x1, 1e-12L);
+    return x;
 }
 
-long double Qui2NaoCentral(long double x, long double v, long double lambda) {
+long double Qui2NaoCentral(long double x, long double v, long double lambda)
+{
     if (v <= 0.0L || x < 0.0L || lambda < 0.0L) return 0.0L;
-    if (std::isnan(x) || std::isnan(v) || std::isnan(lambda)) return std::nanl("");
-    // At 0 the density terms below are 0 times infinity; the probability is 0.
-    if (x == 0.0L) return 0.0L;
-    if (std::isinf(x)) return 1.0L;
-    const long double xx = x / 2.0L, del = lambda / 2.0L;
-    const long double k = std::floor(del);
-    const long double a = v / 2.0L + k;
-    std::int32_t ignored = 0;
-    long double gamf = GamaIncompleta(ignored, xx, a), gamb = gamf;
-    if (lambda == 0.0L) return gamf;
-    long double pf = std::exp(-del + k * std::log(del) - lnGamma(k + 1.0L)), pb = pf;
-    long double xtermf = std::exp((a - 1.0L) * std::log(xx) - xx - lnGamma(a));
-    long double xtermb = xtermf * xx / a;
-    long double sum = pf * gamf;
-    long double rem = 1.0L - pf;
-    for (int i = 1;; ++i) {
-        xtermf = xtermf * xx / (a + i - 1.0L);
-        gamf -= xtermf;
-        pf = pf * del / (k + i);
-        sum += pf * gamf;
-        const long double error = rem * gamf;
-        rem -= pf;
-        if (i > k) {
-            if (error <= sumTolerance || i > maxNonCentralSteps || std::isnan(error)) break;
-            continue;
-        }
-        xtermb = xtermb * (a - i + 1.0L) / xx;
-        gamb += xtermb;
-        pb = pb * (k - i + 1.0L) / del;
-        sum += pb * gamb;
-        rem -= pb;
-        if (rem <= sumTolerance || i > maxNonCentralSteps || std::isnan(rem)) break;
-    }
-    return sum;
+    return ncx2Tails(x, v, lambda).first;
+}
+
+long double Qui2NaoCentralSuperior(long double x, long double v, long double lambda)
+{
+    if (!(v > 0.0L) || !(lambda >= 0.0L) || std::isnan(x)) return kNaN;
+    return ncx2Tails(x, v, lambda).second;
 }
 
 } // namespace quorel

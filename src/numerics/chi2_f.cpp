@@ -1,20 +1,124 @@
 #include "numerics/chi2_f.h"
 
+#include "numerics/dist_eval.h"
 #include "numerics/normal_t.h"
+
+#include <boost/math/distributions/chi_squared.hpp>
+#include <boost/math/distributions/fisher_f.hpp>
+#include <boost/math/special_functions/beta.hpp>
+#include <boost/math/special_functions/gamma.hpp>
+#include <boost/math/tools/roots.hpp>
 
 #include <cmath>
 #include <limits>
 
 namespace quorel {
 
+using detail::evaluate;
+using detail::kNaN;
+using detail::Policy;
+
 namespace {
 
-constexpr long double kLnSqrt2Pi = 0.918938533204672741780329736406L;
 constexpr long double kLn2 = 0.69314718056L;
-
-// Upper bounds on the iterations of the series and searches below; a NaN ends them earlier.
-constexpr int kSeriesCap = 5000000;
+// Cap on the steps of the AS 91 refinement; a NaN ends it earlier.
 constexpr int kSearchCap = 200;
+
+const auto chi2Lower = [](auto x, auto df) {
+    boost::math::chi_squared_distribution<decltype(x), Policy> d(df);
+    return cdf(d, x);
+};
+const auto chi2Upper = [](auto x, auto df) {
+    boost::math::chi_squared_distribution<decltype(x), Policy> d(df);
+    return cdf(complement(d, x));
+};
+const auto chi2LowerQuantile = [](auto p, auto df) {
+    boost::math::chi_squared_distribution<decltype(p), Policy> d(df);
+    return quantile(d, p);
+};
+const auto chi2UpperQuantile = [](auto q, auto df) {
+    boost::math::chi_squared_distribution<decltype(q), Policy> d(df);
+    return quantile(complement(d, q));
+};
+const auto fLower = [](auto f, auto a, auto b) {
+    boost::math::fisher_f_distribution<decltype(f), Policy> d(a, b);
+    return cdf(d, f);
+};
+const auto fUpper = [](auto f, auto a, auto b) {
+    boost::math::fisher_f_distribution<decltype(f), Policy> d(a, b);
+    return cdf(complement(d, f));
+};
+// F = (b x) / (a y) for the beta quantile x of (a/2, b/2) and y = 1 - x, both from the inverse.
+const auto fLowerQuantile = [](auto p, auto a, auto b) {
+    decltype(p) y = 0;
+    const auto x = boost::math::ibeta_inv(a / 2, b / 2, p, &y, Policy());
+    return b * x / (a * y);
+};
+const auto fUpperQuantile = [](auto q, auto a, auto b) {
+    decltype(q) y = 0;
+    const auto x = boost::math::ibetac_inv(a / 2, b / 2, q, &y, Policy());
+    return b * x / (a * y);
+};
+
+// A tail probability: in double precision, and again in long double when it is below 1e-8, where
+// double's rounding of the arguments and the series can cost more than 1e-10 of it at large
+// degrees of freedom.
+template <class F, class... A>
+long double tail(F f, A... args)
+{
+    const long double r = evaluate(f, args...);
+    return r < 1e-8L ? detail::evaluateLong(f, args...) : r;
+}
+
+// The tail on the far side of the centre is the small one; it is computed directly and the other
+// side as 1 minus it. The centre needs only be rough: near it both tails are close to 1/2.
+long double chi2Cdf(long double df, long double x)
+{
+    if (std::isnan(x) || std::isnan(df)) return kNaN;
+    if (!(df > 0)) return kNaN;
+    if (x <= 0) return 0;
+    if (std::isinf(x)) return 1;
+    return x < df ? tail(chi2Lower, x, df) : 1 - tail(chi2Upper, x, df);
+}
+
+long double fCdf(long double f, long double df1, long double df2)
+{
+    if (std::isnan(f) || std::isnan(df1) || std::isnan(df2)) return kNaN;
+    if (!(df1 > 0 && df2 > 0)) return kNaN;
+    if (f <= 0) return 0;
+    if (std::isinf(f)) return 1;
+    return f < 1 ? tail(fLower, f, df1, df2) : 1 - tail(fUpper, f, df1, df2);
+}
+
+// Quantile of lower-tail probability p in (0, 1), from whichever tail is smaller.
+template <class Lower, class Upper, class... A>
+long double quantileFromSmallTail(Lower lower, Upper upper, long double p, A... args)
+{
+    return p <= 0.5L ? evaluate(lower, p, args...) : evaluate(upper, 1 - p, args...);
+}
+
+// The f > 0 with P(F > f) = q (upper) or P(F <= f) = q, q in (0, 1/2], found on the logarithms of
+// f and of the tail. Boost's inverse of the incomplete beta function stops short of tails near
+// 1e-200; this search, on the distribution function alone, serves there.
+long double fTailRoot(long double q, long double df1, long double df2, bool upper)
+{
+    const long double lq = std::log(q);
+    // g increases with u = ln f.
+    auto g = [&](long double u) {
+        const long double f = std::exp(u);
+        const long double t = upper ? tail(fUpper, f, df1, df2) : tail(fLower, f, df1, df2);
+        if (!(t > 0)) return upper ? 1e30L : -1e30L;  // beyond the range of the tail
+        return upper ? lq - std::log(t) : std::log(t) - lq;
+    };
+    long double a = 0, b = 0, ga = g(a), gb = ga;
+    for (long double step = 1; ga > 0 && step < 1e5L; step *= 2) b = a, gb = ga, a -= step, ga = g(a);
+    for (long double step = 1; gb < 0 && step < 1e5L; step *= 2) a = b, ga = gb, b += step, gb = g(b);
+    if (!(ga <= 0 && gb >= 0)) return kNaN;
+    boost::uintmax_t iterations = 300;
+    const auto root = boost::math::tools::toms748_solve(g, a, b, ga, gb, boost::math::tools::eps_tolerance<long double>(62),
+                                                        iterations, Policy());
+    return std::exp((root.first + root.second) / 2);
+}
 
 } // namespace
 
@@ -25,7 +129,10 @@ long double lngama_resto(long double w)
 
 long double stirling_lngama(long double x)
 {
-    return (x - 0.5L) * std::log(x) - x + kLnSqrt2Pi + x * lngama_resto(x * x);
+    if (std::isnan(x)) return x;
+    if (!(x > 0)) return kNaN;
+    int sign = 0;
+    return lgammal_r(x, &sign);
 }
 
 long double peizer_g(long double x)
@@ -35,64 +142,37 @@ long double peizer_g(long double x)
     return (1 - x * x + 2 * x * std::log(x)) / ((1 - x) * (1 - x));
 }
 
-long double apgama_inc(long double x, long double a, long double lg)
+long double apgama_inc(long double x, long double a, long double /*lg*/)
 {
-    if ((x > 0 && x < a) || (a <= x && x <= 1)) {
-        long double term = x / (a + 1);
-        long double sum = 1 + term;
-        for (int i = 2; i < kSeriesCap; ++i) {
-            term = term * x / (a + i);
-            sum += term;
-            if (term < 5e-7L || std::isnan(term)) break;
-        }
-        return std::exp(a * std::log(x) - x - lg) * sum / a;
-    }
-    long double a0 = 0, a1 = 1, b0 = 1, b1 = x;
-    long double g = 1 / x;
-    for (int n = 2; n < kSeriesCap; ++n) {
-        const long double num = (n % 2 == 1) ? (n - 1) / 2 : n / 2 - a;
-        const long double den = (n % 2 == 1) ? x : 1;
-        const long double a2 = den * a1 + num * a0;
-        const long double b2 = den * b1 + num * b0;
-        a0 = a1;
-        b0 = b1;
-        a1 = a2;
-        b1 = b2;
-        const long double gNew = a1 / b1;
-        const bool done = std::fabs(gNew / g - 1) <= 5e-7L;
-        g = gNew;
-        if (done || std::isnan(g)) break;
-    }
-    return 1 - std::exp(a * std::log(x) - x - lg) * g;
+    return chi2Cdf(2 * a, 2 * x);
 }
 
 long double apqui2(long double df, long double x)
 {
-    if (x == std::numeric_limits<long double>::infinity()) return 1;
-    if (df < 11) {
-        const long double a = df / 2, h = x / 2, g = a + 2;
-        long double term = 1, sum = 1, k = a;
-        for (int i = 0; i < kSeriesCap; ++i) {
-            k += 1;
-            term = term * h / k;
-            sum += term;
-            if (term / sum <= 5e-7L || std::isnan(term)) break;
-            if (std::isinf(term)) return 1; // terms overflow only far in the upper tail
-        }
-        return (a + 1) * sum * 0.3989422804L * std::exp(a * std::log(h) - h + g - (g - 0.5L) * std::log(g) - g * lngama_resto(g * g));
-    }
-    if (x <= 0) return 0;
-    const long double d = x - df + 2.0L / 3 - 0.08L / df;
-    const long double z = d * std::sqrt((1 + peizer_g((df - 1) / x)) / (2 * x));
-    return apnormal(z);
+    return chi2Cdf(df, x);
+}
+
+long double apqui2_superior(long double df, long double x)
+{
+    if (std::isnan(x) || std::isnan(df) || !(df > 0)) return kNaN;
+    if (x <= 0) return 1;
+    if (std::isinf(x)) return 0;
+    return x >= df ? tail(chi2Upper, x, df) : 1 - tail(chi2Lower, x, df);
+}
+
+long double apinvqui2_superior(long double df, long double q)
+{
+    if (!(q > 0 && q < 1) || !(df > 0)) return kNaN;
+    return q <= 0.5L ? evaluate(chi2UpperQuantile, q, df) : evaluate(chi2LowerQuantile, 1 - q, df);
 }
 
 long double apinvqui2_wh(long double df, long double p)
 {
-    const long double z = ppnd16(p);
-    const long double c = 2 / (9 * df);
-    const long double u = 1 - c + z * std::sqrt(c);
-    return u < 0 ? 0 : df * u * u * u;
+    if (std::isnan(p) || std::isnan(df)) return kNaN;
+    if (p <= 0) return 0;
+    if (p >= 1) return 1e10L;
+    if (!(df > 0)) return kNaN;
+    return quantileFromSmallTail(chi2LowerQuantile, chi2UpperQuantile, p, df);
 }
 
 long double ppchi2_iter(long double ch, long double p, long double xx, long double c, long double g)
@@ -111,58 +191,29 @@ long double ppchi2_iter(long double ch, long double p, long double xx, long doub
         const long double s5 = (84 + 264 * a + c * (175 + 606 * a)) / 2520;
         const long double s6 = (120 + c * (346 + 127 * c)) / 5040;
         ch = ch + t * (1 + t * s1 / 2 - b * c * (s1 - b * (s2 - b * (s3 - b * (s4 - b * (s5 - b * s6))))));
-        if (!(std::fabs(q / ch - 1) > 5e-7L)) break; // converged, or NaN
+        if (!(std::fabs(q / ch - 1) > 1e-15L)) break; // converged, or NaN
     }
     return ch;
 }
 
 long double ppchi2(long double p, int32_t df)
 {
-    if (p < 0.000002L) return 0;
-    if (p > 0.999998L) return 1e10L;
-    const long double xx = static_cast<float>(df) / 2.0f;
-    const long double c = xx - 1;
-    long double g;
-    if (xx > 1) g = stirling_lngama(xx);
-    else if (xx == 1) g = 0;
-    else g = 0.57236841217373835L;
-    long double ch;
-    if (df < -1.24L * std::log(p)) {
-        ch = std::pow(p * xx * std::exp(g + xx * kLn2), 1 / xx);
-    } else {
-        ch = apinvqui2_wh(df, p);
-        if (ch >= 4.0L * df + 6) ch = -2 * (std::log(1 - p) - c * std::log(ch / 2) + g);
-    }
-    if (ch < 5e-7L) return ch;
-    return ppchi2_iter(ch, p, xx, c, g);
+    return apinvqui2_wh(df, p);
 }
 
 long double apf_gl1(long double f, int32_t df1, int32_t df2)
 {
-    if (df1 == 1) return 2 * apte(std::sqrt(f), df2) - 1;
-    return 2 - 2 * apte(std::sqrt(1 / f), df1);
+    return fCdf(f, df1, df2);
 }
 
 long double apf_pp2(long double f, int32_t df1, int32_t df2)
 {
-    if (f <= 0) return 0;
-    if (df1 == 1 || df2 == 1) return apf_gl1(f, df1, df2);
-    const long double d1 = df1, d2 = df2;
-    const long double y = d2 / (d1 * f + d2);
-    // Beyond this the g terms cancel to nothing in 1 + q g(...) and the formula falls apart,
-    // while the upper tail left is below 1e-15.
-    if (y < 1e-15L) return 1;
-    const long double q = 1 - y;
-    const long double n = (d1 + d2 - 2) / 2, m1 = (d1 - 1) / 2, m2 = (d2 - 1) / 2;
-    const long double d = m2 + 1.0L / 6 - (n + 1.0L / 3) * y + 0.04L * (q / d2 - y / d1 + (q - 0.5L) / (d1 + d2));
-    const long double s = 1 + q * peizer_g(m2 / (n * y)) + y * peizer_g(m1 / (n * q));
-    const long double t = (n + 1.0L / 6) * y * q;
-    return apnormal(d * std::sqrt(s / t));
+    return fCdf(f, df1, df2);
 }
 
 long double apf_pp(long double f, int32_t df1, int32_t df2)
 {
-    return apf_pp2(f <= 0 ? 1e-11L : f, df1, df2);
+    return fCdf(f, df1, df2);
 }
 
 long double apf_lngama(long double x)
@@ -170,71 +221,30 @@ long double apf_lngama(long double x)
     return x == 1 ? 0 : stirling_lngama(x);
 }
 
-namespace {
-
-// The incomplete beta ratio of AS 63 (with Soper's reduction) for the F distribution. The series
-// runs on the side named by `complement`; the caller complements the value when it is set.
-long double betaRatioF(long double f, int32_t df1, int32_t df2, bool& complement)
-{
-    const long double a = df1 / 2.0L, b = df2 / 2.0L;
-    long double s = a + b;
-    const long double y = df2 / (df1 * f + df2);
-    const long double x = 1 - y;
-    const long double lnB = apf_lngama(a) + apf_lngama(b) - apf_lngama(s);
-    complement = a < s * x;
-    const long double XX = complement ? y : x, CX = complement ? x : y;
-    const long double PP = complement ? b : a, QQ = complement ? a : b;
-
-    long double term = 1, ai = 1, sum = 1;
-    long long ns = static_cast<long long>(QQ + CX * s);
-    long double rx = XX / CX;
-    long double temp = QQ - ai;
-    if (ns == 0) rx = XX;
-    for (int i = 0; i < kSeriesCap; ++i) {
-        term = term * temp * rx / (PP + ai);
-        sum += term;
-        const long double at = std::fabs(term);
-        if ((at < 5e-6L && at < 5e-6L * sum) || std::isnan(term)) break;
-        ai += 1;
-        --ns;
-        if (ns >= 0) {
-            temp = QQ - ai;
-            if (ns == 0) rx = XX;
-        } else {
-            temp = s;
-            s += 1;
-        }
-    }
-    return sum * std::exp(PP * std::log(XX) + (QQ - 1) * std::log(CX) - lnB) / PP;
-}
-
-long double clamp01(long double v)
-{
-    if (v < 0) return 0;
-    if (v > 1) return 1;
-    return v;
-}
-
-} // namespace
-
 long double apf2(long double f, int32_t df1, int32_t df2)
 {
-    if (f <= 0) return 0;
-    if (std::isinf(f)) return 1;
-    if (df1 == 1 || df2 == 1) return apf_gl1(f, df1, df2);
-    bool complement = false;
-    const long double v = betaRatioF(f, df1, df2, complement);
-    return complement ? 1 - v : v;
+    return fCdf(f, df1, df2);
 }
 
 long double apf(long double f, int32_t df1, int32_t df2)
 {
-    if (f < 1e-8L) f = 1e-5L;
-    if (std::isinf(f)) return 1;
-    if (df1 == 1 || df2 == 1) return apf_gl1(f, df1, df2);
-    bool complement = false;
-    const long double v = clamp01(betaRatioF(f, df1, df2, complement));
-    return complement ? 1 - v : v;
+    return fCdf(f, df1, df2);
+}
+
+long double apf_superior(long double f, long double df1, long double df2)
+{
+    if (std::isnan(f) || std::isnan(df1) || std::isnan(df2) || !(df1 > 0 && df2 > 0)) return kNaN;
+    if (f <= 0) return 1;
+    if (std::isinf(f)) return 0;
+    return f >= 1 ? tail(fUpper, f, df1, df2) : 1 - tail(fLower, f, df1, df2);
+}
+
+long double apinvf_superior(long double q, long double df1, long double df2)
+{
+    if (!(q > 0 && q < 1) || !(df1 > 0 && df2 > 0)) return kNaN;
+    const long double f = q <= 0.5L ? evaluate(fUpperQuantile, q, df1, df2) : evaluate(fLowerQuantile, 1 - q, df1, df2);
+    if (!std::isnan(f)) return f;
+    return q <= 0.5L ? fTailRoot(q, df1, df2, true) : fTailRoot(1 - q, df1, df2, false);
 }
 
 long double apinvf_ini(long double p, int32_t df1, int32_t df2)
@@ -254,66 +264,16 @@ long double apinvf_ini(long double p, int32_t df1, int32_t df2)
     return r * r * r;
 }
 
-namespace {
-
-// Solves apf(x, k1, k2) = P for P >= 0.5 by bisection on ln x inside a bracket grown from
-// `start`; used when the secant search of apinvf does not settle on a root.
-long double bisectF(long double P, int32_t k1, int32_t k2, long double start)
-{
-    long double hi = std::isfinite(start) && start > 1 ? start : 1;
-    for (int i = 0; i < 2000 && apf(hi, k1, k2) < P; ++i) hi *= 2;
-    long double lo = hi / 2;
-    for (int i = 0; i < 2000 && apf(lo, k1, k2) >= P; ++i) lo /= 2;
-    for (int i = 0; i < 64; ++i) {
-        const long double mid = std::sqrt(lo * hi);
-        if (apf(mid, k1, k2) < P) lo = mid;
-        else hi = mid;
-    }
-    return std::sqrt(lo * hi);
-}
-
-} // namespace
-
 long double apinvf(long double p, int32_t df1, int32_t df2)
 {
+    if (std::isnan(p)) return p;
     if (p <= 0) return 0;
     if (p >= 1) return 1e10L;
-    if (df1 == 1) {
-        const long double t = apinvte((1 + p) / 2, df2);
-        return t * t;
-    }
-    if (df2 == 1) {
-        const long double t = apinvte(1 - p / 2, df1);
-        return 1 / (t * t);
-    }
-    const bool upper = p >= 0.5L;
-    const long double P = upper ? p : 1 - p;
-    const int32_t k1 = upper ? df1 : df2, k2 = upper ? df2 : df1;
-    const long double start = apinvf_ini(P, k1, k2);
-    long double x0 = start;
-    long double x1 = apinvf_ini((1 + P) / 2, k1, k2);
-    long double F0 = apf(x0, k1, k2);
-    long double x2 = x1;
-    bool settled = false;
-    for (int i = 0; i < kSearchCap; ++i) {
-        const long double F1 = apf(x1, k1, k2);
-        const long double dx = x1 - x0;
-        x2 = x0 + (P - F0) * dx / (F1 - F0);
-        if (x2 < 0) x2 = 0.001L;
-        x0 = x1;
-        x1 = x2;
-        F0 = F1;
-        if (std::isnan(dx)) break;
-        if (std::fabs(dx) < 0.0001L) {
-            settled = true;
-            break;
-        }
-    }
-    // Far in the upper tail the start values can be poor and the secant can cycle or stall on
-    // its lower clamp; such a result is replaced by a bracketed search.
-    if (!settled || !std::isfinite(x2) || !(std::fabs(apf(x2, k1, k2) - P) <= 0.01L * (1 - P)))
-        x2 = bisectF(P, k1, k2, start);
-    return upper ? x2 : 1 / x2;
+    if (!(df1 > 0 && df2 > 0)) return kNaN;
+    // 1 - p is exact from 1/2 up.
+    if (p >= 0.5L) return apinvf_superior(1 - p, df1, df2);
+    const long double f = evaluate(fLowerQuantile, p, static_cast<long double>(df1), static_cast<long double>(df2));
+    return std::isnan(f) ? fTailRoot(p, df1, df2, false) : f;
 }
 
 } // namespace quorel

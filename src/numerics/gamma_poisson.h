@@ -1,15 +1,15 @@
 #pragma once
 // ln Gamma, the regularized incomplete gamma function, the gamma and Poisson distribution
-// functions and the gamma and chi-square quantiles. Stateless functions on long double;
-// faults come back through ifault (0 = sound) and nothing is ever shown or written.
+// functions and the gamma and chi-square quantiles, to near machine precision. Stateless functions
+// on long double; faults come back through ifault (0 = sound) and nothing is ever shown or written.
 #include <cstdint>
 
 namespace quorel {
 
-// ln Gamma(x) by the Lanczos series with g = 7 and nine terms. ifault 1 and result 0 when x <= 0.
+// ln Gamma(x). ifault 1 and result 0 when x <= 0; NaN for NaN.
 long double LnGama(std::int32_t& ifault, long double x);
 
-// P(a, x), the regularized lower incomplete gamma function (AS 239; Wilson-Hilferty above a = 5000).
+// P(a, x), the regularized lower incomplete gamma function.
 // ifault 1 and result 0 when a <= 0 or x < 0; ifault 1 and NaN for a NaN argument.
 long double GamaIncompleta(std::int32_t& ifault, long double x, long double a);
 
@@ -19,13 +19,24 @@ long double GamaAcumulada(long double x, long double a, long double c);
 // P(Y <= k) for a Poisson variable with the given mean; 0 unless mean > 0 and k >= 0.
 long double PoissonAcumulada(long double mean, std::int32_t k);
 
+// The Poisson probabilities the calculators print, worked in long double so that every one of
+// their 18 significant digits is right: P(Y = k), P(Y > k) and P(Y <= k) for the given mean.
+// NaN unless mean > 0 and finite; 0 or 1 for k < 0 as fits.
+long double PoissonProbabilidade(long double mean, long double k);
+long double PoissonSuperior(long double mean, long double k);
+long double PoissonInferior(long double mean, long double k);
+
 // The x with GamaAcumulada(x, a, c) = p. ifault 1 and result 0 when a <= 0 or c <= 0 (or either is
-// not finite); ifault 2 and result 0 when p is outside [0, 1); ifault 9 and result 0 when the upward
-// scan cannot reach p.
+// not finite); ifault 2 and result 0 when p is outside [0, 1).
 long double GamaQuantil(std::int32_t& ifault, long double p, long double a, long double c);
 
 // The chi-square quantile with v degrees of freedom: 4 GamaQuantil(p, v/2, 0.5).
 // ifault -1 for v <= 0, -2 for p < 0 or p >= 1, result 0 in both cases.
 long double Qui2Quantil(std::int32_t& ifault, long double v, long double p);
+
+// The chi-square quantile with v degrees of freedom and upper-tail probability q in (0, 1), with
+// all the digits of a small q: the x with P(X2 > x) = q. ifault as Qui2Quantil (q <= 0 or q >= 1
+// gives -2).
+long double Qui2QuantilSuperior(std::int32_t& ifault, long double v, long double q);
 
 } // namespace quorel

@@ -4,7 +4,9 @@
 #include "numerics/report_sink.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <limits>
 
 namespace quorel {
 
@@ -51,6 +53,23 @@ Matrizes failed() {
 }
 
 bool square(const Matrizes& A) { return A.nl == A.nc; }
+
+// The tolerance below which a pivot, a diagonal element or an eigenvalue of an n x n matrix counts
+// as zero, relative to the scale it is compared with: the rounding of data held as doubles, grown
+// by the size of the matrix. Scaling a matrix scales its tolerances with it, so its rank never
+// depends on its units.
+long double zeroTolerance(std::int32_t n, long double scale)
+{
+    return 16.0L * std::max<std::int32_t>(n, 1) * DBL_EPSILON * scale;
+}
+
+// Largest absolute element of column k of A, rows first..last.
+long double columnScale(const Matrizes& A, std::int32_t k, std::int32_t first, std::int32_t last)
+{
+    long double m = 0;
+    for (std::int32_t i = first; i <= last; ++i) m = std::max(m, std::fabs(A.M[i][k]));
+    return m;
+}
 
 template <class Op>
 Matrizes elementwise(const Matrizes& A, const Matrizes& B, Op op) {
@@ -178,7 +197,7 @@ bool MatNula(const Matrizes& A) {
     if (!A.shapeFits()) return false;
     for (std::int32_t i = 0; i < A.nl; ++i)
         for (std::int32_t j = 0; j < A.nc; ++j)
-            if (!(std::fabs(A.M[i][j]) <= 1e-10L)) return false;
+            if (A.M[i][j] != 0.0L) return false;
     return true;
 }
 
@@ -197,7 +216,8 @@ Matrizes Sweep(const Matrizes& A, long double& det) {
     for (std::int32_t k = 0; k < n; ++k) {
         const long double d = w[k][k];
         det *= d;
-        if (d < 1e-9L && sign[k] == 1) {
+        // A pivot no larger than rounding in its own column of A is singular.
+        if (d <= zeroTolerance(n, columnScale(A, k, 0, n - 1)) && sign[k] == 1) {
             // Singular pivot: left unswept, and its whole row and column are cleared so that the
             // result stays a generalised inverse of A.
             for (std::int32_t i = 0; i < n; ++i) {
@@ -232,14 +252,15 @@ Matrizes Cholesky(const Matrizes& A, long double& det) {
     for (std::int32_t i = 0; i < n; ++i) {
         long double s = A.M[i][i];
         for (std::int32_t m = 0; m < i; ++m) s -= r[m][i] * r[m][i];
-        if (std::fabs(s) < 1e-9L) s = 0.0L;
+        // What is left of the diagonal counts as 0 when it is within rounding of the diagonal.
+        if (std::fabs(s) <= zeroTolerance(n, std::fabs(A.M[i][i]))) s = 0.0L;
         if (s < 0.0L) {
             R.erro = true;
             return R;
         }
         r[i][i] = std::sqrt(s);
         for (std::int32_t j = i + 1; j < n; ++j) {
-            if (r[i][i] < 1e-9L) {
+            if (r[i][i] == 0.0L) {
                 r[i][j] = 0.0L;
                 continue;
             }
@@ -259,7 +280,9 @@ Matrizes InvTriang(const Matrizes& R) {
     Matrizes T(n, n);
     const MatrixElements& t = T.M;
     for (std::int32_t i = 0; i < n; ++i) {
-        t[i][i] = std::fabs(R.M[i][i]) <= 1e-9L ? 0.0L : 1.0L / R.M[i][i];
+        // A diagonal element within rounding of its column is taken as 0.
+        const bool zero = std::fabs(R.M[i][i]) <= zeroTolerance(n, columnScale(R, i, 0, i));
+        t[i][i] = zero ? 0.0L : 1.0L / R.M[i][i];
         for (std::int32_t j = 0; j < i; ++j) {
             if (t[i][i] == 0.0L) {
                 t[j][i] = 0.0L;
@@ -353,8 +376,8 @@ bool tridiagonalQR(std::vector<long double>& d, std::vector<long double>& e,
     // Off-diagonal element i couples rows i-1 and i.
     long double norm = 0.0L;
     for (int i = 0; i < n; ++i) norm = std::max(norm, std::fabs(d[i]) + std::fabs(e[i]));
-    long double tol = 2.5e-14L * norm;
-    if (tol < 1e-11L) tol = 1e-11L;
+    // Relative to the matrix's own size, so that a scaled matrix deflates at the same steps.
+    const long double tol = 4.0L * std::numeric_limits<long double>::epsilon() * norm;
     const int maxIterations = 60 * std::max(n, 1);
     int iterations = 0;
     int m = n - 1;
@@ -422,10 +445,13 @@ Matrizes AutoSistema(const Matrizes& A, char option, long double& det, long doub
     det = 1.0L;
     trace = 0.0L;
     rank = 0.0L;
+    long double largest = 0.0L;
+    for (long double v : d) largest = std::max(largest, std::fabs(v));
+    const long double rankTolerance = zeroTolerance(n, largest);
     for (long double v : d) {
         det *= v;
         trace += v;
-        if (std::fabs(v) > 1e-10L) rank += 1.0L;
+        if (std::fabs(v) > rankTolerance) rank += 1.0L;
     }
     Matrizes R(n, n);
     for (std::int32_t i = 0; i < n; ++i) {

@@ -151,20 +151,27 @@ Matrizes VecDiag(const Matrizes& A);
 long double Traco(const Matrizes& A);
 std::int32_t NLin(const Matrizes& A);
 std::int32_t NCol(const Matrizes& A);
-// True when every element has an absolute value of at most 1e-10.
+// True when every element is 0. (Any other matrix has a scale of its own, against which the
+// routines below judge what is zero.)
 bool MatNula(const Matrizes& A);
 // Generalised inverse of a symmetric A by sweeping every pivot; det is the product of the pivots
-// (0 when a pivot is singular).
+// (0 when a pivot is singular). A pivot is singular when it is no larger than 16 n times double
+// rounding of the largest element of its column of A, so scaling A never changes which pivots
+// are swept.
 Matrizes Sweep(const Matrizes& A, long double& det);
-// Upper-triangular R with A = R'R; det = (product of R's diagonal)^2.
+// Upper-triangular R with A = R'R; det = (product of R's diagonal)^2. What is left of a diagonal
+// element within 16 n times double rounding of it counts as 0; a negative remainder beyond that
+// sets erro.
 Matrizes Cholesky(const Matrizes& A, long double& det);
-// Inverse of an upper-triangular R.
+// Inverse of an upper-triangular R; a diagonal element within 16 n times double rounding of the
+// largest element of its column gives a zero row and column.
 Matrizes InvTriang(const Matrizes& R);
 // Inverse of a symmetric positive definite A through its Cholesky factor.
 Matrizes InvChol(const Matrizes& A);
 // Symmetric eigen decomposition, eigenvalues in descending order. Option 'A' returns the diagonal
 // matrix of the eigenvalues, any other character the matrix of eigenvectors (in columns).
-// det = product of the eigenvalues, trace = their sum, rank = how many exceed 1e-10 in absolute value.
+// det = product of the eigenvalues, trace = their sum, rank = how many exceed 16 n times double
+// rounding of the largest eigenvalue in absolute value.
 Matrizes AutoSistema(const Matrizes& A, char option, long double& det, long double& rank, long double& trace);
 
 } // namespace quorel

@@ -1,9 +1,11 @@
 #include "numerics/report_format.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cfenv>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -152,6 +154,20 @@ bool parseTyped(const std::string& text, long double& value) {
     }
     errno = 0;
     value = std::strtold(t.c_str(), nullptr);
+    return true;
+}
+
+bool parseTypedInteger(const std::string& text, long long& value) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    const std::size_t start = i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    const std::size_t digits = i;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+    if (i == digits || i != text.size() || i - digits > 10) return false;
+    const long long v = std::strtoll(text.c_str() + start, nullptr, 10);
+    if (v < INT32_MIN || v > INT32_MAX) return false;
+    value = v;
     return true;
 }
 

@@ -29,6 +29,9 @@ std::string padRight(const std::string& s, int w);
 // Parses a number typed into a dialog: '.' as the only decimal mark, optional sign and exponent,
 // surrounding blanks allowed. Returns false when the text does not convert.
 bool parseTyped(const std::string& text, long double& value);
+// Parses a whole number typed into a dialog: optional sign, decimal digits, surrounding blanks
+// allowed before; false unless it fits a 32-bit signed integer.
+bool parseTypedInteger(const std::string& text, long long& value);
 // Rounds to the nearest whole number, halves to even.
 long double roundHalfEven(long double v);
 // Cuts a UTF-8 text to at most maxBytes bytes at a character boundary.

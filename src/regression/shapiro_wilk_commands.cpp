@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <QRegularExpression>
+
+#include <cstdint>
 #include <optional>
 
 namespace quorel::regression {
@@ -16,15 +19,27 @@ namespace {
 
 const char* const kAlgorithmLine = "Algoritmo usado: AS R94. T. Applied Statistic - Serie C (1995) vol.44, n4.";
 
-// Asks for the sample size; nullopt when cancelled or not a whole number.
-std::optional<std::int32_t> askSampleSize()
+// The typed sample size: a whole number, or none (cancelled or not a number). A whole number too
+// large for any size (beyond 32 bits) reads as the largest value, which every caller refuses.
+std::optional<std::int64_t> askSampleSize()
 {
     const auto typed = prompts().inputBox(QStringLiteral("Tamanho da amostra"), QStringLiteral("entre com n"), QString());
     if (!typed) return std::nullopt;
+    const QString text = typed->trimmed();
     bool ok = false;
-    const int n = typed->trimmed().toInt(&ok, 10);
-    if (!ok) return std::nullopt;
-    return n;
+    const int n = text.toInt(&ok, 10);
+    if (ok) return n;
+    static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
+    if (wholeNumber.match(text).hasMatch()) return text.startsWith(QLatin1Char('-')) ? INT64_MIN : INT64_MAX;
+    return std::nullopt;
+}
+
+// Shows the range message and returns false when n is outside lo..hi.
+bool sampleSizeInRange(std::int64_t n, std::int32_t lo, std::int32_t hi)
+{
+    if (n >= lo && n <= hi) return true;
+    prompts().showMessage(QStringLiteral("Tamanho da amostra fora de faixa (%1..%2)").arg(lo).arg(hi));
+    return false;
 }
 
 void writeHeaderEnd(ReportSink& report, const char* columns)
@@ -96,12 +111,8 @@ void SW_Calcular_ai(ReportSink& report)
     writeHeaderEnd(report, "observação (i)              a(i) ");
 
     const auto typed = askSampleSize();
-    if (!typed) return;
-    const std::int32_t n = *typed;
-    if (n < 0 || n > kSwMaxCoefficientN) {
-        prompts().showMessage(QStringLiteral("Tamanho da amostra fora de faixa (0..%1)").arg(kSwMaxCoefficientN));
-        return;
-    }
+    if (!typed || !sampleSizeInRange(*typed, 0, kSwMaxCoefficientN)) return;
+    const auto n = static_cast<std::int32_t>(*typed);
     std::vector<double> a(static_cast<std::size_t>(n) + 1, 0.0);
     long double w = 0, pw = 0;
     std::int32_t ifault = 0;
@@ -122,16 +133,20 @@ void SW_Calcular_Prob(ReportSink& report)
     writeHeaderEnd(report, "        n               W      Pr<W");
 
     const auto typed = askSampleSize();
-    if (!typed) return;
-    const std::int32_t n = *typed;
+    if (!typed || !sampleSizeInRange(*typed, 1, kSwMaxProbabilityN)) return;
+    const auto n = static_cast<std::int32_t>(*typed);
     const auto wText = prompts().inputBox(QStringLiteral("Valor de W"), QStringLiteral("entre com Wc"), QString());
     if (!wText) return;
     long double w = 0;
-    if (!parseTyped(wText->toStdString(), w)) return;
+    if (!parseTyped(wText->toStdString(), w)) {
+        prompts().showMessage(QStringLiteral("Valor inválido de W! Use o ponto como separador decimal."));
+        return;
+    }
     if (!(w >= 0 && w <= 1)) {
         prompts().showMessage(QStringLiteral("Limite de W fora de faixa (0..1])"));
         return;
     }
+    if (w == 0) w = 0;  // a typed "-0" is printed as 0
     long double pw = 0;
     std::int32_t ifault = 0;
     swilk(false, nullptr, nullptr, n, n, n / 2, w, pw, ifault, SwilkProbability);

@@ -14,6 +14,9 @@ namespace quorel::regression {
 
 // Largest sample size the coefficient command accepts (its table has n div 2 rows).
 inline constexpr std::int32_t kSwMaxCoefficientN = 100000;
+// Largest sample size the probability command accepts (its approximation is meant for n <= 5000,
+// and is shown with a warning above that).
+inline constexpr std::int32_t kSwMaxProbabilityN = 100000;
 
 // Replaces the report's text with the header of the test on fields.
 void swWriteTestHeader(ReportSink& report);
@@ -27,8 +30,9 @@ void swTestLine(ReportSink& report, const QString& name, std::vector<double> sam
 void swTestFields(ReportSink& report, const DataTable& table, const std::vector<int>& chosen);
 
 // "Calcular a(i)" and "Calcular probabilidade": ask through prompts(), write to the report and
-// show it. A cancelled or unreadable answer ends the command with the header written and the
-// report not shown.
+// show it. A cancelled or unreadable sample size ends the command with the header written and the
+// report not shown; a whole number outside 0..kSwMaxCoefficientN (coefficients) or
+// 1..kSwMaxProbabilityN (probability), and an unreadable W, are refused with a message.
 void SW_Calcular_ai(ReportSink& report);
 void SW_Calcular_Prob(ReportSink& report);
 

@@ -153,8 +153,8 @@ TEST(BootstrapAnova, EqualObservationsGiveTheSmallestFAndEveryResampleReachesIt)
     Calc_Anava_Obs(s);
     EXPECT_EQ(s.Anava_Obs.QM_Erro, 0);
     EXPECT_EQ(s.Anava_Obs.Fc, 1e-16L);
-    // The F routine reads an F below 1e-8 as 1e-5; R: 1 - pf(1e-5, 1, 2) = 0.997763937612649.
-    EXPECT_NEAR(s.Anava_Obs.Pr, 0.997763937612649L, 1e-9);
+    // R: pf(1e-16, 1, 2, lower.tail = FALSE) = 0.99999999292893227.
+    EXPECT_NEAR(s.Anava_Obs.Pr, 0.99999999292893227L, 1e-15);
     Reamostra_t r;
     r.gerador.seed(3);
     for (int b = 0; b < 10; ++b) EXPECT_TRUE(Reamostra(s, r));

@@ -1,7 +1,8 @@
 // Tests of the breakdowns of interaction and nested lines and of the complex error terms.
 // Reference values come from R 4.2 (see data/breakdowns_oracle.R): one-way sums of squares within
-// each combination, aov(y ~ B/A) and aov(y ~ A/B) for their totals, pf, qtukey and the Scott-Knott
-// recursion with pchisq. Satterthwaite degrees of freedom are worked out by hand in the comments.
+// each combination, aov(y ~ B/A) and aov(y ~ A/B) for their totals, pf and the Scott-Knott
+// recursion with pchisq; Tukey quantiles from mpmath (data/tukey_quantiles_oracle.py).
+// Satterthwaite degrees of freedom are worked out by hand in the comments.
 #include "anova/breakdowns.h"
 #include "anova/complex_error.h"
 #include "anova/contrasts.h"
@@ -93,7 +94,8 @@ std::string tukey(const std::string& fator, const std::string& dms, const std::s
 
 // R: residual QM 0.38388888888888922 on 12 df, r 3, standard error sqrt(QM/3) = 0.35771911182233901.
 // A within B: B=1 SS 148.6955555556 F 193.6700434 p 7e-10; B=2 SS 1.1288888889 F 1.4703329 p 0.2684527;
-//  their sum 149.8244444444 is B:A of aov(y ~ B/A). qtukey(0.95, 3, 12) sqrt(QM/3) = 1.3496487963283352:
+//  their sum 149.8244444444 is B:A of aov(y ~ B/A). q(0.95; 3, 12) sqrt(QM/3) = 1.3496487985886415149 (mpmath,
+//  data/tukey_quantiles_oracle.py):
 //  within B=1 every mean apart, within B=2 one group.
 // B within A: SS 6.8266666667, 3.0816666667, 71.415 (sum 81.3233333333 = A:B of aov(y ~ A/B)); F 17.7829233,
 //  8.0274964, 186.0303907; p 0.0011953, 0.0150835, 1.15e-8. Scott-Knott splits each pair: P 0.00231, 0.0159,
@@ -107,13 +109,13 @@ std::string goldenAdentroDeB() {
            "Erro                  12           4.606667          0.383889\n"
            "<rule>\n\nCodificação usada para o desdobramento\ncod. B |\n1  = 1 |\n2  = 2 |\n\n\n" +
            abertura("Teste de Tukey para o", "A", 1) +
-           tukey("A", "{=1.3496487963283352~1e-3}",
+           tukey("A", "{=1.3496487985886415149~1e-12}",
                  medias("3", kSe,
                         "1                                     10.166667 a1       |\n"
                         "2                                     14.200000    a2    |\n"
                         "3                                     20.066667       a3 |\n")) +
            abertura("Teste de Tukey para o", "A", 2) +
-           tukey("A", "{=1.3496487963283352~1e-3}",
+           tukey("A", "{=1.3496487985886415149~1e-12}",
                  medias("3", kSe,
                         "1                                     12.300000 a1 |\n"
                         "2                                     12.766667 a1 |\n"
@@ -187,7 +189,8 @@ TEST(Breakdown, CombinationSumsAddUpToTheNestedTerm) {
 // with Satterthwaite df = (QME1 + QME2)^2 / (QME1^2 / 6 + QME2^2 / 9) = 2101.1655 / (72.905704 + 69.018740)
 // = 14.80464, so GL 15 and SQ = 15 VC = 343.788542.
 // R within B=1: SS 19.685 F 0.4294428 p(2, 15) 0.6586269; B=2: SS 17.8716667 F 0.3898836 p 0.6838015.
-// qtukey(0.95, 3, 15) sqrt(VC / 4) = 8.7929711857862447, standard error 2.3937019504896124; one group each.
+// q(0.95; 3, 15) sqrt(VC / 4) = 8.7929712669869597925 (mpmath, data/tukey_quantiles_oracle.py), standard
+// error 2.3937019504896124; one group each.
 // B within each level of A against the same term: SS 4.06125, 0.66125, 4.65125; F 0.1771983, 0.0288513,
 // 0.2029409; p(1, 15) 0.6797614, 0.8673925, 0.6588004.
 TEST(BreakdownGolden, SplitPlotWithComplexErrorTerm) {
@@ -205,13 +208,13 @@ TEST(BreakdownGolden, SplitPlotWithComplexErrorTerm) {
         "A                /2    2          17.871667          8.935833      0.390 0.6838\n" +
         erro + "<rule>\n\nCodificação usada para o desdobramento\ncod. B |\n1  = 1 |\n2  = 2 |\n\n\n" +
         abertura("Teste de Tukey para o", "A", 1) +
-        tukey("A", "{=8.7929711857862447~1e-3}",
+        tukey("A", "{=8.7929712669869597925~1e-12}",
               medias("4", se,
                      "1                                     59.925000 a1 |\n"
                      "2                                     60.275000 a1 |\n"
                      "3                                     62.800000 a1 |\n")) +
         abertura("Teste de Tukey para o", "A", 2) +
-        tukey("A", "{=8.7929711857862447~1e-3}",
+        tukey("A", "{=8.7929712669869597925~1e-12}",
               medias("4", se,
                      "1                                     58.500000 a1 |\n"
                      "2                                     60.850000 a1 |\n"
@@ -474,7 +477,7 @@ TEST(ComplexError, Guards) {
 
 TEST(ComplexError, MainEffectTestsUseIt) {
     // Split plot: Tukey on B (line 4) against VC = (QME1 + QME2) / 2 = 22.9192361 on 15 df (see above):
-    // R qtukey(0.95, 2, 15) sqrt(VC / 12) = 4.1658103270253148.
+    // Two means: sqrt(2) R qt(0.975, 15) sqrt(VC / 12) = 4.1658104097872535 (data/breakdowns_oracle.R).
     AnovaFixture fx;
     parcelaSubdividida(fx);
     escolhe(fx.st, 4, {{TestTukey, 0}});
@@ -482,7 +485,7 @@ TEST(ComplexError, MainEffectTestsUseIt) {
     const std::string rel = fx.run();
     const std::size_t p = rel.find("DMS: ");
     ASSERT_NE(p, std::string::npos) << rel;
-    EXPECT_NEAR(std::stod(rel.substr(p + 5)), 4.1658103270253148, 4.2e-3);
+    EXPECT_NEAR(std::stod(rel.substr(p + 5)), 4.1658104097872535, 4.2e-12);
 }
 
 TEST(Breakdown, CombinationsAreWholeKeys) {

@@ -1,5 +1,6 @@
 // Tests of the multiple-comparison tests of means on given means and error terms.
-// Reference values come from R 4.2: qtukey, TukeyHSD, qt and pchisq (see data/means_tests_oracle.R).
+// Reference values come from R 4.2: TukeyHSD, qt and pchisq (see data/means_tests_oracle.R), and
+// for the Tukey quantiles of three or more means from mpmath (data/tukey_quantiles_oracle.py).
 // Critical values from the studentized range are compared within 1e-3 (relative), the accuracy of
 // its integration; those from the t quantile within 1e-5.
 #include "anova/line_tests.h"
@@ -95,10 +96,11 @@ std::string goldenTeste(int codigo, const std::string& dms, const std::string& r
 }
 
 // One-way design at 5%.
-//  Tukey: R qtukey(0.95, 5, 15) * sqrt(0.264/4) = 1.121898679565996; TukeyHSD at 95% leaves T5-T1,
+//  Tukey: q(0.95; 5, 15) * sqrt(0.264/4) = 1.1218986810300890754 (mpmath,
+//   data/tukey_quantiles_oracle.py); TukeyHSD at 95% leaves T5-T1,
 //   T3-T2 and T5-T2 non-significant, which are the runs (T1,T5), (T5,T2), (T2,T3) and T4 alone, so
 //   the middle means T5 and T2 sit in two groups each.
-//  SNK: qtukey(0.95, p, 15) * sqrt(0.264/4) for p = 5..2.
+//  SNK: q(0.95; p, 15) * sqrt(0.264/4) for p = 5..2 (the same oracle; for p = 2, sqrt(2) R qt(0.975, 15)).
 //  Bonferroni: qt(1 - 0.05/20, 15) * sqrt(2*0.264/4); LSD: qt(0.975, 15) * sqrt(2*0.264/4).
 //  Scott-Knott (pchisq upper tail, df n/(pi-2)): (1..5) P = 0.000985, (1..3) P = 0.00445,
 //   (1,2) P = 0.0782 kept together, (4,5) P = 0.000978.
@@ -118,12 +120,12 @@ T3                                    13.100000       a3    |
 T4                                    14.700000          a4 |
 )";
     switch (codigo) {
-    case TestTukey: return goldenTeste(codigo, "{=1.121898679565996~1e-3}", rEerro, marcasTukey);
+    case TestTukey: return goldenTeste(codigo, "{=1.1218986810300890754~1e-12}", rEerro, marcasTukey);
     case TestSNK:
-        return goldenTeste(codigo, R"(5          {=1.121898679565996~1e-3}
-4          {=1.0471366089826908~1e-3}
-3          {=0.94370779884122724~1e-3}
-2          {=0.77439406117775211~1e-3}
+        return goldenTeste(codigo, R"(5          {=1.1218986810300890754~1e-12}
+4          {=1.0471366126248734591~1e-12}
+3          {=0.94370780755611410164~1e-12}
+2          {=0.77439407656259895~1e-12}
 )", rEerro, marcasLsd);
     case TestBonferroni: return goldenTeste(codigo, "{=1.193877101148406~1e-5}", rEerro, marcasTukey);
     case TestLSD: return goldenTeste(codigo, "{=0.77439407656259895~1e-5}", rEerro, marcasLsd);
@@ -138,7 +140,8 @@ T4                                    14.700000 a4 |
 }
 
 // Randomised blocks at 5%: QM 1.18466666666667 on 12 df, r 4.
-//  Tukey: qtukey(0.95, 5, 12) * sqrt(QM/4) = 2.4531496888367541; TukeyHSD leaves 3-1, 5-3 and 5-2
+//  Tukey: q(0.95; 5, 12) * sqrt(QM/4) = 2.4531496889349082609 (mpmath,
+//   data/tukey_quantiles_oracle.py); TukeyHSD leaves 3-1, 5-3 and 5-2
 //   non-significant.
 //  SNK: spans of 2 find (2,3) and (3,4) first; the means left alone follow as (1,1) and (5,5).
 //  Bonferroni: qt(1 - 0.05/20, 12) * sqrt(2 QM/4) = 2.6386402162411144 (same groups as Tukey);
@@ -154,12 +157,12 @@ std::string goldenBlocos(int codigo) {
 4                                     52.550000          a4 |
 )";
     switch (codigo) {
-    case TestTukey: return goldenTeste(codigo, "{=2.4531496888367541~1e-3}", rEerro, marcasTukey);
+    case TestTukey: return goldenTeste(codigo, "{=2.4531496889349082609~1e-12}", rEerro, marcasTukey);
     case TestSNK:
-        return goldenTeste(codigo, R"(5          {=2.4531496888367541~1e-3}
-4          {=2.2849611488437773~1e-3}
-3          {=2.0532730960380778~1e-3}
-2          {=1.6768839484744806~1e-3}
+        return goldenTeste(codigo, R"(5          {=2.4531496889349082609~1e-12}
+4          {=2.284961149569457272~1e-12}
+3          {=2.0532730994767692981~1e-12}
+2          {=1.676883959523924~1e-12}
 )", rEerro, R"(1                                     42.750000       a3    |
 3                                     44.850000 a1          |
 5                                     46.400000 a1 a2       |
@@ -205,7 +208,7 @@ TEST(MeansTests, RandomisedBlocksAtOnePercentAgainstR) {
     // R, QM 1.18466666666667 on 12 df, r 4, sorted means 42.75 44.85 46.40 47.65 52.55. The Tukey groups
     // are the runs of pairs TukeyHSD leaves non-significant at the same level.
     const std::vector<CasoBlocos> casos = {
-        {TestTukey, 0.01L, 3.1761888591100242, 1e-3, {{1, 2}, {2, 4}, {5, 5}}},
+        {TestTukey, 0.01L, 3.1761888647091329646, 1e-12, {{1, 2}, {2, 4}, {5, 5}}},
         {TestSNK, 0.01L, 0, 0, {{1, 2}, {2, 3}, {3, 4}, {5, 5}}},
         {TestBonferroni, 0.01L, 3.3231101109118066, 1e-5, {{1, 2}, {2, 4}, {5, 5}}},
         {TestLSD, 0.01L, 2.3508712503616258, 1e-5, {{1, 2}, {2, 3}, {3, 4}, {5, 5}}},
@@ -222,7 +225,7 @@ TEST(MeansTests, RandomisedBlocksAtOnePercentAgainstR) {
 
 TEST(MeansTests, UnequalReplicationUsesHarmonicMean) {
     // Counts 3, 4, 5, 4: r = 4 / (1/3 + 1/4 + 1/5 + 1/4) = 3.87096774193548; R: QM 0.440791666666667 on
-    // 12 df, qtukey(0.95, 4, 12) * sqrt(QM/r) = 1.4168296705517738.
+    // 12 df, q(0.95; 4, 12) * sqrt(QM/r) = 1.4168296710017440187 (mpmath, data/tukey_quantiles_oracle.py).
     const Dados dados = {{"A", {20.1, 21.3, 19.8}},
                          {"B", {23.0, 22.4, 24.1, 23.5}},
                          {"C", {21.0, 20.2, 21.9, 20.7, 21.4}},
@@ -230,7 +233,7 @@ TEST(MeansTests, UnequalReplicationUsesHarmonicMean) {
     Var_Q_Anava e = erroDe(12, 5.2895L / 12);
     ResultadoTeste res;
     const std::string rel = roda(TestTukey, 0.05L, dados, e, &res);
-    EXPECT_TRUE(reportMatches(rel.substr(rel.find("DMS: ")), golden(R"(DMS: {=1.4168296705517738~1e-3}  NMS: 0.05
+    EXPECT_TRUE(reportMatches(rel.substr(rel.find("DMS: ")), golden(R"(DMS: {=1.4168296710017440187~1e-12}  NMS: 0.05
 <rule>
 
 
@@ -503,8 +506,10 @@ TEST(MeansTestsEngine, MissingValuesLeaveRowsOutAndUseTheHarmonicMean) {
 TEST(MeansTestsEngine, SplitPlotTestsEachFactorAgainstItsStratum) {
     // A (3 levels) in whole plots of 4 blocks, B (2 levels) in subplots; model A, Bloco,
     // erro=A*Bloco, B, A*B. R: A*Bloco QM 4.56375 on 6 df, residual QM 2.5563888888889 on 9 df.
-    // A: qtukey(0.95, 3, 6) * sqrt(4.56375/8) = 3.2773673906891818 (against the residual it would be
-    // 2.232); B: qtukey(0.95, 2, 9) * sqrt(2.5563888888889/12) = 1.4765923336792814.
+    // A: q(0.95; 3, 6) * sqrt(4.56375/8) = 3.2773675141746718779 (mpmath, data/tukey_quantiles_oracle.py;
+    // against the residual it would be
+    // 2.232); B: sqrt(2) qt(0.975, 9) * sqrt(2.5563888888889/12) = 1.4765923346873486 (R,
+    // data/means_tests_oracle.R).
     using namespace quorel::anova::test;
     const double y[] = {24.7, 22.0, 20.9, 22.7, 17.0, 18.6, 21.9, 22.3, 23.0, 26.9, 22.3, 26.6,
                         25.8, 25.0, 25.2, 25.0, 24.1, 26.3, 24.4, 27.1, 24.7, 26.0, 25.8, 24.1};
@@ -522,7 +527,7 @@ TEST(MeansTestsEngine, SplitPlotTestsEachFactorAgainstItsStratum) {
     escolhe(fx.st, 4, {{TestTukey, 0.05L}});
     const std::string rel = fx.run();
     EXPECT_TRUE(reportMatches(secao(rel, "   Teste Tukey para a FV A\r\n"),
-                              goldenTeste(TestTukey, "{=3.2773673906891818~1e-3}",
+                              goldenTeste(TestTukey, "{=3.2773675141746718779~1e-12}",
                                           "Média harmonica do número de repetições (r): 8\n"
                                           "Erro padrão: {=0.75529381700104026~1e-12}\n",
                                           R"(a1                                    21.262500 a1    |
@@ -531,7 +536,7 @@ a3                                    25.312500    a2 |
 )",
                                           "A")));
     EXPECT_TRUE(reportMatches(secao(rel, "   Teste Tukey para a FV B\r\n"),
-                              goldenTeste(TestTukey, "{=1.4765923336792814~1e-5}",
+                              goldenTeste(TestTukey, "{=1.4765923346873486~1e-12}",
                                           "Média harmonica do número de repetições (r): 12\n"
                                           "Erro padrão: {=0.46155433852083766~1e-12}\n",
                                           R"(1                                     23.316667 a1 |

@@ -458,8 +458,7 @@ TEST(Unbalanced, TukeyOnTheCorrectedError) {
 }
 
 TEST(Unbalanced, BreakdownTableByteExact) {
-    // R's drop1 gives 0.387140 for B within A = 2; the F distribution of the time prints 0.3872.
-    GTEST_SKIP() << "until the exact F/studentized-range functions land";
+    // R's drop1 gives 0.387140 for B within A = 2.
     AnovaFixture fx;
     blockedTests(fx);
     const std::string report = fx.run();

@@ -83,7 +83,7 @@ TEST(SummaryIntervals, EightIntervalsOfAProportion) {
         expected += crlf({hyphens(), m.title, hyphens(), "Tamanho da amostra:    " + col("20", 16),
                           "Número de sucessos(y): " + col("7", 16), "Estimativa por ponto:  " + col("0.35000000", 16),
                           "Coeficiente de Confiança(%):" + col("95.00", 11), "Intervalo de confiança: [LI; LS]",
-                          "[" + near(m.lo, 16, 6, 1e-5) + "; " + near(m.hi, 16, 6, 1e-5) + "]", hyphens()});
+                          "[" + near(m.lo, 16, 6, 1e-12) + "; " + near(m.hi, 16, 6, 1e-12) + "]", hyphens()});
     EXPECT_TRUE(reportMatches(r.report, expected));
 }
 
@@ -131,17 +131,17 @@ TEST(SummaryIntervals, DifferenceOfTwoMeansWithTheFTest) {
         "  2 " + col("8.000000", 17) + " " + col("9.000000", 16) + "  " + col("15", 18), hyphens(),
         hyphens(), "Teste da hipótese de igualdade das variâncias populacionais (1 e 2)", hyphens(),
         "Fc=" + col("2.250", 16) + " V1=" + col("14", 12) + " V2=" + col("11", 12),
-        "P(F* >" + col("2.250", 16) + ")=" + near(0.0912645928256345L, 12, 4, 1e-4),
+        "P(F* >" + col("2.250", 16) + ")=" + near(0.0912645928256345L, 12, 4, 1e-12),
         "Ao nível de 5% de significância as variâncias podem ser consideradas iguais", hyphens(),
         "Situação em que as variâncias são consideradas homogêneas", hyphens(),
         "Estimativa por ponto de m1-m2: " + col("2.00000", 14), "Variância combinada (pooled): " + col("6.800000", 14),
         "Graus de liberdade: " + col("25", 14), "Coeficiente de confiança: " + col("95.00000", 12),
         "Intervalo de confiança para m1-m2: [LI; LS]",
-        "[" + near(-0.0800319784279018L, 16, 6, 1e-5) + "; " + near(4.0800319784279022L, 16, 6) + "]", hyphens(),
+        "[" + near(-0.0800319784279018L, 16, 6, 1e-12) + "; " + near(4.0800319784279022L, 16, 6) + "]", hyphens(),
         "Situação em que as variâncias não são consideradas homogêneas", hyphens(),
         "Estimativa por ponto de m1-m2: " + col("2.00000", 14), "Graus de liberdade: " + col("24.3223", 14),
         "Coeficiente de confiança: " + col("95.00000", 12), "Intervalo de confiança para m1-m2: [LI; LS]",
-        "[" + near(0.00748193012611242L, 16, 6, 1e-4) + "; " + near(3.99251806987388758L, 16, 6) + "]", hyphens(),
+        "[" + near(0.00748193012611242L, 16, 6, 1e-12) + "; " + near(3.99251806987388758L, 16, 6) + "]", hyphens(),
     });
     EXPECT_TRUE(reportMatches(r.report, expected));
 }

@@ -54,22 +54,22 @@ TEST(SummaryTests, MeanProportionAndVariance) {
         "Tamanho da amostra:         " + col("20", 18), "Média da amostra:           " + v18("10.800000"),
         "Variância da amostra:       " + v18("4.000000"), "Teste da  hipótese: Ho: m = " + v18("10.000000"),
         "t calculado: tc =           " + v18("1.788854"),
-        "Probabilidade:    P(t>|tc|)=" + near(0.0895945211195386L, 18, 6, 1e-5), kNoReject, underscores()})));
+        "Probabilidade:    P(t>|tc|)=" + near(0.0895945211195386L, 18, 6, 1e-12), kNoReject, underscores()})));
 
     r = runTest(TestedParameter::Proportion, {"7", "20", "0.05"}, "0.5");
     EXPECT_TRUE(reportMatches(r.report, join(bilateral(), {
         "Tamanho da amostra:         " + col("20", 18), "Obs. Hipóteses testadas via aproximação normal",
         "Proporção amostral:         " + v18("0.350000"), "Número de sucessos:         " + v18("7"),
         "Teste da  hipótese: Ho: p = " + v18("0.500000"), "z calculado. zc =           " + v18("-1.341641"),
-        "Probabilidade:    P(z>|zc|)=" + near(0.17971249487900L, 18, 6, 1e-6), kNoReject, underscores()})));
+        "Probabilidade:    P(z>|zc|)=" + near(0.17971249487900L, 18, 6, 1e-12), kNoReject, underscores()})));
 
     r = runTest(TestedParameter::Variance, {"4", "20", "0.05"}, "2");
     EXPECT_TRUE(reportMatches(r.report, crlf({
         underscores(), "Tamanho da amostra:         " + col("20", 18), "Variância amostral:         " + v18("4.000000"),
         "Teste da  hipótese: Ho: V = " + v18("2.000000"), "Contra   Ha: V diferente de " + v18("2.000000"),
         "Qui-quadrado calculado: X2c=" + v18("38.000000"),
-        "Limite da região inferior de rejeição:" + near(8.90651648198797L, 18, 6, 1e-5),
-        "Limite da região superior de rejeição:" + near(32.85232686172971L, 18, 6, 1e-5), kReject, underscores()})));
+        "Limite da região inferior de rejeição:" + near(8.90651648198797L, 18, 6, 1e-12),
+        "Limite da região superior de rejeição:" + near(32.85232686172971L, 18, 6, 1e-12), kReject, underscores()})));
 }
 
 TEST(SummaryTests, DifferenceOfMeansWritesTheFTestAndBothTTests) {
@@ -81,18 +81,18 @@ TEST(SummaryTests, DifferenceOfMeansWritesTheFTestAndBothTTests) {
         "  2 " + col("8.000000", 17) + " " + col("9.000000", 16) + "  " + col("15", 18), hyphens(),
         hyphens(), "Teste da hipótese de igualdade das variâncias populacionais (1 e 2)", hyphens(),
         "Fc=" + col("2.250", 16) + " V1=" + col("14", 12) + " V2=" + col("11", 12),
-        "P(F* >" + col("2.250", 16) + ")=" + near(0.0912645928256345L, 12, 4, 1e-4),
+        "P(F* >" + col("2.250", 16) + ")=" + near(0.0912645928256345L, 12, 4, 1e-12),
         "Ao nível de 5% de significância as variâncias podem ser consideradas iguais", hyphens(),
         "Situação em que as variâncias são consideradas homogêneas", hyphens(),
         "Estimativa por ponto de m1-m2: " + col("2.00000", 14), "Variância combinada (pooled): " + col("6.800000", 14),
         "Graus de liberdade:    " + col("25", 14), "Nível de significância: " + col("5.00000", 12) + "%",
         "Teste da  hipótese: Ho: m1-m2 = " + v18("0.000000"), "t calculado: tc =           " + v18("1.980295"),
-        "Probabilidade:    P(t>|tc|)=" + near(0.0587768688059405L, 18, 6, 1e-5), kNoReject, hyphens(),
+        "Probabilidade:    P(t>|tc|)=" + near(0.0587768688059405L, 18, 6, 1e-12), kNoReject, hyphens(),
         "Situação em que as variâncias não são consideradas homogêneas", hyphens(),
         "Estimativa por ponto de m1-m2: " + col("2.00000", 14), "Graus de liberdade:    " + col("24", 14),
         "Nível de significância:" + col("5.00000", 12), "Teste da  hipótese: Ho: m1-m2 = " + v18("0.000000"),
         "t calculado: tc =           " + v18("2.070197"),
-        "Probabilidade:    P(t>|tc|)=" + near(0.0493585212428918L, 18, 6, 1e-5), kReject, hyphens(),
+        "Probabilidade:    P(t>|tc|)=" + near(0.0493585212428918L, 18, 6, 1e-12), kReject, hyphens(),
     });
     EXPECT_TRUE(reportMatches(r.report, expected));
 }

@@ -126,16 +126,18 @@ TEST(TableEstimation, SmallSamplesConstantFieldAndLargeCoefficientOfVariation) {
     EXPECT_NE(k.report.find("Coeficiente de curtose- normal=3:" + col("0.000000", 16)), std::string::npos);
 }
 
-TEST(TableEstimation, ThousandValuesUseWilsonHilfertyQuantiles) {
+// From 1000 values on the estimation takes its chi-square quantiles from apinvqui2_wh
+// (R: qchisq, data/table_estimation_oracle.R).
+TEST(TableEstimation, ThousandValuesUseExactChiSquareQuantiles) {
     std::vector<std::vector<Value>> rows;
     for (int i = 1; i <= 1000; ++i) rows.push_back({std::sin(double(i)) * 10 + 50});
     test::loadTable({{"X", KindNumber}}, rows);
     const auto l = limits(parameters(0).report);
     ASSERT_EQ(l.size(), 6u);
-    EXPECT_NEAR(l[1].first, 45.952897873834942, 5e-6);
-    EXPECT_NEAR(l[1].second, 54.767567225474501, 5e-6);
-    EXPECT_NEAR(l[3].first, 0.135442510092582, 5e-7);
-    EXPECT_NEAR(l[3].second, 0.148123577766443, 5e-7);
+    EXPECT_NEAR(l[1].first, 45.952949217038615, 5e-7);
+    EXPECT_NEAR(l[1].second, 54.767476483220911, 5e-7);
+    EXPECT_NEAR(l[3].first, 0.135442587142839, 5e-7);
+    EXPECT_NEAR(l[3].second, 0.148123452369347, 5e-7);
 }
 
 TEST(TableEstimation, MissingValuesAreLeftOutAndAnInvalidLevelFallsBackToFivePercent) {

@@ -1,45 +1,45 @@
 #include "numerics/beta_binomial.h"
 #include "numerics/gamma_poisson.h"
+#include "numerics/normal_t.h"
 
-#include "close_to.h"
+#include "accuracy.h"
 
-#include <boost/math/distributions/binomial.hpp>
-#include <boost/math/distributions/non_central_chi_squared.hpp>
-#include <boost/math/distributions/non_central_t.hpp>
-#include <boost/math/distributions/normal.hpp>
-#include <boost/math/special_functions/beta.hpp>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 using namespace quorel;
-using quorel::testref::expectClose;
+using testref::args;
+using testref::expectLowerTail;
+using testref::expectProbability;
+using testref::expectValue;
 
-namespace {
+// References: mpmath at 40 digits, data/distributions_oracle.py (output: distributions_oracle.txt)
+// and data/noncentral_oracle.py (output: noncentral_oracle.txt).
 
-long double boostNct(long double t, long double v, long double delta) {
-    return boost::math::cdf(boost::math::non_central_t_distribution<long double>(v, delta), t);
-}
-
-} // namespace
-
-TEST(BetaBinomial, BetaIncompletaAgainstBoost) {
-    // ln Gamma's Lanczos set carries an offset of up to 4.8e-13 for large arguments (c0 =
-    // 0.9999999999995183), which the beta ratio inherits once a or b is large.
-    struct Case { long double x, a, b, tol; };
-    const Case cases[] = {{0.5L, 2, 2, 3e-14L},      {0.1L, 0.5L, 0.5L, 3e-14L}, {0.9L, 0.5L, 3, 3e-14L},
-                          {0.3L, 5, 1.5L, 3e-14L},   {0.7L, 5, 1.5L, 3e-14L},    {0.02L, 1, 30, 3e-14L},
-                          {0.999L, 2, 0.3L, 3e-14L}, {1e-4L, 0.1L, 9, 3e-14L},   {0.45L, 40, 50, 5e-13L},
-                          {0.5L, 40, 50, 5e-13L},    {0.25L, 200, 600, 5e-13L},
-                          // Very large parameters: the beta constant is formed from Stirling's series and
-                          // 1 - x keeps its digits.
-                          {0.99999995L, 1e7L, 0.5L, 3e-14L}, {0.9999994229L, 1e7L, 3, 3e-14L},
-                          {0.6L, 3e5L, 2e5L, 3e-14L}};
-    for (const auto& c : cases) {
+TEST(BetaBinomial, BetaIncompletaBothTailsAgreeWithTheOracle)
+{
+    struct Row {
+        long double x, a, b, lower, upper;
+    };
+    const Row rows[] = {
+        {0.5L, 2L, 2L, 0.5L, 0.5L},
+        {0.3L, 0.5L, 0.5L, 0.3690101195655453827629615L, 0.6309898804344546172370385L},
+        {0.999L, 2L, 3L, 0.9999999960029999999999998L, 3.99700000000000024955038e-9L},
+        {1e-10L, 0.5L, 10L, 3.523941038981880188274386e-5L, 0.9999647605896101811981173L},
+        {0.5L, 1000L, 1000L, 0.5L, 0.5L},
+        {0.49L, 1e5L, 1e5L, 1.857134729040553335477491e-19L, 0.9999999999999999998142865L},
+        {0.9L, 20L, 0.1L, 0.005232651140266278091367554L, 0.9947673488597337219086324L},
+        {1e-300L, 1L, 1e6L, 9.999999999999999999653001e-295L, 1.0L},
+    };
+    for (const auto& r : rows) {
         std::int32_t ifault = -5;
-        expectClose(BetaIncompleta(ifault, c.x, c.a, c.b), boost::math::ibeta(c.a, c.b, c.x), c.tol, "I_x(a, b)");
+        expectLowerTail(BetaIncompleta(ifault, r.x, r.a, r.b), r.lower, "BetaIncompleta" + args(r.x, r.a, r.b));
         EXPECT_EQ(ifault, 0);
+        // The complement through the symmetry I_x(a, b) = 1 - I_(1-x)(b, a), where 1 - x is exact.
+        if (r.x >= 0.5L) expectLowerTail(BetaIncompleta(ifault, 1 - r.x, r.b, r.a), r.upper, "BetaIncompleta" + args(1 - r.x, r.b, r.a));
     }
     std::int32_t ifault = -5;
     EXPECT_EQ(BetaIncompleta(ifault, 1.0L, 3, 4), 1.0L);
@@ -51,94 +51,157 @@ TEST(BetaBinomial, BetaIncompletaAgainstBoost) {
     EXPECT_EQ(ifault, 1);
 }
 
-TEST(BetaBinomial, BinomialAcumuladaAgainstBoostAndBoundaries) {
-    struct Case { long double y, n, p, tol; };
-    const Case cases[] = {{3, 10, 0.5L, 3e-14L},     {0, 5, 0.5L, 3e-14L},      {7, 20, 0.3L, 3e-14L},
-                          {1, 50, 0.001L, 3e-14L},   {480, 1000, 0.5L, 5e-13L}, {99, 100, 0.9L, 5e-13L},
-                          {500000, 1e6L, 0.5L, 3e-14L}, {119, 1e6L, 1e-4L, 3e-14L}};
-    for (const auto& c : cases) {
-        std::int32_t ifault = -5;
-        expectClose(BinomialAcumulada(ifault, c.y, c.n, c.p),
-                    boost::math::cdf(boost::math::binomial_distribution<long double>(c.n, c.p), c.y), c.tol,
-                    "binomial");
-        EXPECT_EQ(ifault, 0);
-    }
-    std::int32_t ifault = -5;
-    EXPECT_NEAR(static_cast<double>(BinomialAcumulada(ifault, 3, 10, 0.5L)), 0.171875, 1e-15);
+TEST(BetaBinomial, BetaFracaoIsTheContinuedFraction)
+{
+    // I_x(a, b) = x^a (1 - x)^b / (a B(a, b)) * BetaFracao(a, b, x) below the mean; at x = 0.3,
+    // a = 2, b = 5: x^a (1-x)^b / (a B) = 0.09 * 0.16807 * 30 / 2 = 0.2268945, and R's
+    // pbeta(0.3, 2, 5) = 0.579825.
+    expectValue(0.2268945L * BetaFracao(2, 5, 0.3L), 0.579825L, "BetaFracao(2, 5, 0.3)", 1e-14L);
+}
 
+TEST(BetaBinomial, BinomialProbabilitiesAgreeWithTheOracle)
+{
+    struct Row {
+        long double y, n, p, equal, greater, atMost;
+    };
+    const Row rows[] = {
+        {3, 10, 0.5L, 0.1171875L, 0.828125L, 0.171875L},
+        {0, 5, 0.5L, 0.03125L, 0.96875L, 0.03125L},
+        {9, 10, 0.3L, 0.0001377810000000000000426807L, 5.904900000000000002134035e-6L, 0.9999940950999999999999979L},
+        {0, 2000, 0.5L, 8.709809816217216675576195e-603L, 1.0L, 8.709809816217216675576195e-603L},
+        {900, 1000, 0.5L, 5.958935980362645825116106e-162L, 7.427818096436505155672106e-163L, 1.0L},
+        {500, 1000, 0.5L, 0.02522501817836080190684169L, 0.4873874909108195990465792L, 0.5126125090891804009534208L},
+        {3, 10, 0.001L, 1.191625158041974808250773e-7L, 2.089940976015744400493448e-10L, 0.9999999997910059023984256L},
+        {499000, 1000000, 0.5L, 0.0001079819780189151621325412L, 0.9771958500673089567898452L, 0.02280414993269104321015483L},
+        {7, 20, 0.25L, 0.1124061954760691151022911L, 0.1018118569227226544171572L, 0.8981881430772773455828428L},
+    };
+    for (const auto& r : rows) {
+        const std::string a = args(r.y, r.n, r.p);
+        std::int32_t ifault = -5;
+        expectLowerTail(BinomialAcumulada(ifault, r.y, r.n, r.p), r.atMost, "BinomialAcumulada" + a);
+        EXPECT_EQ(ifault, 0);
+        expectProbability(BinomialProbabilidade(r.y, r.n, r.p), r.equal, "BinomialProbabilidade" + a);
+        expectProbability(BinomialSuperior(r.y, r.n, r.p), r.greater, "BinomialSuperior" + a);
+        expectLowerTail(BinomialInferior(r.y, r.n, r.p), r.atMost, "BinomialInferior" + a);
+    }
+}
+
+TEST(BetaBinomial, BinomialBoundariesAndFaults)
+{
     // y outside 0..n-1 leaves ifault as it was.
-    ifault = 77;
+    std::int32_t ifault = 77;
     EXPECT_EQ(BinomialAcumulada(ifault, -1, 10, 0.5L), 0.0L);
     EXPECT_EQ(BinomialAcumulada(ifault, 10, 10, 0.3L), 1.0L);
     EXPECT_EQ(BinomialAcumulada(ifault, 12, 10, 0.3L), 1.0L);
     EXPECT_EQ(ifault, 77);
-
     struct Fault { long double y, n, p; };
     for (const auto& f : {Fault{3, 0, 0.5L}, Fault{3, -2, 0.5L}, Fault{3, 10, 0}, Fault{3, 10, 1}, Fault{3, 10, 1.5L}}) {
         ifault = 0;
         EXPECT_EQ(BinomialAcumulada(ifault, f.y, f.n, f.p), 0.0L);
         EXPECT_EQ(ifault, 1);
+        EXPECT_TRUE(std::isnan(BinomialProbabilidade(f.y, f.n, f.p)));
     }
+    EXPECT_EQ(BinomialProbabilidade(11, 10, 0.3L), 0.0L);
+    EXPECT_EQ(BinomialSuperior(10, 10, 0.3L), 0.0L);
+    EXPECT_EQ(BinomialInferior(-1, 10, 0.3L), 0.0L);
+    EXPECT_TRUE(std::isnan(BinomialSuperior(2.5L, 10, 0.3L)));
 }
 
-TEST(BetaBinomial, tNaoCentralAgainstBoost) {
-    // Large non-centralities or degrees of freedom inherit ln Gamma's offset (see the beta ratio).
-    struct Case { long double t, v, delta, tol; };
-    const Case cases[] = {{2.228138852L, 10, 0, 3e-14L}, {-1.5L, 4, 0, 3e-14L},     {1, 10, 1.5L, 3e-14L},
-                          {3, 10, 1.5L, 3e-14L},         {-1, 10, 1.5L, 3e-14L},    {0.5L, 3, -2, 3e-14L},
-                          {2, 1, 0.5L, 3e-14L},          {1.2L, 2.5L, 0.1L, 3e-14L}, {-3, 15, -2.5L, 3e-14L},
-                          {0.01L, 8, 0.3L, 3e-14L},      {5, 20, 4, 5e-13L},         {10, 5, 8, 5e-13L},
-                          {25, 30, 20, 5e-13L},          {40, 100, 38, 5e-13L},
-                          // Huge degrees of freedom (the calculator goes up to 1e15).
-                          {2, 1e6L, 1, 3e-14L},          {2, 1e10L, 1, 3e-14L},     {-1, 1e15L, 0.5L, 3e-14L},
-                          {2, 1e6L, 0, 3e-14L}};
-    for (const auto& c : cases)
-        expectClose(tNaoCentral(c.t, c.v, c.delta), boostNct(c.t, c.v, c.delta), c.tol, "non-central t");
-
-    // R 4.2: pt(2.228138852, 10) to eight decimals.
-    EXPECT_NEAR(static_cast<double>(tNaoCentral(2.228138852L, 10, 0)), 0.975, 1e-8);
+// From the body to tails below 1e-300, at non-centralities up to 1e6 and degrees of freedom from
+// 0.25 to 1e6.
+TEST(BetaBinomial, tNaoCentralBothTailsAgreeWithTheOracle)
+{
+    struct Row {
+        long double t, v, delta, lower, upper;
+    };
+    const Row rows[] = {
+        {3L, 20L, 2L, 0.8079477081480548417696L, 0.1920522918519451582304L},
+        {2L, 10L, 1L, 0.8076115625303752620316L, 0.1923884374696247379684L},
+        {1L, 5L, -3L, 0.9999266316143717237257L, 0.00007336838562827627429661L},
+        {90L, 2.5L, 100L, 0.2943519454471174656636L, 0.7056480545528825343364L},
+        {-40L, 100L, 0.5L, 8.873536395638562582556e-66L, 1.0L},
+        {10000L, 10L, 10000L, 0.4404932938385792767622L, 0.5595067061614207232378L},
+        {5000L, 3L, 5000L, 0.391625194772725201635L, 0.608374805227274798365L},
+        {1000000L, 1L, 1000000L, 0.3173105078631560735541L, 0.6826894921368439264459L},
+        {1000100L, 1000000L, 1000000L, 0.5560405465154143389585L, 0.4439594534845856610415L},
+        {75L, 1000000L, 50L, 1.0L, 7.354934938782540349219e-138L},
+        {0.5L, 1L, 40L, 2.509158096763429752283e-280L, 1.0L},
+        {1L, 10L, 40L, 4.309168232943580854852e-311L, 1.0L},
+        {50L, 7L, 40L, 0.7226140350713797422084L, 0.2773859649286202577916L},
+        {100L, 10L, 40L, 0.9985602037861127164688L, 0.001439796213887283531207L},
+        {39L, 10000L, 40L, 0.1672831148032687418244L, 0.8327168851967312581756L},
+        {0.75L, 0.25L, 1.5L, 0.166817462690686476932L, 0.8331825373093133074777L},
+        {-2L, 1L, 3L, 0.0001499983267582677247677L, 0.9998500016732417322752L},
+        {12L, 4L, 0.5L, 0.9996281778289442548093L, 0.0003718221710557451906919L},
+        {-1L, 30L, -2L, 0.8413611329316459727836L, 0.1586388670683540272164L},
+        {3L, 2L, 2L, 0.6293856597184411198486L, 0.3706143402815588801514L},
+        {5600L, 3L, 5000L, 0.4952036299709704130495L, 0.5047963700290295869505L},
+        {4500L, 3L, 5000L, 0.295287472858286957101L, 0.704712527141713042899L},
+        {1100000L, 10L, 1000000L, 0.6030218108555885063603L, 0.3969781891444114936397L},
+        {95L, 10L, 100L, 0.3514710530056330298925L, 0.6485289469943669701075L},
+    };
+    for (const auto& r : rows) {
+        const std::string a = args(r.t, r.v, r.delta);
+        expectLowerTail(tNaoCentral(r.t, r.v, r.delta), r.lower, "tNaoCentral" + a);
+        expectProbability(tNaoCentralSuperior(r.t, r.v, r.delta), r.upper, "tNaoCentralSuperior" + a);
+        // P(T <= t; delta) = P(T >= -t; -delta).
+        expectProbability(tNaoCentralSuperior(-r.t, r.v, -r.delta), r.lower < 0.5L ? r.lower : 1 - r.upper, "mirror" + a);
+    }
     EXPECT_EQ(tNaoCentral(std::numeric_limits<long double>::infinity(), 10, 2), 1.0L);
     EXPECT_EQ(tNaoCentral(-std::numeric_limits<long double>::infinity(), 10, 2), 0.0L);
     EXPECT_EQ(tNaoCentral(1, 0, 1), 0.0L);
     EXPECT_EQ(tNaoCentral(1, -3, 1), 0.0L);
+    EXPECT_TRUE(std::isnan(tNaoCentral(1, 10, 1e301L)));
 }
 
-TEST(BetaBinomial, tNaoCentralAtZeroIsNormalAndIsSymmetric) {
-    for (long double delta : {-2.0L, 0.0L, 0.3L, 1.5L, 6.0L}) {
-        const long double want = boost::math::cdf(boost::math::normal_distribution<long double>(), -delta);
-        EXPECT_NEAR(static_cast<double>(tNaoCentral(0, 10, delta)), static_cast<double>(want), 1e-15);
-    }
-    struct Case { long double t, v, delta; };
-    for (const auto& c : {Case{1, 10, 1.5L}, Case{2.5L, 4, -0.7L}, Case{0.3L, 30, 3}, Case{7, 7, 7}, Case{1.1L, 9, 0}}) {
-        const long double sum = tNaoCentral(-c.t, c.v, -c.delta) + tNaoCentral(c.t, c.v, c.delta);
-        EXPECT_NEAR(static_cast<double>(sum), 1.0, 1e-15) << static_cast<double>(c.t);
-    }
+TEST(BetaBinomial, tNaoCentralAtZeroIsNormalAndCentralIsStudent)
+{
+    for (long double delta : {-2.0L, 0.3L, 1.5L, 6.0L, 50.0L})
+        expectLowerTail(tNaoCentral(0, 10, delta), apnormal(-delta), "tNaoCentral(0, 10)" + args(delta));
+    for (long double t : {-3.0L, 0.4L, 2.228138852L})
+        expectLowerTail(tNaoCentral(t, 10, 0), apte(t, 10), "tNaoCentral(t, 10, 0)" + args(t));
+    // A t or a non-centrality below double's range counts as 0.
+    expectLowerTail(tNaoCentral(1e-4000L, 10, 1.5L), apnormal(-1.5L), "tNaoCentral(1e-4000, 10, 1.5)");
+    expectLowerTail(tNaoCentral(2, 10, 1e-4000L), apte(2, 10), "tNaoCentral(2, 10, 1e-4000)");
+    // Infinite degrees of freedom: T = Z + delta.
+    const long double inf = std::numeric_limits<long double>::infinity();
+    expectLowerTail(tNaoCentral(2.5L, inf, 1), apnormal(1.5L), "tNaoCentral(2.5, inf, 1)");
 }
 
-TEST(BetaBinomial, tNaoCentralQuantilAgainstBoost) {
-    // Far in the upper tail the density is small, so the quantile resolves only to about
-    // (error of the distribution function) / density.
-    struct Case { long double p, v, delta, tol; };
-    const Case cases[] = {{0.975L, 10, 0, 1e-12L},  {0.025L, 10, 0, 1e-12L}, {0.5L, 5, 1, 1e-12L},
-                          {0.95L, 10, 1.5L, 1e-12L}, {0.05L, 20, -2, 1e-12L}, {0.3L, 3, 6, 1e-12L},
-                          {0.9L, 1, 0.5L, 1e-12L},   {0.99999L, 8, 3, 1e-9L},
-                          // The secant steps alone end 5 % off here; bisection finishes the search.
-                          {1e-6L, 1000, -10, 1e-8L},  {1e-6L, 30, -10, 1e-8L}};
-    for (const auto& c : cases) {
+TEST(BetaBinomial, tNaoCentralQuantilAgreesWithTheOracle)
+{
+    struct Row {
+        long double p, v, delta, t;
+    };
+    const Row rows[] = {
+        {0.95L, 10L, 1.5L, 3.689789189411277489617L},
+        {0.05L, 20L, -2L, -3.981329580411770690715L},
+        {0.3L, 3L, 6L, 5.307105182851066686757L},
+        {0.9L, 1L, 0.5L, 5.485009833214087510633L},
+        {0.99999L, 8L, 3L, 21.36937633228647551812L},
+        {1e-6L, 1000L, -10L, -15.01514086473398301287L},
+        {1e-6L, 30L, -10L, -24.14778544919206045386L},
+        {0.95L, 10L, 50L, 79.73404783718691337088L},
+        {0.5L, 3L, 5000L, 5630.223760292722739274L},
+        {1e-10L, 10L, 2L, -11.76854546762690796157L},
+        {0.99L, 1000000L, 1000000L, 1001647.57002263766339L},
+        {0.975L, 2.5L, -100L, -54.56069875639392293424L},
+    };
+    for (const auto& r : rows) {
+        const std::string a = args(r.p, r.v, r.delta);
         std::int32_t ifault = -5;
-        const long double want =
-            boost::math::quantile(boost::math::non_central_t_distribution<long double>(c.v, c.delta), c.p);
-        const long double got = tNaoCentralQuantil(ifault, c.p, c.v, c.delta);
-        EXPECT_LE(std::fabs(got - want), c.tol * std::fmax(1.0L, std::fabs(want)))
-            << static_cast<double>(c.p) << " " << static_cast<double>(got) << " " << static_cast<double>(want);
+        expectValue(tNaoCentralQuantil(ifault, r.p, r.v, r.delta), r.t, "tNaoCentralQuantil" + a);
         EXPECT_EQ(ifault, 0);
+        // 1 - p is exact from 1/2 up.
+        if (r.p >= 0.5L) expectValue(tNaoCentralQuantilSuperior(1 - r.p, r.v, r.delta), r.t, "tNaoCentralQuantilSuperior" + a);
     }
+    // The central quantile (R 4.2: qt(0.975, 10)).
     std::int32_t ifault = 0;
-    // R 4.2: qt(0.975, 10).
-    EXPECT_NEAR(static_cast<double>(tNaoCentralQuantil(ifault, 0.975L, 10, 0)), 2.2281388519862739, 1e-12);
+    expectValue(tNaoCentralQuantil(ifault, 0.975L, 10, 0), 2.2281388519862739L, "tNaoCentralQuantil(0.975, 10, 0)", 1e-15L);
 }
 
-TEST(BetaBinomial, tNaoCentralQuantilFaults) {
+TEST(BetaBinomial, tNaoCentralQuantilFaults)
+{
     struct Fault { long double p, v; std::int32_t code; long double result; };
     const Fault faults[] = {{0, 10, 2, -1e161L}, {-0.5L, 10, 2, -1e161L}, {1, 10, 2, 1e161L}, {1.5L, 10, 2, 1e161L},
                             {0.5L, 0, 1, 0},     {0.5L, -1, 1, 0}};
@@ -154,23 +217,38 @@ TEST(BetaBinomial, tNaoCentralQuantilFaults) {
     EXPECT_EQ(ifault, 9);
 }
 
-TEST(BetaBinomial, Qui2NaoCentralAgainstBoost) {
-    struct Case { long double x, v, lambda, tol; };
-    const Case cases[] = {{3.84L, 1, 0.5L, 3e-14L}, {1, 2, 3, 3e-14L},        {10, 5, 2, 3e-14L},
-                          {10, 5, 12, 3e-14L},      {0.2L, 3, 0.1L, 3e-14L},  {15, 4, 0.01L, 3e-14L},
-                          {2, 0.5L, 1, 3e-14L},     {50, 10, 30, 5e-13L},     {200, 20, 150, 5e-13L},
-                          {700, 50, 600, 5e-13L}};
-    for (const auto& c : cases)
-        expectClose(Qui2NaoCentral(c.x, c.v, c.lambda),
-                    boost::math::cdf(boost::math::non_central_chi_squared_distribution<long double>(c.v, c.lambda), c.x),
-                    c.tol, "non-central chi-square");
+TEST(BetaBinomial, Qui2NaoCentralBothTailsAgreeWithTheOracle)
+{
+    struct Row {
+        long double x, v, lambda, lower, upper;
+    };
+    const Row rows[] = {
+        {10010L, 10L, 10000L, 0.5019939056174888335432L, 0.4980060943825111664568L},
+        {2L, 10L, 100L, 2.658008407244139510081e-22L, 0.9999999999999999999997L},
+        {400L, 10L, 100L, 0.9999999999999999999998L, 1.694987895854820683128e-22L},
+        {1e-06L, 0.5L, 1L, 0.01779402596058029431031L, 0.9822059740394197056897L},
+        {400L, 200L, 5L, 0.9999999999999790314003L, 2.096859967758397744379e-14L},
+        {9L, 3L, 4L, 0.7203598405171567616413L, 0.2796401594828432383587L},
+        {0.5L, 2L, 0.25L, 0.1981457276324435860277L, 0.8018542723675564139723L},
+        {30L, 1L, 12L, 0.97794920490604465691L, 0.02205079509395534308997L},
+        {0.5L, 0.25L, 1.5L, 0.4752098235721013261367L, 0.5247901764278986738633L},
+        {100700L, 10L, 100000L, 0.8622890854991415808956L, 0.1377109145008584191044L},
+        {995000L, 10L, 1000000L, 0.006077047342176139661976L, 0.993922952657823860338L},
+        {1000000L, 3L, 1000000L, 0.4996010577195985673221L, 0.5003989422804014326779L},
+        {100000010L, 10L, 100000000L, 0.5000199471132138758167L, 0.4999800528867861241833L},
+    };
+    for (const auto& r : rows) {
+        const std::string a = args(r.x, r.v, r.lambda);
+        expectLowerTail(Qui2NaoCentral(r.x, r.v, r.lambda), r.lower, "Qui2NaoCentral" + a);
+        expectProbability(Qui2NaoCentralSuperior(r.x, r.v, r.lambda), r.upper, "Qui2NaoCentralSuperior" + a);
+    }
     std::int32_t ifault = 0;
     EXPECT_EQ(Qui2NaoCentral(3.84L, 1, 0), GamaIncompleta(ifault, 1.92L, 0.5L));
-    EXPECT_NEAR(static_cast<double>(Qui2NaoCentral(3.84L, 1, 0)), 0.94996, 1e-5);
     EXPECT_EQ(Qui2NaoCentral(5, -1, 2), 0.0L);
     EXPECT_EQ(Qui2NaoCentral(-1, 3, 2), 0.0L);
     EXPECT_EQ(Qui2NaoCentral(5, 3, -2), 0.0L);
-    // At 0 the probability is 0 (the density terms would be 0 times infinity for v < 2).
     EXPECT_EQ(Qui2NaoCentral(0, 1, 0.5L), 0.0L);
     EXPECT_EQ(Qui2NaoCentral(0, 4, 3), 0.0L);
+    // Beyond the series' reach the value is not invented.
+    EXPECT_TRUE(std::isnan(Qui2NaoCentral(5e9L, 3, 5e9L)));
 }

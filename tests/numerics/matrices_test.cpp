@@ -171,8 +171,10 @@ TEST(Matrices, ElementwiseProductsShapesAndErrors) {
     EXPECT_EQ(Traco(A), 0);
     EXPECT_EQ(NLin(A), 2);
     EXPECT_EQ(NCol(A), 3);
-    EXPECT_TRUE(MatNula(MatConst(2, 2, 1e-10L)));
-    EXPECT_FALSE(MatNula(MatConst(2, 2, 2e-10L)));
+    // Only zeros make a null matrix: any other has a scale of its own.
+    EXPECT_TRUE(MatNula(MatConst(2, 2, 0)));
+    EXPECT_FALSE(MatNula(MatConst(2, 2, 1e-10L)));
+    EXPECT_FALSE(MatNula(MatConst(2, 2, 1e-300L)));
     expectNear(Identidade(2), {1, 0, 0, 1}, 0);
 }
 
@@ -233,8 +235,7 @@ TEST(Matrices, AutoSistemaAgainstR) {
     EXPECT_NEAR(static_cast<double>(trace), 18.0, 1e-13);
     EXPECT_EQ(rank, 4);
 
-    // Eigenvectors in columns, compared up to the sign of each column. The iteration counts an
-    // off-diagonal element below 1e-11 as zero, which bounds the vectors' accuracy.
+    // Eigenvectors in columns, compared up to the sign of each column.
     const double want[4][4] = {{-0.53811871407276068, 0.26133129412093714, 0.63048634166218942, -0.49459193003443064},
                                {-0.76579581150797005, -0.17426151000585061, -0.10247571249899057, 0.61048212877622754},
                                {-0.34906673239615915, 0.10441495791913, -0.76160893392453766, -0.53591208669271861},
@@ -243,7 +244,7 @@ TEST(Matrices, AutoSistemaAgainstR) {
     ASSERT_FALSE(vectors.erro);
     for (int j = 0; j < 4; ++j) {
         const double s = (vectors.M[0][j] < 0) == (want[0][j] < 0) ? 1.0 : -1.0;
-        for (int i = 0; i < 4; ++i) EXPECT_NEAR(s * static_cast<double>(vectors.M[i][j]), want[i][j], 1e-11);
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(s * static_cast<double>(vectors.M[i][j]), want[i][j], 1e-14);
     }
 
     // Rank-deficient and null matrices.
@@ -251,4 +252,55 @@ TEST(Matrices, AutoSistemaAgainstR) {
     expectNear(singular, {2, 0, 0, 0}, 1e-14);
     EXPECT_EQ(rank, 1);
     EXPECT_TRUE(AutoSistema(MatConst(3, 3, 0), 'A', det, rank, trace).erro);
+}
+
+// Q diag(l1, l2, l3) Q' times scale, with Q orthogonal and rational ((1, 2, 2)/3, ...), so that
+// the elements carry rounding and no pivot comes out exactly.
+Matrizes fromEigen(long double l1, long double l2, long double l3, long double scale) {
+    const long double q[3][3] = {{1, 2, 2}, {2, 1, -2}, {2, -2, 1}};
+    const long double l[3] = {l1, l2, l3};
+    Matrizes A(3, 3);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            long double s = 0;
+            for (int k = 0; k < 3; ++k) s += l[k] * (q[k][i] / 3) * (q[k][j] / 3);
+            A.M[i][j] = scale * s;
+        }
+    return A;
+}
+
+// A singular matrix stays singular, and a positive definite one whose smallest eigenvalue is 1e-10
+// of its largest stays regular, at every scale.
+TEST(Matrices, RankAndSingularityDoNotDependOnScale) {
+    for (long double scale : {1e-12L, 1e-6L, 1.0L, 1e6L, 1e12L}) {
+        SCOPED_TRACE(static_cast<double>(scale));
+        const Matrizes S = fromEigen(1, 0.5L, 0, scale), P = fromEigen(1, 0.5L, 1e-10L, scale);
+        long double det = 1, rank = 0, trace = 0;
+
+        Matrizes G = Sweep(S, det);
+        EXPECT_EQ(det, 0);
+        const Matrizes SGS = ProdMat(ProdMat(S, G), S);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) EXPECT_NEAR(static_cast<double>(SGS.M[i][j] / scale), static_cast<double>(S.M[i][j] / scale), 1e-14);
+        AutoSistema(S, 'A', det, rank, trace);
+        EXPECT_EQ(rank, 2);
+        Matrizes R = Cholesky(S, det);
+        ASSERT_FALSE(R.erro);
+        EXPECT_EQ(det, 0);
+
+        // The inverse is Q diag(1, 2, 1e10) Q' / scale.
+        const Matrizes exact = fromEigen(1, 2, 1e10L, 1 / scale);
+        Matrizes inverse = Sweep(P, det);
+        EXPECT_NEAR(static_cast<double>(det / (0.5e-10L * scale * scale * scale)), 1.0, 1e-8);
+        for (const Matrizes& got : {inverse, InvChol(P)})
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) EXPECT_NEAR(static_cast<double>(got.M[i][j] / exact.M[i][j]), 1.0, 1e-8) << i << "," << j;
+        Matrizes eigen = AutoSistema(P, 'A', det, rank, trace);
+        EXPECT_EQ(rank, 3);
+        EXPECT_NEAR(static_cast<double>(eigen.M[2][2] / (1e-10L * scale)), 1.0, 1e-8);
+        R = Cholesky(P, det);
+        ASSERT_FALSE(R.erro);
+        EXPECT_NEAR(static_cast<double>(det / (0.5e-10L * scale * scale * scale)), 1.0, 1e-8);
+        EXPECT_NE(InvTriang(R).M[2][2], 0);
+    }
 }

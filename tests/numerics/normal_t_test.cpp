@@ -1,6 +1,6 @@
 #include "numerics/normal_t.h"
 
-#include "reference_rows.h"
+#include "accuracy.h"
 
 #include <boost/math/distributions/normal.hpp>
 #include <gtest/gtest.h>
@@ -10,37 +10,44 @@
 #include <string>
 
 using namespace quorel;
+using testref::args;
+using testref::expectLowerTail;
+using testref::expectProbability;
+using testref::expectValue;
 
-using testref::expectRow;
-using testref::Row;
+// References of every table here: mpmath at 40 digits (data/distributions_oracle.py, whose output
+// these rows copy).
 
-// References: R 4.2 pnorm.
-TEST(NormalDistribution, AgreesWithR)
+TEST(NormalDistribution, BothTailsAgreeWithTheOracleInBodyTailsAndBeyondDouble)
 {
-    const Row rows[] = {
-        {0.0L, 0, 0.5L, 1e-15L},
-        {1.96L, 0, 0.97500210485177963L, 1e-15L},
-        {-1.5L, 0, 6.6807201268858071e-02L, 1e-15L},
-        {0.3L, 0, 6.1791142218895267e-01L, 1e-15L},
-        {2.5L, 0, 9.9379033467422384e-01L, 1e-15L},
-        {6.0L, 0, 9.9999999901341230e-01L, 1e-15L},
-        {-3.0L, 0, 1.3498980316300946e-03L, 1e-15L},
-        // In the far lower tail the approximation holds about 8 significant digits.
-        {-5.0L, 0, 2.8665157187919391e-07L, 1e-8L, true},
-        {-7.07L, 0, 7.7466848656364781e-13L, 1e-8L, true},  // last point of the rational form
-        {-7.072L, 0, 7.6358210543396428e-13L, 1e-8L, true}, // first point of the continued fraction
-        {-20.0L, 0, 2.7536241186062337e-89L, 1e-8L, true},
+    struct Row {
+        long double x, lower, upper;
     };
-    for (const auto& r : rows) expectRow(apnormal(r.a), r, "apnormal");
-}
-
-TEST(NormalDistribution, SaturatesBeyond37AndIsContinuousAtTheBranchCut)
-{
-    EXPECT_EQ(apnormal(-38.0L), 0.0L);
-    EXPECT_EQ(apnormal(38.0L), 1.0L);
-    EXPECT_EQ(apnormal(-37.5L), 0.0L);
-    // Both sides of the cut at 7.071 give the same upper value to about 15 digits.
-    EXPECT_NEAR(static_cast<double>(apnormal(7.0709999L)), static_cast<double>(apnormal(7.0710001L)), 1e-15);
+    const Row rows[] = {
+        {0L, 0.5L, 0.5L},
+        {1.96L, 0.9750021048517795658654433L, 0.02499789514822043413455669L},
+        {-1.5L, 0.06680720126885806600449404L, 0.933192798731141933995506L},
+        {0.3L, 0.617911422188952637310664L, 0.382088577811047362689336L},
+        {2.5L, 0.9937903346742238648330219L, 0.006209665325776135166978105L},
+        {6L, 0.9999999990134123549623019L, 9.865876450376981407008641e-10L},
+        {-3L, 0.001349898031630094526651815L, 0.9986501019683699054733482L},
+        {-5L, 2.866515718791939116737523e-7L, 0.9999997133484281208060883L},
+        {-7.07L, 7.746684865636494185717575e-13L, 0.9999999999992253315134364L},
+        {-7.072L, 7.635821054339645752410184e-13L, 0.999999999999236417894566L},
+        {-20L, 2.753624118606233695075623e-89L, 1.0L},
+        {-37.5L, 4.605353009581954843827969e-308L, 1.0L},
+        {-38.5L, 1.4081824631705174617701e-324L, 1.0L},
+        {-40L, 3.655893540915029703748986e-350L, 1.0L},
+        {-150L, 4.091457980903002399032777e-4889L, 1.0L},
+        {8.5L, 0.9999999999999999905204652L, 9.47953482220331835415105e-18L},
+    };
+    for (const auto& r : rows) {
+        expectLowerTail(apnormal(r.x), r.lower, "apnormal" + args(r.x));
+        expectProbability(apnormal(-r.x), r.upper, "apnormal" + args(-r.x));
+    }
+    EXPECT_EQ(apnormal(0.0L), 0.5L);
+    EXPECT_EQ(apnormal(-std::numeric_limits<long double>::infinity()), 0.0L);
+    EXPECT_EQ(apnormal(std::numeric_limits<long double>::infinity()), 1.0L);
     EXPECT_TRUE(std::isnan(apnormal(std::nanl(""))));
 }
 
@@ -51,24 +58,29 @@ TEST(NormalDistribution, MatchesBoostOnAFineGrid)
         ASSERT_NEAR(static_cast<double>(apnormal(x)), static_cast<double>(boost::math::cdf(n, x)), 1e-15) << static_cast<double>(x);
 }
 
-// References: R 4.2 qnorm.
-TEST(NormalQuantile, AgreesWithRInAllThreeRegions)
+TEST(NormalQuantile, AgreesWithTheOracleFromTheBodyTo1e4000)
 {
-    const Row rows[] = {
-        {0.975L, 0, 1.9599639845400536L, 1e-15L, true},
-        {0.5L, 0, 0.0L, 0.0L},
-        {0.6L, 0, 0.25334710313579978L, 1e-15L, true},
-        {0.3L, 0, -0.52440051270804067L, 1e-15L, true},
-        {0.075L, 0, -1.43953147093845568L, 1e-15L, true}, // just outside the central region
-        {0.925L, 0, 1.43953147093845590L, 1e-15L, true},
-        {0.02L, 0, -2.05374891063182252L, 1e-15L, true},
-        {0.99L, 0, 2.32634787404084076L, 1e-15L, true},
-        {1e-5L, 0, -4.26489079392282555L, 1e-15L, true},
-        {1e-20L, 0, -9.26234008979840517L, 1e-15L, true}, // r > 5
-        {1e-300L, 0, -37.04709629936120052L, 1e-15L, true},
-        {1 - 0x1p-40L, 0, 7.0477002566644087L, 1e-15L, true},
+    struct Row {
+        long double p, x;
     };
-    for (const auto& r : rows) expectRow(ppnd16(r.a), r, "ppnd16");
+    const Row rows[] = {
+        {0.975L, 1.95996398454005423589561L},
+        {0.6L, 0.2533471031357997988543227L},
+        {0.3L, -0.5244005127080407840071065L},
+        {0.075L, -1.439531470938455915323085L},
+        {0.925L, 1.439531470938455915418825L},
+        {0.02L, -2.053748910631823052945749L},
+        {0.99L, 2.326347874040841101211044L},
+        {1e-5L, -4.264890793922824628499665L},
+        {1e-20L, -9.26234008979840757371371L},
+        {1e-300L, -37.0470962993611992372239L},
+        {1e-320L, -38.26912505232067227001569L},
+        {1e-4000L, -135.67985171756345255569L},
+        {1 - 0x1p-40L, 7.047700256664408725350992L},
+        {1 - 0x1p-62L, 8.92802519989827058667725L},
+    };
+    for (const auto& r : rows) expectValue(ppnd16(r.p), r.x, "ppnd16" + args(r.p));
+    EXPECT_EQ(ppnd16(0.5L), 0.0L);
 }
 
 TEST(NormalQuantile, GivesZeroOutsideTheOpenInterval)
@@ -76,32 +88,45 @@ TEST(NormalQuantile, GivesZeroOutsideTheOpenInterval)
     for (long double p : {0.0L, 1.0L, -0.5L, 1.5L}) EXPECT_EQ(ppnd16(p), 0.0L) << static_cast<double>(p);
 }
 
-// References: R 4.2 pt.
-TEST(StudentT, DistributionAgreesWithR)
+TEST(StudentT, BothTailsAgreeWithTheOracle)
 {
-    const Row rows[] = {
-        // closed forms
-        {-3.0L, 1, 0.10241638234956672L, 1e-15L},
-        {0.4L, 1, 0.62111894159084335L, 1e-15L},
-        {10.0L, 1, 0.96827448256944648L, 1e-15L},
-        {-0.7L, 2, 0.278196512316432720L, 1e-15L},
-        {2.5L, 2, 0.935194139889244602L, 1e-15L},
-        {-3.0L, 3, 0.028834442811218657L, 1e-10L}, // sqrt 3 is taken to ten decimals
-        {10.0L, 3, 0.998935800470792890L, 1e-10L},
-        {1.0L, 4, 0.81304951684997051L, 1e-15L},
-        {-0.7L, 4, 0.261250082796725180L, 1e-15L},
-        {10.0L, 4, 0.999718998188642072L, 1e-15L},
-        // Hill's approximation
-        {-3.0L, 5, 0.015049623948731284L, 2e-7L},
-        {2.5L, 5, 0.972754950328811874L, 2e-7L},
-        {-0.7L, 6, 0.255071690475379809L, 2e-7L},
-        {0.4L, 10, 0.651216295170438553L, 2e-7L},
-        {2.228138852L, 10, 0.975L, 2e-7L},
-        {-3.0L, 30, 0.0026949820328259705L, 2e-7L},
-        {2.5L, 120, 0.993115232537484793L, 2e-7L},
-        {-0.7L, 1000, 0.242045056996301244L, 2e-7L},
+    struct Row {
+        long double t;
+        int32_t df;
+        long double lower, upper;
     };
-    for (const auto& r : rows) expectRow(apte(r.a, static_cast<int32_t>(r.b)), r, "apte");
+    const Row rows[] = {
+        {-3L, 1, 0.1024163823495667258245989L, 0.8975836176504332741754011L},
+        {0.4L, 1, 0.6211189415908433987250701L, 0.3788810584091566012749299L},
+        {10L, 1, 0.9682744825694464304850229L, 0.03172551743055356951497712L},
+        {1e10L, 1, 0.9999999999681690113816209L, 3.183098861837906715367065e-11L},
+        {-0.7L, 2, 0.2781965123164327302898717L, 0.7218034876835672697101283L},
+        {2.5L, 2, 0.9351941398892445954432281L, 0.06480586011075540455677186L},
+        {-3L, 3, 0.02883444281121865428883504L, 0.971165557188781345711165L},
+        {10L, 3, 0.9989358004707929249712982L, 0.00106419952920707502870184L},
+        {-1e5L, 3, 1.102657790446627294446556e-15L, 0.9999999999999988973422096L},
+        {1L, 4, 0.8130495168499705574972843L, 0.1869504831500294425027157L},
+        {-0.7L, 4, 0.2612500827967251070811025L, 0.7387499172032748929188975L},
+        {10L, 4, 0.9997189981886420044221447L, 0.0002810018113579955778552556L},
+        {-3L, 5, 0.01504962394873128692355241L, 0.9849503760512687130764476L},
+        {2.5L, 5, 0.9727549503288118794422436L, 0.02724504967118812055775638L},
+        {-0.7L, 6, 0.2550716904753797180022611L, 0.7449283095246202819977389L},
+        {0.4L, 10, 0.6512162951704385657966689L, 0.3487837048295614342033311L},
+        {2.228138852L, 10, 0.975000000000581744580882L, 0.02499999999941825541911797L},
+        {-50L, 10, 1.23715516465133998734144e-13L, 0.9999999999998762844835349L},
+        {-3L, 30, 0.002694982032825973306381318L, 0.9973050179671740266936187L},
+        {-40L, 30, 6.863022597203201393574918e-28L, 1.0L},
+        {2.5L, 120, 0.9931152325374847884961901L, 0.006884767462515211503809927L},
+        {-0.7L, 1000, 0.2420450569963011697087481L, 0.7579549430036988302912519L},
+        {-8L, 1000, 1.713330741195737198732642e-15L, 0.9999999999999982866692588L},
+        {3L, 2147483647, 0.9986501019528918536440127L, 0.001349898047108146355987255L},
+        {-38L, 2147483647, 2.886129828787363803702519e-316L, 1.0L},
+    };
+    for (const auto& r : rows) {
+        const std::string a = args(r.t, r.df);
+        expectLowerTail(apte(r.t, r.df), r.lower, "apte" + a);
+        expectProbability(apte_superior(r.t, r.df), r.upper, "apte_superior" + a);
+    }
 }
 
 TEST(StudentT, DistributionIsSymmetricAndHalfAtZero)
@@ -116,39 +141,102 @@ TEST(StudentT, DistributionIsSymmetricAndHalfAtZero)
     }
 }
 
-// References: R 4.2 qt.
-TEST(StudentT, QuantileAgreesWithR)
+TEST(StudentT, QuantileAgreesWithTheOracleDownTo1e300)
 {
-    const long double ps[] = {0.001L, 0.05L, 0.3L, 0.9L, 0.975L, 0.9995L};
-    struct DfRow {
+    struct Row {
+        long double p;
         int32_t df;
-        long double want[6];
-        long double relTol;
+        long double t;
     };
-    const DfRow rows[] = {
-        {1, {-318.30883898555043743L, -6.31375151467504381L, -0.72654252800536101L, 3.07768353717525445L, 12.70620473617469415L, 636.61924876878970281L}, 1e-12L},
-        {2, {-22.32712477011987318L, -2.91998558035372602L, -0.61721339984836765L, 1.88561808316412693L, 4.30265272974946189L, 31.59905457644536497L}, 1e-12L},
-        {3, {-10.21453185240738470L, -2.35336343480182553L, -0.58438972743981865L, 1.63774435369620908L, 3.18244630528370775L, 12.92397863668796099L}, 2e-5L},
-        {4, {-7.17318221978230941L, -2.13184678632664992L, -0.56864906304970553L, 1.53320627405894294L, 2.77644510519779342L, 8.61030158137952206L}, 1e-5L},
-        {5, {-5.89342953135601011L, -2.01504837333302333L, -0.55942964446936105L, 1.47588404882448043L, 2.57058183563631371L, 6.86882662588127335L}, 1e-5L},
-        {10, {-4.14370049404658936L, -1.81246112281167626L, -0.54152803875501587L, 1.37218364111033564L, 2.22813885198627393L, 4.58689385870270794L}, 1e-5L},
-        {30, {-3.38518486682930542L, -1.69726088659395802L, -0.53001900390650458L, 1.31041502539139554L, 2.04227245630123777L, 3.64595863504206275L}, 1e-5L},
-        {120, {-3.15953874331711004L, -1.65765089935522969L, -0.52579639060710515L, 1.28864623365637687L, 1.97993040508242224L, 3.37345376856253276L}, 1e-5L},
-        {1000, {-3.09840216391292200L, -1.64637881728546454L, -0.52456770730922675L, 1.28239872146092471L, 1.96233908082640762L, 3.30028264842394359L}, 1e-5L},
+    const Row rows[] = {
+        {1e-300L, 1, -3.183098861837906715532865e+299L},
+        {1e-20L, 1, -3.1830988618379067153e+19L},
+        {0.001L, 1, -318.3088389855504459352575L},
+        {0.05L, 1, -6.313751514675043098904703L},
+        {0.3L, 1, -0.726542528005360885816474L},
+        {0.9L, 1, 3.077683537175253401948181L},
+        {0.975L, 1, 12.70620473617470465700977L},
+        {0.9995L, 1, 636.6192487687196029655379L},
+        {1e-300L, 2, -7.07106781186547524399325e+149L},
+        {1e-20L, 2, -7071067811.865475243655965L},
+        {0.001L, 2, -22.32712477011987543557697L},
+        {0.05L, 2, -2.919985580353725686925635L},
+        {0.3L, 2, -0.6172133998483676409934403L},
+        {0.9L, 2, 1.885618083164126731414L},
+        {0.975L, 2, 4.302652729749463854152722L},
+        {0.9995L, 2, 31.59905457644362040351554L},
+        {1e-300L, 3, -1.033110836044652909574526e+100L},
+        {1e-20L, 3, -4795275.720468973101787924L},
+        {0.001L, 3, -10.21453185240738654971857L},
+        {0.05L, 3, -2.353363434801823877713482L},
+        {0.3L, 3, -0.5843897274398186690786468L},
+        {0.9L, 3, 1.637744353696210105285607L},
+        {0.975L, 3, 3.182446305283709593928441L},
+        {0.9995L, 3, 12.92397863668748297450231L},
+        {1e-300L, 4, -1.316074012952492460790626e+75L},
+        {1e-20L, 4, -131607.4012825853179791125L},
+        {0.001L, 4, -7.173182219782308479153962L},
+        {0.05L, 4, -2.131846786326650318335423L},
+        {0.3L, 4, -0.5686490630497054441286602L},
+        {0.9L, 4, 1.533206274058943910712765L},
+        {0.975L, 4, 2.776445105197794358691844L},
+        {0.9995L, 4, 8.610301581379275050274341L},
+        {1e-300L, 5, -1.568392559099337808967858e+60L},
+        {1e-20L, 5, -15683.92545436577568596093L},
+        {0.001L, 5, -5.893429531356010127709014L},
+        {0.05L, 5, -2.01504837333302423772307L},
+        {0.3L, 5, -0.5594296444693607501120591L},
+        {0.9L, 5, 1.475884048824481078337773L},
+        {0.975L, 5, 2.570581835636315515465113L},
+        {0.9995L, 5, 6.868826625881110216212747L},
+        {1e-300L, 10, -2.564525718948197828027335e+30L},
+        {1e-20L, 10, -256.434699318526185526923L},
+        {0.001L, 10, -4.143700494046589666167005L},
+        {0.05L, 10, -1.81246112281167641363264L},
+        {0.3L, 10, -0.5415280387550156579597963L},
+        {0.9L, 10, 1.37218364111033562703244L},
+        {0.975L, 10, 2.228138851986274748969395L},
+        {0.9995L, 10, 4.586893858702635885923535L},
+        {1e-300L, 30, -5.017857536050508075766265e+10L},
+        {1e-20L, 30, -22.65887837194018307029192L},
+        {0.001L, 30, -3.385184866829305123481046L},
+        {0.05L, 30, -1.697260886593957848647151L},
+        {0.3L, 30, -0.5300190039065044772992243L},
+        {0.9L, 30, 1.31041502539139557813189L},
+        {0.975L, 30, 2.042272456301238310366793L},
+        {0.9995L, 30, 3.645958635042021808432382L},
+        {1e-300L, 120, -3369.704381498445632359129L},
+        {1e-20L, 120, -11.22377766345015612453953L},
+        {0.001L, 120, -3.15953874331711064796669L},
+        {0.05L, 120, -1.657650899355235649265065L},
+        {0.3L, 120, -0.5257963906071053713077532L},
+        {0.9L, 120, 1.288646233656377906721165L},
+        {0.975L, 120, 1.979930405082440847094102L},
+        {0.9995L, 120, 3.373453768562500377733472L},
+        {1e-300L, 1000, -54.29138855305174285632852L},
+        {1e-20L, 1000, -9.46704481525592422526752L},
+        {0.001L, 1000, -3.098402163912922912679566L},
+        {0.05L, 1000, -1.646378817285464715551319L},
+        {0.3L, 1000, -0.5245677073092269005036205L},
+        {0.9L, 1000, 1.28239872146092443724397L},
+        {0.975L, 1000, 1.962339080826408485352854L},
+        {0.9995L, 1000, 3.300282648423912903903714L},
     };
-    for (const auto& r : rows)
-        for (int i = 0; i < 6; ++i) {
-            expectRow(apinvte(ps[i], r.df), {ps[i], static_cast<long double>(r.df), r.want[i], r.relTol, true}, "apinvte");
-            expectRow(apinvte2(ps[i], r.df), {ps[i], static_cast<long double>(r.df), r.want[i], r.relTol, true}, "apinvte2");
-        }
+    for (const auto& r : rows) {
+        const std::string a = args(r.p, r.df);
+        expectValue(apinvte(r.p, r.df), r.t, "apinvte" + a);
+        expectValue(apinvte2(r.p, r.df), r.t, "apinvte2" + a);
+        // the upper quantile of p is minus the lower one
+        expectValue(apinvte_superior(r.p, r.df), -r.t, "apinvte_superior" + a);
+    }
 }
 
 TEST(StudentT, QuantileTailsAreSymmetricAndEndsAreFixed)
 {
     for (int32_t df : {1, 2, 3, 7, 10, 60}) {
-        EXPECT_LE(std::fabs(apinvte(0.5L, df)), 1e-18L) << df; // cot(pi/2) leaves a rounding residue
+        EXPECT_EQ(apinvte(0.5L, df), 0.0L) << df;
         const long double hi = apinvte(0.975L, df);
-        EXPECT_NEAR(static_cast<double>(apinvte(0.025L, df) / -hi), 1.0, 1e-12) << df;
+        EXPECT_NEAR(static_cast<double>(apinvte(0.025L, df) / -hi), 1.0, 1e-15) << df;
     }
     testing::internal::CaptureStdout();
     EXPECT_EQ(apinvte(0.0L, 5), -1e10L);
@@ -182,27 +270,30 @@ TEST(StudentT, ProbabilityOutsideUnitIntervalWritesALineAndReturnsZero)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "probabilidade em apinvte maior que 1 \n");
 }
 
-// References: R 4.2 qt with fractional df.
-TEST(StudentT, RealDfQuantileAgreesWithR)
+// Fractional degrees of freedom, where an integer rounding would change the answer.
+TEST(StudentT, RealDfQuantileAgreesWithTheOracle)
 {
-    const Row rows[] = {
-        // df, p
-        {1.4L, 0.975L, 6.6570025687084300L, 1e-10L, true}, // solved on the exact distribution
-        {2.4L, 0.975L, 3.6835042896750192L, 1e-10L, true},
-        {0.7L, 0.9L, 5.0099479596464818L, 1e-10L, true},
-        {1.9L, 0.025L, -4.5271180771003303L, 1e-10L, true},
-        {2.5L, 0.975L, 3.5746548420036919L, 1e-10L, true},  // rounds to 2 (halves to even)
-        {2.6L, 0.975L, 3.4781824106911308L, 1e-5L, true},   // Hill's algorithm at the real df
-        {7.3L, 0.95L, 1.8829300179564301L, 1e-5L, true},
-        {15.5L, 0.99L, 2.5926463066900070L, 1e-5L, true},
+    struct Row {
+        long double df, p, t;
     };
-    for (const auto& r : rows) expectRow(apinvte_real(r.a, r.b), r, "apinvte_real");
+    const Row rows[] = {
+        {1.4L, 0.975L, 6.657002568708428578937372L},
+        {2.4L, 0.975L, 3.68350428967502123770144L},
+        {0.75L, 0.9L, 4.475779476158916906974525L},
+        {1.9L, 0.025L, -4.527118077100329837517481L},
+        {2.5L, 0.975L, 3.57465484200368321997341L},
+        {2.6L, 0.975L, 3.478182410691131170644465L},
+        {7.3L, 0.95L, 1.882930017956431617261268L},
+        {15.5L, 0.99L, 2.592646306690008117692807L},
+        {0.25L, 1e-3L, -1.70469333084264726866968e+10L},
+        {1e6L, 0.975L, 1.959966356814107035679961L},
+    };
+    for (const auto& r : rows) expectValue(apinvte_real(r.df, r.p), r.t, "apinvte_real" + args(r.df, r.p));
 }
 
-TEST(StudentT, RealDfQuantileAtWholeDfFollowsTheIntegerRoutine)
+TEST(StudentT, RealDfQuantileAtWholeDfIsTheIntegerRoutine)
 {
     for (int32_t df : {1, 2, 3, 4, 8, 25})
         for (long double p : {0.01L, 0.2L, 0.5L, 0.95L})
-            EXPECT_NEAR(static_cast<double>(apinvte_real(df, p)), static_cast<double>(apinvte(p, df)), 1e-6 * std::fabs(static_cast<double>(apinvte(p, df))) + 1e-15)
-                << df << " " << static_cast<double>(p);
+            EXPECT_EQ(apinvte_real(df, p), apinvte(p, df)) << df << " " << static_cast<double>(p);
 }

@@ -13,6 +13,7 @@
 #include "support/scripted_prompts.h"
 
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -140,7 +141,18 @@ TEST(ShapiroWilkCommands, ProbabilityOfATypedW)
         {"3", "0.75", "        3 0.7500000000000 0.0000000\r\n", nullptr},   // slightly negative: 1e-19
         {"20", "1.2", "", "Limite de W fora de faixa (0..1])"},
         {"20", "-0.1", "", "Limite de W fora de faixa (0..1])"},
-        {"20", "0,9", "", nullptr},
+        {"20", "1e5000", "", "Limite de W fora de faixa (0..1])"},
+        // A typed -0 is 0 (AS R94: z = 6.3768, p = 9e-11).
+        {"20", "-0", "       20 0.0000000000000 0.0000000\r\n", nullptr},
+        {"20", "0,9", "", "Valor inválido de W! Use o ponto como separador decimal."},
+        {"20", "abc", "", "Valor inválido de W! Use o ponto como separador decimal."},
+        // Sizes outside 1..100000, however they are written, are refused with their range.
+        {"0", "0.9", "", "Tamanho da amostra fora de faixa (1..100000)"},
+        {"-3", "0.9", "", "Tamanho da amostra fora de faixa (1..100000)"},
+        {"100001", "0.9", "", "Tamanho da amostra fora de faixa (1..100000)"},
+        {"2147483648", "0.9", "", "Tamanho da amostra fora de faixa (1..100000)"},
+        {"99999999999999999999", "0.9", "", "Tamanho da amostra fora de faixa (1..100000)"},
+        // Not a number: the command ends without a word, as a cancelled box does.
         {"vinte", "0.9", "", nullptr},
     };
     for (const auto& row : rows) {
@@ -151,10 +163,11 @@ TEST(ShapiroWilkCommands, ProbabilityOfATypedW)
         SW_Calcular_Prob(report);
         EXPECT_EQ(report.text(), header + row.line);
         EXPECT_EQ(report.timesShown(), row.line.empty() ? 0 : 1);
+        const QStringList shown = asked.messages().filter(QRegularExpression(QStringLiteral("fora de faixa|inválido")));
         if (row.message)
-            EXPECT_TRUE(asked.messages().contains(QString::fromUtf8(row.message)));
+            EXPECT_EQ(shown, QStringList{QString::fromUtf8(row.message)});
         else
-            EXPECT_FALSE(asked.messages().contains(QString::fromUtf8("Limite de W fora de faixa (0..1])")));
+            EXPECT_TRUE(shown.isEmpty()) << shown.join(' ').toStdString();
     }
 }
 

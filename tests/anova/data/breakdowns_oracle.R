@@ -14,6 +14,8 @@ brk <- function(y, f, within, qm, v, lsd = FALSE) {
     F <- ss/df/qm; p <- pf(F, df, v, lower.tail=FALSE)
     m <- tapply(yy, ff, mean); ms <- m[order(m)]
     r <- length(n)/sum(1/n); k <- length(m)
+    # (qtukey stops 1e-4 from its root: the tests take the Tukey quantiles of three or more means
+    # from tukey_quantiles_oracle.py)
     d <- if (lsd) qt(0.975, v)*sqrt(2*qm/r) else qtukey(0.95, k, v)*sqrt(qm/r)
     cat(sprintf("block %s: SS=%.10f df=%d QM=%.10f F=%.10f p=%.10f\n", l, ss, df, ss/df, F, p))
     cat("  means sorted:", paste(names(ms), format(ms, nsmall=6)), "\n")
@@ -51,7 +53,8 @@ vc <- (qm1 + qm2)/2; df <- (qm1 + qm2)^2/(qm1^2/d1 + qm2^2/d2); gl <- round(df)
 cat("vc", format(vc, digits=17), "df", format(df, digits=17), "gl", gl, "sq", format(vc*gl, digits=17), "\n")
 cat("== A within B\n"); brk(y, A, B, vc, gl)
 cat("== B within A\n"); brk(y, B, A, vc, gl)
-cat("main-effect Tukey on B", format(qtukey(0.95, 2, gl)*sqrt(vc/12), digits=17), "\n")
+# two means: the studentized range is sqrt(2) |t|
+cat("main-effect Tukey on B", format(sqrt(2)*qt(0.975, gl)*sqrt(vc/12), digits=17), "\n")
 
 ## B(A)
 y <- c(28.7, 32.0, 31.0, 27.6, 34.7, 31.9, 30.3, 30.8, 32.0, 30.3, 21.0, 30.9,

@@ -1,4 +1,6 @@
 # Reference values of the tests of means, computed with R 4.2 (run: Rscript means_tests_oracle.R).
+# qtukey stops 1e-4 from its root: the tests take the Tukey quantiles of three or more means from
+# tukey_quantiles_oracle.py, and those of two means as sqrt(2) qt((1 + p)/2, v).
 # The tests keep the numbers as literal tables; nothing here runs in CI.
 source("means_groupings.R")
 
@@ -53,3 +55,13 @@ cat(show(sk(ms, 0.05, v, qm, r)), "\n")
 # eleven well separated means, LSD with error QM 1, df 30, r 5
 ms <- c(1, 4, 7, 10, 13, 16, 19, 22, 25, 28, 31)
 d <- qt(1-0.05/2, 30)*sqrt(2*1/5); cat("lsd11", format(d, digits=17), show(runs_dms(ms, d)), "\n")
+
+## Split plot A, Bloco, erro=A*Bloco, B, A*B: standard errors of the Tukey tests on A (error A:Bloco)
+## and on B (residual), and the Tukey critical value on B (two means: sqrt(2) qt(0.975, 9))
+y <- c(24.7, 22.0, 20.9, 22.7, 17.0, 18.6, 21.9, 22.3, 23.0, 26.9, 22.3, 26.6,
+       25.8, 25.0, 25.2, 25.0, 24.1, 26.3, 24.4, 27.1, 24.7, 26.0, 25.8, 24.1)
+A <- factor(rep(c("a1", "a2", "a3"), each = 8)); Bloco <- factor(rep(rep(1:4, each = 2), 3)); B <- factor(rep(1:2, 12))
+s <- summary(aov(y ~ A + Bloco + A:Bloco + B + A:B))[[1]]; print(s, digits = 15)
+qmA <- s["A:Bloco", "Mean Sq"]; qmR <- s["Residuals", "Mean Sq"]
+cat("split plot: se A", format(sqrt(qmA/8), digits = 17), " se B", format(sqrt(qmR/12), digits = 17),
+    " Tukey B", format(sqrt(2)*qt(0.975, 9)*sqrt(qmR/12), digits = 17), "\n")

@@ -1,12 +1,12 @@
 # Reference values of the estimation from the data table (R 4.2, exact quantiles).
 options(digits = 15)
 a <- 0.05; p1 <- 1 - a/2; p2 <- a/2
-est <- function(x, wh = FALSE) {
+est <- function(x) {
   n <- length(x); m <- mean(x); s2 <- var(x); s <- sqrt(s2)
   m2 <- sum((x-m)^2)/n; g <- sum((x-m)^3)/n/m2^1.5; b <- sum((x-m)^4)/n/m2^2
   cv <- s/m
-  q1 <- if (wh) (n-1)*(1 - 2/(9*(n-1)) + qnorm(p1)*sqrt(2/(9*(n-1))))^3 else qchisq(p1, n-1)
-  q2 <- if (wh) (n-1)*(1 - 2/(9*(n-1)) + qnorm(p2)*sqrt(2/(9*(n-1))))^3 else qchisq(p2, n-1)
+  q1 <- qchisq(p1, n-1)
+  q2 <- qchisq(p2, n-1)
   z <- qnorm(p1)
   seg <- if (n >= 3) sqrt(6*(n-2)/((n+1)*(n+3))) else 0
   seb <- if (n >= 4) sqrt(24*n*(n-2)*(n-3)/((n+1)^2*(n+3)*(n+5))) else 0
@@ -18,7 +18,7 @@ est <- function(x, wh = FALSE) {
 }
 est(c(12.1, 14.3, 11.8, 15.2, 13.7, 12.9, 16.4, 14.8))
 est(c(3, 5, 4))
-x <- sin(1:1000) * 10 + 50; est(x, wh = TRUE)
+x <- sin(1:1000) * 10 + 50; est(x)
 cat("-- difference of means by level\n")
 y1 <- c(12.1, 11.8, 13.7, 16.4); y2 <- c(14.3, 15.2, 12.9, 14.8, 15.9)
 print(c(mean(y1), var(y1), mean(y2), var(y2)))

@@ -1,4 +1,4 @@
-#include "numerics/probability_calculators.h"
+#include "calculators/probability_calculators.h"
 
 #include <gtest/gtest.h>
 
@@ -49,28 +49,29 @@ void expectFixedLine(const std::string& line, const std::string& pattern, std::v
 
 } // namespace
 
-// References: R 4.2 (1-pf, qf, 1-pnorm, qnorm, pt/qt with ncp, pchisq with ncp, qchisq).
-TEST(ProbabilityCalculators, ContinuousDistributionsAgainstR) {
+// References: R 4.2 (data/calculators_oracle.R), and mpmath (data/calculators_oracle.py) for the
+// non-central t, where R's series stops at 1e-12, and at very large non-centralities.
+TEST(ProbabilityCalculators, ContinuousDistributionsAgainstReferences) {
     struct Case { const char* name; Outcome o; long double want; long double tol; };
     const Case cases[] = {
-        {"F p", calcF(Mode::Probability, "5", "10", "3.33", "", '.'), 0.049831275797221353L, 5e-6L},
-        {"F q", calcF(Mode::Quantile, "5", "10", "", "0.05", '.'), 3.3258345304130108L, 1e-4L},
-        // above 25,000 df the Peizer-Pratt approximation is used
-        {"F q big", calcF(Mode::Quantile, "30000", "40000", "", "0.01", '.'), 1.025425204458414L, 1e-4L},
+        {"F p", calcF(Mode::Probability, "5", "10", "3.33", "", '.'), 0.049831275797221353L, 1e-14L},
+        {"F q", calcF(Mode::Quantile, "5", "10", "", "0.05", '.'), 3.3258345304130108L, 1e-13L},
+        {"F q big", calcF(Mode::Quantile, "30000", "40000", "", "0.01", '.'), 1.025425204458414L, 1e-13L},
         {"N p", calcNormal(Mode::Probability, "0", "1", "1.96", "", '.'), 0.024997895148220373L, 1e-14L},
         {"N q", calcNormal(Mode::Quantile, "0", "1", "", "0.025", '.'), 1.9599639845400536L, 1e-13L},
         {"N p2", calcNormal(Mode::Probability, "10", "4", "12", "", '.'), 0.15865525393145707L, 1e-14L},
         {"N q2", calcNormal(Mode::Quantile, "10", "4", "", "0.1", '.'), 12.563103131089202L, 1e-12L},
-        {"t p", calcT(Mode::Probability, "10", "0", "2.0", "", '.'), 0.036694017385370259L, 1e-9L},
-        {"t p nc", calcT(Mode::Probability, "10", "1.5", "2.0", "", '.'), 0.34084592755797372L, 1e-8L},
-        {"t q nc", calcT(Mode::Quantile, "10", "1.5", "", "0.05", '.'), 3.689789189411762L, 1e-6L},
-        {"t q real df", calcT(Mode::Quantile, "7.5", "0", "", "0.1", '.'), 1.4052118464159529L, 1e-6L},
+        {"t p", calcT(Mode::Probability, "10", "0", "2.0", "", '.'), 0.036694017385370259L, 1e-14L},
+        {"t p nc", calcT(Mode::Probability, "10", "1.5", "2.0", "", '.'), 0.3408459275578091846L, 1e-14L},
+        {"t q nc", calcT(Mode::Quantile, "10", "1.5", "", "0.05", '.'), 3.6897891894112781958L, 1e-13L},
+        {"t q real df", calcT(Mode::Quantile, "7.5", "0", "", "0.1", '.'), 1.4052118464159529L, 1e-13L},
         {"t p huge df", calcT(Mode::Probability, "1e16", "3", "2", "", '.'), 0.022750131948179209L, 1e-14L},
-        {"X p", calcQui(Mode::Probability, "3", "0", "5", "", '.'), 0.17179714429673321L, 1e-12L},
-        {"X p nc", calcQui(Mode::Probability, "3", "2.5", "5", "", '.'), 0.45976101420918503L, 1e-9L},
-        {"X q", calcQui(Mode::Quantile, "3", "0", "", "0.05", '.'), 7.8147279032511792L, 1e-9L},
-        // above 150,000 df the Wilson-Hilferty approximation is used
-        {"X q big", calcQui(Mode::Quantile, "200000", "0", "", "0.01", '.'), 201474.25219356566L, 1e-3L},
+        {"t p huge delta", calcT(Mode::Probability, "10", "10000", "10000", "", '.'), 0.5595067061614207232378L, 1e-14L},
+        {"X p", calcQui(Mode::Probability, "3", "0", "5", "", '.'), 0.17179714429673321L, 1e-14L},
+        {"X p nc", calcQui(Mode::Probability, "3", "2.5", "5", "", '.'), 0.45976101420918497L, 1e-14L},
+        {"X p huge lambda", calcQui(Mode::Probability, "10", "100000000", "100000010", "", '.'), 0.4999800528867861241833L, 1e-14L},
+        {"X q", calcQui(Mode::Quantile, "3", "0", "", "0.05", '.'), 7.8147279032511792L, 1e-13L},
+        {"X q big", calcQui(Mode::Quantile, "200000", "0", "", "0.01", '.'), 201474.25219356566L, 1e-9L},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(c.o.computed) << c.name;
@@ -80,6 +81,82 @@ TEST(ProbabilityCalculators, ContinuousDistributionsAgainstR) {
     }
 }
 
+// The upper quantiles are computed from p itself, so a small p keeps its digits down to where
+// 1 - p no longer differs from 1; below that the quantile is refused.
+// References: R 4.2 qf, qnorm, qt, qchisq with lower.tail = FALSE at 1e-19 (data/calculators_oracle.R).
+TEST(ProbabilityCalculators, QuantileOfATinyUpperProbability) {
+    struct Case { const char* name; Outcome right; Outcome refused; long double want; };
+    const Case cases[] = {
+        {"F", calcF(Mode::Quantile, "5", "10", "", "1e-19", '.'), calcF(Mode::Quantile, "5", "10", "", "2e-20", '.'), 20646.216828060868L},
+        {"N", calcNormal(Mode::Quantile, "0", "1", "", "1e-19", '.'), calcNormal(Mode::Quantile, "0", "1", "", "1e-20", '.'), 9.0132711531266754L},
+        {"t", calcT(Mode::Quantile, "10", "0", "", "1e-19", '.'), calcT(Mode::Quantile, "10", "0", "", "1e-300", '.'), 203.6850180960987L},
+        {"X", calcQui(Mode::Quantile, "3", "0", "", "1e-19", '.'), calcQui(Mode::Quantile, "3", "0", "", "1e-25", '.'), 91.585413482731681L},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.right.computed) << c.name;
+        EXPECT_NEAR(std::strtold(c.right.result.c_str(), nullptr) / c.want, 1.0L, 1e-13L) << c.name << " " << c.right.result;
+        EXPECT_FALSE(c.refused.computed) << c.name;
+        EXPECT_TRUE(c.refused.report.empty());
+        EXPECT_EQ(c.refused.messages, std::vector<std::string>{kPTooSmall}) << c.name;
+    }
+}
+
+// Probabilities stay within [0, 1] and far tails print as zeros, never as a negative number; a
+// probability within rounding of 1 prints as 1; huge quantiles print in full.
+TEST(ProbabilityCalculators, ResultsStayInRangeAtExtremeParameters) {
+    auto t = calcT(Mode::Probability, "1000000", "50", "75", "", ',');
+    ASSERT_TRUE(t.computed);
+    EXPECT_EQ(t.result, "0,00000000000000");
+    auto f = calcF(Mode::Probability, "2", "3500000", "1e-20", "", '.');
+    ASSERT_TRUE(f.computed);
+    EXPECT_EQ(f.result, "1.00000000000000");
+    // mpmath (data/calculators_oracle.py): the F(2, 1) upper 1e-10 quantile is 5e19 - 2.
+    auto q = calcF(Mode::Quantile, "2", "1", "", "1e-10", '.');
+    ASSERT_TRUE(q.computed);
+    EXPECT_NEAR(std::strtold(q.result.c_str(), nullptr) / 4.9999999999999999998e19L, 1.0L, 1e-15L) << q.result;
+}
+
+TEST(ProbabilityCalculators, ValuesThatCannotBeComputedAreSaidSo) {
+    // The non-central chi-square series cannot index its terms beyond a non-centrality of 4e9, and
+    // a non-centrality of 1e301 is beyond the non-central t.
+    for (const Outcome& o : {calcQui(Mode::Probability, "3", "5e9", "5e9", "", '.'),
+                             calcT(Mode::Probability, "10", "1e301", "2", "", '.'),
+                             calcT(Mode::Quantile, "10", "1e301", "", "0.05", '.')}) {
+        EXPECT_FALSE(o.computed);
+        EXPECT_TRUE(o.result.empty());
+        EXPECT_EQ(o.messages, std::vector<std::string>{kNotComputable});
+    }
+}
+
+TEST(ProbabilityCalculators, NumbersBeyondTheMachineAreRefused) {
+    const std::string big = "1e5000", tiny = "-2.5e-5000";
+    struct Case { Outcome o; std::string typed; };
+    const Case cases[] = {
+        {calcF(Mode::Probability, "5", "10", big, "", '.'), big},
+        {calcF(Mode::Quantile, "5", "10", "", tiny, '.'), tiny},
+        {calcNormal(Mode::Probability, big, "1", "1", "", '.'), big},
+        {calcNormal(Mode::Probability, "0", "1", tiny, "", '.'), tiny},
+        {calcNormal(Mode::Quantile, "0", big, "", "0.5", '.'), big},
+        {calcT(Mode::Probability, big, "0", "1", "", '.'), big},
+        {calcT(Mode::Probability, "10", big, "1", "", '.'), big},
+        {calcT(Mode::Quantile, "10", "0", "", " " + big + " ", '.'), big},
+        {calcQui(Mode::Probability, "3", big, "1", "", '.'), big},
+        {calcQui(Mode::Probability, "3", "0", big, "", '.'), big},
+        {calcBinomial(Event::Equal, "10", "3", tiny, '.'), tiny},
+        {binomialTable("10", big, '.', nullptr), big},
+        {calcPoisson(Event::Equal, big, "3", '.'), big},
+        {poissonTable(big, '.'), big},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(c.o.computed) << c.typed;
+        EXPECT_EQ(c.o.messages, std::vector<std::string>{kOutOfRange + c.typed});
+    }
+    // Zero typed with an exponent is an ordinary zero.
+    long double v = 1;
+    EXPECT_EQ(readReal("0e-5000", v), Reading::Number);
+    EXPECT_EQ(v, 0.0L);
+}
+
 TEST(ProbabilityCalculators, ReportBlocksLayout) {
     auto f = calcF(Mode::Probability, "5", "10", "3.33", "", '.');
     auto l = linesOf(f.report);
@@ -87,7 +164,7 @@ TEST(ProbabilityCalculators, ReportBlocksLayout) {
     EXPECT_EQ(l[0], kRule);
     EXPECT_EQ(l[1], "Graus de Liberdade numerador   (v1):          5");
     EXPECT_EQ(l[2], "Graus de Liberdade denominador (v2):         10");
-    expectFixedLine(l[3], "P ( F >= # ) = #", {3.33L, 0.049831275797221353L}, 5e-6L);
+    expectFixedLine(l[3], "P ( F >= # ) = #", {3.33L, 0.049831275797221353L}, 1e-14L);
     EXPECT_EQ(l[4], kRule);
 
     // The user's decimal separator is used in results and blocks.
@@ -104,13 +181,13 @@ TEST(ProbabilityCalculators, ReportBlocksLayout) {
     ASSERT_EQ(l.size(), 5u);
     expectFixedLine(l[1], "Graus de Liberdade (GL = v ):  #", {10}, 0);
     EXPECT_EQ(l[2], "Parâmetro de não centralidade = 1.5");
-    expectFixedLine(l[3], "P( T >= #) = #", {3.689789189411762L, 0.05L}, 1e-6L);
+    expectFixedLine(l[3], "P( T >= #) = #", {3.6897891894112781958L, 0.05L}, 1e-13L);
 
     auto q = calcQui(Mode::Probability, "3", "2.50", "5", "", '.');
     l = linesOf(q.report);
     ASSERT_EQ(l.size(), 5u);
     EXPECT_EQ(l[2], "Parâmetro de não centralidade = 2.50");   // as typed
-    expectFixedLine(l[3], "P (X2 >= #) = #", {5, 0.45976101420918503L}, 1e-9L);
+    expectFixedLine(l[3], "P (X2 >= #) = #", {5, 0.45976101420918497L}, 1e-14L);
     // quantile mode: no non-centrality line, and a hidden invalid value is not an obstacle
     auto qq = calcQui(Mode::Quantile, "3", "xyz", "", "0.05", '.');
     ASSERT_TRUE(qq.computed);
@@ -122,7 +199,8 @@ TEST(ProbabilityCalculators, HugeDegreesOfFreedomWarnCentralT) {
     ASSERT_EQ(p.messages.size(), 1u);
     EXPECT_EQ(p.messages[0], "Importante: devido ao alto valor dos graus de liberdade\r"
                              "apenas a probabilidade do t central foi obtida!");
-    EXPECT_NE(p.report.find("Parâmetro de não centralidade = 0\r\n"), std::string::npos);
+    // The non-centrality was not used, so the block does not name it.
+    EXPECT_EQ(p.report.find("Parâmetro de não centralidade"), std::string::npos);
     auto q = calcT(Mode::Quantile, "1e16", "3", "", "0.025", '.');
     ASSERT_EQ(q.messages.size(), 1u);
     EXPECT_EQ(q.messages[0], "Importante: devido ao alto valor dos graus de liberdade\r"
@@ -130,6 +208,19 @@ TEST(ProbabilityCalculators, HugeDegreesOfFreedomWarnCentralT) {
     EXPECT_NEAR(std::strtold(q.result.c_str(), nullptr), 1.9599639845400536L, 1e-13L);
     // 1e15 itself still uses the non-central routine: no warning
     EXPECT_TRUE(calcT(Mode::Probability, "1e15", "0", "2", "", '.').messages.empty());
+}
+
+TEST(ProbabilityCalculators, TBlockNamesTheNonCentralityOnlyWhenOneWasTyped) {
+    for (Mode m : {Mode::Probability, Mode::Quantile}) {
+        auto central = calcT(m, "10", "0", "2", "0.05", '.');
+        ASSERT_TRUE(central.computed);
+        const auto l = linesOf(central.report);
+        ASSERT_EQ(l.size(), 4u);
+        EXPECT_EQ(l[2].rfind("P( T >= ", 0), 0u);
+        auto shifted = calcT(m, "10", " 1.50 ", "2", "0.05", '.');
+        ASSERT_EQ(linesOf(shifted.report).size(), 5u);
+        EXPECT_EQ(linesOf(shifted.report)[2], "Parâmetro de não centralidade = 1.50");
+    }
 }
 
 TEST(ProbabilityCalculators, RefusedInputsShowTheirMessageAndComputeNothing) {
@@ -199,6 +290,22 @@ TEST(ProbabilityCalculators, BinomialAndPoissonSingleValues) {
     expectFixedLine(l[3], "P (Y =       3) = #", {0.18044704431548361L}, 1e-14L);
 }
 
+// Small probabilities are computed directly, not as differences of numbers near 1.
+// References: mpmath for the binomial (R's dbinom is 1.5e-13 off here), R 4.2 for the Poisson.
+TEST(ProbabilityCalculators, SmallBinomialAndPoissonProbabilitiesKeepTheirDigits) {
+    struct Case { Outcome o; long double want; };
+    const Case cases[] = {
+        {calcBinomial(Event::Equal, "1000", "900", "0.5", '.'), 5.9589359803626458251e-162L},
+        {calcBinomial(Event::Greater, "1000", "900", "0.5", '.'), 7.4278180964365051557e-163L},
+        {calcPoisson(Event::Equal, "2", "20", '.'), 5.8329241982692745e-14L},
+        {calcPoisson(Event::Greater, "2", "20", '.'), 6.1080719484281792e-15L},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.o.computed);
+        EXPECT_NEAR(std::strtold(c.o.result.c_str(), nullptr) / c.want, 1.0L, 1e-13L) << c.o.result;
+    }
+}
+
 TEST(ProbabilityCalculators, BinomialTableTenTrials) {
     auto o = binomialTable("10", "0.3", '.', [] { ADD_FAILURE() << "no question below 1000"; return true; });
     ASSERT_TRUE(o.computed);
@@ -242,6 +349,14 @@ TEST(ProbabilityCalculators, LargeBinomialTableAsksAndStartsAtFirstVisibleRow) {
     EXPECT_EQ(y0, 808);
     EXPECT_GE(d0, 1e-18L);
     EXPECT_EQ(binomialTable("1000001", "0.5", '.', nullptr).messages.size(), 1u);
+    // The largest table lists only its visible rows. R: the probabilities of Binomial(1e6, 0.5)
+    // reach 1e-18 from y = 495858 to y = 504142.
+    auto big = binomialTable("1000000", "0.5", '.', [] { return true; });
+    ASSERT_TRUE(big.computed);
+    const auto rows = linesOf(big.report);
+    ASSERT_EQ(rows.size(), 6u + (504142u - 495858u + 1u) + 2u);
+    EXPECT_EQ(rows[6].substr(0, 7), " 495858");
+    EXPECT_EQ(rows[rows.size() - 3].substr(0, 7), " 504142");
 }
 
 TEST(ProbabilityCalculators, PoissonTableEndsWhenTheDistributionReachesOne) {
@@ -278,6 +393,10 @@ TEST(ProbabilityCalculators, PoissonTableEndsWhenTheDistributionReachesOne) {
     EXPECT_EQ(l.back(), "Obs Se alguns valores de Y forem omitidos é porque P(Y=y)<=1e-19 ou P(Y<=y)>=1-1e-19)");
     // A large mean ends too (bounded) and an excessive one is refused with a message.
     EXPECT_TRUE(poissonTable("5000", '.').computed);
+    // R: the probabilities of Poisson(1e6) reach 1e-18 from y = 991811 on.
+    auto million = poissonTable("1000000", '.');
+    ASSERT_TRUE(million.computed);
+    EXPECT_EQ(linesOf(million.report)[5].substr(0, 7), " 991811");
     auto big = poissonTable("2000000", '.');
     EXPECT_FALSE(big.computed);
     EXPECT_EQ(big.messages.size(), 1u);

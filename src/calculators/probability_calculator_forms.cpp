@@ -1,4 +1,4 @@
-#include "numerics/probability_calculator_forms.h"
+#include "calculators/probability_calculator_forms.h"
 
 #include "numerics/report_sink.h"
 #include "shell/prompts.h"
@@ -107,8 +107,9 @@ TCalcFrame::TCalcFrame(const QString& caption, const QString& probCaption, const
     Bt_calcular = button(this, buttons, "Bt_calcular", QStringLiteral("Calcular"));
     Bt_sair = button(this, buttons, "Bt_sair", sairCaption);
     layout->addLayout(buttons);
-    connect(RdBt_C_Prob, &QRadioButton::clicked, this, &TCalcFrame::RdBt_C_ProbClick);
-    connect(Rd_C_Q, &QRadioButton::clicked, this, &TCalcFrame::Rd_C_QClick);
+    // Toggled, not clicked: the keyboard and accessibility tools change the mode as well.
+    connect(RdBt_C_Prob, &QRadioButton::toggled, this, &TCalcFrame::RdBt_C_ProbClick);
+    connect(Rd_C_Q, &QRadioButton::toggled, this, &TCalcFrame::Rd_C_QClick);
     connect(Bt_calcular, &QPushButton::clicked, this, &TCalcFrame::Bt_calcularClick);
     connect(Bt_sair, &QPushButton::clicked, this, &TCalcFrame::Bt_sairClick);
 }

@@ -1,4 +1,4 @@
-#include "numerics/probability_calculator_forms.h"
+#include "calculators/probability_calculator_forms.h"
 #include "numerics/report_sink.h"
 #include "support/scripted_prompts.h"
 
@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -81,6 +82,26 @@ TEST_F(CalcFixture, ModeRadiosSwapTheEditsAndHideTheNonCentrality) {
     EXPECT_TRUE(q.Ed_x2c->text().isEmpty());   // the value edit is emptied
     EXPECT_TRUE(q.lambda->isVisible());
     q.hide();
+}
+
+// The mode follows the radios' state however it changes (keyboard, accessibility tools), not only
+// mouse clicks.
+TEST_F(CalcFixture, ModeRadiosActOnEveryChangeOfState) {
+    auto& t = Form_Calc_t();
+    t.show();
+    t.RdBt_C_Prob->setChecked(true);
+    t.Ed_tc->setText("2");
+    t.Rd_C_Q->setChecked(true);
+    EXPECT_FALSE(t.Ed_tc->isVisible());
+    EXPECT_TRUE(t.Ed_pr->isVisible());
+    EXPECT_EQ(t.mode(), Mode::Quantile);
+    t.RdBt_C_Prob->setFocus();
+    QTest::keyClick(t.RdBt_C_Prob, Qt::Key_Space);
+    EXPECT_TRUE(t.RdBt_C_Prob->isChecked());
+    EXPECT_TRUE(t.Ed_tc->isVisible());
+    EXPECT_FALSE(t.Ed_pr->isVisible());
+    EXPECT_TRUE(t.Ed_tc->text().isEmpty());
+    t.hide();
 }
 
 TEST_F(CalcFixture, LargeBinomialTableAsksFirst) {

@@ -2,7 +2,7 @@
 // The probability calculator dialogs: the chooser and the six calculators. They carry texts
 // between their edits and the computations of probability_calculators.h, show the messages and
 // append the report blocks to the shared report.
-#include "numerics/probability_calculators.h"
+#include "calculators/probability_calculators.h"
 
 #include <QDialog>
 

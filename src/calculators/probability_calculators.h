@@ -17,6 +17,15 @@ struct Outcome {
     std::vector<std::string> messages;  // information boxes, in order
 };
 
+// Messages of the refusals that keep a wrong number from being shown.
+// A quantile whose upper probability p is so small that 1 - p rounds to 1.
+inline constexpr const char* kPTooSmall =
+    "Valor de p pequeno demais: 1 - p não se distingue de 1 e o quantil não pode ser calculado.";
+// A result that is not a finite number for the parameters given.
+inline constexpr const char* kNotComputable = "O valor não pode ser calculado para estes parâmetros.";
+// A typed number beyond what the machine holds (followed by the text as typed).
+inline constexpr const char* kOutOfRange = "Valor fora do alcance numérico da máquina: ";
+
 // Limits of the tables (bounded so that a typed value cannot run without end).
 constexpr long kMaxBinomialTableN = 1000000;
 constexpr long double kMaxPoissonTableMean = 1000000.0L;
@@ -41,5 +50,10 @@ Outcome poissonTable(const std::string& k, char dec);
 std::string fixedLocale(long double v, int decimals, char dec);
 std::string generalLocale(long double v, int precision, char dec);
 bool parseInteger(const std::string& text, long long& value);
+
+// How a typed real number reads: a number, not a number, or a number beyond the range of long
+// double (its magnitude overflows, or a non-zero value underflows to 0 or below the normal range).
+enum class Reading { Number, Invalid, OutOfRange };
+Reading readReal(const std::string& text, long double& value);
 
 } // namespace quorel::calc

@@ -1,0 +1,424 @@
+#include "calculators/probability_calculators.h"
+
+#include "numerics/beta_binomial.h"
+#include "numerics/chi2_f.h"
+#include "numerics/gamma_poisson.h"
+#include "numerics/normal_t.h"
+#include "numerics/report_format.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+
+namespace quorel::calc {
+
+namespace {
+
+const std::string kRule(80, '-');
+const char* const kCrLf = "\r\n";
+constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
+const char* const kTableNote =
+    "Obs Se alguns valores de Y forem omitidos é porque P(Y=y)<=1e-19 ou P(Y<=y)>=1-1e-19)";
+
+std::string withSeparator(std::string s, char dec) {
+    if (dec != '.') {
+        std::size_t pos = s.find('.');
+        if (pos != std::string::npos) s[pos] = dec;
+    }
+    return s;
+}
+
+Outcome refused(std::string message) {
+    Outcome o;
+    o.messages.push_back(std::move(message));
+    return o;
+}
+
+std::string trimmed(const std::string& text) {
+    const std::size_t b = text.find_first_not_of(" \t");
+    if (b == std::string::npos) return {};
+    return text.substr(b, text.find_last_not_of(" \t") - b + 1);
+}
+
+Outcome outOfRange(const std::string& text) { return refused(std::string(kOutOfRange) + trimmed(text)); }
+
+void addLine(std::string& block, const std::string& text) { block += text + kCrLf; }
+
+// Reads the typed real numbers of a calculator in order; the first one beyond the machine's range
+// gives the refusal to return, any unreadable one makes ok() false.
+class Fields {
+public:
+    long double read(const std::string& text) {
+        long double v = 0;
+        const Reading r = readReal(text, v);
+        if (r == Reading::Invalid) ok_ = false;
+        if (r == Reading::OutOfRange && !range_) range_ = outOfRange(text);
+        return v;
+    }
+    bool ok() const { return ok_ && !range_; }
+    // The refusal for a number out of range, if one was read.
+    const std::optional<Outcome>& rangeRefusal() const { return range_; }
+
+private:
+    bool ok_ = true;
+    std::optional<Outcome> range_;
+};
+
+// A probability as the calculators show it: within [0, 1] (rounding can step outside).
+long double clampProbability(long double p) { return std::clamp(p, 0.0L, 1.0L); }
+
+// The check shared by the four quantile modes, after 0 < p < 1 holds: the quantile is that of
+// lower-tail probability 1 - p.
+bool pTooSmall(long double p) { return 1.0L - p == 1.0L; }
+
+// The value and its upper-tail probability of a continuous calculator.
+struct ValueAndP {
+    long double x = 0, p = 0;
+};
+
+// The step the four continuous calculators share: in probability mode x is read from valueText
+// and p = upper(x), in quantile mode p is read from pText and x = quantile(p). Numbers the fields
+// read before (the parameters) take part in the checks. Returns the refusal when a number is
+// beyond the machine, x fails valueOk (message badValue), p is not in (0, 1) (badP) or so small
+// that 1 - p is 1, or the result is not a number; out.result gets the result's text otherwise.
+template <class ValueOk, class Upper, class Quantile>
+std::optional<Outcome> continuousStep(Mode mode, Fields& fields, const std::string& valueText, const std::string& pText,
+                                      ValueOk valueOk, const char* badValue, const char* badP, Upper upper,
+                                      Quantile quantile, char dec, ValueAndP& v, Outcome& out) {
+    if (mode == Mode::Probability) {
+        v.x = fields.read(valueText);
+        if (fields.rangeRefusal()) return fields.rangeRefusal();
+        if (!fields.ok() || !valueOk(v.x)) return refused(badValue);
+        v.p = upper(v.x);
+        if (std::isnan(v.p)) return refused(kNotComputable);
+        v.p = clampProbability(v.p);
+        out.result = fixedLocale(v.p, 14, dec);
+    } else {
+        v.p = fields.read(pText);
+        if (fields.rangeRefusal()) return fields.rangeRefusal();
+        if (!fields.ok() || !(v.p > 0 && v.p < 1)) return refused(badP);
+        if (pTooSmall(v.p)) return refused(kPTooSmall);
+        v.x = quantile(v.p);
+        if (!std::isfinite(v.x)) return refused(kNotComputable);
+        out.result = fixedLocale(v.x, 14, dec);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string fixedLocale(long double v, int decimals, char dec) {
+    return withSeparator(fmtFixed(v, 0, decimals), dec);
+}
+
+std::string generalLocale(long double v, int precision, char dec) { return fmtGeneral(v, dec, precision); }
+
+bool parseInteger(const std::string& text, long long& value) { return parseTypedInteger(text, value); }
+
+Reading readReal(const std::string& text, long double& value) {
+    if (!parseTyped(text, value)) return Reading::Invalid;
+    if (!std::isfinite(value)) return Reading::OutOfRange;
+    if (value == 0 || std::fabs(value) < LDBL_MIN) {
+        // Zero is out of range only when the typed digits were not all zeros (an underflow).
+        const std::string t = trimmed(text);
+        const std::size_t e = t.find_first_of("eE");
+        const std::string mantissa = t.substr(0, e);
+        if (mantissa.find_first_of("123456789") != std::string::npos) return Reading::OutOfRange;
+    }
+    return Reading::Number;
+}
+
+Outcome calcF(Mode mode, const std::string& v1Text, const std::string& v2Text, const std::string& fcText,
+              const std::string& pText, char dec) {
+    long long v1 = 0, v2 = 0;
+    if (!parseInteger(v1Text, v1) || !parseInteger(v2Text, v2) || v1 < 1 || v2 < 1 || v1 > 3500000 ||
+        v2 > 3500000)
+        return refused("Valores inválidos dos Graus de Liberdade! Somente inteiros são aceitos");
+    const auto a = static_cast<long double>(v1), b = static_cast<long double>(v2);
+    Outcome o;
+    Fields fields;
+    ValueAndP v;
+    if (auto refusal = continuousStep(
+            mode, fields, fcText, pText, [](long double fc) { return fc > 0; }, "Valor inválido de fc!",
+            "Valor inválido de p!", [&](long double fc) { return apf_superior(fc, a, b); },
+            [&](long double p) { return apinvf_superior(p, a, b); }, dec, v, o))
+        return *refusal;
+    const long double fc = v.x, p = v.p;
+    o.computed = true;
+    addLine(o.report, kRule);
+    addLine(o.report, "Graus de Liberdade numerador   (v1):  " + fmtInt(v1, 9));
+    addLine(o.report, "Graus de Liberdade denominador (v2):  " + fmtInt(v2, 9));
+    addLine(o.report, "P ( F >= " + fixedLocale(fc, 14, dec) + " ) = " + fixedLocale(p, 14, dec));
+    addLine(o.report, kRule);
+    return o;
+}
+
+Outcome calcNormal(Mode mode, const std::string& meanText, const std::string& varText,
+                   const std::string& xcText, const std::string& pText, char dec) {
+    Fields params;
+    const long double mu = params.read(meanText);
+    const long double var = params.read(varText);
+    if (params.rangeRefusal()) return *params.rangeRefusal();
+    if (!params.ok() || !(var > 0)) return refused("Valores inválidos de média e variância!");
+    const long double sd = std::sqrt(var);
+    Outcome o;
+    Fields fields;
+    ValueAndP v;
+    // P(X > xc) = Phi(-(xc - mu)/sd), the upper tail with all its digits.
+    if (auto refusal = continuousStep(
+            mode, fields, xcText, pText, [](long double) { return true; }, "Valor inválido de xc!", "Valor inválido de p!",
+            [&](long double xc) { return apnormal(-((xc - mu) / sd)); },
+            [&](long double p) { return mu + sd * -ppnd16(p); }, dec, v, o))
+        return *refusal;
+    const long double xc = v.x, p = v.p;
+    o.computed = true;
+    addLine(o.report, kRule);
+    addLine(o.report, "Média:     " + fixedLocale(mu, 14, dec));
+    addLine(o.report, "Variância: " + fixedLocale(var, 14, dec));
+    addLine(o.report, "P ( X >= " + fixedLocale(xc, 14, dec) + " ) = " + fixedLocale(p, 14, dec));
+    addLine(o.report, kRule);
+    return o;
+}
+
+Outcome calcT(Mode mode, const std::string& dfText, const std::string& deltaText, const std::string& tcText,
+              const std::string& pText, char dec) {
+    Fields dfField;
+    const long double v = dfField.read(dfText);
+    if (dfField.rangeRefusal()) return *dfField.rangeRefusal();
+    if (!dfField.ok() || !(v > 0)) return refused("Valor inválido dos graus de liberdade (v)!");
+    const bool central = v > 1e15L;
+    Outcome o;
+    Fields fields;
+    const long double delta = fields.read(deltaText);
+    ValueAndP r;
+    if (auto refusal = continuousStep(
+            mode, fields, tcText, pText, [](long double) { return true; },
+            "Valor inválido de tc ou do pârametro de não-centralidade!", "Valor inválido de p ou do parâmetro de centralidade!",
+            [&](long double tc) { return central ? apnormal(-tc) : tNaoCentralSuperior(tc, v, delta); },
+            [&](long double p) { return central ? -ppnd16(p) : tNaoCentralQuantilSuperior(p, v, delta); }, dec, r, o))
+        return *refusal;
+    if (central)
+        o.messages.push_back(mode == Mode::Probability ? "Importante: devido ao alto valor dos graus de liberdade\r"
+                                                         "apenas a probabilidade do t central foi obtida!"
+                                                       : "Importante: devido ao alto valor dos graus de liberdade\r"
+                                                         "apenas o quantil do t central foi obtido!");
+    const long double tc = r.x, p = r.p;
+    o.computed = true;
+    addLine(o.report, kRule);
+    addLine(o.report, "Graus de Liberdade (GL = v ):  " + fixedLocale(v, 14, dec));
+    // The non-centrality is named only when one was typed and used.
+    if (delta != 0 && !central) addLine(o.report, "Parâmetro de não centralidade = " + trimmed(deltaText));
+    addLine(o.report, "P( T >= " + fixedLocale(tc, 14, dec) + ") = " + fixedLocale(p, 14, dec));
+    addLine(o.report, kRule);
+    return o;
+}
+
+Outcome calcQui(Mode mode, const std::string& dfText, const std::string& lambdaText, const std::string& x2cText,
+                const std::string& pText, char dec) {
+    Fields params;
+    const long double v = params.read(dfText);
+    // The non-centrality is hidden and unused in quantile mode, so only probability mode reads it.
+    const long double lambda = mode == Mode::Probability ? params.read(lambdaText) : 0.0L;
+    if (params.rangeRefusal()) return *params.rangeRefusal();
+    if (!params.ok() || !(v > 0) || !(lambda >= 0))
+        return refused("Valor inválido de Graus de Liberdade (v) ou do parâmetro de não-centralidade!");
+    Outcome o;
+    Fields fields;
+    ValueAndP r;
+    if (auto refusal = continuousStep(
+            mode, fields, x2cText, pText, [](long double x) { return x > 0; }, "Valor inválido de x2c!", "Valor inválido de p!",
+            [&](long double x) { return Qui2NaoCentralSuperior(x, v, lambda); },
+            [&](long double p) {
+                std::int32_t ifault = 0;
+                const long double x = Qui2QuantilSuperior(ifault, v, p);
+                return ifault == 0 ? x : kNaN;
+            },
+            dec, r, o))
+        return *refusal;
+    const long double x = r.x, p = r.p;
+    o.computed = true;
+    addLine(o.report, kRule);
+    addLine(o.report, "Graus de Liberdade (GL = v ):  " + fixedLocale(v, 14, dec));
+    if (mode == Mode::Probability) addLine(o.report, "Parâmetro de não centralidade = " + lambdaText);
+    addLine(o.report, "P (X2 >= " + fixedLocale(x, 14, dec) + ") = " + fixedLocale(p, 14, dec));
+    addLine(o.report, kRule);
+    return o;
+}
+
+namespace {
+
+const char* eventText(Event e, bool spaced) {
+    switch (e) {
+    case Event::Equal: return spaced ? "P ( Y = " : "P (Y = ";
+    case Event::Greater: return spaced ? "P ( Y > " : "P (Y > ";
+    case Event::AtMost: return spaced ? "P ( Y <= " : "P (Y <= ";
+    }
+    return "";
+}
+
+// The probability of an event, each computed directly (never as a difference that would lose the
+// digits of a small probability).
+template <class Eq, class Gt, class Le>
+long double eventProbability(Event e, Eq equal, Gt greater, Le atMost) {
+    switch (e) {
+    case Event::Equal: return equal();
+    case Event::Greater: return greater();
+    case Event::AtMost: return atMost();
+    }
+    return 0;
+}
+
+// The rows of a table of a discrete distribution from `first` on: y, P(Y = y) and P(Y <= y), while
+// P(Y = y) >= 1e-18 is still to come; writing stops after a line with P(Y <= y) >= 1.
+template <class Pmf, class Cdf>
+void tableRows(std::string& b, long long first, long long last, long double mean, int decimals, char dec, Pmf pmf, Cdf cdf) {
+    for (long long y = first; y <= last; ++y) {
+        const long double d = pmf(y);
+        if (d >= 1e-18L) {
+            const long double f = std::fmin(cdf(y), 1.0L);
+            addLine(b, fmtInt(y, 7) + " " + fixedLocale(d, decimals, dec) + " " + fixedLocale(f, decimals, dec));
+            if (f >= 1) break;  // writing stops: nothing further would be written
+        } else if (static_cast<long double>(y) > mean) {
+            break;              // past the mode the terms only shrink: no further line qualifies
+        }
+    }
+}
+
+// The first y in [0, mode] whose probability reaches 1e-18 (the probabilities rise up to the
+// mode), by bisection.
+template <class Pmf>
+long long firstListed(long long mode, Pmf pmf) {
+    if (pmf(0) >= 1e-18L) return 0;
+    long long lo = 0, hi = mode;  // pmf(lo) < 1e-18 <= pmf(hi), or hi is the mode
+    while (hi - lo > 1) {
+        const long long mid = lo + (hi - lo) / 2;
+        if (pmf(mid) >= 1e-18L) hi = mid;
+        else lo = mid;
+    }
+    return hi;
+}
+
+} // namespace
+
+Outcome calcBinomial(Event event, const std::string& nText, const std::string& yText, const std::string& pText,
+                     char dec) {
+    long long n = 0, y = 0;
+    long double p = 0;
+    const Reading pr = readReal(pText, p);
+    if (pr == Reading::OutOfRange) return outOfRange(pText);
+    if (!parseInteger(nText, n) || !parseInteger(yText, y) || pr != Reading::Number)
+        return refused("Valores incorretos de n e/ou y!");
+    Outcome o;
+    bool stop = false;
+    if (n < y) { o.messages.push_back("n deve ser maior que y!"); stop = true; }
+    if (n <= 0 || y < 0) { o.messages.push_back("Respeite as condições: n >= 0 e y > 0 "); stop = true; }
+    if (p <= 0 || p >= 1) { o.messages.push_back("Condições: P > 0 e P < 1 "); stop = true; }
+    if (stop) return o;
+    const auto yy = static_cast<long double>(y), nn = static_cast<long double>(n);
+    long double r = eventProbability(
+        event, [&] { return BinomialProbabilidade(yy, nn, p); }, [&] { return BinomialSuperior(yy, nn, p); },
+        [&] { return BinomialInferior(yy, nn, p); });
+    if (std::isnan(r)) return refused(kNotComputable);
+    r = clampProbability(r);
+    o.computed = true;
+    o.result = generalLocale(r, 18, dec);
+    addLine(o.report, kRule);
+    addLine(o.report, "Tamanho da amostra (n) : " + std::to_string(n));
+    addLine(o.report, "Probabilidade de sucesso (P): " + fixedLocale(p, 14, dec));
+    addLine(o.report, eventText(event, true) + std::to_string(y) + " ) = " + generalLocale(r, 18, dec));
+    addLine(o.report, kRule);
+    return o;
+}
+
+Outcome binomialTable(const std::string& nText, const std::string& pText, char dec,
+                      const std::function<bool()>& askLarge) {
+    long long n = 0;
+    long double p = 0;
+    const Reading pr = readReal(pText, p);
+    if (pr == Reading::OutOfRange) return outOfRange(pText);
+    if (!parseInteger(nText, n) || pr != Reading::Number) return refused("Valores incorretos de n e/ou p!");
+    if (n < 1) return refused("Respeite as condições: n >= 0 e y > 0 ");
+    if (p <= 0 || p >= 1) return refused("Condições: P > 0 e P < 1 ");
+    if (n > kMaxBinomialTableN)
+        return refused("Tamanho de amostra acima do limite de " + std::to_string(kMaxBinomialTableN) +
+                       " para a tabela.");
+    if (n > 1000 && askLarge && !askLarge()) return Outcome{};
+    Outcome o;
+    o.computed = true;
+    std::string& b = o.report;
+    addLine(b, kRule);
+    addLine(b, "Tamanho da amostra (n) : " + std::string(" ") + fmtInt(n, 22));
+    addLine(b, "Probabilidade de sucesso (p): " + std::string(" ") + fixedLocale(p, 8, dec));
+    addLine(b, kRule);
+    addLine(b, "      y             P(Y = y)          P(Y <= y)");
+    addLine(b, kRule);
+    const auto nn = static_cast<long double>(n);
+    auto pmf = [&](long long y) { return BinomialProbabilidade(static_cast<long double>(y), nn, p); };
+    auto cdf = [&](long long y) { return BinomialInferior(static_cast<long double>(y), nn, p); };
+    const long double mean = nn * p;
+    const long long mode = std::min(n, static_cast<long long>(std::floor((nn + 1) * p)));
+    tableRows(b, firstListed(mode, pmf), n, mean, 19, dec, pmf, cdf);
+    addLine(b, kRule);
+    addLine(b, kTableNote);
+    return o;
+}
+
+Outcome calcPoisson(Event event, const std::string& kText, const std::string& yText, char dec) {
+    long long y = 0;
+    long double k = 0;
+    const Reading kr = readReal(kText, k);
+    if (kr == Reading::OutOfRange) return outOfRange(kText);
+    if (!parseInteger(yText, y) || kr != Reading::Number) return refused("Valores incorretos de k e/ou y!");
+    Outcome o;
+    bool stop = false;
+    if (y < 0) { o.messages.push_back("Respeite a condição: y > 0 "); stop = true; }
+    if (k <= 0) { o.messages.push_back("Condição: K > 0"); stop = true; }
+    if (stop) return o;
+    const auto yy = static_cast<long double>(y);
+    long double r = eventProbability(
+        event, [&] { return PoissonProbabilidade(k, yy); }, [&] { return PoissonSuperior(k, yy); },
+        [&] { return PoissonInferior(k, yy); });
+    if (std::isnan(r)) return refused(kNotComputable);
+    r = clampProbability(r);
+    o.computed = true;
+    o.result = generalLocale(r, 18, dec);
+    addLine(o.report, kRule);
+    addLine(o.report, "Número de sucessos: " + fmtInt(y, 7));
+    addLine(o.report, "Parâmetro da Poisson (K): " + fixedLocale(k, 14, dec));
+    addLine(o.report, eventText(event, false) + fmtInt(y, 7) + ") = " + fixedLocale(r, 14, dec));
+    addLine(o.report, kRule);
+    return o;
+}
+
+Outcome poissonTable(const std::string& kText, char dec) {
+    long double k = 0;
+    const Reading kr = readReal(kText, k);
+    if (kr == Reading::OutOfRange) return outOfRange(kText);
+    if (kr != Reading::Number) return refused("Valor incorreto de k!");
+    if (k <= 0) return refused("Condição: K > 0");
+    if (k > kMaxPoissonTableMean)
+        return refused("Média da Poisson acima do limite de " +
+                       std::to_string(static_cast<long>(kMaxPoissonTableMean)) + " para a tabela.");
+    Outcome o;
+    o.computed = true;
+    std::string& b = o.report;
+    addLine(b, kRule);
+    addLine(b, "Média (k) da Poisson: " + std::string(" ") + fixedLocale(k, 18, dec));
+    addLine(b, kRule);
+    addLine(b, "      y            P(Y = y)          P(Y <= y)");
+    addLine(b, kRule);
+    auto pmf = [&](long long y) { return PoissonProbabilidade(k, static_cast<long double>(y)); };
+    auto cdf = [&](long long y) { return PoissonInferior(k, static_cast<long double>(y)); };
+    tableRows(b, firstListed(static_cast<long long>(std::floor(k)), pmf), LLONG_MAX, k, 18, dec, pmf, cdf);
+    addLine(b, kRule);
+    addLine(b, kTableNote);
+    return o;
+}
+
+} // namespace quorel::calc

@@ -1,0 +1,111 @@
+#include "numerics/integration.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace quorel::detail {
+
+namespace {
+
+constexpr double kLnSqrt2Pi = 0.918938533204672741780329736406;
+constexpr double kInvSqrt2 = 0.707106781186547524400844362104849039;
+
+// Newton's method on P_n from Chebyshev-like starting points, in long double.
+template <int N>
+GaussLegendre<N> makeRule()
+{
+    GaussLegendre<N> rule{};
+    for (int i = 0; i < N / 2; ++i) {
+        long double x = std::cos(std::numbers::pi_v<long double> * (i + 0.75L) / (N + 0.5L));
+        long double dp = 0;
+        for (int it = 0; it < 100; ++it) {
+            long double p0 = 1, p1 = x;
+            for (int k = 2; k <= N; ++k) {
+                const long double p2 = ((2 * k - 1) * x * p1 - (k - 1) * p0) / k;
+                p0 = p1;
+                p1 = p2;
+            }
+            dp = N * (x * p1 - p0) / (x * x - 1);
+            const long double dx = p1 / dp;
+            x -= dx;
+            if (std::fabs(dx) < 1e-19L) break;
+        }
+        rule.x[i] = static_cast<double>(x);
+        rule.w[i] = static_cast<double>(2 / ((1 - x * x) * dp * dp));
+    }
+    return rule;
+}
+
+// Q(z) / phi(z) for z >= 30 by its asymptotic series (the terms fall below 1e-20 in ten steps).
+double millsLarge(double z)
+{
+    const double z2 = 1 / (z * z);
+    double term = 1, sum = 1;
+    for (int k = 1; k <= 12; ++k) {
+        term *= -(2 * k - 1) * z2;
+        sum += term;
+    }
+    return sum / z;
+}
+
+} // namespace
+
+const Kronrod21Rule kKronrod21 = {
+    {0.995657163025808080735527280689003, 0.973906528517171720077964012084452, 0.930157491355708226001207180059508,
+     0.865063366688984510732096688423493, 0.780817726586416897063717578345042, 0.679409568299024406234327365114874,
+     0.562757134668604683339000099272694, 0.433395394129247190799265943165784, 0.294392862701460198131126603103866,
+     0.148874338981631210884826001129720, 0.0},
+    {0.011694638867371874278064396062192, 0.032558162307964727478818972459390, 0.054755896574351996031381300244580,
+     0.075039674810919952767043140916190, 0.093125454583697605535065465083366, 0.109387158802297641899210590325805,
+     0.123491976262065851077958109831074, 0.134709217311473325928054001771707, 0.142775938577060080797094273138717,
+     0.147739104901338491374841515972068, 0.149445554002916905664936468389821},
+    {0.066671344308688137593568809893332, 0.149451349150580593145776339657697, 0.219086362515982043995534934228163,
+     0.269266719309996355091226921569469, 0.295524224714752870173892994651338},
+};
+
+GaussLegendre<16> makeGaussLegendre16() { return makeRule<16>(); }
+GaussLegendre<20> makeGaussLegendre20() { return makeRule<20>(); }
+
+LogChiDensity::LogChiDensity(double v) : v_(v), half_(v / 2)
+{
+    // C(v) = ln 2 + a ln a - a - ln Gamma(a), a = v/2; from a = 30 on through Stirling's series,
+    // where the three large terms would cancel.
+    const long double a = half_;
+    long double c;
+    if (a >= 30) {
+        const long double w = 1 / (a * a);
+        const long double corr = (1.0L / 12 - w * (1.0L / 360 - w * (1.0L / 1260 - w * (1.0L / 1680 - w / 1188)))) / a;
+        c = 0.5L * std::log(a) - kLnSqrt2Pi - corr;
+    } else {
+        c = a * std::log(a) - a - std::lgamma(a);
+    }
+    c_ = static_cast<double>(c + std::numbers::ln2_v<long double>);
+}
+
+double LogChiDensity::bend(double x)
+{
+    const double y = 2 * x;
+    if (std::fabs(y) > 0.5) return -(std::expm1(y) - y);
+    // -(y^2/2! + y^3/3! + ...)
+    double term = y * y / 2, sum = 0;
+    for (int k = 3; k < 40 && std::fabs(term) > 1e-18 * std::fabs(sum); ++k) {
+        sum += term;
+        term *= y / k;
+    }
+    return -sum;
+}
+
+double logPhi(double u)
+{
+    if (u > 5) return std::log1p(-std::erfc(u * kInvSqrt2) / 2);
+    if (u > -30) return std::log(std::erfc(-u * kInvSqrt2) / 2);
+    return -u * u / 2 - kLnSqrt2Pi + std::log(millsLarge(-u));
+}
+
+double phiOverPhi(double u)
+{
+    if (u > -30) return std::exp(-u * u / 2 - kLnSqrt2Pi) / (std::erfc(-u * kInvSqrt2) / 2);
+    return 1 / millsLarge(-u);
+}
+
+} // namespace quorel::detail
