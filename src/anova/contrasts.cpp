@@ -98,12 +98,24 @@ ResultadoContraste Calcula_Contraste(ReportSink& out, const MediasNiveis& m, con
     s += kRule + kCrLf + "Obs. Valores dos coeficientes positivos foram divididos por" + kCrLf;
     s += "     " + fmtGeneral(res.sPos) + " e os negativos por" + fmtGeneral(res.sNeg) + kCrLf + kRule + kCrLf;
 
+    // Without a positive and a negative coefficient there is nothing to estimate, and without
+    // an error variance nothing to test: the report says which, instead of figures made of 0/0.
+    std::string motivo;
+    if (!(res.sPos > 0 && res.sNeg > 0))
+        motivo = "o contraste precisa de coeficientes positivos e negativos";
+    else if (!(QM > 0) || v < 1)
+        motivo = v < 1 ? "o erro não tem graus de liberdade" : "o quadrado médio do erro é zero";
+    if (!motivo.empty()) {
+        s += "Obs. Contraste não analisado: " + motivo + "." + kCrLf + kRule + kCrLf + kCrLf + kCrLf + kCrLf;
+        out.append(s);
+        return res;
+    }
+    res.analisado = true;
     res.Y = yPos / res.sPos + yNeg / res.sNeg;
     const long double w = qPos / (res.sPos * res.sPos) + qNeg / (res.sNeg * res.sNeg);
     res.V = w * QM / r;
     if (res.V < 0) res.V = 0;
     res.SE = std::sqrt(res.V);
-    if (!(res.SE > 0)) res.SE = 1e-8L;
     res.t = res.Y / res.SE;
     res.prT = 2 * (1 - apte(std::fabs(res.t), v));
     res.F = res.t * res.t;
@@ -144,12 +156,13 @@ ResultadoContrastes Contrastes_FV(ReportSink& out, ContrastInput& entrada, const
             const ResultadoContraste rc = Calcula_Contraste(out, m, c, e, n);
             res.contrastes.push_back(rc);
             res.alpha = Alpha_Contraste(e.alpha);
-            tabela += "Contraste    " + fmtInt(n, 3) + std::string(8, ' ') + "1  " + fmtFixed(rc.SQ, 17, 6) + " " +
+            if (rc.analisado)
+                tabela += "Contraste    " + fmtInt(n, 3) + std::string(8, ' ') + "1  " + fmtFixed(rc.SQ, 17, 6) + " " +
                       fmtFixed(rc.SQ, 17, 6) + " " + fmtFixed(rc.F, 10, 3) + " " + fmtFixed(rc.prF, 6, 4) + kCrLf;
         }
         if (resp.fim) break;
     }
-    if (!res.contrastes.empty()) {
+    if (!tabela.empty()) {
         std::string s = std::string("            TABELA DE ANÁLISE DE VARIÂNCIA DOS CONTRASTES") + kCrLf + kCrLf + kCrLf;
         s += kRule + kCrLf + "FV                     GL                 SQ                QM         Fc  Pr>Fc" + kCrLf;
         s += kRule + kCrLf + tabela;

@@ -75,6 +75,7 @@ struct ResultadoContraste {
     long double t = 0, prT = 0, F = 0, prF = 0;
     long double dms = 0, prScheffe = 0;
     long double SQ = 0;                // the contrast's sum of squares, QM F
+    bool analisado = false;            // false: no estimate or no test, the report says why
 };
 
 struct ResultadoContrastes {

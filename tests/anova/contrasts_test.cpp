@@ -248,6 +248,45 @@ TEST(Contrasts, AbandonedContrastsAreNotAnalysed) {
     EXPECT_EQ(vazio.text(), "");
 }
 
+// A contrast without both signs (all zeros, or coefficients left unchecked when the dialog is
+// closed by its frame) or an error without variance gets a sentence, no figures and no table line.
+TEST(Contrasts, ContrastsThatCannotBeEstimatedOrTestedAreSaidSo) {
+    struct Caso {
+        std::vector<long double> coef;
+        long double qm;
+        const char* motivo;
+    };
+    const Caso casos[] = {
+        {{0, 0, 0, 0}, 5.355L / 12, "o contraste precisa de coeficientes positivos e negativos"},
+        {{1, 1, 0, 0}, 5.355L / 12, "o contraste precisa de coeficientes positivos e negativos"},
+        {{1, -1, 0, 0}, 0, "o quadrado médio do erro é zero"},
+    };
+    for (const Caso& c : casos) {
+        Contrastes e = entradaVariedades();
+        e.erro.QM = c.qm;
+        StringReportSink out;
+        const ResultadoContraste r = Calcula_Contraste(out, mediasVariedades(), c.coef, e, 1);
+        EXPECT_FALSE(r.analisado);
+        const std::string t = out.text();
+        EXPECT_NE(t.find("Obs. Contraste não analisado: " + std::string(c.motivo) + ".\r\n"), std::string::npos) << t;
+        EXPECT_EQ(t.find("Estimativa"), std::string::npos);
+        for (const char* ruim : {"nan", "Nan", "NaN", "inf", "Inf"}) EXPECT_EQ(t.find(ruim), std::string::npos) << ruim;
+    }
+    // In an entry, such a contrast leaves the table to the contrasts that were analysed.
+    StringReportSink out;
+    ScriptedContrasts s;
+    s.respostas = {{{"0", "0", "0", "0"}, false, false}, {{"1", "-1"}, true, false}};
+    const ResultadoContrastes r = Contrastes_FV(out, s, mediasVariedades(), entradaVariedades());
+    ASSERT_EQ(r.contrastes.size(), 2u);
+    EXPECT_EQ(out.text().find("Contraste      1        1"), std::string::npos);
+    EXPECT_NE(out.text().find("Contraste      2        1"), std::string::npos);
+    StringReportSink so;
+    ScriptedContrasts zero;
+    zero.respostas = {{{"0", "0", "0", "0"}, true, false}};
+    Contrastes_FV(so, zero, mediasVariedades(), entradaVariedades());
+    EXPECT_EQ(so.text().find("TABELA DE ANÁLISE DE VARIÂNCIA DOS CONTRASTES"), std::string::npos);
+}
+
 TEST(Contrasts, CoefficientChecks) {
     struct Caso {
         std::vector<std::string> coef;
