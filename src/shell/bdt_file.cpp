@@ -87,7 +87,7 @@ private:
     void writeOut(const char* p, std::size_t n) {
         if (n == 0) return;
         if (dev_.write(p, static_cast<qint64>(n)) != static_cast<qint64>(n))
-            throw CommandError(("Stream write error: " + dev_.errorString()).toStdString());
+            throw CommandError(("Erro de gravação no arquivo: " + dev_.errorString()).toStdString());
         written_ += n;
         startWriteBack();
     }

@@ -15,7 +15,7 @@ namespace quorel {
 // Error raised for a stream that is not a data file of this version.
 inline constexpr const char* kBdtFormatError = "The data-stream format is not recognized";
 // Error raised when the stream ends inside a header, a definition or a record.
-inline constexpr const char* kBdtReadError = "Stream read error";
+inline constexpr const char* kBdtReadError = "Erro de leitura do arquivo de dados.";
 // Error raised when the table a stream describes would not fit the memory allowed for it.
 inline constexpr const char* kBdtTooLargeError = "Arquivo de dados grande demais para abrir.";
 

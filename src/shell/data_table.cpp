@@ -207,10 +207,10 @@ void DataTable::addFieldDef(const FieldDef& def) {
 }
 
 void DataTable::createTable() {
-    if (fields_.empty()) throw CommandError("No fields defined");
+    if (fields_.empty()) throw CommandError("A tabela não tem campos.");
     for (const auto& f : fields_)
         if (!isKnownKind(f.kind))
-            throw CommandError(QStringLiteral("Unknown field type %1 of field '%2'").arg(f.kind).arg(f.name).toStdString());
+            throw CommandError(QStringLiteral("Tipo de campo %1 desconhecido no campo \"%2\".").arg(f.kind).arg(f.name).toStdString());
     cols_.assign(fields_.size(), Column{});
     clearRows();
     nextOrder_ = 0;
@@ -439,7 +439,7 @@ Value DataTable::normalise(int f, const Value& v) const {
     // Other kinds are kept as their bytes: only bytes of the right size are accepted.
     const int fixed = fixedKindSize(d.kind);
     if (!std::holds_alternative<QByteArray>(v) || (fixed > 0 && std::get<QByteArray>(v).size() != fixed))
-        throw CommandError(QStringLiteral("Invalid value for field '%1'").arg(d.name).toStdString());
+        throw CommandError(QStringLiteral("Valor inválido para o campo \"%1\".").arg(d.name).toStdString());
     if (isNonFiniteRaw(d.kind, std::get<QByteArray>(v))) return Value{};
     return v;
 }
@@ -447,8 +447,8 @@ Value DataTable::normalise(int f, const Value& v) const {
 void DataTable::setValue(int f, const Value& v) {
     if (state_ == State::Browse) edit();
     if (state_ != State::Insert && state_ != State::Edit)
-        throw CommandError("Dataset not in edit or insert mode");
-    if (f < 0 || f >= fieldCount()) throw CommandError(QStringLiteral("Field index out of range: %1").arg(f).toStdString());
+        throw CommandError("A tabela não está em edição.");
+    if (f < 0 || f >= fieldCount()) throw CommandError(QStringLiteral("O campo %1 não existe.").arg(f).toStdString());
     buffer_[static_cast<std::size_t>(f)] = normalise(f, v);
     bufferModified_ = true;
     notifyData();
@@ -567,15 +567,15 @@ std::size_t DataTable::load(const std::vector<FieldDef>& fields, std::vector<Loa
 std::size_t DataTable::load(Contents&& c) {
     // Checks first, so that a refused load leaves the table as it was.
     const std::size_t n = c.rowCount;
-    if (c.fields.empty()) throw CommandError("No fields defined");
+    if (c.fields.empty()) throw CommandError("A tabela não tem campos.");
     if (c.columns.size() != c.fields.size() || c.states.size() != n || c.orders.size() != n)
-        throw CommandError("Inconsistent table contents");
+        throw CommandError("O conteúdo da tabela é inconsistente.");
     QSet<QString> folded;
     folded.reserve(static_cast<qsizetype>(c.fields.size()));
     for (std::size_t f = 0; f < c.fields.size(); ++f) {
         const FieldDef& d = c.fields[f];
         if (!isKnownKind(d.kind))
-            throw CommandError(QStringLiteral("Unknown field type %1 of field '%2'").arg(d.kind).arg(d.name).toStdString());
+            throw CommandError(QStringLiteral("Tipo de campo %1 desconhecido no campo \"%2\".").arg(d.kind).arg(d.name).toStdString());
         const QString key = d.name.toCaseFolded();
         if (folded.contains(key)) throw CommandError(duplicateFieldNameMessage(d.name).toStdString());
         folded.insert(key);
@@ -586,18 +586,18 @@ std::size_t DataTable::load(Contents&& c) {
         case Storage::Text: need = col.text.size(); break;
         case Storage::Raw: need = col.raw.size(); break;
         }
-        if (col.null.size() != n || need != n) throw CommandError("Inconsistent table contents");
+        if (col.null.size() != n || need != n) throw CommandError("O conteúdo da tabela é inconsistente.");
     }
     for (const auto& [row, old] : c.oldValues)
-        if (row >= n || old.size() != c.fields.size()) throw CommandError("Inconsistent table contents");
+        if (row >= n || old.size() != c.fields.size()) throw CommandError("O conteúdo da tabela é inconsistente.");
     for (const auto& d : c.deleted)
-        if (d.values.size() != c.fields.size()) throw CommandError("Inconsistent table contents");
+        if (d.values.size() != c.fields.size()) throw CommandError("O conteúdo da tabela é inconsistente.");
     std::int32_t maxOrder = -1;
     for (std::size_t r = 0; r < n; ++r)
         if (c.states[r] != RowState::Unchanged) maxOrder = std::max(maxOrder, c.orders[r]);
     for (const auto& d : c.deleted) maxOrder = std::max(maxOrder, d.order);
     // Orders come from a file: one that cannot be followed leaves no room for new changes.
-    if (maxOrder == std::numeric_limits<std::int32_t>::max()) throw CommandError("Change log order out of range");
+    if (maxOrder == std::numeric_limits<std::int32_t>::max()) throw CommandError("Ordem de alteração fora do intervalo.");
 
     // No NaN or infinity is ever held: such values become missing values.
     std::size_t nonFinite = 0;

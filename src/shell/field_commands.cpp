@@ -84,7 +84,7 @@ void store(DataTable::Column& c, const FieldDef& d, std::size_t row, const Value
         if ((fits = std::holds_alternative<QByteArray>(v))) c.raw[row] = std::get<QByteArray>(v);
         break;
     }
-    if (!fits) throw CommandError(QStringLiteral("Invalid value for field '%1'").arg(d.name).toStdString());
+    if (!fits) throw CommandError(QStringLiteral("Valor inválido para o campo \"%1\".").arg(d.name).toStdString());
     c.null[row] = 0;
 }
 
@@ -115,7 +115,7 @@ void rebuildTable(DataTable& table, const std::vector<FieldPlan>& plan) {
     for (const FieldPlan& p : plan) {
         FieldDef d = p.def;
         d.label = d.name;
-        if (p.source >= table.fieldCount()) throw CommandError("Field index out of range");
+        if (p.source >= table.fieldCount()) throw CommandError("O campo pedido não existe.");
         const bool sameField = p.source >= 0 && !p.convert && table.field(p.source).kind == d.kind &&
                                (storageOf(d.kind) != Storage::Text || table.field(p.source).size <= d.size ||
                                 d.size <= 0);

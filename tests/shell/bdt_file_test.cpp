@@ -264,11 +264,11 @@ TEST(BdtFile, HostileStreamsGiveErrorsNeverCrashes) {
          QByteArray("BinBufDataSet\x14", 14) + u16(2) + fieldDef("x", 0, 6) + fieldDef("X", 0, 6) + i32(1),
          "O nome de campo \"X\" aparece mais de uma vez."},
         {"order without room",
-         xHeader() + xRecord(4, 0x7FFFFFFF, 1), "Change log order out of range"},
+         xHeader() + xRecord(4, 0x7FFFFFFF, 1), "Ordem de alteração fora do intervalo."},
     };
     for (const auto& c : cases) {
         std::string err = errorOf(c.bytes);
-        if (c.error.rfind("Duplicate", 0) == 0 || c.error.rfind("Change", 0) == 0) {
+        if (c.error.rfind("Ordem de alteração", 0) == 0) {
             // Checked when the table takes the contents.
             DataTable t;
             try { t.load(readBdt(c.bytes)); } catch (const CommandError& e) { err = e.what(); }
@@ -476,7 +476,7 @@ TEST(BdtFile, LargeFilesRoundTripThroughBlocks) {
             writeBdt(*table, full);
             ADD_FAILURE() << "write error not reported";
         } catch (const CommandError& e) {
-            EXPECT_EQ(std::string(e.what()).rfind("Stream write error", 0), 0u) << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind("Erro de gravação no arquivo", 0), 0u) << e.what();
         }
     }
 }
