@@ -139,35 +139,19 @@ bool blankBytes(QByteArrayView s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
 }
 
-// A plain decimal number ([sign] digits [. digits] [e [sign] digits], nothing around it) read
-// straight to the correctly rounded double; false for anything else, which the general rules
-// then read.
+// A plain decimal number ([sign] digits [. digits] [e [sign] digits], nothing around it, at most
+// 400 characters) read straight to the correctly rounded double; false for anything else, which
+// the general rules then read. After the sign, from_chars in the general format takes exactly
+// that form once the first character is a digit or the point (so no second sign, "inf" or "nan").
 bool plainNumber(QByteArrayView bytes, double& out) {
-    if (bytes.size() > 400) return false;
+    if (bytes.isEmpty() || bytes.size() > 400) return false;
     const char* p = bytes.data();
     const char* const e = p + bytes.size();
-    bool negative = false;
-    if (p < e && (*p == '-' || *p == '+')) { negative = *p == '-'; ++p; }
-    const char* const start = p;
-    const char* q = p;
-    while (q < e && *q >= '0' && *q <= '9') ++q;
-    bool digits = q > p;
-    if (q < e && *q == '.') {
-        const char* f = ++q;
-        while (q < e && *q >= '0' && *q <= '9') ++q;
-        digits = digits || q > f;
-    }
-    if (!digits) return false;
-    if (q < e && (*q == 'e' || *q == 'E')) {
-        ++q;
-        if (q < e && (*q == '+' || *q == '-')) ++q;
-        const char* x = q;
-        while (q < e && *q >= '0' && *q <= '9') ++q;
-        if (q == x) return false;
-    }
-    if (q != e) return false;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    if (p == e || !((*p >= '0' && *p <= '9') || *p == '.')) return false;
     double v = 0.0;
-    const auto r = std::from_chars(start, e, v, std::chars_format::general);
+    const auto r = std::from_chars(p, e, v, std::chars_format::general);
     if (r.ec != std::errc() || r.ptr != e) return false;
     out = negative ? -v : v;
     return true;
@@ -240,13 +224,15 @@ struct CellAttributes {
     int style = 0;
 };
 
+// The longest plain cell (below).
+constexpr qsizetype kLongestPlainCell = 1024;
+
 // The commonest cells read straight from the bytes, unprefixed and unbroken: <c .../> and
 // <c ...><v>value</v></c> whose value needs no decoding. Gives the bytes the cell takes, or 0
 // when it must go the general way (which then reads it from its first byte).
 qsizetype plainCell(QByteArrayView view, CellAttributes& attrs, QByteArrayView& value, bool& hasValue) {
-    static constexpr qsizetype kLongest = 1024;
     const char* const b = view.data();
-    const char* const e = b + std::min(view.size(), kLongest);
+    const char* const e = b + std::min(view.size(), kLongestPlainCell);
     if (e - b < 4 || b[0] != '<' || b[1] != 'c' || (b[2] != ' ' && b[2] != '>' && b[2] != '/')) return 0;
     const char* p = b + 2;
     QByteArrayView found[3];
@@ -289,8 +275,9 @@ qsizetype plainCell(QByteArrayView view, CellAttributes& attrs, QByteArrayView& 
     // "><v>" value "</v></c>"
     if (e - p < 12 || p[1] != '<' || p[2] != 'v' || p[3] != '>') return 0;
     const char* v = p + 4;
-    const char* q = v;
-    while (q < e && *q != '<' && *q != '&') ++q;
+    const auto* lt = static_cast<const char*>(std::memchr(v, '<', static_cast<std::size_t>(e - v)));
+    if (!lt || std::memchr(v, '&', static_cast<std::size_t>(lt - v))) return 0;
+    const char* const q = lt;
     if (e - q < 8 || std::memcmp(q, "</v></c>", 8) != 0) return 0;
     value = QByteArrayView(v, q - v);
     hasValue = true;
@@ -320,13 +307,22 @@ void readWorksheet(ByteSource& source, std::int64_t bytes, const SharedStrings& 
     };
     for (;;) {
         if (inRow) {
-            CellAttributes attrs;
-            QByteArrayView raw;
-            bool hasValue = false;
-            if (const qsizetype taken = plainCell(xml.peek(1024), attrs, raw, hasValue)) {
+            // The plain cells that follow, read in place while the bytes at hand hold a whole
+            // one; then the scanner passes over them.
+            const QByteArrayView view = xml.peek(kLongestPlainCell);
+            qsizetype used = 0;
+            do {
+                CellAttributes attrs;
+                QByteArrayView raw;
+                bool hasValue = false;
+                const qsizetype taken = plainCell(view.sliced(used), attrs, raw, hasValue);
+                if (taken == 0) break;
                 const int col = column(attrs.ref);
                 if (col < limits.maxColumns) place(col, maker.make(attrs.type, attrs.style, hasValue ? &raw : nullptr, nullptr));
-                xml.advance(taken);
+                used += taken;
+            } while (view.size() - used >= kLongestPlainCell);
+            if (used > 0) {
+                xml.advance(used);
                 continue;
             }
         }
