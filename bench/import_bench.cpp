@@ -12,6 +12,7 @@
 #include "shell/import_csv.h"
 #include "shell/import_sheet.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -29,11 +30,17 @@ namespace {
 
 constexpr int kRows = 1000000;
 
-// Two text fields and eight numeric fields, written once to both formats.
+// Two text fields and eight numeric fields, written once to both formats. With
+// QUOREL_BENCH_DATA naming a directory, the files are kept there and reused by later runs.
 struct Files {
-    QTemporaryDir dir;
+    QTemporaryDir tmp;
     QString xlsx, csv;
     Files() {
+        const QString keep = qEnvironmentVariable("QUOREL_BENCH_DATA");
+        const QDir dir(keep.isEmpty() ? tmp.path() : keep);
+        xlsx = dir.filePath("import_bench.xlsx");
+        csv = dir.filePath("import_bench.csv");
+        if (!keep.isEmpty() && QFileInfo::exists(xlsx) && QFileInfo::exists(csv)) return;
         DataTable t;
         t.addFieldDef("bloco", KindText, 100);
         t.addFieldDef("trat", KindText, 100);
@@ -48,8 +55,6 @@ struct Files {
             for (int f = 2; f < 10; ++f) t.setValue(f, u(gen));
             t.post();
         }
-        xlsx = dir.filePath("bench.xlsx");
-        csv = dir.filePath("bench.csv");
         ExportSpreadsheet(t, xlsx, SpreadsheetFormat::Xlsx);
         ExportCSV(t, csv);
     }

@@ -6,6 +6,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -134,19 +135,199 @@ void readValue(XmlScanner& xml, std::string& out) {
     }
 }
 
-bool blankBytes(const std::string& s) {
+bool blankBytes(QByteArrayView s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+}
+
+// A plain decimal number ([sign] digits [. digits] [e [sign] digits], nothing around it, at most
+// 400 characters) read straight to the correctly rounded double; false for anything else, which
+// the general rules then read. After the sign, from_chars in the general format takes exactly
+// that form once the first character is a digit or the point (so no second sign, "inf" or "nan").
+bool plainNumber(QByteArrayView bytes, double& out) {
+    if (bytes.isEmpty() || bytes.size() > 400) return false;
+    const char* p = bytes.data();
+    const char* const e = p + bytes.size();
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    if (p == e || !((*p >= '0' && *p <= '9') || *p == '.')) return false;
+    double v = 0.0;
+    const auto r = std::from_chars(p, e, v, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != e) return false;
+    out = negative ? -v : v;
+    return true;
+}
+
+// Turns what a worksheet stores for a cell into the cell: the type attribute, the style index,
+// the value (of <v>) and the text of an inline string.
+class CellMaker {
+public:
+    CellMaker(const SharedStrings& shared, const std::vector<bool>& dateXf) : shared_(shared), dateXf_(dateXf) {}
+
+    SheetCell make(QByteArrayView t, int style, const QByteArrayView* value, const QString* inlineText) {
+        if (t == "inlineStr") return inlineText ? SheetCell::ofText(*inlineText) : SheetCell();
+        // A blank (styled) cell or a formula without a cached value.
+        if (!value) return {};
+        const QByteArrayView v = *value;
+        if (t == "s") return SheetCell::ofText(sharedText(v));
+        if (t == "str" || t == "e") return SheetCell::ofText(unescapeXlsx(QString::fromUtf8(v)));
+        if (t == "b") return SheetCell::ofNumber(v.trimmed() == "1" ? 1.0 : 0.0);
+        if (t == "d") return SheetCell::ofText(isoDateText(QString::fromUtf8(v)));
+        double number = 0.0;
+        if (plainNumber(v, number) || parseNumber(v, number)) {
+            const bool isDate = style >= 0 && static_cast<std::size_t>(style) < dateXf_.size() && dateXf_[static_cast<std::size_t>(style)];
+            return isDate ? SheetCell::ofText(serialDateText(number)) : SheetCell::ofNumber(number);
+        }
+        if (spellsNonFiniteNumber(v)) return SheetCell::ofNumber(std::numeric_limits<double>::quiet_NaN());
+        if (!blankBytes(v)) return SheetCell::ofText(QString::fromUtf8(v));
+        return {};
+    }
+
+private:
+    static bool parseNumber(QByteArrayView v, double& out) {
+        const auto parsed = parseImportNumber(v);
+        if (parsed) out = *parsed;
+        return parsed.has_value();
+    }
+
+    // The shared string a cell's value indexes; the texts met last are kept decoded, so that a
+    // column of repeated texts shares their storage.
+    QString sharedText(QByteArrayView v) {
+        std::size_t i = 0;
+        const auto r = std::from_chars(v.data(), v.data() + v.size(), i);
+        if (r.ec != std::errc() || r.ptr != v.data() + v.size()) {
+            const auto d = parseImportNumber(v);
+            if (!d || *d < 0 || *d != std::floor(*d) || *d >= static_cast<double>(shared_.size())) badPart(QStringLiteral("worksheet"));
+            i = static_cast<std::size_t>(*d);
+        }
+        if (i >= shared_.size()) badPart(QStringLiteral("worksheet"));
+        Cached& c = cache_[i % kCache];
+        if (c.index != i) {
+            c.text = shared_.at(i);
+            c.index = i;
+        }
+        return c.text;
+    }
+
+    static constexpr std::size_t kCache = 4096;
+    struct Cached {
+        std::size_t index = static_cast<std::size_t>(-1);
+        QString text;
+    };
+    const SharedStrings& shared_;
+    const std::vector<bool>& dateXf_;
+    std::vector<Cached> cache_ = std::vector<Cached>(kCache);
+};
+
+// The attributes of a cell that matter: its reference, type and style.
+struct CellAttributes {
+    QByteArrayView ref, type;
+    int style = 0;
+};
+
+// The longest plain cell (below).
+constexpr qsizetype kLongestPlainCell = 1024;
+
+// The commonest cells read straight from the bytes, unprefixed and unbroken: <c .../> and
+// <c ...><v>value</v></c> whose value needs no decoding. Gives the bytes the cell takes, or 0
+// when it must go the general way (which then reads it from its first byte).
+qsizetype plainCell(QByteArrayView view, CellAttributes& attrs, QByteArrayView& value, bool& hasValue) {
+    const char* const b = view.data();
+    const char* const e = b + std::min(view.size(), kLongestPlainCell);
+    if (e - b < 4 || b[0] != '<' || b[1] != 'c' || (b[2] != ' ' && b[2] != '>' && b[2] != '/')) return 0;
+    const char* p = b + 2;
+    QByteArrayView found[3];
+    bool seen[3] = {false, false, false};
+    for (;;) {
+        while (p < e && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')) ++p;
+        if (p >= e) return 0;
+        if (*p == '>' || *p == '/') break;
+        const char* name = p;
+        while (p < e && *p != '=' && *p != ' ' && *p != '>' && *p != '/' && *p != ':') ++p;
+        if (p >= e || *p != '=' || p + 1 >= e || (p[1] != '"' && p[1] != '\'')) return 0;
+        const qsizetype nameLen = p - name;
+        const char quote = p[1];
+        const char* v = p + 2;
+        const char* close = v;
+        while (close < e && *close != quote) ++close;
+        if (close >= e) return 0;
+        if (nameLen == 1) {
+            const int k = *name == 'r' ? 0 : *name == 't' ? 1 : *name == 's' ? 2 : -1;
+            if (k >= 0 && !seen[k]) {
+                seen[k] = true;
+                found[k] = QByteArrayView(v, close - v);
+            }
+        }
+        p = close + 1;
+    }
+    attrs.ref = found[0];
+    attrs.type = found[1];
+    if (seen[2] && !found[2].isEmpty()) {
+        const auto r = std::from_chars(found[2].data(), found[2].data() + found[2].size(), attrs.style);
+        if (r.ec != std::errc() || r.ptr != found[2].data() + found[2].size()) return 0;
+    } else {
+        attrs.style = 0;
+    }
+    if (*p == '/') {
+        if (p + 1 >= e || p[1] != '>') return 0;
+        hasValue = false;
+        return p + 2 - b;
+    }
+    // "><v>" value "</v></c>"
+    if (e - p < 12 || p[1] != '<' || p[2] != 'v' || p[3] != '>') return 0;
+    const char* v = p + 4;
+    const auto* lt = static_cast<const char*>(std::memchr(v, '<', static_cast<std::size_t>(e - v)));
+    if (!lt || std::memchr(v, '&', static_cast<std::size_t>(lt - v))) return 0;
+    const char* const q = lt;
+    if (e - q < 8 || std::memcmp(q, "</v></c>", 8) != 0) return 0;
+    value = QByteArrayView(v, q - v);
+    hasValue = true;
+    return q + 8 - b;
 }
 
 void readWorksheet(ByteSource& source, std::int64_t bytes, const SharedStrings& shared, const std::vector<bool>& dateXf,
                    SheetSink& sink, const ImportLimits& limits) {
     XmlScanner xml(source);
+    CellMaker maker(shared, dateXf);
     SheetRow row;
     bool inRow = false;
     std::int64_t nextRow = 0;
     int nextCol = 0;
     std::string value;
-    for (auto tok = xml.next(); tok != XmlScanner::Token::End; tok = xml.next()) {
+    // The column of a cell: its reference, else the one after the cell before it.
+    const auto column = [&](QByteArrayView ref) {
+        int col = ref.isEmpty() ? nextCol : columnOfRef(ref);
+        if (col < 0) col = nextCol;
+        nextCol = col + 1;
+        return col;
+    };
+    const auto place = [&](int col, SheetCell&& cell) {
+        if (cell.type == SheetCell::Type::Empty) return;
+        if (row.cells.size() <= static_cast<std::size_t>(col)) row.cells.resize(static_cast<std::size_t>(col) + 1);
+        row.cells[static_cast<std::size_t>(col)] = std::move(cell);
+    };
+    for (;;) {
+        if (inRow) {
+            // The plain cells that follow, read in place while the bytes at hand hold a whole
+            // one; then the scanner passes over them.
+            const QByteArrayView view = xml.peek(kLongestPlainCell);
+            qsizetype used = 0;
+            do {
+                CellAttributes attrs;
+                QByteArrayView raw;
+                bool hasValue = false;
+                const qsizetype taken = plainCell(view.sliced(used), attrs, raw, hasValue);
+                if (taken == 0) break;
+                const int col = column(attrs.ref);
+                if (col < limits.maxColumns) place(col, maker.make(attrs.type, attrs.style, hasValue ? &raw : nullptr, nullptr));
+                used += taken;
+            } while (view.size() - used >= kLongestPlainCell);
+            if (used > 0) {
+                xml.advance(used);
+                continue;
+            }
+        }
+        const auto tok = xml.next();
+        if (tok == XmlScanner::Token::End) break;
         if (tok == XmlScanner::Token::EndElement && inRow && xml.nameIs("row")) {
             inRow = false;
             if (!row.cells.empty()) sink.row(row);
@@ -180,16 +361,10 @@ void readWorksheet(ByteSource& source, std::int64_t bytes, const SharedStrings& 
         static const QByteArrayView cellAttributes[3] = {"r", "t", "s"};
         QByteArrayView values[3];
         xml.rawAttributes(cellAttributes, values, 3);
-        const QByteArrayView ref = values[0];
-        const QByteArrayView typeView = values[1];
+        const int col = column(values[0]);
         // The type is compared after the scanner moved on: keep a copy of its few bytes.
-        char type[12] = {};
-        if (!typeView.isEmpty()) std::memcpy(type, typeView.data(), static_cast<std::size_t>(std::min<qsizetype>(typeView.size(), 11)));
-        const QByteArrayView t(type, std::min<qsizetype>(typeView.size(), 11));
+        const std::string type(values[1].data(), static_cast<std::size_t>(std::min<qsizetype>(values[1].size(), 11)));
         const int style = values[2].isEmpty() ? 0 : values[2].toInt();
-        int col = ref.isEmpty() ? nextCol : columnOfRef(ref);
-        if (col < 0) col = nextCol;
-        nextCol = col + 1;
 
         QString inlineText;
         bool hasValue = false, hasInline = false;
@@ -214,37 +389,9 @@ void readWorksheet(ByteSource& source, std::int64_t bytes, const SharedStrings& 
             }
         }
         if (col >= limits.maxColumns) continue;
-
-        SheetCell cell;
-        if (t == "inlineStr") {
-            if (hasInline) cell = SheetCell::ofText(inlineText);
-        } else if (!hasValue) {
-            // A blank (styled) cell or a formula without a cached value.
-        } else if (t == "s") {
-            const auto i = parseImportNumber(QByteArrayView(value.data(), static_cast<qsizetype>(value.size())));
-            if (!i || *i < 0 || *i != std::floor(*i) || *i >= static_cast<double>(shared.size()))
-                badPart(QStringLiteral("worksheet"));
-            cell = SheetCell::ofText(shared.at(static_cast<std::size_t>(*i)));
-        } else if (t == "str" || t == "e") {
-            cell = SheetCell::ofText(unescapeXlsx(QString::fromStdString(value)));
-        } else if (t == "b") {
-            cell = SheetCell::ofNumber(QByteArrayView(value.data(), static_cast<qsizetype>(value.size())).trimmed() == "1" ? 1.0 : 0.0);
-        } else if (t == "d") {
-            cell = SheetCell::ofText(isoDateText(QString::fromStdString(value)));
-        } else {
-            const QByteArrayView bytes(value.data(), static_cast<qsizetype>(value.size()));
-            if (auto v = parseImportNumber(bytes)) {
-                const bool isDate = style >= 0 && static_cast<std::size_t>(style) < dateXf.size() && dateXf[static_cast<std::size_t>(style)];
-                cell = isDate ? SheetCell::ofText(serialDateText(*v)) : SheetCell::ofNumber(*v);
-            } else if (spellsNonFiniteNumber(bytes)) {
-                cell = SheetCell::ofNumber(std::numeric_limits<double>::quiet_NaN());
-            } else if (!blankBytes(value)) {
-                cell = SheetCell::ofText(QString::fromStdString(value));
-            }
-        }
-        if (cell.type == SheetCell::Type::Empty) continue;
-        if (row.cells.size() <= static_cast<std::size_t>(col)) row.cells.resize(static_cast<std::size_t>(col) + 1);
-        row.cells[static_cast<std::size_t>(col)] = std::move(cell);
+        const QByteArrayView valueView(value.data(), static_cast<qsizetype>(value.size()));
+        place(col, maker.make(QByteArrayView(type.data(), static_cast<qsizetype>(type.size())), style,
+                         hasValue ? &valueView : nullptr, hasInline ? &inlineText : nullptr));
     }
 }
 

@@ -137,6 +137,12 @@ bool XmlScanner::takeSimpleChild(QByteArrayView qname, QByteArrayView& text) {
     return true;
 }
 
+QByteArrayView XmlScanner::peek(qsizetype want) {
+    if (pendingEnd_ || stack_.empty()) return {};
+    ensure(want);
+    return at(0, n_ - pos_);
+}
+
 QByteArrayView XmlScanner::top() const {
     const std::size_t b = stack_.back();
     return QByteArrayView(names_.data() + b, static_cast<qsizetype>(names_.size() - b));

@@ -55,6 +55,12 @@ public:
     // (no markup, no references), passes over that child and gives its text, valid until the next
     // call; false, with nothing read, otherwise. A fast way through the commonest cell values.
     bool takeSimpleChild(QByteArrayView qname, QByteArrayView& text);
+    // For readers with a fast path of their own: the bytes from the scanner's position on, at
+    // least want of them unless the document ends first (empty after a self-closing start
+    // element or outside the root), and passing over n of them. What a reader passes over must
+    // be whole elements, so that the nesting stays as it was.
+    QByteArrayView peek(qsizetype want);
+    void advance(qsizetype n) { pos_ += n; }
     // After a start element: skips to its end element.
     void skipElement();
     // After a start element: the text of everything below it, up to its end element.

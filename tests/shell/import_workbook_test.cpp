@@ -6,6 +6,7 @@
 #include "shell/import_stream.h"
 #include "shell/import_xls.h"
 #include "shell/import_xlsb.h"
+#include "shell/import_xlsx.h"
 #include "shell/spreadsheet_xml.h"
 #include "shell/spreadsheet_zip.h"
 
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <random>
 
 using namespace quorel;
@@ -619,6 +621,134 @@ TEST(XmlScanner, SimpleChildIsTakenOnlyWhenPlain) {
     EXPECT_EQ(xml.readElementText(), QString("2"));
     ASSERT_EQ(xml.next(), XmlScanner::Token::EndElement);
     EXPECT_EQ(xml.next(), XmlScanner::Token::End);
+}
+
+// A workbook whose first sheet is the worksheet, with two shared strings ("alfa", "beta") and a
+// second cell format that shows dates.
+QByteArray xlsxWith(const QByteArray& sheet) {
+    const QByteArray rels =
+        "<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+        "<Relationship Id=\"rId2\" Type=\"x/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+        "<Relationship Id=\"rId3\" Type=\"x/styles\" Target=\"styles.xml\"/></Relationships>";
+    return buildZip({{"xl/workbook.xml", "<workbook><sheets><sheet r:id=\"rId1\"/></sheets></workbook>", false},
+                     {"xl/_rels/workbook.xml.rels", rels, false},
+                     {"xl/sharedStrings.xml", "<sst><si><t>alfa</t></si><si><t>beta</t></si></sst>", false},
+                     {"xl/styles.xml", "<styleSheet><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs></styleSheet>", false},
+                     {"xl/worksheets/sheet1.xml", sheet, false}});
+}
+
+// The same cells written so that none of them is plain (blanks inside each cell, empty cells
+// with an end tag): the general way must read them as the direct way does.
+QByteArray withoutPlainCells(QByteArray sheet) {
+    return sheet.replace("><v>", "> <v>").replace("\"/>", "\"></c>");
+}
+
+TEST(XlsxImport, CellsReadTheSameWhetherPlainOrNot) {
+    using Type = SheetCell::Type;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* cell;   // %1 is the row number
+        Type type;
+        double number;
+        const char* text;
+    };
+    // Numbers are read from at most 400 characters: a longer one is a text.
+    const std::string longest = "1." + std::string(398, '0'), tooLong = longest + "0";
+    const QByteArray longestCell = QByteArray("<c r=\"A%1\"><v>") + longest.c_str() + "</v></c>";
+    const QByteArray tooLongCell = QByteArray("<c r=\"A%1\"><v>") + tooLong.c_str() + "</v></c>";
+    // Expected numbers are the compiler's own readings of the decimal literals; the dates are
+    // those of Python's datetime (1899-12-30 plus the serial).
+    const std::vector<Case> cases = {
+        {"<c r=\"A%1\"><v>0.1</v></c>", Type::Number, 0.1, nullptr},
+        {"<c r=\"A%1\" t=\"n\"><v>-2.5e-3</v></c>", Type::Number, -2.5e-3, nullptr},
+        {"<c r='A%1'><v>+7</v></c>", Type::Number, 7, nullptr},
+        {"<c r=\"A%1\"><v>227.33907496470684</v></c>", Type::Number, 227.33907496470684, nullptr},
+        {"<c r=\"A%1\"><v> 3 </v></c>", Type::Number, 3, nullptr},
+        {"<c r=\"A%1\"><v>1e400</v></c>", Type::Number, nan, nullptr},
+        {"<c r=\"A%1\"><v>NaN</v></c>", Type::Number, nan, nullptr},
+        {"<c r=\"A%1\"><v>1e-400</v></c>", Type::Number, 0, nullptr},
+        {"<c r=\"A%1\"><v>4.9406564584124654e-324</v></c>", Type::Number, std::numeric_limits<double>::denorm_min(), nullptr},
+        {"<c r=\"A%1\"><v>.5</v></c>", Type::Number, 0.5, nullptr},
+        {"<c r=\"A%1\"><v>5.</v></c>", Type::Number, 5, nullptr},
+        {"<c r=\"A%1\"><v>-inf</v></c>", Type::Number, nan, nullptr},
+        {"<c r=\"A%1\"><v>1.5.2</v></c>", Type::Text, 0, "1.5.2"},
+        {"<c r=\"A%1\"><v>+-5</v></c>", Type::Text, 0, "+-5"},
+        {"<c r=\"A%1\"><v>1e</v></c>", Type::Text, 0, "1e"},
+        {"<c r=\"A%1\"><v>0x1p3</v></c>", Type::Text, 0, "0x1p3"},
+        {longestCell.constData(), Type::Number, 1, nullptr},
+        {tooLongCell.constData(), Type::Text, 0, tooLong.c_str()},
+        {"<c r=\"A%1\" t=\"s\"><v>1</v></c>", Type::Text, 0, "beta"},
+        {"<c r=\"A%1\" t=\"b\"><v>1</v></c>", Type::Number, 1, nullptr},
+        {"<c r=\"A%1\" t=\"e\"><v>#DIV/0!</v></c>", Type::Text, 0, "#DIV/0!"},
+        {"<c r=\"A%1\" t=\"str\"><v>a&amp;b</v></c>", Type::Text, 0, "a&b"},
+        {"<c r=\"A%1\" s=\"1\"><v>45000</v></c>", Type::Text, 0, "15/03/2023"},
+        {"<c r=\"A%1\" s=\"+1\"><v>45000.5</v></c>", Type::Text, 0, "15/03/2023 12:00:00"},
+        {"<c r=\"A%1\" t=\"inlineStr\"><is><t>x</t></is></c>", Type::Text, 0, "x"},
+        {"<c r=\"A%1\" s=\"1\"/>", Type::Empty, 0, nullptr},
+        {"<c r=\"A%1\" t=\"s\"/>", Type::Empty, 0, nullptr},
+    };
+    QByteArray sheet = "<worksheet><sheetData>";
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        sheet += "<row r=\"" + QByteArray::number(i + 1) + "\">" + QString::fromUtf8(cases[i].cell).arg(i + 1).toUtf8() + "</row>";
+    // Cells without a reference follow the one before them.
+    sheet += "<row r=\"50\"><c><v>5</v></c><c t=\"s\"><v>0</v></c><c r=\"D50\"><v>6</v></c><c><v>7</v></c></row>";
+    sheet += "</sheetData></worksheet>";
+
+    for (const QByteArray& xml : {sheet, withoutPlainCells(sheet)}) {
+        SCOPED_TRACE(xml.left(200).toStdString());
+        Sheet read;
+        SheetCollector collector(read, {});
+        readXlsxBytes(xlsxWith(xml), collector);
+        std::map<std::int64_t, const SheetRow*> byIndex;
+        for (const SheetRow& r : read.rows) byIndex[r.index] = &r;
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(cases[i].cell);
+            const auto it = byIndex.find(static_cast<std::int64_t>(i));
+            if (cases[i].type == Type::Empty) {
+                EXPECT_TRUE(it == byIndex.end() || it->second->cells.empty() || it->second->cells[0].type == Type::Empty);
+                continue;
+            }
+            ASSERT_NE(it, byIndex.end());
+            ASSERT_EQ(it->second->cells.size(), 1u);
+            const SheetCell& c = it->second->cells[0];
+            ASSERT_EQ(c.type, cases[i].type);
+            if (c.type == Type::Text) EXPECT_EQ(c.text, QString::fromUtf8(cases[i].text));
+            else if (std::isnan(cases[i].number)) EXPECT_TRUE(std::isnan(c.number));
+            else EXPECT_EQ(c.number, cases[i].number);
+        }
+        const auto last = byIndex.find(49);
+        ASSERT_NE(last, byIndex.end());
+        const auto& cells = last->second->cells;
+        ASSERT_EQ(cells.size(), 5u);
+        EXPECT_EQ(cells[0].number, 5);
+        EXPECT_EQ(cells[1].text, QString("alfa"));
+        EXPECT_EQ(cells[2].type, Type::Empty);
+        EXPECT_EQ(cells[3].number, 6);
+        EXPECT_EQ(cells[4].number, 7);
+    }
+}
+
+TEST(XlsxImport, SharedStringIndexIsCheckedWithinTheKeptColumns) {
+    // A shared string that does not exist is a damaged file in a column that is kept; beyond the
+    // columns kept the cell is not read at all.
+    ImportLimits limits;
+    limits.maxColumns = 3;
+    for (const QByteArray& bad : {QByteArray("99"), QByteArray("1.5"), QByteArray("-1")}) {
+        const QByteArray beyond = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"D1\" t=\"s\"><v>" + bad +
+                                  "</v></c></row></sheetData></worksheet>";
+        QByteArray within = beyond;
+        within.replace("D1", "C1");
+        for (const QByteArray& xml : {beyond, withoutPlainCells(beyond)}) {
+            Sheet read;
+            SheetCollector collector(read, limits);
+            EXPECT_NO_THROW(readXlsxBytes(xlsxWith(xml), collector, limits));
+        }
+        for (const QByteArray& xml : {within, withoutPlainCells(within)}) {
+            Sheet read;
+            SheetCollector collector(read, limits);
+            EXPECT_THROW(readXlsxBytes(xlsxWith(xml), collector, limits), ImportReadError);
+        }
+    }
 }
 
 } // namespace
