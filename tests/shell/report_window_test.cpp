@@ -324,7 +324,7 @@ TEST(ReportWindowLong, HundredThousandLinesIntoANeverShownWindow) {
     const std::string text = sink.text();
     EXPECT_LT(clock.elapsed(), 120000);
     EXPECT_FALSE(w.isVisible());
-    EXPECT_EQ(w.RichEdit1->document()->blockCount(), 100001);
+    EXPECT_EQ(w.RichEdit1->toPlainText().count(QLatin1Char('\n')), 100000);
     EXPECT_TRUE(text == expected) << "memo holds " << text.size() << " bytes of " << expected.size();
 }
 
@@ -336,7 +336,7 @@ TEST(ReportWindowLong, ReportIsShownFromItsTop) {
     w.clear();
     for (int i = 0; i < 2000; ++i) w.line("linha " + std::to_string(i));
     QCoreApplication::processEvents();
-    EXPECT_EQ(w.RichEdit1->document()->blockCount(), 2001);
+    EXPECT_EQ(w.RichEdit1->toPlainText().count(QLatin1Char('\n')), 2000);
     EXPECT_EQ(w.RichEdit1->textCursor().position(), 0);
     EXPECT_EQ(w.RichEdit1->verticalScrollBar()->value(), 0);
     // The caret the user put somewhere stays there while a later piece is appended.
