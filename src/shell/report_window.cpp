@@ -439,7 +439,7 @@ void TFormNotaRich::insertAtEnd(const std::string& text, bool withProgress) {
     // Block by block through one buffer: blocks end after a line feed, so no character and no
     // CR LF pair is split.
     QStringDecoder utf8(QStringDecoder::Utf8);
-    std::vector<QChar>& buffer = decodeBuffer_;
+    QString& buffer = decodeBuffer_;
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t cut = at + kBlockBytes;
@@ -449,7 +449,8 @@ void TFormNotaRich::insertAtEnd(const std::string& text, bool withProgress) {
         } else {
             cut = text.size();
         }
-        if (buffer.size() < cut - at) buffer.resize(cut - at);
+        // Growing leaves the new characters unset: the decoder writes them.
+        if (static_cast<std::size_t>(buffer.size()) < cut - at) buffer.resize(static_cast<qsizetype>(cut - at));
         QChar* last = utf8.appendToBuffer(buffer.data(), QByteArrayView(text.data() + at, cut - at));
         last = joinLinesIntoParagraphs(buffer.data(), last);
         end.insertText(QString::fromRawData(buffer.data(), last - buffer.data()));
@@ -725,9 +726,15 @@ void TFormNotaRich::Undo1Click() {
 QTextCharFormat TFormNotaRich::attributesAt(int position) const {
     QTextCursor c(RichEdit1->document());
     c.setPosition(position);
-    // charFormat() describes the character before the cursor: step over the one at position.
-    if (!c.atBlockEnd()) c.movePosition(QTextCursor::NextCharacter);
-    const QTextCharFormat at = c.charFormat();
+    // charFormat() describes the character before the cursor: the one at position is read from
+    // its fragment instead (without laying its paragraph out), except at the paragraph's end.
+    QTextCharFormat at = c.charFormat();
+    if (!c.atBlockEnd())
+        for (auto it = c.block().begin(); !it.atEnd(); ++it)
+            if (it.fragment().contains(position)) {
+                at = it.fragment().charFormat();
+                break;
+            }
     const QFont f = at.font().resolve(RichEdit1->document()->defaultFont());
     QTextCharFormat rec;
     rec.setFontFamilies({f.family()});

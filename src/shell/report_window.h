@@ -179,7 +179,7 @@ private:
     std::string pending_;
     bool flushQueued_ = false;
     // Where a block is turned into UTF-16 on its way into the memo, kept from block to block.
-    std::vector<QChar> decodeBuffer_;
+    QString decodeBuffer_;
     // The memo's page size while its layout is held back (a null page size stops the layout).
     QSizeF layoutPage_;
     void queueFlush();
