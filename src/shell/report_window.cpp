@@ -511,9 +511,11 @@ bool TFormNotaRich::eventFilter(QObject* watched, QEvent* event) {
             doubleClickClock_.elapsed() < QApplication::doubleClickInterval()) {
             const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
             doubleClickClock_.invalidate();
-            if ((at - doubleClickAt_).manhattanLength() < QApplication::startDragDistance())
-                // After the memo took the press as a triple click.
-                QTimer::singleShot(0, this, [this, at] { selectLineOfTripleClick(at); });
+            if ((at - doubleClickAt_).manhattanLength() < QApplication::startDragDistance()) {
+                // Once the memo took the press as a triple click (and scrolled to its selection).
+                const int position = RichEdit1->cursorForPosition(at).position();
+                QTimer::singleShot(0, this, [this, position] { selectLineOfTripleClick(position); });
+            }
         }
         break;
     case QEvent::KeyPress:
@@ -896,13 +898,13 @@ void splitLines(QTextDocument& document, int from, int to) {
     }
 }
 
-void TFormNotaRich::selectLineOfTripleClick(QPoint at) {
+void TFormNotaRich::selectLineOfTripleClick(int position) {
     // The memo selected the paragraph under the pointer and its end: only the line is wanted.
     QTextCursor sel = RichEdit1->textCursor();
     const QTextBlock b = RichEdit1->document()->findBlock(sel.selectionStart());
     const QString text = b.text();
     if (!sel.hasSelection() || sel.selectionStart() != b.position() || !text.contains(QChar::LineSeparator)) return;
-    const int inBlock = RichEdit1->cursorForPosition(at).position() - b.position();
+    const int inBlock = position - b.position();
     if (inBlock < 0 || inBlock > text.size()) return;
     const qsizetype start = inBlock > 0 ? text.lastIndexOf(QChar::LineSeparator, inBlock - 1) + 1 : 0;
     const qsizetype end = text.indexOf(QChar::LineSeparator, inBlock);

@@ -194,8 +194,8 @@ private:
     void onSelectedLines(const std::function<void()>& command);
     // Makes each line of the paragraphs from position from to position to a paragraph of its own.
     void splitIntoLineParagraphs(int from, int to);
-    // A triple click selects the line under the pointer, as a paragraph of its own would be.
-    void selectLineOfTripleClick(QPoint at);
+    // A triple click at position selects its line, as a paragraph of its own would be.
+    void selectLineOfTripleClick(int position);
     QElapsedTimer doubleClickClock_;
     QPoint doubleClickAt_;
 };
