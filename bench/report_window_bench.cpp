@@ -13,15 +13,24 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
-// Line i of a report table: 78 characters and CR LF.
+// Line i of a report table: 77 characters and CR LF.
 std::string reportLine(std::int64_t i) {
     char buf[96];
     std::snprintf(buf, sizeof buf, "%4lld %16.5f %16.5f  %16.5f  %15.5f    \r\n", static_cast<long long>(i % 10000),
                   i * 0.25, i * 0.125 + 3, 1.0 / (1 + i % 7), i * -0.5);
     return buf;
+}
+
+// What n of the lines take in the memo: the characters of each and one for its line end, then
+// the end of the memo.
+std::int64_t memoCharacters(const std::vector<std::string>& lines, std::int64_t n) {
+    std::int64_t total = 1;
+    for (std::int64_t i = 0; i < n; ++i) total += static_cast<std::int64_t>(lines[static_cast<std::size_t>(i % 1000)].size()) - 1;
+    return total;
 }
 
 void appendLines(benchmark::State& state, bool shown) {
@@ -41,7 +50,8 @@ void appendLines(benchmark::State& state, bool shown) {
         for (std::int64_t i = 0; i < n; ++i) w->append(lines[static_cast<std::size_t>(i % 1000)]);
         QCoreApplication::processEvents();
         state.PauseTiming();
-        if (w->RichEdit1->document()->blockCount() != n + 1) state.SkipWithError("the memo does not hold the report");
+        if (w->RichEdit1->document()->characterCount() != memoCharacters(lines, n))
+            state.SkipWithError("the memo does not hold the report");
         w.reset();
         state.ResumeTiming();
     }

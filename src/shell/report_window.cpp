@@ -17,6 +17,7 @@
 #include <QFontInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -301,11 +302,11 @@ void TFormNotaRich::buildToolbar() {
     tbunder = button("tbunder", glyphIcon(QStringLiteral("S"), false, false, true),
                      "Sublinhar o texto selecionado ou no texto todo", [this] { tbunderClick(); });
     tbae = button("tbae", linesIcon(Qt::AlignLeft), "Alinhar parágrafo à esquerda",
-                  [this] { RichEdit1->setAlignment(Qt::AlignLeft); });
+                  [this] { onSelectedLines([this] { RichEdit1->setAlignment(Qt::AlignLeft); }); });
     tbac = button("tbac", linesIcon(Qt::AlignHCenter), "Centralizar parágrafo",
-                  [this] { RichEdit1->setAlignment(Qt::AlignHCenter); });
+                  [this] { onSelectedLines([this] { RichEdit1->setAlignment(Qt::AlignHCenter); }); });
     tbaesq = button("tbaesq", linesIcon(Qt::AlignRight), "Alinhar à direita",
-                    [this] { RichEdit1->setAlignment(Qt::AlignRight); });
+                    [this] { onSelectedLines([this] { RichEdit1->setAlignment(Qt::AlignRight); }); });
     tbmarcar = button("tbmarcar", linesIcon(Qt::AlignLeft, true), "Inserir/retirar marcas do parágrafo",
                       [this] { Inserirmarcas1Click(); });
 }
@@ -316,6 +317,36 @@ namespace {
 
 // Appended text is laid into the memo in blocks of about this many bytes of whole lines.
 constexpr std::size_t kBlockBytes = std::size_t{1} << 18;
+
+// Report lines are laid into the memo as paragraphs of up to this many lines, a line separator
+// ending each line inside one. The memo shows, prints, copies and saves them exactly as lines of
+// paragraphs of their own (its plain text gives a line feed for either), and a paragraph costs
+// the memo many times what a line inside one costs. The paragraph commands and the triple click
+// still act on one line (splitIntoLineParagraphs, selectLineOfTripleClick).
+constexpr int kLinesPerParagraph = 64;
+
+// Turns the line ends of text (CR LF, CR or LF, as the memo reads them) into line separators, a
+// paragraph separator after every kLinesPerParagraph-th line and after the last one; returns the
+// new end of the text, which only shrinks.
+QChar* joinLinesIntoParagraphs(QChar* first, QChar* last) {
+    QChar* out = first;
+    QChar* lastEnd = nullptr;
+    int lines = 0;
+    for (const QChar* p = first; p != last; ++p) {
+        const char16_t c = p->unicode();
+        if (c == u'\r' && p + 1 != last && p[1] == u'\n') continue;   // CR LF ends one line
+        if (c == u'\r' || c == u'\n') {
+            lastEnd = out;
+            if (++lines == kLinesPerParagraph) lines = 0;
+            *out++ = lines == 0 ? QChar(u'\n') : QChar(QChar::LineSeparator);
+            continue;
+        }
+        if (c == QChar::ParagraphSeparator) lines = 0;
+        *out++ = *p;
+    }
+    if (lastEnd) *lastEnd = QChar(u'\n');
+    return out;
+}
 
 } // namespace
 
@@ -408,7 +439,7 @@ void TFormNotaRich::insertAtEnd(const std::string& text, bool withProgress) {
     // Block by block through one buffer: blocks end after a line feed, so no character and no
     // CR LF pair is split.
     QStringDecoder utf8(QStringDecoder::Utf8);
-    std::vector<QChar>& buffer = decodeBuffer_;
+    QString& buffer = decodeBuffer_;
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t cut = at + kBlockBytes;
@@ -418,8 +449,10 @@ void TFormNotaRich::insertAtEnd(const std::string& text, bool withProgress) {
         } else {
             cut = text.size();
         }
-        if (buffer.size() < cut - at) buffer.resize(cut - at);
-        const QChar* last = utf8.appendToBuffer(buffer.data(), QByteArrayView(text.data() + at, cut - at));
+        // Growing leaves the new characters unset: the decoder writes them.
+        if (static_cast<std::size_t>(buffer.size()) < cut - at) buffer.resize(static_cast<qsizetype>(cut - at));
+        QChar* last = utf8.appendToBuffer(buffer.data(), QByteArrayView(text.data() + at, cut - at));
+        last = joinLinesIntoParagraphs(buffer.data(), last);
         end.insertText(QString::fromRawData(buffer.data(), last - buffer.data()));
         at = cut;
         if (progress) progress->step(static_cast<std::int64_t>(at));
@@ -465,9 +498,27 @@ void TFormNotaRich::showEvent(QShowEvent* event) {
 bool TFormNotaRich::eventFilter(QObject* watched, QEvent* event) {
     // The user's hands on the memo: it must hold the whole report first.
     switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
+        flushPending();
+        if (watched == RichEdit1->viewport()) {
+            doubleClickClock_.start();
+            doubleClickAt_ = static_cast<QMouseEvent*>(event)->position().toPoint();
+        }
+        break;
+    case QEvent::MouseButtonPress:
+        flushPending();
+        if (watched == RichEdit1->viewport() && doubleClickClock_.isValid() &&
+            doubleClickClock_.elapsed() < QApplication::doubleClickInterval()) {
+            const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+            doubleClickClock_.invalidate();
+            if ((at - doubleClickAt_).manhattanLength() < QApplication::startDragDistance()) {
+                // Once the memo took the press as a triple click (and scrolled to its selection).
+                const int position = RichEdit1->cursorForPosition(at).position();
+                QTimer::singleShot(0, this, [this, position] { selectLineOfTripleClick(position); });
+            }
+        }
+        break;
+    case QEvent::KeyPress:
     case QEvent::InputMethod:
     case QEvent::ContextMenu:
     case QEvent::Drop:
@@ -607,6 +658,9 @@ void TFormNotaRich::printTo(QPrinter& printer) {
 
 void printReport(const QTextDocument& source, QPrinter& printer) {
     std::unique_ptr<QTextDocument> doc(source.clone());
+    // Page by page the layout moves whole paragraphs: each line is printed as one.
+    doc->setUndoRedoEnabled(false);
+    splitLines(*doc, 0, doc->characterCount());
     QPainter painter;
     if (!painter.begin(&printer)) throw std::runtime_error("a impressora não pôde ser aberta.");
     // Laid out in the printer's own units, with no margin of the document's: the page's margins
@@ -674,9 +728,15 @@ void TFormNotaRich::Undo1Click() {
 QTextCharFormat TFormNotaRich::attributesAt(int position) const {
     QTextCursor c(RichEdit1->document());
     c.setPosition(position);
-    // charFormat() describes the character before the cursor: step over the one at position.
-    if (!c.atBlockEnd()) c.movePosition(QTextCursor::NextCharacter);
-    const QTextCharFormat at = c.charFormat();
+    // charFormat() describes the character before the cursor: the one at position is read from
+    // its fragment instead (without laying its paragraph out), except at the paragraph's end.
+    QTextCharFormat at = c.charFormat();
+    if (!c.atBlockEnd())
+        for (auto it = c.block().begin(); !it.atEnd(); ++it)
+            if (it.fragment().contains(position)) {
+                at = it.fragment().charFormat();
+                break;
+            }
     const QFont f = at.font().resolve(RichEdit1->document()->defaultFont());
     QTextCharFormat rec;
     rec.setFontFamilies({f.family()});
@@ -766,13 +826,18 @@ void TFormNotaRich::Mais1Click() {
 void TFormNotaRich::AlignmentClick(QAction* item) {
     flushPending();
     if (!item) return;
-    RichEdit1->setAlignment(Qt::Alignment(item->data().toInt()));
+    onSelectedLines([this, item] { RichEdit1->setAlignment(Qt::Alignment(item->data().toInt())); });
     item->setChecked(true);
     alignGroup_->setProperty("checkedBefore", QVariant::fromValue(item));
 }
 
 void TFormNotaRich::Inserirmarcas1Click() {
     flushPending();
+    onSelectedLines([this] { toggleBullets(); });
+    RichEdit1->setFocus();
+}
+
+void TFormNotaRich::toggleBullets() {
     QTextCursor sel = RichEdit1->textCursor();
     QTextCursor start(RichEdit1->document());
     start.setPosition(sel.selectionStart());
@@ -804,7 +869,50 @@ void TFormNotaRich::Inserirmarcas1Click() {
         sel.createList(bullets);
         Inserirmarcas1->setChecked(true);
     }
-    RichEdit1->setFocus();
+}
+
+void TFormNotaRich::onSelectedLines(const std::function<void()>& command) {
+    const QTextCursor sel = RichEdit1->textCursor();
+    QTextCursor step(RichEdit1->document());
+    step.beginEditBlock();
+    splitIntoLineParagraphs(sel.selectionStart(), sel.selectionEnd());
+    command();
+    step.endEditBlock();
+}
+
+void TFormNotaRich::splitIntoLineParagraphs(int from, int to) { splitLines(*RichEdit1->document(), from, to); }
+
+void splitLines(QTextDocument& document, int from, int to) {
+    QTextDocument* doc = &document;
+    // A line separator becomes a paragraph separator: positions do not move. A block keeps its
+    // first line, so the next one starts at the following line.
+    for (QTextBlock b = doc->findBlock(from); b.isValid() && b.position() <= to; b = b.next()) {
+        const QString line = b.text();
+        for (qsizetype i = line.lastIndexOf(QChar::LineSeparator); i >= 0;
+             i = i > 0 ? line.lastIndexOf(QChar::LineSeparator, i - 1) : -1) {
+            QTextCursor c(doc);
+            c.setPosition(b.position() + static_cast<int>(i));
+            c.deleteChar();
+            c.insertBlock();
+        }
+    }
+}
+
+void TFormNotaRich::selectLineOfTripleClick(int position) {
+    // The memo selected the paragraph under the pointer and its end: only the line is wanted.
+    QTextCursor sel = RichEdit1->textCursor();
+    const QTextBlock b = RichEdit1->document()->findBlock(sel.selectionStart());
+    const QString text = b.text();
+    if (!sel.hasSelection() || sel.selectionStart() != b.position() || !text.contains(QChar::LineSeparator)) return;
+    const int inBlock = position - b.position();
+    if (inBlock < 0 || inBlock > text.size()) return;
+    const qsizetype start = inBlock > 0 ? text.lastIndexOf(QChar::LineSeparator, inBlock - 1) + 1 : 0;
+    const qsizetype end = text.indexOf(QChar::LineSeparator, inBlock);
+    sel.setPosition(b.position() + static_cast<int>(start));
+    sel.setPosition(std::min(b.position() + static_cast<int>(end < 0 ? text.size() : end) + 1,
+                             RichEdit1->document()->characterCount() - 1),
+                    QTextCursor::KeepAnchor);
+    RichEdit1->setTextCursor(sel);
 }
 
 void TFormNotaRich::RichEdit1SelectionChange() {

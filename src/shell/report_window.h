@@ -3,10 +3,13 @@
 // text editor with file, clipboard, font, paragraph and printing commands.
 #include "numerics/report_sink.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPoint>
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -165,6 +168,7 @@ private:
     // Writes a whole attribute record over the selection.
     void writeOverSelection(const QTextCharFormat& attributes);
     void toggleStyleOfSelection(int which, bool fromMenu);
+    void toggleBullets();
 
     QActionGroup* fontGroup_ = nullptr;
     QActionGroup* sizeGroup_ = nullptr;
@@ -175,7 +179,7 @@ private:
     std::string pending_;
     bool flushQueued_ = false;
     // Where a block is turned into UTF-16 on its way into the memo, kept from block to block.
-    std::vector<QChar> decodeBuffer_;
+    QString decodeBuffer_;
     // The memo's page size while its layout is held back (a null page size stops the layout).
     QSizeF layoutPage_;
     void queueFlush();
@@ -184,6 +188,16 @@ private:
     void insertAtEnd(const std::string& text, bool withProgress);
     void holdLayout();
     void releaseLayout();
+
+    // Runs a paragraph command (alignment, bullets) on the selection, the lines of the paragraphs
+    // it touches made paragraphs of their own first; one step for undo.
+    void onSelectedLines(const std::function<void()>& command);
+    // Makes each line of the paragraphs from position from to position to a paragraph of its own.
+    void splitIntoLineParagraphs(int from, int to);
+    // A triple click at position selects its line, as a paragraph of its own would be.
+    void selectLineOfTripleClick(int position);
+    QElapsedTimer doubleClickClock_;
+    QPoint doubleClickAt_;
 };
 
 // Prints a document: its lines are never wrapped nor clipped; the whole document is scaled
@@ -191,6 +205,10 @@ private:
 // page by page within them (no margin of its own). A long one reports its progress; stopped
 // there, the print run is aborted and OperationCancelled thrown.
 void printReport(const QTextDocument& source, QPrinter& printer);
+
+// Makes each line of the paragraphs of document from position from to position to a paragraph of
+// its own (a report's lines are laid into the memo as lines of longer paragraphs).
+void splitLines(QTextDocument& document, int from, int to);
 
 // The shared report window, created on first use and kept for the whole run.
 TFormNotaRich& FormNotaRich();

@@ -23,6 +23,10 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTextList>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextDocumentFragment>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -324,7 +328,7 @@ TEST(ReportWindowLong, HundredThousandLinesIntoANeverShownWindow) {
     const std::string text = sink.text();
     EXPECT_LT(clock.elapsed(), 120000);
     EXPECT_FALSE(w.isVisible());
-    EXPECT_EQ(w.RichEdit1->document()->blockCount(), 100001);
+    EXPECT_EQ(w.RichEdit1->toPlainText().count(QLatin1Char('\n')), 100000);
     EXPECT_TRUE(text == expected) << "memo holds " << text.size() << " bytes of " << expected.size();
 }
 
@@ -336,7 +340,7 @@ TEST(ReportWindowLong, ReportIsShownFromItsTop) {
     w.clear();
     for (int i = 0; i < 2000; ++i) w.line("linha " + std::to_string(i));
     QCoreApplication::processEvents();
-    EXPECT_EQ(w.RichEdit1->document()->blockCount(), 2001);
+    EXPECT_EQ(w.RichEdit1->toPlainText().count(QLatin1Char('\n')), 2000);
     EXPECT_EQ(w.RichEdit1->textCursor().position(), 0);
     EXPECT_EQ(w.RichEdit1->verticalScrollBar()->value(), 0);
     // The caret the user put somewhere stays there while a later piece is appended.
@@ -489,4 +493,74 @@ TEST(ReportWindowFonts, FontDialogStartsFromTheMemoFont) {
     EXPECT_EQ(seen.family(), QFontInfo(w.RichEdit1->document()->defaultFont()).family());
     EXPECT_TRUE(QFontDatabase::families().contains(seen.family())) << seen.family().toStdString();
     EXPECT_EQ(seen.pointSize(), 8);
+}
+
+// A report's lines go into the memo as lines of longer paragraphs: each is drawn as a paragraph
+// of its own would be, is copied as a line, and the paragraph commands and the triple click act
+// on single lines.
+TEST(ReportWindowLines, ReportLinesLookAndActAsParagraphs) {
+    TFormNotaRich w;
+    w.show();
+    for (int i = 0; i < 100; ++i) w.line("linha " + std::to_string(i) + (i % 7 ? "" : "   fim"));
+    QCoreApplication::processEvents();
+    QTextDocument* memo = w.RichEdit1->document();
+    auto lineStart = [&](int i) { return static_cast<int>(w.RichEdit1->toPlainText().indexOf(QStringLiteral("linha %1").arg(i))); };
+
+    // Drawn pixel for pixel as the same text with one paragraph per line.
+    std::unique_ptr<QTextDocument> shown(memo->clone());
+    QTextDocument perLine;
+    perLine.setDefaultFont(memo->defaultFont());
+    perLine.setDefaultTextOption(memo->defaultTextOption());
+    perLine.setDocumentMargin(memo->documentMargin());
+    perLine.setPlainText(memo->toPlainText());
+    auto draw = [](QTextDocument& d) {
+        QImage image(d.size().toSize(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        d.drawContents(&p);
+        return image;
+    };
+    EXPECT_EQ(shown->size(), perLine.size());
+    EXPECT_TRUE(draw(*shown) == draw(perLine));
+
+    // Copied as lines.
+    QTextCursor c(memo);
+    c.setPosition(lineStart(2));
+    c.setPosition(lineStart(4), QTextCursor::KeepAnchor);
+    EXPECT_EQ(c.selection().toPlainText(), QStringLiteral("linha 2\nlinha 3\n"));
+
+    // Centred: the two selected lines only, undone in one step.
+    select(w, lineStart(10) + 2, lineStart(11) + 2);
+    w.Centralizado1->trigger();
+    for (int i = 9; i <= 12; ++i) {
+        const QTextBlock b = memo->findBlock(lineStart(i));
+        EXPECT_EQ(b.text(), QStringLiteral("linha %1").arg(i)) << i;
+        EXPECT_EQ(b.blockFormat().alignment() == Qt::AlignHCenter, i == 10 || i == 11) << i;
+    }
+    w.Undo1Click();
+    EXPECT_NE(memo->findBlock(lineStart(10)).blockFormat().alignment(), Qt::AlignHCenter);
+    EXPECT_EQ(w.text().substr(0, 17), "linha 0   fim\r\nli");
+
+    // A triple click selects the line under the pointer and its end.
+    QTextCursor at(memo);
+    at.setPosition(lineStart(5) + 3);
+    w.RichEdit1->setTextCursor(at);
+    w.RichEdit1->ensureCursorVisible();
+    QCoreApplication::processEvents();
+    const QPoint p = w.RichEdit1->cursorRect(at).center();
+    QWidget* viewport = w.RichEdit1->viewport();
+    auto send = [&](QEvent::Type type) {
+        QMouseEvent e(type, QPointF(p), viewport->mapToGlobal(QPointF(p)), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &e);
+    };
+    send(QEvent::MouseButtonPress);
+    send(QEvent::MouseButtonRelease);
+    send(QEvent::MouseButtonDblClick);
+    send(QEvent::MouseButtonRelease);
+    send(QEvent::MouseButtonPress);
+    send(QEvent::MouseButtonRelease);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.RichEdit1->textCursor().selection().toPlainText(), QStringLiteral("linha 5\n"));
+    w.hide();
 }
