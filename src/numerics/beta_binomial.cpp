@@ -7,11 +7,14 @@
 #include <boost/math/distributions/non_central_chi_squared.hpp>
 #include <boost/math/distributions/non_central_t.hpp>
 #include <boost/math/special_functions/beta.hpp>
+#include <boost/math/special_functions/gamma.hpp>
 #include <boost/math/tools/roots.hpp>
 
 #include <cfloat>
 #include <cmath>
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 namespace quorel {
@@ -167,6 +170,56 @@ long double mixedNormal(double v, double c, double s, bool minus)
     return std::exp(static_cast<long double>(peak)) * area;
 }
 
+// The 10-point Gauss rule for the weight Phi(-y) on y > 0 and odd integrands D: the integral of
+// Phi(-y) D(y) over y > 0 is the sum of w_i D(y_i) / y_i (in z = y^2 it is the Gauss rule for the
+// weight Phi(-sqrt z) / 2 on z > 0; tests/numerics/data/phi_gauss_rule.py computes it).
+constexpr std::array<double, 10> kStepNodes = {
+    0.4688041033980845256042547, 1.123684709823811282369257, 1.804647741853097643182793, 2.504990218218288344002316,
+    3.226575875782089280336419,  3.975258819852240474060671, 4.761149679897119309940951, 5.601581041802796557976749,
+    6.530346223835971017027774,  7.636052550288536734480872};
+constexpr std::array<double, 10> kStepWeights = {
+    0.09481417740007055892881302,    0.0983640256905060339779418,     0.04433390757541823555056243,
+    0.01089398880167824408860859,    0.001483219483851543193864632,   0.0001069196963284190549748308,
+    0.000003708985324068019133705493, 5.215391490027767304017138e-8, 2.12799554393904956558146e-10,
+    1.084425145229971430502562e-13};
+
+// {P(Z <= c - s S), P(Z <= s S - c)} for c, s > 0 when the step of the normal factor, at
+// S = c/s and about 1/s wide, is narrow beside the density of S there; nothing otherwise.
+// With y = c - s S the step's own variable, of density h(y) = f_S((c - y)/s) / s,
+//   P(Z <= c - s S) = P(S <= c/s) + integral over y > 0 of Phi(-y) [h(-y) - h(y)] dy,
+// the chi probability on one side of the step (the regularized gamma) plus a correction that lives
+// within a few units of the step, where h is smooth: the Gauss rule above takes it exactly enough
+// while ln h changes by no more than about 1 per unit of y.
+std::optional<std::pair<long double, long double>> stepSplit(long double v, long double c, long double s)
+{
+    // ln h(-y) - ln h(0) and ln h(y) - ln h(0) vary as (1 - L) y / c - (v / s^2) y^2 / 2, with
+    // L = v (1 - (c/s)^2) the slope of the log-density of ln S at the step.
+    const long double ratio = c / s;
+    const long double slope = 1 - v * (1 - ratio * ratio);
+    if (!(c >= 30 && std::fabs(slope) <= c && v <= 0.05L * s * s)) return std::nullopt;
+    const long double a = v / 2, x = a * ratio * ratio;
+    // The chi probability on the smaller side (the median of the gamma is near a - 1/3).
+    const bool lowerSide = x < a - 1.0L / 3;
+    const long double side = lowerSide ? evaluate([](auto p, auto q) { return boost::math::gamma_p(p, q, Policy()); }, a, x)
+                                       : evaluate([](auto p, auto q) { return boost::math::gamma_q(p, q, Policy()); }, a, x);
+    // h(0), and h(+-y) / h(0) = exp((v - 1) ln(1 -+ y/c) +- v y (2c -+ y) / (2 s^2)).
+    const detail::LogChiDensity lng(static_cast<double>(v));
+    const long double h0 = std::exp(static_cast<long double>(lng(static_cast<double>(std::log(ratio))))) / c;
+    const double vd = static_cast<double>(v), cd = static_cast<double>(c), k = static_cast<double>(v / (2 * s * s));
+    double sum = 0;
+    for (std::size_t i = 0; i < kStepNodes.size(); ++i) {
+        const double y = kStepNodes[i];
+        const double above = (vd - 1) * std::log1p(y / cd) - k * y * (2 * cd + y);
+        const double below = (vd - 1) * std::log1p(-y / cd) + k * y * (2 * cd - y);
+        sum += kStepWeights[i] / y * (std::exp(above) - std::exp(below));
+    }
+    const long double correction = h0 * sum;
+    // P(S <= c/s) + correction and its complement.
+    const long double minus = lowerSide ? side + correction : 1 - side + correction;
+    const long double plus = lowerSide ? 1 - side - correction : side - correction;
+    return std::pair{minus, plus};
+}
+
 // P(T <= t) and P(T > t) of the non-central t, the smaller one computed directly.
 std::pair<long double, long double> nctTails(long double t, long double v, long double delta)
 {
@@ -206,6 +259,12 @@ std::pair<long double, long double> nctTails(long double t, long double v, long 
     const double c = static_cast<double>(t > 0 ? delta : -delta);
     const bool minusIsUpper = t > 0;
     // Phi(c - s e^x) is small where c < s (e^x near 1).
+    if (c > 0) {
+        if (const auto split = stepSplit(v, t > 0 ? delta : -delta, std::fabs(t))) {
+            const long double minus = split->first, other = split->second;
+            return minusIsUpper ? std::pair{other, minus} : std::pair{minus, other};
+        }
+    }
     const bool minusFirst = c < s;
     const long double first = mixedNormal(static_cast<double>(v), c, s, minusFirst);
     long double minus, other;
