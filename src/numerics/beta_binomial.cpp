@@ -10,9 +10,10 @@
 #include <boost/math/special_functions/gamma.hpp>
 #include <boost/math/tools/roots.hpp>
 
+#include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -198,10 +199,22 @@ std::optional<std::pair<long double, long double>> stepSplit(long double v, long
     const long double slope = 1 - v * (1 - ratio * ratio);
     if (!(c >= 30 && std::fabs(slope) <= c && v <= 0.05L * s * s)) return std::nullopt;
     const long double a = v / 2, x = a * ratio * ratio;
-    // The chi probability on the smaller side (the median of the gamma is near a - 1/3).
-    const bool lowerSide = x < a - 1.0L / 3;
-    const long double side = lowerSide ? evaluate([](auto p, auto q) { return boost::math::gamma_p(p, q, Policy()); }, a, x)
-                                       : evaluate([](auto p, auto q) { return boost::math::gamma_q(p, q, Policy()); }, a, x);
+    // The chi probability on the smaller side: the one below x while x is under about the median
+    // of the gamma, a - 1/3 (checked, since that holds only for larger a). Its relative change is
+    // about |L| times that of x, so a steep side is worked in long double.
+    const auto lower = [](auto p, auto q) { return boost::math::gamma_p(p, q, Policy()); };
+    const auto upper = [](auto p, auto q) { return boost::math::gamma_q(p, q, Policy()); };
+    const bool steep = std::fabs(slope) > 100;
+    auto chi = [&](bool below) {
+        return below ? (steep ? evaluateLong(lower, a, x) : evaluate(lower, a, x))
+                     : (steep ? evaluateLong(upper, a, x) : evaluate(upper, a, x));
+    };
+    bool lowerSide = x < a - 1.0L / 3;
+    long double side = chi(lowerSide);
+    if (side > 0.5L) {
+        lowerSide = !lowerSide;
+        side = chi(lowerSide);
+    }
     // h(0), and h(+-y) / h(0) = exp((v - 1) ln(1 -+ y/c) +- v y (2c -+ y) / (2 s^2)).
     const detail::LogChiDensity lng(static_cast<double>(v));
     const long double h0 = std::exp(static_cast<long double>(lng(static_cast<double>(std::log(ratio))))) / c;
@@ -249,8 +262,12 @@ std::pair<long double, long double> nctTails(long double t, long double v, long 
         };
         const bool upperFirst = t > delta;
         const long double first = tail(upperFirst);
-        if (first <= 0.5L) return upperFirst ? std::pair{1 - first, first} : std::pair{first, 1 - first};
-        const long double second = tail(!upperFirst);
+        // Across 0 from delta the series forms a small tail as a difference and keeps only about
+        // 1e-16 of it in absolute terms; such tails are left to the integral below.
+        const bool across = (t < 0 && delta > 0) || (t > 0 && delta < 0);
+        if (first <= 0.5L && !(across && first < 1e-3L))
+            return upperFirst ? std::pair{1 - first, first} : std::pair{first, 1 - first};
+        const long double second = first <= 0.5L ? kNaN : tail(!upperFirst);
         if (!std::isnan(second)) return upperFirst ? std::pair{second, 1 - second} : std::pair{1 - second, second};
     }
     // The integral forms: for t > 0, P(T > t) = P(Z <= delta - t S) and P(T <= t) = P(Z <= t S - delta);
@@ -279,38 +296,107 @@ std::pair<long double, long double> nctTails(long double t, long double v, long 
     return minusIsUpper ? std::pair{other, minus} : std::pair{minus, other};
 }
 
-const auto nctSeriesLowerQuantile = [](auto p, auto v, auto d) {
-    boost::math::non_central_t_distribution<decltype(p), Policy> dist(v, d);
-    return quantile(dist, p);
+// A start for the quantile and the slope there of ln(tail). Z + delta - x S taken as normal, with
+// E S = b and Var S = 1 - b^2, gives P(T <= x) ~ Phi(w), w = (x b - delta) / sqrt(1 + x^2 (1 - b^2)),
+// and w = z (the normal quantile of the lower-tail probability) is a quadratic in x; where it has no
+// root of the right sign (far tails at few degrees of freedom) the central t quantile moved by delta
+// starts instead. The slope is d ln(tail)/dx of that approximation at the start, positive for the
+// lower tail and negative for the upper one.
+struct NctStart {
+    long double x, slope;
 };
-const auto nctSeriesUpperQuantile = [](auto q, auto v, auto d) {
-    boost::math::non_central_t_distribution<decltype(q), Policy> dist(v, d);
-    return quantile(complement(dist, q));
-};
+NctStart nctStart(long double target, bool lower, long double v, long double delta)
+{
+    const long double b = std::exp(std::lgamma((v + 1) / 2) - std::lgamma(v / 2)) * std::sqrt(2 / v);
+    const long double b2 = b * b, r = std::fmax(1 - b2, 0.0L);
+    const long double z = lower ? ppnd16(target) : -ppnd16(target);
+    const long double a = b2 - z * z * r;
+    const long double disc = b2 + r * (delta * delta - z * z);
+    long double x = a > 0 && disc >= 0 ? (b * delta + z * std::sqrt(disc)) / a : kNaN;
+    if (!std::isfinite(x) || (x * b - delta) * z < 0) {
+        if (std::fabs(delta) >= 3 * std::fabs(z)) {
+            // The spread of S dominates: T ~ delta / S, with S at its own quantile (the tail
+            // towards 0 is that of large S).
+            const bool towardZero = lower == (delta > 0);
+            const long double chi = towardZero ? evaluate([](auto a, auto q) { return boost::math::gamma_q_inv(a, q, Policy()); }, v / 2, target)
+                                               : evaluate([](auto a, auto p) { return boost::math::gamma_p_inv(a, p, Policy()); }, v / 2, target);
+            x = delta * std::sqrt(v / (2 * chi));
+        }
+        if (!std::isfinite(x) || (x * b - delta) * z < 0) {
+            const long double central = apinvte_superior(target, v);
+            x = (lower ? -central : central) + delta;
+        }
+    }
+    const long double q = 1 + x * x * r;
+    const long double w = (x * b - delta) / std::sqrt(q);
+    const long double dw = (b + delta * x * r) / (q * std::sqrt(q));
+    const long double slope = lower ? detail::phiOverPhi(static_cast<double>(w)) * dw
+                                    : -detail::phiOverPhi(static_cast<double>(-w)) * dw;
+    return {x, slope};
+}
+
+// The root of g (increasing) by secant steps in u = asinh x, where the logarithm of a tail is
+// close to linear both near 0 and far out (where it falls as a power of x), from x0 and a first
+// step given by the slope of g there; kept inside the bracket once one is found. Nothing when the
+// steps do not settle.
+template <class G>
+std::optional<long double> secantRoot(G g, long double x0, long double slope)
+{
+    auto h = [&](long double u) { return g(std::sinh(u)); };
+    long double u = std::asinh(x0), hu = h(u);
+    if (hu == 0) return x0;
+    const long double slopeU = slope * std::sqrt(1 + x0 * x0);
+    if (!std::isfinite(hu) || !(slopeU > 0) || !std::isfinite(slopeU)) return std::nullopt;
+    long double lo = -HUGE_VALL, hi = HUGE_VALL, hlo = 0, hhi = 0;
+    auto keep = [&](long double at, long double value) {
+        if (value < 0 && at > lo) lo = at, hlo = value;
+        if (value > 0 && at < hi) hi = at, hhi = value;
+    };
+    auto bracketed = [&] { return std::isfinite(lo) && std::isfinite(hi); };
+    // Close enough in x: past this the steps shrink faster than linearly.
+    auto settled = [](long double a, long double b) {
+        const long double xa = std::sinh(a), xb = std::sinh(b);
+        return std::fabs(xa - xb) <= 1e-14L * std::fabs(xb) + LDBL_MIN;
+    };
+    keep(u, hu);
+    long double next = u - hu / slopeU;
+    for (int it = 0; it < 100; ++it) {
+        if (bracketed() && !(next > lo && next < hi)) next = (lo + hi) / 2;
+        if (!std::isfinite(next)) return std::nullopt;
+        const long double step = next - u;
+        const long double hn = h(next);
+        if (std::isnan(hn)) return std::nullopt;
+        if (hn == 0 || settled(u, next)) return std::sinh(next);
+        keep(next, hn);
+        // The secant through the last two points; a flat or wrong-signed one gives way to the
+        // bracket's middle, or without a bracket to a step twice the last towards the root.
+        const long double ds = (hn - hu) / (next - u);
+        u = next, hu = hn;
+        next = ds > 0 && std::isfinite(ds) ? u - hu / ds : kNaN;
+        if (!std::isnan(next) && settled(next, u)) return std::sinh(std::clamp(next, lo, hi));
+        if (std::isnan(next)) next = bracketed() ? (lo + hi) / 2 : u + (hu < 0 ? 2 : -2) * std::fabs(step);
+        if (bracketed() && hi - lo <= 1e-18L * std::fabs(lo)) return std::sinh((lo + hi) / 2);
+    }
+    return std::nullopt;
+}
 
 // The x with tail(x) = target, where tail is P(T <= x) (lower) or P(T > x), target in (0, 1/2].
 long double nctSolve(long double target, bool lower, long double v, long double delta)
 {
     if (delta == 0) return lower ? -apinvte_superior(target, v) : apinvte_superior(target, v);
     if (std::isinf(v)) return lower ? delta + ppnd16(target) : delta - ppnd16(target);
-    if (std::fabs(delta) <= kSeriesDelta && target >= 1e-20L) {
-        // Boost's own search on its series (in long double for tails below 1e-8, as the tails
-        // themselves); kept when its tail at the answer is target to 1e-12.
-        const bool small = target < 1e-8L;
-        const long double x = lower ? (small ? evaluateLong(nctSeriesLowerQuantile, target, v, delta)
-                                             : evaluate(nctSeriesLowerQuantile, target, v, delta))
-                                    : (small ? evaluateLong(nctSeriesUpperQuantile, target, v, delta)
-                                             : evaluate(nctSeriesUpperQuantile, target, v, delta));
-        if (std::isfinite(x)) {
-            const auto tails = nctTails(x, v, delta);
-            const long double at = lower ? tails.first : tails.second;
-            if (std::fabs(at - target) <= 1e-12L * target) return x;
-        }
-    }
     auto tail = [&](long double x) {
         const auto tails = nctTails(x, v, delta);
         return lower ? tails.first : tails.second;
     };
+    // ln(tail) - ln(target), oriented to increase with x; about linear near the root.
+    const long double logTarget = std::log(target);
+    auto logGap = [&](long double x) {
+        const long double f = std::log(tail(x)) - logTarget;
+        return lower ? f : -f;
+    };
+    const NctStart start = nctStart(target, lower, v, delta);
+    if (const auto root = secantRoot(logGap, start.x, lower ? start.slope : -start.slope)) return *root;
     // The central t quantile moved by delta starts the bracket; it is then widened step by step,
     // each step twice the last.
     long double x0 = lower ? -apinvte_superior(target, v) + delta : apinvte_superior(target, v) + delta;
