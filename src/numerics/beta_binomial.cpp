@@ -156,8 +156,13 @@ long double mixedNormal(double v, double c, double s, bool minus)
         const double l = logf(y) - peak;
         return l < -745 ? 0.0 : std::exp(l);
     };
-    // The integral is cut at the peak and where the argument of Phi is 0 (x = ln(c/s), when c > 0),
-    // the step of the normal factor; each piece is marched from both of its ends.
+    // Trapezoidal sums about the peak, at the narrower of the widths at the peak and at the step of
+    // the normal factor (x = ln(c/s), when c > 0).
+    double width = widthAt(x);
+    if (c > 0) width = std::fmin(width, widthAt(std::log(c / s)));
+    if (const auto area = detail::sinhTrapezoid(f, x, width)) return std::exp(static_cast<long double>(peak)) * *area;
+    // Otherwise the integral is cut at the peak and at the step, and each piece is marched from both
+    // of its ends.
     double a = x, b = x;
     if (c > 0) {
         const double step = std::log(c / s);
@@ -249,7 +254,12 @@ std::pair<long double, long double> nctTails(long double t, long double v, long 
     if (!detail::fitsDouble(delta) || !detail::fitsDouble(v) || std::fabs(delta) > 1e300L) return {kNaN, kNaN};
     if (!detail::fitsDouble(t) || std::fabs(t) > 1e300L) return t > 0 ? std::pair{1.0L, 0.0L} : std::pair{0.0L, 1.0L};
 
-    if (std::fabs(delta) <= kSeriesDelta) {
+    // Across 0 from delta the series forms a small tail as a difference and keeps only about 1e-16
+    // of it in absolute terms (less with many degrees of freedom); such tails, below 1e-3 or beyond
+    // 2000 degrees of freedom, are left to the integral below. There the tail is below
+    // Phi(-|delta|), under 1e-3 from |delta| = 3.1 on.
+    const bool across = (t < 0 && delta > 0) || (t > 0 && delta < 0);
+    if (std::fabs(delta) <= kSeriesDelta && !(across && std::fabs(delta) > 3.1L)) {
         // The tail expected to be the smaller one first; its partner if it came out above 1/2.
         // In double precision the series keeps only about 1e-10 of a small tail; tails below 1e-8
         // are summed again in long double.
@@ -262,10 +272,7 @@ std::pair<long double, long double> nctTails(long double t, long double v, long 
         };
         const bool upperFirst = t > delta;
         const long double first = tail(upperFirst);
-        // Across 0 from delta the series forms a small tail as a difference and keeps only about
-        // 1e-16 of it in absolute terms; such tails are left to the integral below.
-        const bool across = (t < 0 && delta > 0) || (t > 0 && delta < 0);
-        if (first <= 0.5L && !(across && first < 1e-3L))
+        if (first <= 0.5L && !(across && (first < 1e-3L || v > 2000)))
             return upperFirst ? std::pair{1 - first, first} : std::pair{first, 1 - first};
         const long double second = first <= 0.5L ? kNaN : tail(!upperFirst);
         if (!std::isnan(second)) return upperFirst ? std::pair{second, 1 - second} : std::pair{1 - second, second};
