@@ -110,14 +110,16 @@ long double mixedNormal(double v, double c, double s, bool minus)
     auto u = [&](double x) { return sg * (c - s * std::exp(x)); };
     auto logf = [&](double x) { return lng(x) + detail::logPhi(u(x)); };
     // First and second derivatives of logf.
-    auto d1 = [&](double x) {
-        const double a = s * std::exp(x);
-        return v * (1 - std::exp(2 * x)) - sg * a * detail::phiOverPhi(u(x));
+    struct Slopes {
+        double d1, d2;
     };
-    auto d2 = [&](double x) {
-        const double a = s * std::exp(x), uu = u(x), m = detail::phiOverPhi(uu);
-        return -2 * v * std::exp(2 * x) - sg * a * m - a * a * m * (uu + m);
+    auto slopes = [&](double x) {
+        const double e = std::exp(x), a = s * e, uu = sg * (c - a), m = detail::phiOverPhi(uu);
+        const double e2 = e * e;
+        return Slopes{v * (1 - e2) - sg * a * m, -2 * v * e2 - sg * a * m - a * a * m * (uu + m)};
     };
+    auto d1 = [&](double x) { return slopes(x).d1; };
+    auto d2 = [&](double x) { return slopes(x).d2; };
     // Bracket the root of d1: it is positive far to the left (it tends to v) and negative far to
     // the right.
     double lo = 0, hi = 0;
@@ -126,15 +128,17 @@ long double mixedNormal(double v, double c, double s, bool minus)
     } else {
         for (double step = 1; d1(lo) <= 0 && lo > -1e6; step *= 2) hi = lo, lo -= step;
     }
+    // Newton's method inside the bracket. The sums below need the peak only to within a small part
+    // of its width: the steps stop below 1e-3 of it.
     double x = (lo + hi) / 2;
     for (int it = 0; it < 200; ++it) {
-        const double g1 = d1(x);
-        if (g1 > 0) lo = x;
+        const Slopes g = slopes(x);
+        if (g.d1 > 0) lo = x;
         else hi = x;
-        const double g2 = d2(x);
-        double next = g2 < 0 ? x - g1 / g2 : (lo + hi) / 2;
+        double next = g.d2 < 0 ? x - g.d1 / g.d2 : (lo + hi) / 2;
         if (!(next > lo && next < hi)) next = (lo + hi) / 2;
-        if (std::fabs(next - x) <= 1e-14 * (1 + std::fabs(x)) || hi - lo <= 1e-15 * (1 + std::fabs(x))) {
+        const bool settled = g.d2 < 0 && std::fabs(next - x) <= 1e-3 / std::sqrt(-g.d2);
+        if (settled || std::fabs(next - x) <= 1e-14 * (1 + std::fabs(x)) || hi - lo <= 1e-15 * (1 + std::fabs(x))) {
             x = next;
             break;
         }
@@ -156,10 +160,15 @@ long double mixedNormal(double v, double c, double s, bool minus)
         const double l = logf(y) - peak;
         return l < -745 ? 0.0 : std::exp(l);
     };
-    // Trapezoidal sums about the peak, at the narrower of the widths at the peak and at the step of
-    // the normal factor (x = ln(c/s), when c > 0).
-    double width = widthAt(x);
-    if (c > 0) width = std::fmin(width, widthAt(std::log(c / s)));
+    // Trapezoidal sums about the peak, at the width given by its curvature there; where the step of
+    // the normal factor (x = ln(c/s), when c > 0) lies within the body of the integrand, at most the
+    // step's own width 1/c.
+    const double curvature = d2(x);
+    double width = curvature < 0 ? 1 / std::sqrt(-curvature) : widthAt(x);
+    if (c > 0) {
+        const double step = std::log(c / s);
+        if (logf(step) - peak > -60) width = std::fmin(width, std::fmax(widthAt(step), 1 / c));
+    }
     if (const auto area = detail::sinhTrapezoid(f, x, width)) return std::exp(static_cast<long double>(peak)) * *area;
     // Otherwise the integral is cut at the peak and at the step, and each piece is marched from both
     // of its ends.

@@ -80,15 +80,15 @@ double march(F&& f, double x0, double end, double width, double growth = 1.6, do
 // fall below 1e-20 of the sum; the step is halved until two sums agree to relTol, each reusing the
 // last one's nodes. Nothing when they do not agree by the step 3/64.
 template <class F>
-std::optional<double> sinhTrapezoid(F&& f, double center, double scale, double relTol = 1e-10)
+std::optional<double> sinhTrapezoid(F&& f, double center, double scale, double relTol = 1e-9)
 {
     auto term = [&](double w) { return f(center + scale * 4 * std::sinh(w / 4)) * std::cosh(w / 4); };
-    double h = 0.75, sum = term(0);
+    double h = 0.5, sum = term(0);
     int lo = 0, hi = 0;
     for (int side = -1; side <= 1; side += 2) {
         double previous = HUGE_VAL;
         // |w| up to 48: sinh(12) = 8e4 widths.
-        for (int k = 1; k <= 64; ++k) {
+        for (int k = 1; k <= 96; ++k) {
             const double t = term(side * k * h);
             sum += t;
             (side < 0 ? lo : hi) = side * k;
@@ -101,7 +101,7 @@ std::optional<double> sinhTrapezoid(F&& f, double center, double scale, double r
     for (int level = 0; level < 4; ++level) {
         const int count = (hi - lo) << level;
         double added = 0;
-        const double first = lo * 0.75 + h / 2;
+        const double first = lo * 0.5 + h / 2;
         for (int i = 0; i < count; ++i) added += term(first + i * h);
         h /= 2;
         sum += added;
