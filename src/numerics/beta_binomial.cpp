@@ -15,6 +15,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -105,6 +106,7 @@ const auto nctUpper = [](auto t, auto v, auto d) {
 // their digits.
 long double mixedNormal(double v, double c, double s, bool minus)
 {
+    constexpr double kNaND = std::numeric_limits<double>::quiet_NaN();
     const detail::LogChiDensity lng(v);
     const double sg = minus ? 1.0 : -1.0;
     auto u = [&](double x) { return sg * (c - s * std::exp(x)); };
@@ -135,9 +137,10 @@ long double mixedNormal(double v, double c, double s, bool minus)
         const Slopes g = slopes(x);
         if (g.d1 > 0) lo = x;
         else hi = x;
-        double next = g.d2 < 0 ? x - g.d1 / g.d2 : (lo + hi) / 2;
-        if (!(next > lo && next < hi)) next = (lo + hi) / 2;
-        const bool settled = g.d2 < 0 && std::fabs(next - x) <= 1e-3 / std::sqrt(-g.d2);
+        double next = g.d2 < 0 ? x - g.d1 / g.d2 : kNaND;
+        const bool newton = next >= lo && next <= hi;
+        if (!newton) next = (lo + hi) / 2;
+        const bool settled = newton && std::fabs(next - x) <= 1e-3 / std::sqrt(-g.d2);
         if (settled || std::fabs(next - x) <= 1e-14 * (1 + std::fabs(x)) || hi - lo <= 1e-15 * (1 + std::fabs(x))) {
             x = next;
             break;
@@ -269,22 +272,21 @@ std::pair<long double, long double> nctTails(long double t, long double v, long 
     // Phi(-|delta|), under 1e-3 from |delta| = 3.1 on.
     const bool across = (t < 0 && delta > 0) || (t > 0 && delta < 0);
     if (std::fabs(delta) <= kSeriesDelta && !(across && std::fabs(delta) > 3.1L)) {
-        // The tail expected to be the smaller one first; its partner if it came out above 1/2.
-        // In double precision the series keeps only about 1e-10 of a small tail; tails below 1e-8
-        // are summed again in long double.
-        auto tail = [&](bool upper) {
-            const auto f = [&](auto g) {
-                const long double r = evaluate(g, t, v, delta);
-                return r < 1e-8L ? evaluateLong(g, t, v, delta) : r;
-            };
-            return upper ? f(nctUpper) : f(nctLower);
-        };
+        // The tail expected to be the smaller one first; its partner if it came out above 1/2. In
+        // double precision the series keeps only about 1e-10 of a small tail: tails below 1e-8
+        // are left to the integral, which keeps their digits at less cost than the series in
+        // long double.
+        auto tail = [&](bool upper) { return upper ? evaluate(nctUpper, t, v, delta) : evaluate(nctLower, t, v, delta); };
         const bool upperFirst = t > delta;
         const long double first = tail(upperFirst);
-        if (first <= 0.5L && !(across && (first < 1e-3L || v > 2000)))
-            return upperFirst ? std::pair{1 - first, first} : std::pair{first, 1 - first};
-        const long double second = first <= 0.5L ? kNaN : tail(!upperFirst);
-        if (!std::isnan(second)) return upperFirst ? std::pair{second, 1 - second} : std::pair{1 - second, second};
+        if (first <= 0.5L) {
+            if (first >= 1e-8L && !(across && (first < 1e-3L || v > 2000)))
+                return upperFirst ? std::pair{1 - first, first} : std::pair{first, 1 - first};
+        } else {
+            const long double second = tail(!upperFirst);
+            if (second >= 1e-8L && second <= 0.5L)
+                return upperFirst ? std::pair{second, 1 - second} : std::pair{1 - second, second};
+        }
     }
     // The integral forms: for t > 0, P(T > t) = P(Z <= delta - t S) and P(T <= t) = P(Z <= t S - delta);
     // for t < 0, P(T <= t) = P(Z <= -delta - |t| S) and P(T > t) its complement.
@@ -315,8 +317,8 @@ std::pair<long double, long double> nctTails(long double t, long double v, long 
 // A start for the quantile and the slope there of ln(tail). Z + delta - x S taken as normal, with
 // E S = b and Var S = 1 - b^2, gives P(T <= x) ~ Phi(w), w = (x b - delta) / sqrt(1 + x^2 (1 - b^2)),
 // and w = z (the normal quantile of the lower-tail probability) is a quadratic in x; where it has no
-// root of the right sign (far tails at few degrees of freedom) the central t quantile moved by delta
-// starts instead. The slope is d ln(tail)/dx of that approximation at the start, positive for the
+// root of the right sign (far tails at few degrees of freedom) T is taken as delta / S, with S at
+// its own quantile, or failing that the central t quantile moved by delta starts. The slope is d ln(tail)/dx of that approximation at the start, positive for the
 // lower tail and negative for the upper one.
 struct NctStart {
     long double x, slope;
@@ -330,7 +332,7 @@ NctStart nctStart(long double target, bool lower, long double v, long double del
     const long double disc = b2 + r * (delta * delta - z * z);
     long double x = a > 0 && disc >= 0 ? (b * delta + z * std::sqrt(disc)) / a : kNaN;
     if (!std::isfinite(x) || (x * b - delta) * z < 0) {
-        if (std::fabs(delta) >= 3 * std::fabs(z)) {
+        if (delta != 0) {
             // The spread of S dominates: T ~ delta / S, with S at its own quantile (the tail
             // towards 0 is that of large S).
             const bool towardZero = lower == (delta > 0);
@@ -361,37 +363,44 @@ std::optional<long double> secantRoot(G g, long double x0, long double slope)
     auto h = [&](long double u) { return g(std::sinh(u)); };
     long double u = std::asinh(x0), hu = h(u);
     if (hu == 0) return x0;
-    const long double slopeU = slope * std::sqrt(1 + x0 * x0);
-    if (!std::isfinite(hu) || !(slopeU > 0) || !std::isfinite(slopeU)) return std::nullopt;
-    long double lo = -HUGE_VALL, hi = HUGE_VALL, hlo = 0, hhi = 0;
+    if (!std::isfinite(hu)) return std::nullopt;
+    // Where the approximation's slope is useless, ln(tail) is taken to change by 1 per unit of u.
+    long double slopeU = slope * std::sqrt(1 + x0 * x0);
+    if (!(slopeU > 0) || !std::isfinite(slopeU)) slopeU = 1;
+    // |u| stays below 11000, where sinh u still fits a long double.
+    constexpr long double kReach = 11000;
+    long double lo = -kReach, hi = kReach;
     auto keep = [&](long double at, long double value) {
-        if (value < 0 && at > lo) lo = at, hlo = value;
-        if (value > 0 && at < hi) hi = at, hhi = value;
+        if (value < 0 && at > lo) lo = at;
+        if (value > 0 && at < hi) hi = at;
     };
-    auto bracketed = [&] { return std::isfinite(lo) && std::isfinite(hi); };
-    // Close enough in x: past this the steps shrink faster than linearly.
-    auto settled = [](long double a, long double b) {
+    // Close enough in x (past this the steps shrink faster than linearly), with g already small.
+    auto settled = [&](long double a, long double b) {
         const long double xa = std::sinh(a), xb = std::sinh(b);
-        return std::fabs(xa - xb) <= 1e-14L * std::fabs(xb) + LDBL_MIN;
+        return std::fabs(hu) <= 1e-8L && std::fabs(xa - xb) <= 1e-14L * std::fabs(xb) + LDBL_MIN;
     };
     keep(u, hu);
-    long double next = u - hu / slopeU;
+    long double next = u - hu / slopeU, step = 0;
     for (int it = 0; it < 100; ++it) {
-        if (bracketed() && !(next > lo && next < hi)) next = (lo + hi) / 2;
-        if (!std::isfinite(next)) return std::nullopt;
-        const long double step = next - u;
+        if (!(next > lo && next < hi)) next = (lo + hi) / 2;
         const long double hn = h(next);
         if (std::isnan(hn)) return std::nullopt;
-        if (hn == 0 || settled(u, next)) return std::sinh(next);
-        keep(next, hn);
-        // The secant through the last two points; a flat or wrong-signed one gives way to the
-        // bracket's middle, or without a bracket to a step twice the last towards the root.
+        if (std::isinf(hn)) {
+            // Beyond where the tail can be formed: the point bounds the root; back halfway.
+            keep(next, hn);
+            next = (u + next) / 2;
+            continue;
+        }
+        step = next - u;
+        if (hn == 0) return std::sinh(next);
         const long double ds = (hn - hu) / (next - u);
         u = next, hu = hn;
-        next = ds > 0 && std::isfinite(ds) ? u - hu / ds : kNaN;
-        if (!std::isnan(next) && settled(next, u)) return std::sinh(std::clamp(next, lo, hi));
-        if (std::isnan(next)) next = bracketed() ? (lo + hi) / 2 : u + (hu < 0 ? 2 : -2) * std::fabs(step);
-        if (bracketed() && hi - lo <= 1e-18L * std::fabs(lo)) return std::sinh((lo + hi) / 2);
+        keep(u, hu);
+        if (hi - lo <= 1e-18L * std::fabs(lo)) return std::sinh((lo + hi) / 2);
+        // The secant through the last two points; a flat or wrong-signed one gives way to a step
+        // twice the last towards the root (the bracket's middle once it is outside the bracket).
+        next = ds > 0 && std::isfinite(ds) ? u - hu / ds : u + (hu < 0 ? 2 : -2) * std::fabs(step);
+        if (settled(next, u)) return std::sinh(std::clamp(next, lo, hi));
     }
     return std::nullopt;
 }
