@@ -318,8 +318,9 @@ std::pair<long double, long double> nctTails(long double t, long double v, long 
 // E S = b and Var S = 1 - b^2, gives P(T <= x) ~ Phi(w), w = (x b - delta) / sqrt(1 + x^2 (1 - b^2)),
 // and w = z (the normal quantile of the lower-tail probability) is a quadratic in x; where it has no
 // root of the right sign (far tails at few degrees of freedom) T is taken as delta / S, with S at
-// its own quantile, or failing that the central t quantile moved by delta starts. The slope is d ln(tail)/dx of that approximation at the start, positive for the
-// lower tail and negative for the upper one.
+// its own quantile, or failing that the central t quantile moved by delta starts. The slope is
+// d ln(tail)/dx of that approximation at the start, positive for the lower tail and negative for
+// the upper one.
 struct NctStart {
     long double x, slope;
 };
