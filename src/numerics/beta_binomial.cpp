@@ -336,9 +336,10 @@ NctStart nctStart(long double target, bool lower, long double v, long double del
         if (delta != 0) {
             // The spread of S dominates: T ~ delta / S, with S at its own quantile (the tail
             // towards 0 is that of large S).
+            const auto upperInverse = [](auto a, auto q) { return boost::math::gamma_q_inv(a, q, Policy()); };
+            const auto lowerInverse = [](auto a, auto p) { return boost::math::gamma_p_inv(a, p, Policy()); };
             const bool towardZero = lower == (delta > 0);
-            const long double chi = towardZero ? evaluate([](auto a, auto q) { return boost::math::gamma_q_inv(a, q, Policy()); }, v / 2, target)
-                                               : evaluate([](auto a, auto p) { return boost::math::gamma_p_inv(a, p, Policy()); }, v / 2, target);
+            const long double chi = towardZero ? evaluate(upperInverse, v / 2, target) : evaluate(lowerInverse, v / 2, target);
             x = delta * std::sqrt(v / (2 * chi));
         }
         if (!std::isfinite(x) || (x * b - delta) * z < 0) {
