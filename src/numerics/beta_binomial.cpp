@@ -7,11 +7,16 @@
 #include <boost/math/distributions/non_central_chi_squared.hpp>
 #include <boost/math/distributions/non_central_t.hpp>
 #include <boost/math/special_functions/beta.hpp>
+#include <boost/math/special_functions/gamma.hpp>
 #include <boost/math/tools/roots.hpp>
 
+#include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <utility>
 
 namespace quorel {
@@ -101,19 +106,22 @@ const auto nctUpper = [](auto t, auto v, auto d) {
 // their digits.
 long double mixedNormal(double v, double c, double s, bool minus)
 {
+    constexpr double kNaND = std::numeric_limits<double>::quiet_NaN();
     const detail::LogChiDensity lng(v);
     const double sg = minus ? 1.0 : -1.0;
     auto u = [&](double x) { return sg * (c - s * std::exp(x)); };
     auto logf = [&](double x) { return lng(x) + detail::logPhi(u(x)); };
     // First and second derivatives of logf.
-    auto d1 = [&](double x) {
-        const double a = s * std::exp(x);
-        return v * (1 - std::exp(2 * x)) - sg * a * detail::phiOverPhi(u(x));
+    struct Slopes {
+        double d1, d2;
     };
-    auto d2 = [&](double x) {
-        const double a = s * std::exp(x), uu = u(x), m = detail::phiOverPhi(uu);
-        return -2 * v * std::exp(2 * x) - sg * a * m - a * a * m * (uu + m);
+    auto slopes = [&](double x) {
+        const double e = std::exp(x), a = s * e, uu = sg * (c - a), m = detail::phiOverPhi(uu);
+        const double e2 = e * e;
+        return Slopes{v * (1 - e2) - sg * a * m, -2 * v * e2 - sg * a * m - a * a * m * (uu + m)};
     };
+    auto d1 = [&](double x) { return slopes(x).d1; };
+    auto d2 = [&](double x) { return slopes(x).d2; };
     // Bracket the root of d1: it is positive far to the left (it tends to v) and negative far to
     // the right.
     double lo = 0, hi = 0;
@@ -122,15 +130,18 @@ long double mixedNormal(double v, double c, double s, bool minus)
     } else {
         for (double step = 1; d1(lo) <= 0 && lo > -1e6; step *= 2) hi = lo, lo -= step;
     }
+    // Newton's method inside the bracket. The sums below need the peak only to within a small part
+    // of its width: the steps stop below 1e-3 of it.
     double x = (lo + hi) / 2;
     for (int it = 0; it < 200; ++it) {
-        const double g1 = d1(x);
-        if (g1 > 0) lo = x;
+        const Slopes g = slopes(x);
+        if (g.d1 > 0) lo = x;
         else hi = x;
-        const double g2 = d2(x);
-        double next = g2 < 0 ? x - g1 / g2 : (lo + hi) / 2;
-        if (!(next > lo && next < hi)) next = (lo + hi) / 2;
-        if (std::fabs(next - x) <= 1e-14 * (1 + std::fabs(x)) || hi - lo <= 1e-15 * (1 + std::fabs(x))) {
+        double next = g.d2 < 0 ? x - g.d1 / g.d2 : kNaND;
+        const bool newton = next >= lo && next <= hi;
+        if (!newton) next = (lo + hi) / 2;
+        const bool settled = newton && std::fabs(next - x) <= 1e-3 / std::sqrt(-g.d2);
+        if (settled || std::fabs(next - x) <= 1e-14 * (1 + std::fabs(x)) || hi - lo <= 1e-15 * (1 + std::fabs(x))) {
             x = next;
             break;
         }
@@ -152,8 +163,18 @@ long double mixedNormal(double v, double c, double s, bool minus)
         const double l = logf(y) - peak;
         return l < -745 ? 0.0 : std::exp(l);
     };
-    // The integral is cut at the peak and where the argument of Phi is 0 (x = ln(c/s), when c > 0),
-    // the step of the normal factor; each piece is marched from both of its ends.
+    // Trapezoidal sums about the peak, at the width given by its curvature there; where the step of
+    // the normal factor (x = ln(c/s), when c > 0) lies within the body of the integrand, at most the
+    // step's own width 1/c.
+    const double curvature = d2(x);
+    double width = curvature < 0 ? 1 / std::sqrt(-curvature) : widthAt(x);
+    if (c > 0) {
+        const double step = std::log(c / s);
+        if (logf(step) - peak > -60) width = std::fmin(width, std::fmax(widthAt(step), 1 / c));
+    }
+    if (const auto area = detail::sinhTrapezoid(f, x, width)) return std::exp(static_cast<long double>(peak)) * *area;
+    // Otherwise the integral is cut at the peak and at the step, and each piece is marched from both
+    // of its ends.
     double a = x, b = x;
     if (c > 0) {
         const double step = std::log(c / s);
@@ -165,6 +186,68 @@ long double mixedNormal(double v, double c, double s, bool minus)
         area += detail::march(f, a, mid, widthAt(a)) + detail::march(f, b, mid, widthAt(b));
     }
     return std::exp(static_cast<long double>(peak)) * area;
+}
+
+// The 10-point Gauss rule for the weight Phi(-y) on y > 0 and odd integrands D: the integral of
+// Phi(-y) D(y) over y > 0 is the sum of w_i D(y_i) / y_i (in z = y^2 it is the Gauss rule for the
+// weight Phi(-sqrt z) / 2 on z > 0; tests/numerics/data/phi_gauss_rule.py computes it).
+constexpr std::array<double, 10> kStepNodes = {
+    0.4688041033980845256042547, 1.123684709823811282369257, 1.804647741853097643182793, 2.504990218218288344002316,
+    3.226575875782089280336419,  3.975258819852240474060671, 4.761149679897119309940951, 5.601581041802796557976749,
+    6.530346223835971017027774,  7.636052550288536734480872};
+constexpr std::array<double, 10> kStepWeights = {
+    0.09481417740007055892881302,    0.0983640256905060339779418,     0.04433390757541823555056243,
+    0.01089398880167824408860859,    0.001483219483851543193864632,   0.0001069196963284190549748308,
+    0.000003708985324068019133705493, 5.215391490027767304017138e-8, 2.12799554393904956558146e-10,
+    1.084425145229971430502562e-13};
+
+// {P(Z <= c - s S), P(Z <= s S - c)} for c, s > 0 when the step of the normal factor, at
+// S = c/s and about 1/s wide, is narrow beside the density of S there; nothing otherwise.
+// With y = c - s S the step's own variable, of density h(y) = f_S((c - y)/s) / s,
+//   P(Z <= c - s S) = P(S <= c/s) + integral over y > 0 of Phi(-y) [h(-y) - h(y)] dy,
+// the chi probability on one side of the step (the regularized gamma) plus a correction that lives
+// within a few units of the step, where h is smooth: the Gauss rule above takes it exactly enough
+// while ln h changes by no more than about 1 per unit of y.
+std::optional<std::pair<long double, long double>> stepSplit(long double v, long double c, long double s)
+{
+    // ln h(-y) - ln h(0) and ln h(y) - ln h(0) vary as (1 - L) y / c - (v / s^2) y^2 / 2, with
+    // L = v (1 - (c/s)^2) the slope of the log-density of ln S at the step.
+    const long double ratio = c / s;
+    const long double slope = 1 - v * (1 - ratio * ratio);
+    if (!(c >= 30 && std::fabs(slope) <= c && v <= 0.05L * s * s)) return std::nullopt;
+    const long double a = v / 2, x = a * ratio * ratio;
+    // The chi probability on the smaller side: the one below x while x is under about the median
+    // of the gamma, a - 1/3 (checked, since that holds only for larger a). Its relative change is
+    // about |L| times that of x, so a steep side is worked in long double.
+    const auto lower = [](auto p, auto q) { return boost::math::gamma_p(p, q, Policy()); };
+    const auto upper = [](auto p, auto q) { return boost::math::gamma_q(p, q, Policy()); };
+    const bool steep = std::fabs(slope) > 100;
+    auto chi = [&](bool below) {
+        return below ? (steep ? evaluateLong(lower, a, x) : evaluate(lower, a, x))
+                     : (steep ? evaluateLong(upper, a, x) : evaluate(upper, a, x));
+    };
+    bool lowerSide = x < a - 1.0L / 3;
+    long double side = chi(lowerSide);
+    if (side > 0.5L) {
+        lowerSide = !lowerSide;
+        side = chi(lowerSide);
+    }
+    // h(0), and h(+-y) / h(0) = exp((v - 1) ln(1 -+ y/c) +- v y (2c -+ y) / (2 s^2)).
+    const detail::LogChiDensity lng(static_cast<double>(v));
+    const long double h0 = std::exp(static_cast<long double>(lng(static_cast<double>(std::log(ratio))))) / c;
+    const double vd = static_cast<double>(v), cd = static_cast<double>(c), k = static_cast<double>(v / (2 * s * s));
+    double sum = 0;
+    for (std::size_t i = 0; i < kStepNodes.size(); ++i) {
+        const double y = kStepNodes[i];
+        const double above = (vd - 1) * std::log1p(y / cd) - k * y * (2 * cd + y);
+        const double below = (vd - 1) * std::log1p(-y / cd) + k * y * (2 * cd - y);
+        sum += kStepWeights[i] / y * (std::exp(above) - std::exp(below));
+    }
+    const long double correction = h0 * sum;
+    // P(S <= c/s) + correction and its complement.
+    const long double minus = lowerSide ? side + correction : 1 - side + correction;
+    const long double plus = lowerSide ? 1 - side - correction : side - correction;
+    return std::pair{minus, plus};
 }
 
 // P(T <= t) and P(T > t) of the non-central t, the smaller one computed directly.
@@ -183,22 +266,27 @@ std::pair<long double, long double> nctTails(long double t, long double v, long 
     if (!detail::fitsDouble(delta) || !detail::fitsDouble(v) || std::fabs(delta) > 1e300L) return {kNaN, kNaN};
     if (!detail::fitsDouble(t) || std::fabs(t) > 1e300L) return t > 0 ? std::pair{1.0L, 0.0L} : std::pair{0.0L, 1.0L};
 
-    if (std::fabs(delta) <= kSeriesDelta) {
-        // The tail expected to be the smaller one first; its partner if it came out above 1/2.
-        // In double precision the series keeps only about 1e-10 of a small tail; tails below 1e-8
-        // are summed again in long double.
-        auto tail = [&](bool upper) {
-            const auto f = [&](auto g) {
-                const long double r = evaluate(g, t, v, delta);
-                return r < 1e-8L ? evaluateLong(g, t, v, delta) : r;
-            };
-            return upper ? f(nctUpper) : f(nctLower);
-        };
+    // Across 0 from delta the series forms a small tail as a difference and keeps only about 1e-16
+    // of it in absolute terms (less with many degrees of freedom); such tails, below 1e-3 or beyond
+    // 2000 degrees of freedom, are left to the integral below. There the tail is below
+    // Phi(-|delta|), under 1e-3 from |delta| = 3.1 on.
+    const bool across = (t < 0 && delta > 0) || (t > 0 && delta < 0);
+    if (std::fabs(delta) <= kSeriesDelta && !(across && std::fabs(delta) > 3.1L)) {
+        // The tail expected to be the smaller one first; its partner if it came out above 1/2. In
+        // double precision the series keeps only about 1e-10 of a small tail: tails below 1e-8
+        // are left to the integral, which keeps their digits at less cost than the series in
+        // long double.
+        auto tail = [&](bool upper) { return upper ? evaluate(nctUpper, t, v, delta) : evaluate(nctLower, t, v, delta); };
         const bool upperFirst = t > delta;
         const long double first = tail(upperFirst);
-        if (first <= 0.5L) return upperFirst ? std::pair{1 - first, first} : std::pair{first, 1 - first};
-        const long double second = tail(!upperFirst);
-        if (!std::isnan(second)) return upperFirst ? std::pair{second, 1 - second} : std::pair{1 - second, second};
+        if (first <= 0.5L) {
+            if (first >= 1e-8L && !(across && (first < 1e-3L || v > 2000)))
+                return upperFirst ? std::pair{1 - first, first} : std::pair{first, 1 - first};
+        } else {
+            const long double second = tail(!upperFirst);
+            if (second >= 1e-8L && second <= 0.5L)
+                return upperFirst ? std::pair{second, 1 - second} : std::pair{1 - second, second};
+        }
     }
     // The integral forms: for t > 0, P(T > t) = P(Z <= delta - t S) and P(T <= t) = P(Z <= t S - delta);
     // for t < 0, P(T <= t) = P(Z <= -delta - |t| S) and P(T > t) its complement.
@@ -206,6 +294,12 @@ std::pair<long double, long double> nctTails(long double t, long double v, long 
     const double c = static_cast<double>(t > 0 ? delta : -delta);
     const bool minusIsUpper = t > 0;
     // Phi(c - s e^x) is small where c < s (e^x near 1).
+    if (c > 0) {
+        if (const auto split = stepSplit(v, t > 0 ? delta : -delta, std::fabs(t))) {
+            const long double minus = split->first, other = split->second;
+            return minusIsUpper ? std::pair{other, minus} : std::pair{minus, other};
+        }
+    }
     const bool minusFirst = c < s;
     const long double first = mixedNormal(static_cast<double>(v), c, s, minusFirst);
     long double minus, other;
@@ -220,38 +314,116 @@ std::pair<long double, long double> nctTails(long double t, long double v, long 
     return minusIsUpper ? std::pair{other, minus} : std::pair{minus, other};
 }
 
-const auto nctSeriesLowerQuantile = [](auto p, auto v, auto d) {
-    boost::math::non_central_t_distribution<decltype(p), Policy> dist(v, d);
-    return quantile(dist, p);
+// A start for the quantile and the slope there of ln(tail). Z + delta - x S taken as normal, with
+// E S = b and Var S = 1 - b^2, gives P(T <= x) ~ Phi(w), w = (x b - delta) / sqrt(1 + x^2 (1 - b^2)),
+// and w = z (the normal quantile of the lower-tail probability) is a quadratic in x; where it has no
+// root of the right sign (far tails at few degrees of freedom) T is taken as delta / S, with S at
+// its own quantile, or failing that the central t quantile moved by delta starts. The slope is
+// d ln(tail)/dx of that approximation at the start, positive for the lower tail and negative for
+// the upper one.
+struct NctStart {
+    long double x, slope;
 };
-const auto nctSeriesUpperQuantile = [](auto q, auto v, auto d) {
-    boost::math::non_central_t_distribution<decltype(q), Policy> dist(v, d);
-    return quantile(complement(dist, q));
-};
+NctStart nctStart(long double target, bool lower, long double v, long double delta)
+{
+    const long double b = std::exp(std::lgamma((v + 1) / 2) - std::lgamma(v / 2)) * std::sqrt(2 / v);
+    const long double b2 = b * b, r = std::fmax(1 - b2, 0.0L);
+    const long double z = lower ? ppnd16(target) : -ppnd16(target);
+    const long double a = b2 - z * z * r;
+    const long double disc = b2 + r * (delta * delta - z * z);
+    long double x = a > 0 && disc >= 0 ? (b * delta + z * std::sqrt(disc)) / a : kNaN;
+    if (!std::isfinite(x) || (x * b - delta) * z < 0) {
+        if (delta != 0) {
+            // The spread of S dominates: T ~ delta / S, with S at its own quantile (the tail
+            // towards 0 is that of large S).
+            const auto upperInverse = [](auto a, auto q) { return boost::math::gamma_q_inv(a, q, Policy()); };
+            const auto lowerInverse = [](auto a, auto p) { return boost::math::gamma_p_inv(a, p, Policy()); };
+            const bool towardZero = lower == (delta > 0);
+            const long double chi = towardZero ? evaluate(upperInverse, v / 2, target) : evaluate(lowerInverse, v / 2, target);
+            x = delta * std::sqrt(v / (2 * chi));
+        }
+        if (!std::isfinite(x) || (x * b - delta) * z < 0) {
+            const long double central = apinvte_superior(target, v);
+            x = (lower ? -central : central) + delta;
+        }
+    }
+    const long double q = 1 + x * x * r;
+    const long double w = (x * b - delta) / std::sqrt(q);
+    const long double dw = (b + delta * x * r) / (q * std::sqrt(q));
+    const long double slope = lower ? detail::phiOverPhi(static_cast<double>(w)) * dw
+                                    : -detail::phiOverPhi(static_cast<double>(-w)) * dw;
+    return {x, slope};
+}
+
+// The root of g (increasing) by secant steps in u = asinh x, where the logarithm of a tail is
+// close to linear both near 0 and far out (where it falls as a power of x), from x0 and a first
+// step given by the slope of g there; kept inside the bracket once one is found. Nothing when the
+// steps do not settle.
+template <class G>
+std::optional<long double> secantRoot(G g, long double x0, long double slope)
+{
+    auto h = [&](long double u) { return g(std::sinh(u)); };
+    long double u = std::asinh(x0), hu = h(u);
+    if (hu == 0) return x0;
+    if (!std::isfinite(hu)) return std::nullopt;
+    // Where the approximation's slope is useless, ln(tail) is taken to change by 1 per unit of u.
+    long double slopeU = slope * std::sqrt(1 + x0 * x0);
+    if (!(slopeU > 0) || !std::isfinite(slopeU)) slopeU = 1;
+    // |u| stays below 11000, where sinh u still fits a long double.
+    constexpr long double kReach = 11000;
+    long double lo = -kReach, hi = kReach;
+    auto keep = [&](long double at, long double value) {
+        if (value < 0 && at > lo) lo = at;
+        if (value > 0 && at < hi) hi = at;
+    };
+    // Close enough in x (past this the steps shrink faster than linearly), with g already small.
+    auto settled = [&](long double a, long double b) {
+        const long double xa = std::sinh(a), xb = std::sinh(b);
+        return std::fabs(hu) <= 1e-8L && std::fabs(xa - xb) <= 1e-14L * std::fabs(xb) + LDBL_MIN;
+    };
+    keep(u, hu);
+    long double next = u - hu / slopeU, step = 0;
+    for (int it = 0; it < 100; ++it) {
+        if (!(next > lo && next < hi)) next = (lo + hi) / 2;
+        const long double hn = h(next);
+        if (std::isnan(hn)) return std::nullopt;
+        if (std::isinf(hn)) {
+            // Beyond where the tail can be formed: the point bounds the root; back halfway.
+            keep(next, hn);
+            next = (u + next) / 2;
+            continue;
+        }
+        step = next - u;
+        if (hn == 0) return std::sinh(next);
+        const long double ds = (hn - hu) / (next - u);
+        u = next, hu = hn;
+        keep(u, hu);
+        if (hi - lo <= 1e-18L * std::fabs(lo)) return std::sinh((lo + hi) / 2);
+        // The secant through the last two points; a flat or wrong-signed one gives way to a step
+        // twice the last towards the root (the bracket's middle once it is outside the bracket).
+        next = ds > 0 && std::isfinite(ds) ? u - hu / ds : u + (hu < 0 ? 2 : -2) * std::fabs(step);
+        if (settled(next, u)) return std::sinh(std::clamp(next, lo, hi));
+    }
+    return std::nullopt;
+}
 
 // The x with tail(x) = target, where tail is P(T <= x) (lower) or P(T > x), target in (0, 1/2].
 long double nctSolve(long double target, bool lower, long double v, long double delta)
 {
     if (delta == 0) return lower ? -apinvte_superior(target, v) : apinvte_superior(target, v);
     if (std::isinf(v)) return lower ? delta + ppnd16(target) : delta - ppnd16(target);
-    if (std::fabs(delta) <= kSeriesDelta && target >= 1e-20L) {
-        // Boost's own search on its series (in long double for tails below 1e-8, as the tails
-        // themselves); kept when its tail at the answer is target to 1e-12.
-        const bool small = target < 1e-8L;
-        const long double x = lower ? (small ? evaluateLong(nctSeriesLowerQuantile, target, v, delta)
-                                             : evaluate(nctSeriesLowerQuantile, target, v, delta))
-                                    : (small ? evaluateLong(nctSeriesUpperQuantile, target, v, delta)
-                                             : evaluate(nctSeriesUpperQuantile, target, v, delta));
-        if (std::isfinite(x)) {
-            const auto tails = nctTails(x, v, delta);
-            const long double at = lower ? tails.first : tails.second;
-            if (std::fabs(at - target) <= 1e-12L * target) return x;
-        }
-    }
     auto tail = [&](long double x) {
         const auto tails = nctTails(x, v, delta);
         return lower ? tails.first : tails.second;
     };
+    // ln(tail) - ln(target), oriented to increase with x; about linear near the root.
+    const long double logTarget = std::log(target);
+    auto logGap = [&](long double x) {
+        const long double f = std::log(tail(x)) - logTarget;
+        return lower ? f : -f;
+    };
+    const NctStart start = nctStart(target, lower, v, delta);
+    if (const auto root = secantRoot(logGap, start.x, lower ? start.slope : -start.slope)) return *root;
     // The central t quantile moved by delta starts the bracket; it is then widened step by step,
     // each step twice the last.
     long double x0 = lower ? -apinvte_superior(target, v) + delta : apinvte_superior(target, v) + delta;

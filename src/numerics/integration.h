@@ -5,6 +5,7 @@
 // Everything here works in double precision: the integrals are wanted to about 1e-14.
 #include <array>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace quorel::detail {
@@ -68,6 +69,47 @@ double march(F&& f, double x0, double end, double width, double growth = 1.6, do
         h *= growth;
     }
     return total;
+}
+
+// Integral over the whole line of an f that is smooth (analytic), has one peak near `center` of
+// about `scale` in width and falls off on both sides, the far tails perhaps only exponentially:
+// trapezoidal sums in w with x = center + scale sinh(w/4) * 4, about x = center + scale w near the
+// peak and exponential in w beyond, so that slowly falling tails take few nodes. Such sums converge
+// geometrically in the number of nodes (for a normal curve of width scale the error of the step
+// 3/4 is about 5e-12, that of 3/8 about 3e-23). The nodes run out from center until the terms
+// fall below 1e-20 of the sum; the step is halved until two sums agree to relTol, each reusing the
+// last one's nodes. Nothing when they do not agree by the step 3/64.
+template <class F>
+std::optional<double> sinhTrapezoid(F&& f, double center, double scale, double relTol = 1e-9)
+{
+    auto term = [&](double w) { return f(center + scale * 4 * std::sinh(w / 4)) * std::cosh(w / 4); };
+    double h = 0.5, sum = term(0);
+    int lo = 0, hi = 0;
+    for (int side = -1; side <= 1; side += 2) {
+        double previous = HUGE_VAL;
+        // |w| up to 48: sinh(12) = 8e4 widths.
+        for (int k = 1; k <= 96; ++k) {
+            const double t = term(side * k * h);
+            sum += t;
+            (side < 0 ? lo : hi) = side * k;
+            if (t <= 1e-20 * sum && t <= previous) break;
+            previous = t;
+        }
+    }
+    if (!(sum > 0) || !std::isfinite(sum)) return std::nullopt;
+    double estimate = sum * h;
+    for (int level = 0; level < 4; ++level) {
+        const int count = (hi - lo) << level;
+        double added = 0;
+        const double first = lo * 0.5 + h / 2;
+        for (int i = 0; i < count; ++i) added += term(first + i * h);
+        h /= 2;
+        sum += added;
+        const double next = sum * h;
+        if (std::fabs(next - estimate) <= relTol * next) return next * scale;
+        estimate = next;
+    }
+    return std::nullopt;
 }
 
 // Integral of f over [a, b] by the 21-point Kronrod extension of the 10-point Gauss-Legendre rule,

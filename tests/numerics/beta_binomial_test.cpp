@@ -139,6 +139,28 @@ TEST(BetaBinomial, tNaoCentralBothTailsAgreeWithTheOracle)
         {4500L, 3L, 5000L, 0.295287472858286957101L, 0.704712527141713042899L},
         {1100000L, 10L, 1000000L, 0.6030218108555885063603L, 0.3969781891444114936397L},
         {95L, 10L, 100L, 0.3514710530056330298925L, 0.6485289469943669701075L},
+        // A narrow step of the normal factor beside the density of S.
+        {9500L, 20L, 10000L, 0.3318566105856678992908L, 0.6681433894143321007092L},
+        {105L, 20L, 100L, 0.5780448477054806103667L, 0.4219551522945193896333L},
+        {70L, 20L, 100L, 0.004036845770106926129473L, 0.9959631542298930738705L},
+        {41.5L, 20L, 100L, 2.372575170594593582523e-15L, 0.9999999999999976274248L},
+        {-310L, 5L, -300L, 0.5441684480875768032448L, 0.4558315519124231967552L},
+        {40L, 1L, 38L, 0.3422630507604743354972L, 0.6577369492395256645028L},
+        {60L, 0.5L, 50L, 0.3114790269803128375068L, 0.6885209730196871624932L},
+        {1000L, 1000L, 1000L, 0.4940617551752912553828L, 0.5059382448247087446172L},
+        {1415L, 100000L, 1414L, 0.6179110866752859212204L, 0.3820889133247140787796L},
+        {95000L, 100000L, 100000L, 8.851872323195583690451e-121L, 1.0L},
+        // Tails across 0 from delta, where sums of the series lose their digits.
+        {-3L, 20L, 3L, 2.460573616455734845914e-8L, 0.9999999753942638354427L},
+        {-3L, 10L, 20L, 3.195946994388666714275e-99L, 1.0L},
+        {-4L, 1000L, 3L, 1.570090031077578552791e-12L, 0.9999999999984299099689L},
+        {-1.5L, 1000L, 6L, 3.304348711387625004728e-14L, 0.9999999999999669565129L},
+        {3L, 1000L, -3L, 0.9999999989236168108975L, 1.076383189102465759706e-9L},
+        {-2L, 100000L, 3L, 2.867333501223035347228e-7L, 0.9999997132666498776965L},
+        {-0.3L, 10L, 1L, 0.09856186214239142473785L, 0.9014381378576085752622L},
+        {-2L, 1L, 2L, 0.003301954252026941478757L, 0.9966980457479730585212L},
+        {-2L, 1000L, 1L, 0.001365453325495132439211L, 0.9986345466745048675608L},
+        {-2.590290616304L, 100000L, 0.5L, 0.0009999999999927484056827L, 0.9990000000000072515943L},
     };
     for (const auto& r : rows) {
         const std::string a = args(r.t, r.v, r.delta);
@@ -186,6 +208,9 @@ TEST(BetaBinomial, tNaoCentralQuantilAgreesWithTheOracle)
         {1e-10L, 10L, 2L, -11.76854546762690796157L},
         {0.99L, 1000000L, 1000000L, 1001647.57002263766339L},
         {0.975L, 2.5L, -100L, -54.56069875639392293424L},
+        {1e-12L, 100000L, 3L, -4.034780186268951635058L},
+        {0.999999999999L, 20L, -5L, 2.530890358675652190881L},
+        {0.9995L, 10L, 50L, 140.7983582115550059907L},
     };
     for (const auto& r : rows) {
         const std::string a = args(r.p, r.v, r.delta);
@@ -195,6 +220,13 @@ TEST(BetaBinomial, tNaoCentralQuantilAgreesWithTheOracle)
         // 1 - p is exact from 1/2 up.
         if (r.p >= 0.5L) expectValue(tNaoCentralQuantilSuperior(1 - r.p, r.v, r.delta), r.t, "tNaoCentralQuantilSuperior" + a);
     }
+    // Far in heavy upper tails (the oracle's closed form for tiny S): the search must not run off
+    // to an infinite t.
+    struct Far {
+        long double q, v, delta, t;
+    };
+    for (const Far& f : {Far{1e-12L, 0.5L, 20L, 1.216426059603804456194e+25L}, Far{1e-9L, 1L, 20L, 15957691216.05730711791L}})
+        expectValue(tNaoCentralQuantilSuperior(f.q, f.v, f.delta), f.t, "tNaoCentralQuantilSuperior" + args(f.q, f.v, f.delta));
     // The central quantile (R 4.2: qt(0.975, 10)).
     std::int32_t ifault = 0;
     expectValue(tNaoCentralQuantil(ifault, 0.975L, 10, 0), 2.2281388519862739L, "tNaoCentralQuantil(0.975, 10, 0)", 1e-15L);

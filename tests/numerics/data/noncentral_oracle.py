@@ -122,7 +122,14 @@ NCT = [
     (-2, 1, 3), (12, 4, 0.5), (-1, 30, -2), (3, 2, 2),
     # the step of the normal factor away from the peak of the integrand
     (5600, 3, 5000), (4500, 3, 5000), (1100000, 10, 1000000), (95, 10, 100),
+    # a narrow step of the normal factor beside the density: the chi probability plus a correction
+    (9500, 20, 10000), (105, 20, 100), (70, 20, 100), (41.5, 20, 100), (-310, 5, -300), (40, 1, 38),
+    (60, 0.5, 50), (1000, 1000, 1000), (1415, 100000, 1414), (95000, 100000, 100000),
+    # tails across 0 from delta
+    (-3, 20, 3), (-3, 10, 20), (-4, 1000, 3), (-1.5, 1000, 6), (3, 1000, -3), (-2, 100000, 3),
 ]
+# Added separately (same functions): tails across 0 near 1e-3.
+NCT_ACROSS = [(-0.3, 10, 1), (-2, 1, 2), (-2, 1000, 1), ('-2.590290616304', 100000, 0.5)]
 NCX2 = [
     (10010, 10, 10000), (2, 10, 100), (400, 10, 100), (1e-6, 0.5, 1), (400, 200, 5),
     (9, 3, 4), (0.5, 2, 0.25), (30, 1, 12), (0.5, 0.25, 1.5),
@@ -134,7 +141,10 @@ NCT_QUANTILES = [
     (0.95, 10, 1.5), (0.05, 20, -2), (0.3, 3, 6), (0.9, 1, 0.5), (0.99999, 8, 3), ('1e-6', 1000, -10),
     ('1e-6', 30, -10), (0.95, 10, 50), (0.5, 3, 5000), ('1e-10', 10, 2), (0.99, 1000000, 1000000),
     (0.975, 2.5, -100),
+    ('1e-12', 100000, 3), ('0.999999999999', 20, -5), (0.9995, 10, 50),
 ]
+# Far upper quantiles of heavy tails: (q, v, delta), t with P(T > t) = q.
+NCT_FAR_QUANTILES = [('1e-12', 0.5, 20), ('1e-9', 1, 20)]
 
 
 def nct_quantile(p, v, delta):
@@ -161,13 +171,27 @@ def nct_quantile(p, v, delta):
     return (a + b) / 2
 
 
+def nct_far_upper_quantile(q, v, delta):
+    """The t with P(T > t) = q far in a heavy upper tail, where S must be tiny: with
+    P(S <= s) = (v s^2 / 2)^(v/2) / Gamma(v/2 + 1) (1 + O(s^2)),
+    P(T > t) = E[(delta + Z)_+^v] (v / (2 t^2))^(v/2) / Gamma(v/2 + 1) (1 + O(1/t^2)), solved for t
+    (the neglected terms are of relative order ((delta + |Z|) / t)^2, below 1e-18 here)."""
+    with mp.workprec(64):
+        q = +mp.mpf(q)
+    v, delta = mp.mpf(v), mp.mpf(delta)
+    moment = mp.quad(lambda z: mp.npdf(z) * (delta + z) ** v, [-delta, -10, 0, 10, mp.inf])
+    return mp.sqrt(v / 2) * (moment / (q * mp.gamma(v / 2 + 1))) ** (1 / v)
+
+
 if __name__ == '__main__':
     import sys
     if len(sys.argv) > 1 and sys.argv[1] == 'quantiles':
         for p, v, d in NCT_QUANTILES:
             print(f"nct quantile p={p} v={v} delta={d} t={mp.nstr(nct_quantile(p, v, d), 22)}", flush=True)
+        for q, v, d in NCT_FAR_QUANTILES:
+            print(f"nct upper quantile q={q} v={v} delta={d} t={mp.nstr(nct_far_upper_quantile(q, v, d), 22)}", flush=True)
         sys.exit()
-    for t, v, d in NCT:
+    for t, v, d in NCT + NCT_ACROSS:
         print(f"nct t={t} v={v} delta={d} lower={mp.nstr(nct(t, v, d), 22)} upper={mp.nstr(nct(t, v, d, True), 22)}", flush=True)
     for x, v, l in NCX2:
         print(f"ncx2 x={x} v={v} lambda={l} lower={mp.nstr(ncx2_series(x, v, l), 22)} "
