@@ -97,6 +97,19 @@ const auto nctUpper = [](auto t, auto v, auto d) {
     return cdf(complement(dist, t));
 };
 
+// The density of ln S for v degrees of freedom, kept for the last v asked for: a quantile's search
+// asks for the same v at every step.
+const detail::LogChiDensity& chiDensity(double v)
+{
+    thread_local double last = std::numeric_limits<double>::quiet_NaN();
+    thread_local detail::LogChiDensity density(1.0);
+    if (!(v == last)) {
+        density = detail::LogChiDensity(v);
+        last = v;
+    }
+    return density;
+}
+
 // T = (Z + delta) / S with S = sqrt(chi2_v / v), so that, with x = ln S of density g,
 //   P(Z <= c - s S) = integral of g(x) Phi(c - s e^x) dx       (form `minus`),
 //   P(Z <= s S - c) = integral of g(x) Phi(s e^x - c) dx       (the complement),
@@ -107,7 +120,8 @@ const auto nctUpper = [](auto t, auto v, auto d) {
 long double mixedNormal(double v, double c, double s, bool minus)
 {
     constexpr double kNaND = std::numeric_limits<double>::quiet_NaN();
-    const detail::LogChiDensity lng(v);
+    constexpr double kInvSqrt2 = 0.707106781186547524400844362104849039;
+    const detail::LogChiDensity lng = chiDensity(v);
     const double sg = minus ? 1.0 : -1.0;
     auto u = [&](double x) { return sg * (c - s * std::exp(x)); };
     auto logf = [&](double x) { return lng(x) + detail::logPhi(u(x)); };
@@ -159,8 +173,13 @@ long double mixedNormal(double v, double c, double s, bool minus)
         w = std::fmin(w, 1 / (s * std::exp(y)));
         return std::fmin(std::fmax(w, 1e-14 * (1 + std::fabs(y))), 4.0);
     };
+    // Where the normal factor is above 1e-198, the density's part is at most 1e198 times the peak
+    // and the factor is taken as it stands, with no logarithm.
     auto f = [&](double y) {
-        const double l = logf(y) - peak;
+        double e;
+        const double density = lng(y, e) - peak, uu = sg * (c - s * e);
+        if (uu > -30) return std::exp(density) * (std::erfc(-uu * kInvSqrt2) / 2);
+        const double l = density + detail::logPhi(uu);
         return l < -745 ? 0.0 : std::exp(l);
     };
     // Trapezoidal sums about the peak, at the width given by its curvature there; where the step of
@@ -233,7 +252,7 @@ std::optional<std::pair<long double, long double>> stepSplit(long double v, long
         side = chi(lowerSide);
     }
     // h(0), and h(+-y) / h(0) = exp((v - 1) ln(1 -+ y/c) +- v y (2c -+ y) / (2 s^2)).
-    const detail::LogChiDensity lng(static_cast<double>(v));
+    const detail::LogChiDensity lng = chiDensity(static_cast<double>(v));
     const long double h0 = std::exp(static_cast<long double>(lng(static_cast<double>(std::log(ratio))))) / c;
     const double vd = static_cast<double>(v), cd = static_cast<double>(c), k = static_cast<double>(v / (2 * s * s));
     double sum = 0;
@@ -248,6 +267,19 @@ std::optional<std::pair<long double, long double>> stepSplit(long double v, long
     const long double minus = lowerSide ? side + correction : 1 - side + correction;
     const long double plus = lowerSide ? 1 - side - correction : side - correction;
     return std::pair{minus, plus};
+}
+
+// Whether the smaller tail at t is surely far below 1e-8, where the series would be tried only to
+// be left for the integral: Z + delta - t S taken as normal, with E S = b and Var S = 1 - b^2 (b
+// by its expansion in 1/v, close enough from v = 3 on), puts it near Phi(-|w|),
+// w = (t b - delta) / sqrt(1 + t^2 (1 - b^2)); |w| >= 6 is a tail near 1e-9 or below.
+bool farTail(long double t, long double v, long double delta)
+{
+    if (!(v >= 3)) return false;
+    const long double iv = 1 / v;
+    const long double b = 1 - iv * (0.25L - iv * (1.0L / 32 + iv * 5.0L / 128));
+    const long double w = (t * b - delta) / std::sqrt(1 + t * t * (1 - b * b));
+    return std::fabs(w) >= 6;
 }
 
 // P(T <= t) and P(T > t) of the non-central t, the smaller one computed directly.
@@ -271,7 +303,7 @@ std::pair<long double, long double> nctTails(long double t, long double v, long 
     // 2000 degrees of freedom, are left to the integral below. There the tail is below
     // Phi(-|delta|), under 1e-3 from |delta| = 3.1 on.
     const bool across = (t < 0 && delta > 0) || (t > 0 && delta < 0);
-    if (std::fabs(delta) <= kSeriesDelta && !(across && std::fabs(delta) > 3.1L)) {
+    if (std::fabs(delta) <= kSeriesDelta && !(across && std::fabs(delta) > 3.1L) && !farTail(t, v, delta)) {
         // The tail expected to be the smaller one first; its partner if it came out above 1/2. In
         // double precision the series keeps only about 1e-10 of a small tail: tails below 1e-8
         // are left to the integral, which keeps their digits at less cost than the series in
@@ -326,6 +358,25 @@ struct NctStart {
 };
 NctStart nctStart(long double target, bool lower, long double v, long double delta)
 {
+    const auto upperInverse = [](auto a, auto q) { return boost::math::gamma_q_inv(a, q, Policy()); };
+    const auto lowerInverse = [](auto a, auto p) { return boost::math::gamma_p_inv(a, p, Policy()); };
+    // With a large non-centrality and a step of the normal factor narrow beside the density of S
+    // (x^2 >= 20 v, as where the step is split off in the tails), T = (delta + Z) / S is close to
+    // delta / S: averaging over Z moves the tail P(S >= (delta + Z) / x) by -f_S'(s0) / (2 x^2),
+    // s0 = delta / x, so s0 is S's own quantile s* less (f_S'/f_S)(s*) s*^2 / (2 delta^2), with
+    // f_S'/f_S = (v - 1) / s - v s. The slope is then f_S(s0) s0 / (x tail).
+    if (std::fabs(delta) >= 10) {
+        const bool towardZero = lower == (delta > 0);
+        const long double chi = towardZero ? evaluate(upperInverse, v / 2, target) : evaluate(lowerInverse, v / 2, target);
+        const long double sStar = std::sqrt(2 * chi / v);
+        const long double s0 = sStar - ((v - 1) * sStar - v * sStar * sStar * sStar) / (2 * delta * delta);
+        const long double x = delta / s0;
+        if (s0 > 0 && std::isfinite(x) && x * x >= 20 * v) {
+            const detail::LogChiDensity lng = chiDensity(static_cast<double>(v));
+            const long double m = std::exp(static_cast<long double>(lng(static_cast<double>(std::log(s0))))) / (std::fabs(x) * target);
+            return {x, lower ? m : -m};
+        }
+    }
     const long double b = std::exp(std::lgamma((v + 1) / 2) - std::lgamma(v / 2)) * std::sqrt(2 / v);
     const long double b2 = b * b, r = std::fmax(1 - b2, 0.0L);
     const long double z = lower ? ppnd16(target) : -ppnd16(target);
@@ -336,8 +387,6 @@ NctStart nctStart(long double target, bool lower, long double v, long double del
         if (delta != 0) {
             // The spread of S dominates: T ~ delta / S, with S at its own quantile (the tail
             // towards 0 is that of large S).
-            const auto upperInverse = [](auto a, auto q) { return boost::math::gamma_q_inv(a, q, Policy()); };
-            const auto lowerInverse = [](auto a, auto p) { return boost::math::gamma_p_inv(a, p, Policy()); };
             const bool towardZero = lower == (delta > 0);
             const long double chi = towardZero ? evaluate(upperInverse, v / 2, target) : evaluate(lowerInverse, v / 2, target);
             x = delta * std::sqrt(v / (2 * chi));
@@ -377,9 +426,10 @@ std::optional<long double> secantRoot(G g, long double x0, long double slope)
         if (value > 0 && at < hi) hi = at;
     };
     // Close enough in x (past this the steps shrink faster than linearly), with g already small.
+    // |sinh a - sinh b| = cosh(b) |a - b| to first order, a and b this close.
     auto settled = [&](long double a, long double b) {
-        const long double xa = std::sinh(a), xb = std::sinh(b);
-        return std::fabs(hu) <= 1e-8L && std::fabs(xa - xb) <= 1e-14L * std::fabs(xb) + LDBL_MIN;
+        const double tb = std::tanh(static_cast<double>(b));
+        return std::fabs(hu) <= 1e-8L && std::fabs(static_cast<double>(a - b)) <= 1e-14 * std::fabs(tb) + DBL_MIN;
     };
     keep(u, hu);
     long double next = u - hu / slopeU, step = 0;
@@ -419,7 +469,10 @@ long double nctSolve(long double target, bool lower, long double v, long double 
     // ln(tail) - ln(target), oriented to increase with x; about linear near the root.
     const long double logTarget = std::log(target);
     auto logGap = [&](long double x) {
-        const long double f = std::log(tail(x)) - logTarget;
+        // The logarithm in double where the tail fits one: its rounding, 1e-16 of ln(tail),
+        // moves x far less than the tolerance of the root.
+        const long double p = tail(x);
+        const long double f = (p >= DBL_MIN ? std::log(static_cast<double>(p)) : std::log(p)) - logTarget;
         return lower ? f : -f;
     };
     const NctStart start = nctStart(target, lower, v, delta);

@@ -1,5 +1,6 @@
 #include "numerics/integration.h"
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -82,17 +83,44 @@ LogChiDensity::LogChiDensity(double v) : v_(v), half_(v / 2)
     c_ = static_cast<double>(c + std::numbers::ln2_v<long double>);
 }
 
+namespace {
+
+// e^y - 1 - y for |y| <= 1/2 by its Taylor series to y^17/17! (the first term left out is below
+// 1e-17 of the sum), in Horner's form.
+double expm1MinusY(double y)
+{
+    static constexpr std::array<double, 16> kInvFactorial = {
+        1.0 / 2,          1.0 / 6,           1.0 / 24,           1.0 / 120,           1.0 / 720,         1.0 / 5040,
+        1.0 / 40320,      1.0 / 362880,      1.0 / 3628800,      1.0 / 39916800,      1.0 / 479001600,   1.0 / 6227020800,
+        1.0 / 87178291200, 1.0 / 1307674368000, 1.0 / 20922789888000, 1.0 / 355687428096000};
+    double p = kInvFactorial.back();
+    for (int k = static_cast<int>(kInvFactorial.size()) - 2; k >= 0; --k) p = p * y + kInvFactorial[static_cast<std::size_t>(k)];
+    return p * y * y;
+}
+
+} // namespace
+
 double LogChiDensity::bend(double x)
 {
+    double ex;
+    return bendExp(x, ex);
+}
+
+double LogChiDensity::bendExp(double x, double& ex)
+{
     const double y = 2 * x;
-    if (std::fabs(y) > 0.5) return -(std::expm1(y) - y);
-    // -(y^2/2! + y^3/3! + ...)
-    double term = y * y / 2, sum = 0;
-    for (int k = 3; k < 40 && std::fabs(term) > 1e-18 * std::fabs(sum); ++k) {
-        sum += term;
-        term *= y / k;
+    if (y > 0.5) {
+        const double em = std::expm1(y);
+        ex = std::sqrt(1 + em);
+        return -(em - y);
     }
-    return -sum;
+    if (y < -0.5) {
+        ex = std::exp(x);
+        return (1 + y) - ex * ex;
+    }
+    const double p = expm1MinusY(y);
+    ex = std::sqrt(1 + y + p);
+    return -p;
 }
 
 double logPhi(double u)
