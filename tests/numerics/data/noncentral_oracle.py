@@ -130,6 +130,12 @@ NCT = [
 ]
 # Added separately (same functions): tails across 0 near 1e-3.
 NCT_ACROSS = [(-0.3, 10, 1), (-2, 1, 2), (-2, 1000, 1), ('-2.590290616304', 100000, 0.5)]
+# Added separately (same functions): small tails on delta's side of 0, which the series sums
+# directly, and tails whose terms it would lose to underflow.
+NCT_DIRECT = [
+    (0.5, 20, 10), (3, 20, 10), (1.3, 3, 8), (9.3, 100, 2), (0.5, 8, 8), (1, 1, 20), (0.3, 0.5, 6),
+    (0.1, 5, 30), (2, 50, 37), (0.001, 20, 10),
+]
 NCX2 = [
     (10010, 10, 10000), (2, 10, 100), (400, 10, 100), (1e-6, 0.5, 1), (400, 200, 5),
     (9, 3, 4), (0.5, 2, 0.25), (30, 1, 12), (0.5, 0.25, 1.5),
@@ -191,7 +197,7 @@ if __name__ == '__main__':
         for q, v, d in NCT_FAR_QUANTILES:
             print(f"nct upper quantile q={q} v={v} delta={d} t={mp.nstr(nct_far_upper_quantile(q, v, d), 22)}", flush=True)
         sys.exit()
-    for t, v, d in NCT + NCT_ACROSS:
+    for t, v, d in NCT + NCT_ACROSS + NCT_DIRECT:
         print(f"nct t={t} v={v} delta={d} lower={mp.nstr(nct(t, v, d), 22)} upper={mp.nstr(nct(t, v, d, True), 22)}", flush=True)
     for x, v, l in NCX2:
         print(f"ncx2 x={x} v={v} lambda={l} lower={mp.nstr(ncx2_series(x, v, l), 22)} "
