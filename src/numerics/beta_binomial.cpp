@@ -323,8 +323,9 @@ std::pair<long double, long double> nctTails(long double t, long double v, long 
     // Phi(-|delta|), under 1e-3 from |delta| = 3.1 on.
     const bool across = (t < 0 && delta > 0) || (t > 0 && delta < 0);
     const bool upperFirst = t > delta;
-    const bool direct = seriesDirect(t, v, delta, upperFirst);
-    if (std::fabs(delta) <= kSeriesDelta && !(across && std::fabs(delta) > 3.1L) && (direct || !farTail(t, v, delta))) {
+    const bool seriesRegion = std::fabs(delta) <= kSeriesDelta && !(across && std::fabs(delta) > 3.1L);
+    const bool direct = seriesRegion && seriesDirect(t, v, delta, upperFirst);
+    if (seriesRegion && (direct || !farTail(t, v, delta))) {
         // The tail expected to be the smaller one first; its partner if it came out above 1/2. In
         // double precision the series keeps only about 1e-10 of a small tail formed as a
         // complement: such tails below 1e-8 are left to the integral, which keeps their digits at
