@@ -79,17 +79,15 @@ double march(F&& f, double x0, double end, double width, double growth = 1.6, do
 // 3/4 is about 5e-12, that of 3/8 about 3e-23). The nodes run out from center until the terms
 // fall below 1e-20 of the sum; the step is halved until two sums agree to relTol, each reusing the
 // last one's nodes. Nothing when they do not agree by the step 3/64.
-// A smooth integrand may start from a coarser step h0 (at most 3/4 keeps the first halving's check
-// meaningful for a normal curve).
 template <class F>
-std::optional<double> sinhTrapezoid(F&& f, double center, double scale, double relTol = 1e-9, double h0 = 0.5)
+std::optional<double> sinhTrapezoid(F&& f, double center, double scale, double relTol = 1e-9)
 {
     // sinh and cosh of w/4 from one exponential.
     auto term = [&](double w) {
         const double e = std::exp(w / 4), r = 1 / e;
         return f(center + scale * 2 * (e - r)) * ((e + r) / 2);
     };
-    double h = h0, sum = term(0);
+    double h = 0.5, sum = term(0);
     int lo = 0, hi = 0;
     for (int side = -1; side <= 1; side += 2) {
         double previous = HUGE_VAL;
@@ -107,7 +105,7 @@ std::optional<double> sinhTrapezoid(F&& f, double center, double scale, double r
     for (int level = 0; level < 4; ++level) {
         const int count = (hi - lo) << level;
         double added = 0;
-        const double first = lo * h0 + h / 2;
+        const double first = lo * 0.5 + h / 2;
         for (int i = 0; i < count; ++i) added += term(first + i * h);
         h /= 2;
         sum += added;

@@ -223,6 +223,11 @@ TEST(BetaBinomial, tNaoCentralQuantilAgreesWithTheOracle)
         {1e-12L, 100000L, 3L, -4.034780186268951635058L},
         {0.999999999999L, 20L, -5L, 2.530890358675652190881L},
         {0.9995L, 10L, 50L, 140.7983582115550059907L},
+        // Large non-centralities: started from delta / S corrected for Z, and (the step of the
+        // normal factor wide beside the density at 200 degrees of freedom) from the normal form.
+        {1e-6L, 10L, 50L, 22.92171208860600839775L},
+        {0.3L, 4L, -20L, -27.02773661746828442081L},
+        {0.999L, 200L, 15L, 19.28167462262153166897L},
     };
     for (const auto& r : rows) {
         const std::string a = args(r.p, r.v, r.delta);
