@@ -1,7 +1,7 @@
 #include "descriptive/basic_statistics.h"
 
 #include "descriptive/descriptive_table_options.h"
-#include "numerics/parallel_pieces.h"
+#include "numerics/parallel_chunks.h"
 #include "numerics/gamma_poisson.h"
 #include "numerics/report_format.h"
 #include "numerics/report_sink.h"
@@ -51,9 +51,9 @@ struct ScaledProduct {
     }
 };
 
-// Values handled by one piece of the work: every sum is made of pieces of this size, added in
+// Values handled by one chunk of the work: every sum is made of chunks of this size, added in
 // their order, whatever the number of cores.
-constexpr std::size_t kPiece = std::size_t{1} << 17;
+constexpr std::size_t kChunk = std::size_t{1} << 17;
 
 template <class T>
 struct FirstPass {
@@ -112,14 +112,14 @@ BasicStatistics statisticsOf(std::span<const T> x) {
     s.n = n;
     if (n == 0) return s;
     const long double nn = static_cast<long double>(n);
-    const std::size_t pieces = (x.size() + kPiece - 1) / kPiece;
-    auto piece = [&](std::size_t i) { return x.subspan(i * kPiece, std::min(kPiece, x.size() - i * kPiece)); };
+    const std::size_t chunks = (x.size() + kChunk - 1) / kChunk;
+    auto chunk = [&](std::size_t i) { return x.subspan(i * kChunk, std::min(kChunk, x.size() - i * kChunk)); };
 
     // First pass: extremes, sums, and what the harmonic and geometric means need.
-    std::vector<FirstPass<T>> first(pieces, FirstPass<T>(x.front()));
-    forEachPiece(pieces, [&](std::size_t i) { first[i] = firstPass(piece(i)); });
+    std::vector<FirstPass<T>> first(chunks, FirstPass<T>(x.front()));
+    forEachChunk(chunks, [&](std::size_t i) { first[i] = firstPass(chunk(i)); });
     FirstPass<T> all = first.front();
-    for (std::size_t i = 1; i < pieces; ++i) {
+    for (std::size_t i = 1; i < chunks; ++i) {
         const FirstPass<T>& f = first[i];
         all.lo = std::min(all.lo, f.lo);
         all.hi = std::max(all.hi, f.hi);
@@ -140,10 +140,10 @@ BasicStatistics statisticsOf(std::span<const T> x) {
     // Second pass: the sums of powers of the deviations from the mean. The mean is rounded: what
     // the deviations add up to, a = (sum of d)/n, moves them to the exact mean (a large variance
     // makes the third and fourth moments sensitive to the mean's last digit).
-    std::vector<CentralSums> central(pieces);
-    forEachPiece(pieces, [&](std::size_t i) { central[i] = centralSums(piece(i), mean); });
+    std::vector<CentralSums> central(chunks);
+    forEachChunk(chunks, [&](std::size_t i) { central[i] = centralSums(chunk(i), mean); });
     CentralSums& c = central.front();
-    for (std::size_t i = 1; i < pieces; ++i) {
+    for (std::size_t i = 1; i < chunks; ++i) {
         c.d1.add(central[i].d1);
         c.d2.add(central[i].d2);
         c.d3.add(central[i].d3);

@@ -1,6 +1,6 @@
 #include "descriptive/percentiles.h"
 
-#include "numerics/parallel_pieces.h"
+#include "numerics/parallel_chunks.h"
 #include "numerics/report_format.h"
 #include "numerics/report_sink.h"
 
@@ -72,7 +72,7 @@ std::vector<T> orderStatistics(std::span<const T> x, const std::vector<long long
     const std::size_t parts = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), n / 65536 + 1);
     auto part = [&](std::size_t i) { return x.subspan(n * i / parts, n * (i + 1) / parts - n * i / parts); };
     std::vector<T> lows(parts), highs(parts);
-    forEachPiece(parts, [&](std::size_t i) {
+    forEachChunk(parts, [&](std::size_t i) {
         const auto [lo, hi] = std::minmax_element(part(i).begin(), part(i).end());
         lows[i] = *lo;
         highs[i] = *hi;
@@ -87,7 +87,7 @@ std::vector<T> orderStatistics(std::span<const T> x, const std::vector<long long
         return std::min(buckets - 1, static_cast<std::size_t>((static_cast<double>(v) - low) * scale));
     };
     std::vector<std::vector<std::uint32_t>> partCounts(parts);
-    forEachPiece(parts, [&](std::size_t i) {
+    forEachChunk(parts, [&](std::size_t i) {
         partCounts[i].assign(buckets, 0);
         for (const T v : part(i)) ++partCounts[i][bucketOf(v)];
     });
@@ -108,7 +108,7 @@ std::vector<T> orderStatistics(std::span<const T> x, const std::vector<long long
         if (slot[b] < 0) slot[b] = slots++;
     }
     std::vector<std::vector<std::vector<T>>> gathered(parts);
-    forEachPiece(parts, [&](std::size_t i) {
+    forEachChunk(parts, [&](std::size_t i) {
         gathered[i].resize(static_cast<std::size_t>(slots));
         for (const T v : part(i))
             if (const int k = slot[bucketOf(v)]; k >= 0) gathered[i][static_cast<std::size_t>(k)].push_back(v);

@@ -2,7 +2,7 @@
 
 #include "numerics/chi2_f.h"
 #include "numerics/normal_t.h"
-#include "numerics/parallel_pieces.h"
+#include "numerics/parallel_chunks.h"
 #include "numerics/progress.h"
 #include "numerics/report_format.h"
 #include "numerics/report_sink.h"
@@ -194,7 +194,7 @@ void predictedValues(ReportSink& s, const RegressionReportInput& in, long double
     for (int from = 0; from < rows; from += static_cast<int>(wave) * kPredictionBlock) {
         const std::size_t count = std::min<std::size_t>(
             wave, static_cast<std::size_t>((rows - from + kPredictionBlock - 1) / kPredictionBlock));
-        forEachPiece(count, [&](std::size_t i) {
+        forEachChunk(count, [&](std::size_t i) {
             Block& b = blocks[i];
             b.first.clear();
             b.second.clear();

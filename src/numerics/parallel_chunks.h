@@ -1,5 +1,5 @@
 #pragma once
-// Work spread over the machine's cores: pieces that do not depend on each other, whose results
+// Work spread over the machine's cores: chunks that do not depend on each other, whose results
 // are combined afterwards in a fixed order, so the outcome is the same on any number of cores.
 #include <algorithm>
 #include <atomic>
@@ -9,19 +9,19 @@
 
 namespace quorel {
 
-// Calls piece(i) once for every i in [0, count), on up to as many threads as the machine has
-// cores (the calling thread among them). piece must not throw.
-template <class Piece>
-void forEachPiece(std::size_t count, Piece piece) {
+// Calls chunk(i) once for every i in [0, count), on up to as many threads as the machine has
+// cores (the calling thread among them). chunk must not throw.
+template <class Chunk>
+void forEachChunk(std::size_t count, Chunk chunk) {
     const std::size_t threads =
         std::min<std::size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
     if (threads <= 1) {
-        for (std::size_t i = 0; i < count; ++i) piece(i);
+        for (std::size_t i = 0; i < count; ++i) chunk(i);
         return;
     }
     std::atomic<std::size_t> next{0};
     auto worker = [&] {
-        for (std::size_t i = next++; i < count; i = next++) piece(i);
+        for (std::size_t i = next++; i < count; i = next++) chunk(i);
     };
     std::vector<std::jthread> helpers;
     helpers.reserve(threads - 1);
