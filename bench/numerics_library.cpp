@@ -1,7 +1,8 @@
 // Costs per call of the rest of the numerical library, each against its old version (counter
 // old/new): ln Gamma, the gamma, beta, binomial and Poisson functions and quantiles, the
 // non-central t and chi-square at small and large non-centralities, the matrix routines, and the
-// column heap sort on a large sample. bench/numerics_r_timing.R measures R's equivalents.
+// column heap sort on a large sample. bench/numerics_r_timing.R measures R's equivalents in the
+// same run (counters R_ns and R/new, as in numerics_dist_bench).
 #include "numerics/beta_binomial.h"
 #include "numerics/gamma_poisson.h"
 #include "numerics/matrices.h"
@@ -12,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <string>
 #include <random>
 
 using namespace quorel;
@@ -30,7 +32,7 @@ void BM_LnGama(benchmark::State& s)
     constexpr std::array<long double, 6> x = {0.3L, 1.7L, 4.5L, 12.0L, 99.5L, 5000.5L};
     compareWithOld(
         s, [&](std::size_t i) { int32_t f = 0; return LnGama(f, at(x, i)); },
-        [&](std::size_t i) { int32_t f = 0; return old::LnGama(f, at(x, i)); });
+        [&](std::size_t i) { int32_t f = 0; return old::LnGama(f, at(x, i)); }, 50, "lgamma");
 }
 BENCHMARK(BM_LnGama);
 
@@ -39,7 +41,8 @@ void BM_GamaIncompleta(benchmark::State& s)
     const auto a = static_cast<long double>(s.range(0));
     compareWithOld(
         s, [=](std::size_t i) { int32_t f = 0; return GamaIncompleta(f, a * at(kScale, i), a); },
-        [=](std::size_t i) { int32_t f = 0; return old::GamaIncompleta(f, a * at(kScale, i), a); });
+        [=](std::size_t i) { int32_t f = 0; return old::GamaIncompleta(f, a * at(kScale, i), a); }, 50,
+        "pgamma a=" + std::to_string(static_cast<int>(a)));
 }
 BENCHMARK(BM_GamaIncompleta)->Arg(3)->Arg(200);
 
@@ -48,7 +51,8 @@ void BM_PoissonAcumulada(benchmark::State& s)
     const auto mean = static_cast<long double>(s.range(0));
     compareWithOld(
         s, [=](std::size_t i) { return PoissonAcumulada(mean, static_cast<int32_t>(mean * at(kScale, i))); },
-        [=](std::size_t i) { return old::PoissonAcumulada(mean, static_cast<int32_t>(mean * at(kScale, i))); });
+        [=](std::size_t i) { return old::PoissonAcumulada(mean, static_cast<int32_t>(mean * at(kScale, i))); }, 50,
+        "ppois mean=" + std::to_string(static_cast<int>(mean)));
 }
 BENCHMARK(BM_PoissonAcumulada)->Arg(4)->Arg(1000);
 
@@ -58,7 +62,8 @@ void BM_GamaQuantil(benchmark::State& s)
     const auto a = static_cast<long double>(s.range(0));
     compareWithOld(
         s, [=](std::size_t i) { int32_t f = 0; return GamaQuantil(f, at(kP, i), a, 1); },
-        [=](std::size_t i) { int32_t f = 0; return old::GamaQuantil(f, at(kP, i), a, 1); }, 300);
+        [=](std::size_t i) { int32_t f = 0; return old::GamaQuantil(f, at(kP, i), a, 1); }, 300,
+        "qgamma a=" + std::to_string(static_cast<int>(a)));
 }
 BENCHMARK(BM_GamaQuantil)->Arg(3)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
@@ -67,7 +72,8 @@ void BM_Qui2Quantil(benchmark::State& s)
     const auto v = static_cast<long double>(s.range(0));
     compareWithOld(
         s, [=](std::size_t i) { int32_t f = 0; return Qui2Quantil(f, v, at(kP, i)); },
-        [=](std::size_t i) { int32_t f = 0; return old::Qui2Quantil(f, v, at(kP, i)); }, 300);
+        [=](std::size_t i) { int32_t f = 0; return old::Qui2Quantil(f, v, at(kP, i)); }, 300,
+        "qchisq v=" + std::to_string(static_cast<int>(v)));
 }
 BENCHMARK(BM_Qui2Quantil)->Arg(10)->Arg(1000)->Arg(150000)->Unit(benchmark::kMicrosecond);
 
@@ -76,7 +82,7 @@ void BM_BetaIncompleta(benchmark::State& s)
     constexpr std::array<long double, 6> x = {0.02L, 0.2L, 0.45L, 0.55L, 0.8L, 0.98L};
     compareWithOld(
         s, [&](std::size_t i) { int32_t f = 0; return BetaIncompleta(f, at(x, i), 2.5L, 3.5L); },
-        [&](std::size_t i) { int32_t f = 0; return old::BetaIncompleta(f, at(x, i), 2.5L, 3.5L); });
+        [&](std::size_t i) { int32_t f = 0; return old::BetaIncompleta(f, at(x, i), 2.5L, 3.5L); }, 50, "pbeta 2.5,3.5");
 }
 BENCHMARK(BM_BetaIncompleta);
 
@@ -85,7 +91,8 @@ void BM_BinomialAcumulada(benchmark::State& s)
     const auto n = static_cast<long double>(s.range(0));
     compareWithOld(
         s, [=](std::size_t i) { int32_t f = 0; return BinomialAcumulada(f, std::floor(n * 0.3L * at(kScale, i)), n, 0.3L); },
-        [=](std::size_t i) { int32_t f = 0; return old::BinomialAcumulada(f, std::floor(n * 0.3L * at(kScale, i)), n, 0.3L); });
+        [=](std::size_t i) { int32_t f = 0; return old::BinomialAcumulada(f, std::floor(n * 0.3L * at(kScale, i)), n, 0.3L); },
+        50, "pbinom n=" + std::to_string(static_cast<int>(n)));
 }
 BENCHMARK(BM_BinomialAcumulada)->Arg(10)->Arg(1000);
 
@@ -96,7 +103,8 @@ void BM_tNaoCentral(benchmark::State& s)
     const auto delta = static_cast<long double>(s.range(0));
     compareWithOld(
         s, [=](std::size_t i) { return tNaoCentral(delta * at(kScale, i), 20.0L, delta); },
-        [=](std::size_t i) { return old::tNaoCentral(delta * at(kScale, i), 20.0L, delta); }, 300);
+        [=](std::size_t i) { return old::tNaoCentral(delta * at(kScale, i), 20.0L, delta); }, 300,
+        "pt ncp=" + std::to_string(static_cast<int>(delta)) + " df=20");
 }
 BENCHMARK(BM_tNaoCentral)->Arg(1)->Arg(10)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
@@ -105,7 +113,8 @@ void BM_tNaoCentralQuantil(benchmark::State& s)
     const auto delta = static_cast<long double>(s.range(0));
     compareWithOld(
         s, [=](std::size_t i) { int32_t f = 0; return tNaoCentralQuantil(f, at(kP, i), 10.0L, delta); },
-        [=](std::size_t i) { int32_t f = 0; return old::tNaoCentralQuantil(f, at(kP, i), 10.0L, delta); }, 300);
+        [=](std::size_t i) { int32_t f = 0; return old::tNaoCentralQuantil(f, at(kP, i), 10.0L, delta); }, 300,
+        "qt ncp=" + std::to_string(static_cast<int>(delta)) + " df=10");
 }
 BENCHMARK(BM_tNaoCentralQuantil)->Arg(0)->Arg(2)->Arg(50)->Unit(benchmark::kMicrosecond);
 
@@ -114,7 +123,8 @@ void BM_Qui2NaoCentral(benchmark::State& s)
     const auto lambda = static_cast<long double>(s.range(0));
     compareWithOld(
         s, [=](std::size_t i) { return Qui2NaoCentral((lambda + 10) * at(kScale, i), 10.0L, lambda); },
-        [=](std::size_t i) { return old::Qui2NaoCentral((lambda + 10) * at(kScale, i), 10.0L, lambda); }, 300);
+        [=](std::size_t i) { return old::Qui2NaoCentral((lambda + 10) * at(kScale, i), 10.0L, lambda); }, 300,
+        lambda == 1000000 ? std::string("pchisq ncp=1e6 df=10") : "pchisq ncp=" + std::to_string(static_cast<int>(lambda)) + " df=10");
 }
 BENCHMARK(BM_Qui2NaoCentral)->Arg(1)->Arg(100)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 

@@ -4,6 +4,7 @@
 #include "numerics/chi2_f.h"
 #include "numerics/gamma_poisson.h"
 #include "numerics/normal_t.h"
+#include "numerics/precise.h"
 #include "numerics/report_format.h"
 
 #include <algorithm>
@@ -61,6 +62,13 @@ public:
         if (r == Reading::OutOfRange && !range_) range_ = outOfRange(text);
         return v;
     }
+    // A typed probability with its complement worked out from the decimal text.
+    ProbabilityPair readProbability(const std::string& text) {
+        ProbabilityPair pair{read(text), 0};
+        long double value = 0;
+        pair.q = parseTypedComplement(text, value, pair.q) ? pair.q : 1 - pair.p;
+        return pair;
+    }
     bool ok() const { return ok_ && !range_; }
     // The refusal for a number out of range, if one was read.
     const std::optional<Outcome>& rangeRefusal() const { return range_; }
@@ -70,23 +78,43 @@ private:
     std::optional<Outcome> range_;
 };
 
-// A probability as the calculators show it: within [0, 1] (rounding can step outside).
+// The non-central chi-square, from the double-precision routine, with a bound on its relative
+// error: against mpmath over a random sample of both tails it stays within 1.1e-14.
+constexpr long double kNoncentralError = 2e-14L;
+precise::Value noncentralChi2Upper(long double x, long double v, long double lambda) {
+    return {Qui2NaoCentralSuperior(x, v, lambda), kNoncentralError};
+}
+
+// A probability as the calculators show it: within [0, 1].
 long double clampProbability(long double p) { return std::clamp(p, 0.0L, 1.0L); }
 
-// The check shared by the four quantile modes, after 0 < p < 1 holds: the quantile is that of
-// lower-tail probability 1 - p.
-bool pTooSmall(long double p) { return 1.0L - p == 1.0L; }
+// A typed number echoed in a report: long double holds the 18 significant digits of a decimal.
+constexpr int kEchoDigits = 18;
 
-// The value and its upper-tail probability of a continuous calculator.
+// A probability typed into a quantile mode: strictly between 0 and 1 (either part of the pair can
+// round to 1 when the other is tiny, so both are checked).
+bool openProbability(const ProbabilityPair& p) { return p.p > 0 && p.q > 0 && p.p <= 1 && p.q <= 1; }
+
+// The value and its upper-tail probability of a continuous calculator, each with the significant
+// digits it holds.
 struct ValueAndP {
     long double x = 0, p = 0;
+    int xDigits = kEchoDigits, pDigits = kEchoDigits;
 };
 
+// A result that is a number, and one within the range of long double, or the refusal that says why not.
+std::optional<Outcome> unusable(const precise::Value& v) {
+    if (std::isnan(v.value)) return refused(kNotComputable);
+    if (std::isinf(v.value)) return refused(kBeyondRange);
+    return std::nullopt;
+}
+
 // The step the four continuous calculators share: in probability mode x is read from valueText
-// and p = upper(x), in quantile mode p is read from pText and x = quantile(p). Numbers the fields
-// read before (the parameters) take part in the checks. Returns the refusal when a number is
-// beyond the machine, x fails valueOk (message badValue), p is not in (0, 1) (badP) or so small
-// that 1 - p is 1, or the result is not a number; out.result gets the result's text otherwise.
+// and p = upper(x), in quantile mode p is read from pText (with its complement) and x = quantile(p).
+// Numbers the fields read before (the parameters) take part in the checks. Returns the refusal
+// when a number is beyond the machine, x fails valueOk (message badValue), p is not in (0, 1)
+// (badP), or the result cannot be computed; out.result gets the result's text otherwise, with no
+// more significant digits than it holds.
 template <class ValueOk, class Upper, class Quantile>
 std::optional<Outcome> continuousStep(Mode mode, Fields& fields, const std::string& valueText, const std::string& pText,
                                       ValueOk valueOk, const char* badValue, const char* badP, Upper upper,
@@ -95,18 +123,21 @@ std::optional<Outcome> continuousStep(Mode mode, Fields& fields, const std::stri
         v.x = fields.read(valueText);
         if (fields.rangeRefusal()) return fields.rangeRefusal();
         if (!fields.ok() || !valueOk(v.x)) return refused(badValue);
-        v.p = upper(v.x);
-        if (std::isnan(v.p)) return refused(kNotComputable);
-        v.p = clampProbability(v.p);
-        out.result = fixedLocale(v.p, 14, dec);
+        const precise::Value r = upper(v.x);
+        if (std::isnan(r.value)) return refused(kNotComputable);
+        v.p = clampProbability(r.value);
+        v.pDigits = precise::digitsHeld(r.error);
+        out.result = fixedDigits(v.p, 14, v.pDigits, dec);
     } else {
-        v.p = fields.read(pText);
+        const ProbabilityPair p = fields.readProbability(pText);
         if (fields.rangeRefusal()) return fields.rangeRefusal();
-        if (!fields.ok() || !(v.p > 0 && v.p < 1)) return refused(badP);
-        if (pTooSmall(v.p)) return refused(kPTooSmall);
-        v.x = quantile(v.p);
-        if (!std::isfinite(v.x)) return refused(kNotComputable);
-        out.result = fixedLocale(v.x, 14, dec);
+        if (!fields.ok() || !openProbability(p)) return refused(badP);
+        const precise::Value r = quantile(p);
+        if (auto refusal = unusable(r)) return refusal;
+        v.p = p.p;
+        v.x = r.value;
+        v.xDigits = precise::digitsHeld(r.error);
+        out.result = fixedDigits(v.x, 14, v.xDigits, dec);
     }
     return std::nullopt;
 }
@@ -115,6 +146,10 @@ std::optional<Outcome> continuousStep(Mode mode, Fields& fields, const std::stri
 
 std::string fixedLocale(long double v, int decimals, char dec) {
     return withSeparator(fmtFixed(v, 0, decimals), dec);
+}
+
+std::string fixedDigits(long double v, int decimals, int digits, char dec) {
+    return withSeparator(fmtFixedDigits(v, 0, decimals, digits), dec);
 }
 
 std::string generalLocale(long double v, int precision, char dec) { return fmtGeneral(v, dec, precision); }
@@ -146,15 +181,14 @@ Outcome calcF(Mode mode, const std::string& v1Text, const std::string& v2Text, c
     ValueAndP v;
     if (auto refusal = continuousStep(
             mode, fields, fcText, pText, [](long double fc) { return fc > 0; }, "Valor inválido de fc!",
-            "Valor inválido de p!", [&](long double fc) { return apf_superior(fc, a, b); },
-            [&](long double p) { return apinvf_superior(p, a, b); }, dec, v, o))
+            "Valor inválido de p!", [&](long double fc) { return precise::fUpper(fc, a, b); },
+            [&](const ProbabilityPair& p) { return precise::fUpperQuantile(p, a, b); }, dec, v, o))
         return *refusal;
-    const long double fc = v.x, p = v.p;
     o.computed = true;
     addLine(o.report, kRule);
     addLine(o.report, "Graus de Liberdade numerador   (v1):  " + fmtInt(v1, 9));
     addLine(o.report, "Graus de Liberdade denominador (v2):  " + fmtInt(v2, 9));
-    addLine(o.report, "P ( F >= " + fixedLocale(fc, 14, dec) + " ) = " + fixedLocale(p, 14, dec));
+    addLine(o.report, "P ( F >= " + fixedDigits(v.x, 14, v.xDigits, dec) + " ) = " + fixedDigits(v.p, 14, v.pDigits, dec));
     addLine(o.report, kRule);
     return o;
 }
@@ -170,18 +204,23 @@ Outcome calcNormal(Mode mode, const std::string& meanText, const std::string& va
     Outcome o;
     Fields fields;
     ValueAndP v;
-    // P(X > xc) = Phi(-(xc - mu)/sd), the upper tail with all its digits.
+    constexpr long double ulp = 0x1p-64L;
+    // P(X > xc) = P(Z > (xc - mu)/sd); xc = mu + sd z, whose error is that of sd z and the roundings.
+    auto quantile = [&](const ProbabilityPair& p) {
+        const precise::Value z = precise::normalUpperQuantile(p);
+        const long double xc = mu + sd * z.value;
+        const long double spread = std::fabs(sd * z.value) * (z.error + 3 * ulp) + std::fabs(mu) * ulp;
+        return precise::Value{xc, xc == 0 ? (spread == 0 ? 0 : HUGE_VALL) : spread / std::fabs(xc) + ulp};
+    };
     if (auto refusal = continuousStep(
             mode, fields, xcText, pText, [](long double) { return true; }, "Valor inválido de xc!", "Valor inválido de p!",
-            [&](long double xc) { return apnormal(-((xc - mu) / sd)); },
-            [&](long double p) { return mu + sd * -ppnd16(p); }, dec, v, o))
+            [&](long double xc) { return precise::normalUpper((xc - mu) / sd); }, quantile, dec, v, o))
         return *refusal;
-    const long double xc = v.x, p = v.p;
     o.computed = true;
     addLine(o.report, kRule);
-    addLine(o.report, "Média:     " + fixedLocale(mu, 14, dec));
-    addLine(o.report, "Variância: " + fixedLocale(var, 14, dec));
-    addLine(o.report, "P ( X >= " + fixedLocale(xc, 14, dec) + " ) = " + fixedLocale(p, 14, dec));
+    addLine(o.report, "Média:     " + fixedDigits(mu, 14, kEchoDigits, dec));
+    addLine(o.report, "Variância: " + fixedDigits(var, 14, kEchoDigits, dec));
+    addLine(o.report, "P ( X >= " + fixedDigits(v.x, 14, v.xDigits, dec) + " ) = " + fixedDigits(v.p, 14, v.pDigits, dec));
     addLine(o.report, kRule);
     return o;
 }
@@ -197,24 +236,32 @@ Outcome calcT(Mode mode, const std::string& dfText, const std::string& deltaText
     Fields fields;
     const long double delta = fields.read(deltaText);
     ValueAndP r;
+    auto upper = [&](long double tc) {
+        if (central) return precise::normalUpper(tc);
+        if (delta == 0) return precise::tUpper(tc, v);
+        return precise::nctUpper(tc, v, delta);
+    };
+    auto quantile = [&](const ProbabilityPair& p) {
+        if (central) return precise::normalUpperQuantile(p);
+        if (delta == 0) return precise::tUpperQuantile(p, v);
+        return precise::nctUpperQuantile(p, v, delta);
+    };
     if (auto refusal = continuousStep(
             mode, fields, tcText, pText, [](long double) { return true; },
             "Valor inválido de tc ou do pârametro de não-centralidade!", "Valor inválido de p ou do parâmetro de centralidade!",
-            [&](long double tc) { return central ? apnormal(-tc) : tNaoCentralSuperior(tc, v, delta); },
-            [&](long double p) { return central ? -ppnd16(p) : tNaoCentralQuantilSuperior(p, v, delta); }, dec, r, o))
+            upper, quantile, dec, r, o))
         return *refusal;
     if (central)
         o.messages.push_back(mode == Mode::Probability ? "Importante: devido ao alto valor dos graus de liberdade\r"
                                                          "apenas a probabilidade do t central foi obtida!"
                                                        : "Importante: devido ao alto valor dos graus de liberdade\r"
                                                          "apenas o quantil do t central foi obtido!");
-    const long double tc = r.x, p = r.p;
     o.computed = true;
     addLine(o.report, kRule);
-    addLine(o.report, "Graus de Liberdade (GL = v ):  " + fixedLocale(v, 14, dec));
+    addLine(o.report, "Graus de Liberdade (GL = v ):  " + fixedDigits(v, 14, kEchoDigits, dec));
     // The non-centrality is named only when one was typed and used.
     if (delta != 0 && !central) addLine(o.report, "Parâmetro de não centralidade = " + trimmed(deltaText));
-    addLine(o.report, "P( T >= " + fixedLocale(tc, 14, dec) + ") = " + fixedLocale(p, 14, dec));
+    addLine(o.report, "P( T >= " + fixedDigits(r.x, 14, r.xDigits, dec) + ") = " + fixedDigits(r.p, 14, r.pDigits, dec));
     addLine(o.report, kRule);
     return o;
 }
@@ -231,22 +278,18 @@ Outcome calcQui(Mode mode, const std::string& dfText, const std::string& lambdaT
     Outcome o;
     Fields fields;
     ValueAndP r;
+    auto upper = [&](long double x) {
+        return lambda == 0 ? precise::chi2Upper(x, v) : noncentralChi2Upper(x, v, lambda);
+    };
     if (auto refusal = continuousStep(
             mode, fields, x2cText, pText, [](long double x) { return x > 0; }, "Valor inválido de x2c!", "Valor inválido de p!",
-            [&](long double x) { return Qui2NaoCentralSuperior(x, v, lambda); },
-            [&](long double p) {
-                std::int32_t ifault = 0;
-                const long double x = Qui2QuantilSuperior(ifault, v, p);
-                return ifault == 0 ? x : kNaN;
-            },
-            dec, r, o))
+            upper, [&](const ProbabilityPair& p) { return precise::chi2UpperQuantile(p, v); }, dec, r, o))
         return *refusal;
-    const long double x = r.x, p = r.p;
     o.computed = true;
     addLine(o.report, kRule);
-    addLine(o.report, "Graus de Liberdade (GL = v ):  " + fixedLocale(v, 14, dec));
+    addLine(o.report, "Graus de Liberdade (GL = v ):  " + fixedDigits(v, 14, kEchoDigits, dec));
     if (mode == Mode::Probability) addLine(o.report, "Parâmetro de não centralidade = " + lambdaText);
-    addLine(o.report, "P (X2 >= " + fixedLocale(x, 14, dec) + ") = " + fixedLocale(p, 14, dec));
+    addLine(o.report, "P (X2 >= " + fixedDigits(r.x, 14, r.xDigits, dec) + ") = " + fixedDigits(r.p, 14, r.pDigits, dec));
     addLine(o.report, kRule);
     return o;
 }
@@ -265,13 +308,19 @@ const char* eventText(Event e, bool spaced) {
 // The probability of an event, each computed directly (never as a difference that would lose the
 // digits of a small probability).
 template <class Eq, class Gt, class Le>
-long double eventProbability(Event e, Eq equal, Gt greater, Le atMost) {
+precise::Value eventProbability(Event e, Eq equal, Gt greater, Le atMost) {
     switch (e) {
     case Event::Equal: return equal();
     case Event::Greater: return greater();
     case Event::AtMost: return atMost();
     }
-    return 0;
+    return {0, 0};
+}
+
+// A probability of a table: within [0, 1], in fixed notation with `decimals` decimals and no more
+// significant digits than it holds.
+std::string tableProbability(const precise::Value& v, int decimals, char dec) {
+    return fixedDigits(clampProbability(v.value), decimals, precise::digitsHeld(v.error), dec);
 }
 
 // The rows of a table of a discrete distribution from `first` on: y, P(Y = y) and P(Y <= y), while
@@ -279,13 +328,13 @@ long double eventProbability(Event e, Eq equal, Gt greater, Le atMost) {
 template <class Pmf, class Cdf>
 void tableRows(std::string& b, long long first, long long last, long double mean, int decimals, char dec, Pmf pmf, Cdf cdf) {
     for (long long y = first; y <= last; ++y) {
-        const long double d = pmf(y);
-        if (d >= 1e-18L) {
-            const long double f = std::fmin(cdf(y), 1.0L);
-            addLine(b, fmtInt(y, 7) + " " + fixedLocale(d, decimals, dec) + " " + fixedLocale(f, decimals, dec));
-            if (f >= 1) break;  // writing stops: nothing further would be written
+        const precise::Value d = pmf(y);
+        if (d.value >= 1e-18L) {
+            const precise::Value f = cdf(y);
+            addLine(b, fmtInt(y, 7) + " " + tableProbability(d, decimals, dec) + " " + tableProbability(f, decimals, dec));
+            if (f.value >= 1) break;  // writing stops: nothing further would be written
         } else if (static_cast<long double>(y) > mean) {
-            break;              // past the mode the terms only shrink: no further line qualifies
+            break;                    // past the mode the terms only shrink: no further line qualifies
         }
     }
 }
@@ -294,14 +343,20 @@ void tableRows(std::string& b, long long first, long long last, long double mean
 // mode), by bisection.
 template <class Pmf>
 long long firstListed(long long mode, Pmf pmf) {
-    if (pmf(0) >= 1e-18L) return 0;
+    if (pmf(0).value >= 1e-18L) return 0;
     long long lo = 0, hi = mode;  // pmf(lo) < 1e-18 <= pmf(hi), or hi is the mode
     while (hi - lo > 1) {
         const long long mid = lo + (hi - lo) / 2;
-        if (pmf(mid) >= 1e-18L) hi = mid;
+        if (pmf(mid).value >= 1e-18L) hi = mid;
         else lo = mid;
     }
     return hi;
+}
+
+// A single probability of the discrete calculators: within [0, 1], in general notation with up to
+// 18 significant digits, no more than it holds.
+std::string generalProbability(const precise::Value& v, char dec) {
+    return generalLocale(clampProbability(v.value), std::min(18, precise::digitsHeld(v.error)), dec);
 }
 
 } // namespace
@@ -309,29 +364,28 @@ long long firstListed(long long mode, Pmf pmf) {
 Outcome calcBinomial(Event event, const std::string& nText, const std::string& yText, const std::string& pText,
                      char dec) {
     long long n = 0, y = 0;
-    long double p = 0;
-    const Reading pr = readReal(pText, p);
-    if (pr == Reading::OutOfRange) return outOfRange(pText);
-    if (!parseInteger(nText, n) || !parseInteger(yText, y) || pr != Reading::Number)
+    Fields fields;
+    const ProbabilityPair p = fields.readProbability(pText);
+    if (fields.rangeRefusal()) return *fields.rangeRefusal();
+    if (!parseInteger(nText, n) || !parseInteger(yText, y) || !fields.ok())
         return refused("Valores incorretos de n e/ou y!");
     Outcome o;
     bool stop = false;
     if (n < y) { o.messages.push_back("n deve ser maior que y!"); stop = true; }
     if (n <= 0 || y < 0) { o.messages.push_back("Respeite as condições: n >= 0 e y > 0 "); stop = true; }
-    if (p <= 0 || p >= 1) { o.messages.push_back("Condições: P > 0 e P < 1 "); stop = true; }
+    if (!openProbability(p)) { o.messages.push_back("Condições: P > 0 e P < 1 "); stop = true; }
     if (stop) return o;
     const auto yy = static_cast<long double>(y), nn = static_cast<long double>(n);
-    long double r = eventProbability(
-        event, [&] { return BinomialProbabilidade(yy, nn, p); }, [&] { return BinomialSuperior(yy, nn, p); },
-        [&] { return BinomialInferior(yy, nn, p); });
-    if (std::isnan(r)) return refused(kNotComputable);
-    r = clampProbability(r);
+    const precise::Value r = eventProbability(
+        event, [&] { return precise::binomialEqual(yy, nn, p); }, [&] { return precise::binomialGreater(yy, nn, p); },
+        [&] { return precise::binomialAtMost(yy, nn, p); });
+    if (std::isnan(r.value)) return refused(kNotComputable);
     o.computed = true;
-    o.result = generalLocale(r, 18, dec);
+    o.result = generalProbability(r, dec);
     addLine(o.report, kRule);
     addLine(o.report, "Tamanho da amostra (n) : " + std::to_string(n));
-    addLine(o.report, "Probabilidade de sucesso (P): " + fixedLocale(p, 14, dec));
-    addLine(o.report, eventText(event, true) + std::to_string(y) + " ) = " + generalLocale(r, 18, dec));
+    addLine(o.report, "Probabilidade de sucesso (P): " + fixedDigits(p.p, 14, kEchoDigits, dec));
+    addLine(o.report, eventText(event, true) + std::to_string(y) + " ) = " + o.result);
     addLine(o.report, kRule);
     return o;
 }
@@ -339,12 +393,12 @@ Outcome calcBinomial(Event event, const std::string& nText, const std::string& y
 Outcome binomialTable(const std::string& nText, const std::string& pText, char dec,
                       const std::function<bool()>& askLarge) {
     long long n = 0;
-    long double p = 0;
-    const Reading pr = readReal(pText, p);
-    if (pr == Reading::OutOfRange) return outOfRange(pText);
-    if (!parseInteger(nText, n) || pr != Reading::Number) return refused("Valores incorretos de n e/ou p!");
+    Fields fields;
+    const ProbabilityPair p = fields.readProbability(pText);
+    if (fields.rangeRefusal()) return *fields.rangeRefusal();
+    if (!parseInteger(nText, n) || !fields.ok()) return refused("Valores incorretos de n e/ou p!");
     if (n < 1) return refused("Respeite as condições: n >= 0 e y > 0 ");
-    if (p <= 0 || p >= 1) return refused("Condições: P > 0 e P < 1 ");
+    if (!openProbability(p)) return refused("Condições: P > 0 e P < 1 ");
     if (n > kMaxBinomialTableN)
         return refused("Tamanho de amostra acima do limite de " + std::to_string(kMaxBinomialTableN) +
                        " para a tabela.");
@@ -354,15 +408,15 @@ Outcome binomialTable(const std::string& nText, const std::string& pText, char d
     std::string& b = o.report;
     addLine(b, kRule);
     addLine(b, "Tamanho da amostra (n) : " + std::string(" ") + fmtInt(n, 22));
-    addLine(b, "Probabilidade de sucesso (p): " + std::string(" ") + fixedLocale(p, 8, dec));
+    addLine(b, "Probabilidade de sucesso (p): " + std::string(" ") + fixedDigits(p.p, 8, kEchoDigits, dec));
     addLine(b, kRule);
     addLine(b, "      y             P(Y = y)          P(Y <= y)");
     addLine(b, kRule);
     const auto nn = static_cast<long double>(n);
-    auto pmf = [&](long long y) { return BinomialProbabilidade(static_cast<long double>(y), nn, p); };
-    auto cdf = [&](long long y) { return BinomialInferior(static_cast<long double>(y), nn, p); };
-    const long double mean = nn * p;
-    const long long mode = std::min(n, static_cast<long long>(std::floor((nn + 1) * p)));
+    auto pmf = [&](long long y) { return precise::binomialEqual(static_cast<long double>(y), nn, p); };
+    auto cdf = [&](long long y) { return precise::binomialAtMost(static_cast<long double>(y), nn, p); };
+    const long double mean = nn * p.p;
+    const long long mode = std::min(n, static_cast<long long>(std::floor((nn + 1) * p.p)));
     tableRows(b, firstListed(mode, pmf), n, mean, 19, dec, pmf, cdf);
     addLine(b, kRule);
     addLine(b, kTableNote);
@@ -381,17 +435,17 @@ Outcome calcPoisson(Event event, const std::string& kText, const std::string& yT
     if (k <= 0) { o.messages.push_back("Condição: K > 0"); stop = true; }
     if (stop) return o;
     const auto yy = static_cast<long double>(y);
-    long double r = eventProbability(
-        event, [&] { return PoissonProbabilidade(k, yy); }, [&] { return PoissonSuperior(k, yy); },
-        [&] { return PoissonInferior(k, yy); });
-    if (std::isnan(r)) return refused(kNotComputable);
-    r = clampProbability(r);
+    const precise::Value r = eventProbability(
+        event, [&] { return precise::poissonEqual(yy, k); }, [&] { return precise::poissonGreater(yy, k); },
+        [&] { return precise::poissonAtMost(yy, k); });
+    if (std::isnan(r.value)) return refused(kNotComputable);
     o.computed = true;
-    o.result = generalLocale(r, 18, dec);
+    o.result = generalProbability(r, dec);
     addLine(o.report, kRule);
     addLine(o.report, "Número de sucessos: " + fmtInt(y, 7));
-    addLine(o.report, "Parâmetro da Poisson (K): " + fixedLocale(k, 14, dec));
-    addLine(o.report, eventText(event, false) + fmtInt(y, 7) + ") = " + fixedLocale(r, 14, dec));
+    addLine(o.report, "Parâmetro da Poisson (K): " + fixedDigits(k, 14, kEchoDigits, dec));
+    addLine(o.report, eventText(event, false) + fmtInt(y, 7) + ") = " +
+                          fixedDigits(clampProbability(r.value), 14, precise::digitsHeld(r.error), dec));
     addLine(o.report, kRule);
     return o;
 }
@@ -409,12 +463,12 @@ Outcome poissonTable(const std::string& kText, char dec) {
     o.computed = true;
     std::string& b = o.report;
     addLine(b, kRule);
-    addLine(b, "Média (k) da Poisson: " + std::string(" ") + fixedLocale(k, 18, dec));
+    addLine(b, "Média (k) da Poisson: " + std::string(" ") + fixedDigits(k, 18, kEchoDigits, dec));
     addLine(b, kRule);
     addLine(b, "      y            P(Y = y)          P(Y <= y)");
     addLine(b, kRule);
-    auto pmf = [&](long long y) { return PoissonProbabilidade(k, static_cast<long double>(y)); };
-    auto cdf = [&](long long y) { return PoissonInferior(k, static_cast<long double>(y)); };
+    auto pmf = [&](long long y) { return precise::poissonEqual(static_cast<long double>(y), k); };
+    auto cdf = [&](long long y) { return precise::poissonAtMost(static_cast<long double>(y), k); };
     tableRows(b, firstListed(static_cast<long long>(std::floor(k)), pmf), LLONG_MAX, k, 18, dec, pmf, cdf);
     addLine(b, kRule);
     addLine(b, kTableNote);

@@ -18,11 +18,10 @@ struct Outcome {
 };
 
 // Messages of the refusals that keep a wrong number from being shown.
-// A quantile whose upper probability p is so small that 1 - p rounds to 1.
-inline constexpr const char* kPTooSmall =
-    "Valor de p pequeno demais: 1 - p não se distingue de 1 e o quantil não pode ser calculado.";
-// A result that is not a finite number for the parameters given.
+// A result that cannot be computed for the parameters given.
 inline constexpr const char* kNotComputable = "O valor não pode ser calculado para estes parâmetros.";
+// A result beyond the largest number the machine holds.
+inline constexpr const char* kBeyondRange = "O resultado está além do alcance numérico da máquina.";
 // A typed number beyond what the machine holds (followed by the text as typed).
 inline constexpr const char* kOutOfRange = "Valor fora do alcance numérico da máquina: ";
 
@@ -46,8 +45,10 @@ Outcome binomialTable(const std::string& n, const std::string& p, char dec,
 Outcome calcPoisson(Event event, const std::string& k, const std::string& y, char dec);
 Outcome poissonTable(const std::string& k, char dec);
 
-// Texts of the calculators' number formats, exposed for the forms and tests.
+// Texts of the calculators' number formats, exposed for the forms and tests. fixedDigits shows at
+// most `digits` significant digits, the places beyond written as zeros.
 std::string fixedLocale(long double v, int decimals, char dec);
+std::string fixedDigits(long double v, int decimals, int digits, char dec);
 std::string generalLocale(long double v, int precision, char dec);
 bool parseInteger(const std::string& text, long long& value);
 

@@ -1,6 +1,8 @@
 #include "numerics/beta_binomial.h"
 
 #include "numerics/dist_eval.h"
+#include "numerics/incomplete.h"
+#include "numerics/precise.h"
 #include "numerics/integration.h"
 #include "numerics/normal_t.h"
 
@@ -302,8 +304,9 @@ bool seriesDirect(long double t, long double v, long double delta, bool upper)
 }
 
 // P(T <= t) and P(T > t) of the non-central t, the smaller one computed directly.
-std::pair<long double, long double> nctTails(long double t, long double v, long double delta)
+std::pair<long double, long double> nctTails(long double t, long double v, long double delta, bool* fromSeries = nullptr)
 {
+    if (fromSeries) *fromSeries = false;
     if (std::isnan(t) || std::isnan(v) || std::isnan(delta)) return {kNaN, kNaN};
     if (std::isinf(t)) return t > 0 ? std::pair{1.0L, 0.0L} : std::pair{0.0L, 1.0L};
     if (std::isinf(v)) {
@@ -333,6 +336,7 @@ std::pair<long double, long double> nctTails(long double t, long double v, long 
         // to where a double still holds its digits.
         auto tail = [&](bool upper) { return upper ? evaluate(nctUpper, t, v, delta) : evaluate(nctLower, t, v, delta); };
         const long double first = tail(upperFirst);
+        if (fromSeries) *fromSeries = true;
         if (first <= 0.5L) {
             if ((first >= 1e-8L || (direct && first >= 1e-290L)) && !(across && (first < 1e-3L || v > 2000)))
                 return upperFirst ? std::pair{1 - first, first} : std::pair{first, 1 - first};
@@ -341,6 +345,7 @@ std::pair<long double, long double> nctTails(long double t, long double v, long 
             if (second >= 1e-8L && second <= 0.5L)
                 return upperFirst ? std::pair{second, 1 - second} : std::pair{1 - second, second};
         }
+        if (fromSeries) *fromSeries = false;
     }
     // The integral forms: for t > 0, P(T > t) = P(Z <= delta - t S) and P(T <= t) = P(Z <= t S - delta);
     // for t < 0, P(T <= t) = P(Z <= -delta - |t| S) and P(T > t) its complement.
@@ -366,6 +371,27 @@ std::pair<long double, long double> nctTails(long double t, long double v, long 
         other = minusFirst ? second : 1 - second;
     }
     return minusIsUpper ? std::pair{other, minus} : std::pair{minus, other};
+}
+
+// Both tails of the non-central t: in double precision where that holds them to near machine
+// precision (the central t; up to 1e4 degrees of freedom, a tail the series sums, or a smaller tail
+// above 1e-8 from the integral), and otherwise by the long double integral of precise.h, which is
+// slower (milliseconds) but holds every case: the double-precision integral loses up to a few
+// thousandths of tails far below 1e-8, and the series, beyond 1e4 degrees of freedom, parts of
+// 1e-9 of them.
+std::pair<long double, long double> nctBothTails(long double t, long double v, long double delta)
+{
+    if (delta == 0 || std::isnan(t) || std::isnan(v) || std::isnan(delta)) return nctTails(t, v, delta);
+    if (v <= 1e4L) {
+        bool series = false;
+        const auto fast = nctTails(t, v, delta, &series);
+        if (series || std::fmin(fast.first, fast.second) >= 1e-8L) return fast;
+    }
+    const precise::Value upper = precise::nctUpper(t, v, delta);
+    if (std::isnan(upper.value)) return {kNaN, kNaN};
+    if (upper.value <= 0.5L) return {1 - upper.value, upper.value};
+    const precise::Value lower = precise::nctUpper(-t, v, -delta);
+    return {lower.value, 1 - lower.value};
 }
 
 // A start for the quantile and the slope there of ln(tail). Z + delta - x S taken as normal, with
@@ -485,7 +511,7 @@ long double nctSolve(long double target, bool lower, long double v, long double 
     if (delta == 0) return lower ? -apinvte_superior(target, v) : apinvte_superior(target, v);
     if (std::isinf(v)) return lower ? delta + ppnd16(target) : delta - ppnd16(target);
     auto tail = [&](long double x) {
-        const auto tails = nctTails(x, v, delta);
+        const auto tails = nctBothTails(x, v, delta);
         return lower ? tails.first : tails.second;
     };
     // ln(tail) - ln(target), oriented to increase with x; about linear near the root.
@@ -589,63 +615,46 @@ long double BinomialAcumulada(std::int32_t& ifault, long double y, long double n
     if (y < 0.0L) return 0.0L;
     if (y >= n) return 1.0L;
     ifault = 0;
-    // P(Y <= y) = 1 - I_p(y + 1, n - y); below the mean n p it is the small tail.
+    // P(Y <= y) = 1 - I_p(y + 1, n - y); below the mean n p it is the small tail. Beyond 1000 trials
+    // the double-precision incomplete beta function loses digits (a tenth of a millionth of a tail
+    // near 2^31 trials): the long double one of incomplete.h serves there.
     const long double a = y + 1.0L, b = n - y;
+    if (n > 1000) return detail::betaTails(a, b, p, 1 - p).upper;
     return y < n * p ? betaTail(ibetaUpper, a, b, p) : 1 - betaTail(ibetaLower, a, b, p);
 }
 
-namespace {
-
-bool binomialDomain(long double y, long double n, long double p)
-{
-    return n >= 1.0L && std::isfinite(n) && n == std::floor(n) && p > 0.0L && p < 1.0L && !std::isnan(y) &&
-           y == std::floor(y);
-}
-
-} // namespace
-
 long double BinomialProbabilidade(long double y, long double n, long double p)
 {
-    if (!binomialDomain(y, n, p)) return kNaN;
-    if (y < 0 || y > n) return 0.0L;
-    // P(Y = y) = d/dp I_p(y + 1, n - y + 1) / (n + 1).
-    return evaluateLong([](auto a, auto b, auto x) { return boost::math::ibeta_derivative(a, b, x, Policy()); }, y + 1, n - y + 1, p) /
-           (n + 1);
+    return precise::binomialEqual(y, n, pairOf(p)).value;
 }
 
 long double BinomialSuperior(long double y, long double n, long double p)
 {
-    if (!binomialDomain(y, n, p)) return kNaN;
-    if (y < 0) return 1.0L;
-    if (y >= n) return 0.0L;
-    return evaluateLong(ibetaLower, y + 1, n - y, p);
+    return precise::binomialGreater(y, n, pairOf(p)).value;
 }
 
 long double BinomialInferior(long double y, long double n, long double p)
 {
-    if (!binomialDomain(y, n, p)) return kNaN;
-    if (y < 0) return 0.0L;
-    if (y >= n) return 1.0L;
-    return evaluateLong(ibetaUpper, y + 1, n - y, p);
+    return precise::binomialAtMost(y, n, pairOf(p)).value;
 }
+
 
 long double tNaoCentral(long double t, long double v, long double delta)
 {
     if (!(v > 0.0L)) return std::isnan(v) ? kNaN : 0.0L;
-    return nctTails(t, v, delta).first;
+    return nctBothTails(t, v, delta).first;
 }
 
 long double tNaoCentralSuperior(long double t, long double v, long double delta)
 {
     if (!(v > 0.0L)) return kNaN;
-    return nctTails(t, v, delta).second;
+    return precise::nctUpper(t, v, delta).value;
 }
 
 long double tNaoCentralQuantilSuperior(long double q, long double v, long double delta)
 {
     if (!(q > 0 && q < 1) || !(v > 0) || std::isnan(delta)) return kNaN;
-    if (!std::isfinite(delta) || std::fabs(delta) > 1e300L) return kNaN;
-    return q <= 0.5L ? nctSolve(q, false, v, delta) : nctSolve(1 - q, true, v, delta);
+    return precise::nctUpperQuantile(pairOf(q), v, delta).value;
 }
 
 namespace {

@@ -17,15 +17,15 @@ long double BetaIncompleta(std::int32_t& ifault, long double x, long double a, l
 // ifault 1 and result 0 when n <= 0, p <= 0 or p >= 1; 0 for y < 0 and 1 for y >= n.
 long double BinomialAcumulada(std::int32_t& ifault, long double y, long double n, long double p);
 
-// The binomial probabilities the calculators print, worked in long double so that every one of
-// their 18 significant digits (19 decimals in the table) is right: P(Y = y), P(Y > y) and
-// P(Y <= y). NaN unless n >= 1, 0 < p < 1 and y is a whole number; 0 or 1 outside 0..n as fits.
+// The binomial probabilities the calculators print, in long double (precise.h): P(Y = y),
+// P(Y > y) and P(Y <= y). NaN unless n >= 1, 0 < p < 1 and y is a whole number; 0 or 1 outside
+// 0..n as fits.
 long double BinomialProbabilidade(long double y, long double n, long double p);
 long double BinomialSuperior(long double y, long double n, long double p);
 long double BinomialInferior(long double y, long double n, long double p);
 
 // P(T <= t) for T non-central t with v degrees of freedom and non-centrality delta; 0 when v <= 0.
-// NaN where it cannot be computed (|delta| beyond about 1e300).
+// In double precision where that holds the tails, else in long double (slower).
 long double tNaoCentral(long double t, long double v, long double delta);
 
 // The t with tNaoCentral(t, v, delta) = p. ifault 1 when v <= 0, 2 when p <= 0 or p >= 1; with a
@@ -38,7 +38,7 @@ long double tNaoCentralQuantil(std::int32_t& ifault, long double p, long double 
 long double Qui2NaoCentral(long double x, long double v, long double lambda);
 
 // Upper tails with all the digits of a small upper probability (NaN outside the domains):
-// P(T > t); the t with P(T > t) = q, q in (0, 1); P(X2 > x).
+// P(T > t) and the t with P(T > t) = q, q in (0, 1), in long double (precise.h); P(X2 > x).
 long double tNaoCentralSuperior(long double t, long double v, long double delta);
 long double tNaoCentralQuantilSuperior(long double q, long double v, long double delta);
 long double Qui2NaoCentralSuperior(long double x, long double v, long double lambda);

@@ -1,13 +1,14 @@
 #include "numerics/chi2_f.h"
 
 #include "numerics/dist_eval.h"
+#include "numerics/incomplete.h"
 #include "numerics/normal_t.h"
+#include "numerics/precise.h"
 
 #include <boost/math/distributions/chi_squared.hpp>
 #include <boost/math/distributions/fisher_f.hpp>
 #include <boost/math/special_functions/beta.hpp>
 #include <boost/math/special_functions/gamma.hpp>
-#include <boost/math/tools/roots.hpp>
 
 #include <cmath>
 #include <limits>
@@ -81,13 +82,29 @@ long double chi2Cdf(long double df, long double x)
     return x < df ? tail(chi2Lower, x, df) : 1 - tail(chi2Upper, x, df);
 }
 
+// Beyond 1000 degrees of freedom the double-precision incomplete beta function loses up to 1e-10
+// of a tail; there the long double one of incomplete.h serves (tens of microseconds).
+constexpr long double kLargeDf = 1000;
+
+// P(F > f) (upper) or P(F <= f) for f > 0, computed directly.
+long double fTail(long double f, long double df1, long double df2, bool upper)
+{
+    if (std::fmax(df1, df2) > kLargeDf) {
+        const long double s = df1 * f;
+        const long double x = s / (s + df2), y = df2 / (s + df2);
+        const detail::Tails t = detail::betaTails(df1 / 2, df2 / 2, x, y);
+        return upper ? t.upper : t.lower;
+    }
+    return upper ? tail(fUpper, f, df1, df2) : tail(fLower, f, df1, df2);
+}
+
 long double fCdf(long double f, long double df1, long double df2)
 {
     if (std::isnan(f) || std::isnan(df1) || std::isnan(df2)) return kNaN;
     if (!(df1 > 0 && df2 > 0)) return kNaN;
     if (f <= 0) return 0;
     if (std::isinf(f)) return 1;
-    return f < 1 ? tail(fLower, f, df1, df2) : 1 - tail(fUpper, f, df1, df2);
+    return f < 1 ? fTail(f, df1, df2, false) : 1 - fTail(f, df1, df2, true);
 }
 
 // Quantile of lower-tail probability p in (0, 1), from whichever tail is smaller.
@@ -97,27 +114,16 @@ long double quantileFromSmallTail(Lower lower, Upper upper, long double p, A... 
     return p <= 0.5L ? evaluate(lower, p, args...) : evaluate(upper, 1 - p, args...);
 }
 
-// The f > 0 with P(F > f) = q (upper) or P(F <= f) = q, q in (0, 1/2], found on the logarithms of
-// f and of the tail. Boost's inverse of the incomplete beta function stops short of tails near
-// 1e-200; this search, on the distribution function alone, serves there.
-long double fTailRoot(long double q, long double df1, long double df2, bool upper)
+// True when f is the quantile of upper (or lower) tail target to about 1e-9 of the target: the
+// double-precision inverse is kept only then. It fails where the beta variable of the answer,
+// y = df2 / (df2 + df1 f), falls below about 1e-16 (with one to three denominator degrees of
+// freedom y is about q^(2/df2): F(6, 1) at 1e-8, F(2, 2) at 1e-16), because it works on x = 1 - y
+// and gives back only the rounding of 1 - x; and it loses tails below about 1e-200.
+bool fQuantileHolds(long double f, long double target, long double a, long double b, bool upper)
 {
-    const long double lq = std::log(q);
-    // g increases with u = ln f.
-    auto g = [&](long double u) {
-        const long double f = std::exp(u);
-        const long double t = upper ? tail(fUpper, f, df1, df2) : tail(fLower, f, df1, df2);
-        if (!(t > 0)) return upper ? 1e30L : -1e30L;  // beyond the range of the tail
-        return upper ? lq - std::log(t) : std::log(t) - lq;
-    };
-    long double a = 0, b = 0, ga = g(a), gb = ga;
-    for (long double step = 1; ga > 0 && step < 1e5L; step *= 2) b = a, gb = ga, a -= step, ga = g(a);
-    for (long double step = 1; gb < 0 && step < 1e5L; step *= 2) a = b, ga = gb, b += step, gb = g(b);
-    if (!(ga <= 0 && gb >= 0)) return kNaN;
-    boost::uintmax_t iterations = 300;
-    const auto root = boost::math::tools::toms748_solve(g, a, b, ga, gb, boost::math::tools::eps_tolerance<long double>(62),
-                                                        iterations, Policy());
-    return std::exp((root.first + root.second) / 2);
+    if (!(f > 0) || !std::isfinite(f)) return false;
+    const long double t = upper ? fTail(f, a, b, true) : fTail(f, a, b, false);
+    return std::fabs(t / target - 1) <= 1e-9L;
 }
 
 } // namespace
@@ -154,16 +160,12 @@ long double apqui2(long double df, long double x)
 
 long double apqui2_superior(long double df, long double x)
 {
-    if (std::isnan(x) || std::isnan(df) || !(df > 0)) return kNaN;
-    if (x <= 0) return 1;
-    if (std::isinf(x)) return 0;
-    return x >= df ? tail(chi2Upper, x, df) : 1 - tail(chi2Lower, x, df);
+    return precise::chi2Upper(x, df).value;
 }
 
 long double apinvqui2_superior(long double df, long double q)
 {
-    if (!(q > 0 && q < 1) || !(df > 0)) return kNaN;
-    return q <= 0.5L ? evaluate(chi2UpperQuantile, q, df) : evaluate(chi2LowerQuantile, 1 - q, df);
+    return precise::chi2UpperQuantile(pairOf(q), df).value;
 }
 
 long double apinvqui2_wh(long double df, long double p)
@@ -233,18 +235,12 @@ long double apf(long double f, int32_t df1, int32_t df2)
 
 long double apf_superior(long double f, long double df1, long double df2)
 {
-    if (std::isnan(f) || std::isnan(df1) || std::isnan(df2) || !(df1 > 0 && df2 > 0)) return kNaN;
-    if (f <= 0) return 1;
-    if (std::isinf(f)) return 0;
-    return f >= 1 ? tail(fUpper, f, df1, df2) : 1 - tail(fLower, f, df1, df2);
+    return precise::fUpper(f, df1, df2).value;
 }
 
 long double apinvf_superior(long double q, long double df1, long double df2)
 {
-    if (!(q > 0 && q < 1) || !(df1 > 0 && df2 > 0)) return kNaN;
-    const long double f = q <= 0.5L ? evaluate(fUpperQuantile, q, df1, df2) : evaluate(fLowerQuantile, 1 - q, df1, df2);
-    if (!std::isnan(f)) return f;
-    return q <= 0.5L ? fTailRoot(q, df1, df2, true) : fTailRoot(1 - q, df1, df2, false);
+    return precise::fUpperQuantile(pairOf(q), df1, df2).value;
 }
 
 long double apinvf_ini(long double p, int32_t df1, int32_t df2)
@@ -270,10 +266,15 @@ long double apinvf(long double p, int32_t df1, int32_t df2)
     if (p <= 0) return 0;
     if (p >= 1) return 1e10L;
     if (!(df1 > 0 && df2 > 0)) return kNaN;
-    // 1 - p is exact from 1/2 up.
-    if (p >= 0.5L) return apinvf_superior(1 - p, df1, df2);
-    const long double f = evaluate(fLowerQuantile, p, static_cast<long double>(df1), static_cast<long double>(df2));
-    return std::isnan(f) ? fTailRoot(p, df1, df2, false) : f;
+    const auto a = static_cast<long double>(df1), b = static_cast<long double>(df2);
+    // The smaller tail is inverted in double precision and the result checked; where that fails,
+    // in long double. 1 - p is exact from 1/2 up.
+    const bool upper = p > 0.5L;
+    const long double target = upper ? 1 - p : p;
+    const long double f = upper ? evaluate(fUpperQuantile, target, a, b) : evaluate(fLowerQuantile, target, a, b);
+    if (fQuantileHolds(f, target, a, b, upper)) return f;
+    const ProbabilityPair tail = upper ? ProbabilityPair{target, 1 - target} : ProbabilityPair{1 - target, target};
+    return precise::fUpperQuantile(tail, a, b).value;
 }
 
 } // namespace quorel

@@ -57,7 +57,7 @@ long double apf_pp2(long double f, int32_t df1, int32_t df2);
 
 // Upper tails, for callers that need small upper probabilities with all their digits (real
 // degrees of freedom; NaN outside the domains): P(F > f) and the f with P(F > f) = q; P(X2 > x)
-// and the x with P(X2 > x) = q, q in (0, 1).
+// and the x with P(X2 > x) = q, q in (0, 1). All four in long double (precise.h).
 long double apf_superior(long double f, long double df1, long double df2);
 long double apinvf_superior(long double q, long double df1, long double df2);
 long double apqui2_superior(long double df, long double x);

@@ -1,6 +1,7 @@
 #include "numerics/gamma_poisson.h"
 
 #include "numerics/dist_eval.h"
+#include "numerics/precise.h"
 
 #include <boost/math/special_functions/gamma.hpp>
 
@@ -81,34 +82,19 @@ long double PoissonAcumulada(long double mean, std::int32_t k)
     return mean > a ? evaluate(upperQ, a, mean) : 1 - evaluate(lowerP, a, mean);
 }
 
-namespace {
-
-bool poissonDomain(long double mean, long double k)
-{
-    return mean > 0.0L && std::isfinite(mean) && !std::isnan(k) && k == std::floor(k);
-}
-
-} // namespace
-
 long double PoissonProbabilidade(long double mean, long double k)
 {
-    if (!poissonDomain(mean, k)) return detail::kNaN;
-    if (k < 0) return 0.0L;
-    return detail::evaluateLong([](auto a, auto x) { return boost::math::gamma_p_derivative(a, x, Policy()); }, k + 1, mean);
+    return precise::poissonEqual(k, mean).value;
 }
 
 long double PoissonSuperior(long double mean, long double k)
 {
-    if (!poissonDomain(mean, k)) return detail::kNaN;
-    if (k < 0) return 1.0L;
-    return detail::evaluateLong(lowerP, k + 1, mean);
+    return precise::poissonGreater(k, mean).value;
 }
 
 long double PoissonInferior(long double mean, long double k)
 {
-    if (!poissonDomain(mean, k)) return detail::kNaN;
-    if (k < 0) return 0.0L;
-    return detail::evaluateLong(upperQ, k + 1, mean);
+    return precise::poissonAtMost(k, mean).value;
 }
 
 long double GamaQuantil(std::int32_t& ifault, long double p, long double a, long double c)
@@ -152,8 +138,12 @@ long double Qui2QuantilSuperior(std::int32_t& ifault, long double v, long double
         ifault = -2;
         return 0.0L;
     }
-    const long double a = v / 2.0L;
-    return 2.0L * (q <= 0.5L ? evaluate(upperInverse, a, q) : evaluate(lowerInverse, a, 1 - q));
+    const long double x = precise::chi2UpperQuantile(pairOf(q), v).value;
+    if (!std::isfinite(x)) {
+        ifault = 9;
+        return 0.0L;
+    }
+    return x;
 }
 
 } // namespace quorel

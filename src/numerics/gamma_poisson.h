@@ -19,8 +19,8 @@ long double GamaAcumulada(long double x, long double a, long double c);
 // P(Y <= k) for a Poisson variable with the given mean; 0 unless mean > 0 and k >= 0.
 long double PoissonAcumulada(long double mean, std::int32_t k);
 
-// The Poisson probabilities the calculators print, worked in long double so that every one of
-// their 18 significant digits is right: P(Y = k), P(Y > k) and P(Y <= k) for the given mean.
+// The Poisson probabilities the calculators print, in long double (precise.h): P(Y = k), P(Y > k)
+// and P(Y <= k) for the given mean.
 // NaN unless mean > 0 and finite; 0 or 1 for k < 0 as fits.
 long double PoissonProbabilidade(long double mean, long double k);
 long double PoissonSuperior(long double mean, long double k);
@@ -35,8 +35,8 @@ long double GamaQuantil(std::int32_t& ifault, long double p, long double a, long
 long double Qui2Quantil(std::int32_t& ifault, long double v, long double p);
 
 // The chi-square quantile with v degrees of freedom and upper-tail probability q in (0, 1), with
-// all the digits of a small q: the x with P(X2 > x) = q. ifault as Qui2Quantil (q <= 0 or q >= 1
-// gives -2).
+// all the digits of a small q: the x with P(X2 > x) = q, in long double. ifault as Qui2Quantil
+// (q <= 0 or q >= 1 gives -2), and 9 with the result 0 where the quantile cannot be found.
 long double Qui2QuantilSuperior(std::int32_t& ifault, long double v, long double q);
 
 } // namespace quorel

@@ -1,6 +1,7 @@
 #include "numerics/normal_t.h"
 
 #include "numerics/dist_eval.h"
+#include "numerics/precise.h"
 
 #include <boost/math/distributions/students_t.hpp>
 #include <boost/math/special_functions/erf.hpp>
@@ -8,6 +9,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <numbers>
+#include <optional>
 
 namespace quorel {
 
@@ -39,6 +42,58 @@ const auto tUpperQuantile = [](auto q, auto n) {
     boost::math::students_t_distribution<decltype(q), Policy> d(n);
     return quantile(complement(d, q));
 };
+
+// P(T > t) for t >= 0 and a whole number of degrees of freedom nu from 1 to kClosedFormDf, in
+// double precision, by the closed forms of the t distribution: with cos^2 theta = nu / (nu + t^2),
+// P(|T| < t) is sin(theta) times a sum of nu/2 terms in cos^2 theta (nu even), or
+// (2/pi)(theta + sin(theta) cos(theta) times a sum of (nu - 1)/2 terms) (nu odd). Below
+// cos^2 theta = 1/2 the tail 1 - P(|T| < t) is summed directly, as the rest of the series whose
+// whole sum is 1 / sin(theta) (or (pi/2 - theta) / (sin(theta) cos(theta))), so that it keeps its
+// digits however small it is; above, 1 minus the finite sum serves while the tail is at least 0.05
+// (it loses no more than 20 times the sum's rounding). Nothing otherwise, or when the tail falls
+// below 1e-290: the caller then uses the incomplete beta function.
+constexpr int kClosedFormDf = 200;
+std::optional<double> closedFormUpper(double t, int nu)
+{
+    const double t2 = t * t, r = nu + t2;
+    const double c2 = nu / r;
+    const double sn = t / std::sqrt(r), cs = std::sqrt(nu / r);
+    const bool even = nu % 2 == 0;
+    const int terms = even ? nu / 2 : (nu - 1) / 2;   // finite sum: k = 0 .. terms - 1
+    double result;
+    if (c2 <= 0.5) {
+        // sum over k >= terms of a_k c2^k: a_k = a_{k-1} (2k - 1)/(2k) (even), (2k)/(2k + 1) (odd).
+        double term = 1;
+        for (int k = 1; k <= terms; ++k) term *= (even ? (2.0 * k - 1) / (2.0 * k) : (2.0 * k) / (2.0 * k + 1)) * c2;
+        double sum = 0;
+        for (int k = terms + 1; k < terms + 2000; ++k) {
+            sum += term;
+            term *= (even ? (2.0 * k - 1) / (2.0 * k) : (2.0 * k) / (2.0 * k + 1)) * c2;
+            if (term <= 1e-17 * sum) break;
+        }
+        result = (even ? sn * sum : 2 / std::numbers::pi * sn * cs * sum) / 2;
+    } else {
+        double term = 1, sum = 0;
+        for (int k = 1; k <= terms; ++k) {
+            sum += term;
+            term *= (even ? (2.0 * k - 1) / (2.0 * k) : (2.0 * k) / (2.0 * k + 1)) * c2;
+        }
+        const double inside = even ? sn * sum : 2 / std::numbers::pi * (std::atan2(t, std::sqrt(static_cast<double>(nu))) + sn * cs * sum);
+        result = (1 - inside) / 2;
+        if (!(result >= 0.05)) return std::nullopt;
+    }
+    if (!(result >= 1e-290)) return std::nullopt;
+    return result;
+}
+
+// P(T > t) for t >= 0: by the closed forms where they serve, else by the incomplete beta function.
+long double studentUpper(long double t, long double df)
+{
+    if (df == std::floor(df) && df >= 1 && df <= kClosedFormDf && t <= 1e150L) {
+        if (const auto r = closedFormUpper(static_cast<double>(t), static_cast<int>(df))) return *r;
+    }
+    return evaluate(tUpper, t, df);
+}
 
 // Writes the t quantile's complaint about a probability outside [0, 1].
 void reportBadProbability(long double p)
@@ -77,21 +132,26 @@ long double apte_superior(long double t, long double df)
 {
     if (std::isnan(t) || std::isnan(df)) return detail::kNaN;
     if (std::isinf(t)) return t > 0 ? 0 : 1;
-    return t >= 0 ? evaluate(tUpper, t, df) : 1 - evaluate(tUpper, -t, df);
+    return t >= 0 ? studentUpper(t, df) : 1 - studentUpper(-t, df);
 }
 
 long double apinvte_superior(long double q, long double df)
 {
     if (!(q > 0 && q < 1) || std::isnan(df)) return detail::kNaN;
     if (q == 0.5L) return 0;
-    return q < 0.5L ? evaluate(tUpperQuantile, q, df) : -evaluate(tUpperQuantile, 1 - q, df);
+    const long double small = q < 0.5L ? q : 1 - q;
+    long double t = evaluate(tUpperQuantile, small, df);
+    // The double-precision inverse goes wrong (by a factor up to 3) in far tails whose quantile is
+    // above about 1e50, from 2 degrees of freedom up; beyond 1e30 the long double one serves.
+    if (!(t <= 1e30L)) t = precise::tUpperQuantile(ProbabilityPair{small, 1 - small}, df).value;
+    return q < 0.5L ? t : -t;
 }
 
 long double apte(long double t, int32_t df)
 {
     if (std::isnan(t)) return t;
     if (std::isinf(t)) return t > 0 ? 1 : 0;
-    return t < 0 ? evaluate(tUpper, -t, static_cast<long double>(df)) : 1 - evaluate(tUpper, t, static_cast<long double>(df));
+    return t < 0 ? studentUpper(-t, static_cast<long double>(df)) : 1 - studentUpper(t, static_cast<long double>(df));
 }
 
 long double apinvte(long double p, int32_t df)

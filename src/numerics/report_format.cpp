@@ -1,5 +1,6 @@
 #include "numerics/report_format.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cfenv>
@@ -69,6 +70,37 @@ std::string fmtFixed(long double v, int w, int d) {
     std::string special;
     if (nonFinite(v, special)) return padLeft(special, w);
     return padLeft(cFormat("%*.*Lf", 0, d < 0 ? 0 : d, v), w);
+}
+
+std::string fmtFixedDigits(long double v, int w, int d, int significant) {
+    std::string special;
+    if (nonFinite(v, special)) return padLeft(special, w);
+    if (d < 0) d = 0;
+    if (significant < 1) significant = 1;
+    const std::string full = cFormat("%*.*Lf", 0, d, v);
+    const std::size_t first = full.find_first_of("123456789");
+    std::size_t count = 0;
+    if (first != std::string::npos)
+        for (std::size_t i = first; i < full.size(); ++i) count += std::isdigit(static_cast<unsigned char>(full[i])) ? 1 : 0;
+    if (count <= static_cast<std::size_t>(significant)) return padLeft(full, w);
+    // Rounded to the significant digits, then written out place by place from the exponent.
+    const std::string sci = cFormat("%*.*Le", 0, significant - 1, v);
+    const std::size_t e = sci.find('e');
+    std::string digits;
+    for (std::size_t i = 0; i < e; ++i)
+        if (std::isdigit(static_cast<unsigned char>(sci[i]))) digits += sci[i];
+    const long exp = std::strtol(sci.c_str() + e + 1, nullptr, 10);
+    auto digitAt = [&](long place) {
+        const long i = exp - place;
+        return i >= 0 && i < static_cast<long>(digits.size()) ? digits[static_cast<std::size_t>(i)] : '0';
+    };
+    std::string out = sci[0] == '-' ? "-" : "";
+    for (long place = exp > 0 ? exp : 0; place >= 0; --place) out += digitAt(place);
+    if (d > 0) {
+        out += '.';
+        for (long place = -1; place >= -d; --place) out += digitAt(place);
+    }
+    return padLeft(out, w);
 }
 
 std::string fmtSci(long double v, int w) {
@@ -159,6 +191,50 @@ bool parseTyped(const std::string& text, long double& value) {
     // so that the value is the one typed to 64 bits.
     static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
     value = strtold_l(t.c_str(), nullptr, cLocale);
+    return true;
+}
+
+bool parseTypedComplement(const std::string& text, long double& value, long double& oneMinus) {
+    if (!parseTyped(text, value)) return false;
+    oneMinus = 1 - value;
+    // Between 1/2 and 1 the complement is worked out in decimal: value = M 10^-k with M the typed
+    // digits, so 1 - value = (10^k - M) 10^-k exactly, rounded once.
+    if (!(value > 0.5L && value < 1)) return true;
+    const std::size_t b = text.find_first_not_of(" \t");
+    const std::string t = text.substr(b, text.find_last_not_of(" \t") - b + 1);
+    std::string m;
+    long fraction = 0;
+    bool afterMark = false;
+    std::size_t i = t[0] == '+' ? 1 : 0;
+    for (; i < t.size() && t[i] != 'e' && t[i] != 'E'; ++i) {
+        if (t[i] == '.' || t[i] == ',') {
+            afterMark = true;
+            continue;
+        }
+        m += t[i];
+        if (afterMark) ++fraction;
+    }
+    long exponent = 0;
+    if (i < t.size()) {
+        errno = 0;
+        exponent = std::strtol(t.c_str() + i + 1, nullptr, 10);
+        if (errno != 0) return true;
+    }
+    const long k = fraction - exponent;
+    m.erase(0, std::min(m.find_first_not_of('0'), m.size()));
+    if (k < 1 || static_cast<long>(m.size()) > k) return true;   // cannot happen below 1
+    m.insert(0, static_cast<std::size_t>(k) - m.size(), '0');
+    // 10^k - M from the right: the trailing zeros stay, the last non-zero digit d gives 10 - d and
+    // every digit d before it 9 - d.
+    std::string c(m.size(), '0');
+    bool borrowing = false;
+    for (std::size_t j = m.size(); j-- > 0;) {
+        const int digit = m[j] - '0';
+        if (borrowing) c[j] = static_cast<char>('0' + 9 - digit);
+        else if (digit != 0) c[j] = static_cast<char>('0' + 10 - digit), borrowing = true;
+    }
+    static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+    oneMinus = strtold_l(("0." + c).c_str(), nullptr, cLocale);
     return true;
 }
 

@@ -11,6 +11,10 @@ static_assert(sizeof(long double) >= 10, "80-bit long double expected");
 std::string fmtInt(long long v, int w);
 // Fixed notation, right-aligned in w characters with d decimals and '.', wider when needed.
 std::string fmtFixed(long double v, int w, int d);
+// fmtFixed showing at most `significant` significant digits: the value is rounded to them and the
+// places beyond are written as zeros, so no digit is shown that the value does not hold
+// (fmtFixedDigits(3020.182429101761132L, 0, 14, 17) is "3020.18242910176110").
+std::string fmtFixedDigits(long double v, int w, int d, int significant);
 // Scientific notation in exactly w characters: ' ' or '-', one digit, '.', w-9 digits, 'E',
 // the exponent's sign and four exponent digits. 1.5e10 with w = 18 is " 1.500000000E+0010".
 std::string fmtSci(long double v, int w);
@@ -31,6 +35,10 @@ std::string padRight(const std::string& s, int w);
 // and exponent, surrounding blanks allowed. Returns false when the text does not convert. Every
 // typed number goes through here.
 bool parseTyped(const std::string& text, long double& value);
+// parseTyped that also gives 1 - value worked out from the decimal text itself, so that a typed
+// probability near 1 keeps the digits of its complement (0.999999999999 gives exactly the long
+// double nearest 1e-12, not 1 minus the long double nearest 0.999999999999).
+bool parseTypedComplement(const std::string& text, long double& value, long double& oneMinus);
 // Parses a whole number typed into a dialog: optional sign, decimal digits, surrounding blanks
 // allowed before; false unless it fits a 32-bit signed integer.
 bool parseTypedInteger(const std::string& text, long long& value);

@@ -1,6 +1,7 @@
 #include "numerics/studentized_range.h"
 
 #include "numerics/dist_eval.h"
+#include "numerics/incomplete.h"
 #include "numerics/integration.h"
 #include "numerics/normal_t.h"
 
@@ -10,6 +11,7 @@
 
 #include <cmath>
 #include <unordered_map>
+#include <vector>
 
 namespace quorel {
 
@@ -154,6 +156,45 @@ private:
     std::unordered_map<long long, double> cache_;
 };
 
+// ln P(range of r standard normals < w) with its relative digits, for the small probabilities the
+// sums above leave out (below kEdge): r times the integral over z of phi(z) D(z)^(r-1), with
+// D(z) = Phi(z + w) - Phi(z) formed without cancellation (for w below 1/2 as the integral of phi
+// over [z, z + w] by an 8-point Gauss rule about its middle, else from whichever tails are
+// small). For small w the integrand is close to phi(z)^r, a normal curve of width 1/sqrt(r) about
+// -w/2: the trapezoid rule with a quarter of that width as its step, over 12 widths each side, sums
+// it to near machine precision (it is analytic), relative to its largest term.
+double logSmallRangeCdf(double w, double r)
+{
+    if (!(w > 0)) return -HUGE_VAL;
+    static constexpr double gx[4] = {0.1834346424956498, 0.5255324099163290, 0.7966664774136267, 0.9602898564975363};
+    static constexpr double gw[4] = {0.3626837833783620, 0.3137066458778873, 0.2223810344533745, 0.1012285362903763};
+    auto logD = [&](double z) {
+        if (w < 0.5) {
+            const double c = z + w / 2, h = w / 2;
+            double s = 0;
+            for (int i = 0; i < 4; ++i) {
+                const double u = h * gx[i];
+                s += gw[i] * std::exp(-u * u / 2) * 2 * std::cosh(c * u);
+            }
+            return std::log(s * h * kInvSqrt2Pi) - c * c / 2;
+        }
+        const double d = z + w / 2 > 0 ? 0.5 * (std::erfc(z * kInvSqrt2) - std::erfc((z + w) * kInvSqrt2))
+                                         : 0.5 * (std::erfc(-(z + w) * kInvSqrt2) - std::erfc(-z * kInvSqrt2));
+        return std::log(d);
+    };
+    const double width = 1 / std::sqrt(r), h = width / 4, centre = -w / 2;
+    double top = -HUGE_VAL;
+    double logs[97];
+    for (int i = -48; i <= 48; ++i) {
+        const double z = centre + i * h;
+        logs[i + 48] = -z * z / 2 + (r - 1) * logD(z);
+        top = std::fmax(top, logs[i + 48]);
+    }
+    double sum = 0;
+    for (double l : logs) sum += std::exp(l - top);
+    return top + std::log(sum * h * r * kInvSqrt2Pi);
+}
+
 // P(Q < q) for q > 0, v >= 1, r > 2.
 double studentizedCdf(double q, double v, double r)
 {
@@ -162,10 +203,40 @@ double studentizedCdf(double q, double v, double r)
     return mixture.converged(q);
 }
 
-// P(Q < q) for two means: Q = sqrt(2) |T|.
+// P(Q < q) for small probabilities, with their relative digits: the integral over x = ln s of the
+// density of ln s times the range probability at q e^x, both from logarithms, by the trapezoid rule
+// with a quarter of the density's width as its step, marched out from x = 0 both ways until the
+// terms fall below e^-60 of the largest (the integrand is smooth and falls off fast at both ends).
+double smallStudentizedCdf(double q, double v, double r)
+{
+    if (std::isinf(v)) return std::exp(logSmallRangeCdf(q, r));
+    const detail::LogChiDensity lng(v);
+    const double h = std::fmin(1 / std::sqrt(2 * v), 0.25) / 4;
+    std::vector<double> logs;
+    double top = -HUGE_VAL;
+    for (int side = -1; side <= 1; side += 2) {
+        for (int i = side < 0 ? 0 : 1; i < 100000; ++i) {
+            const double x = side * i * h;
+            const double l = lng(x) + logSmallRangeCdf(q * std::exp(x), r);
+            logs.push_back(l);
+            top = std::fmax(top, l);
+            if (l < top - 60) break;
+        }
+    }
+    double sum = 0;
+    for (double l : logs) sum += std::exp(l - top);
+    return std::exp(top) * sum * h;
+}
+
+// P(Q < q) for two means: Q = sqrt(2) |T|, so P(Q < q) = P(|T| < t) = I_y(1/2, v/2) with
+// t = q / sqrt(2) and y = t^2 / (v + t^2), the lower tail of the beta variable, computed directly
+// so that a small probability keeps its digits.
 long double twoMeansCdf(long double q, long double v)
 {
-    return 1 - 2 * apte_superior(q / std::sqrt(2.0L), v);
+    const long double t = q / std::sqrt(2.0L);
+    if (std::isinf(v)) return std::erf(t / std::sqrt(2.0L));
+    const long double t2 = t * t;
+    return detail::betaTails(0.5L, v / 2, t2 / (v + t2), v / (v + t2)).lower;
 }
 
 } // namespace
@@ -178,7 +249,11 @@ long double prtrng(int32_t& ifault, long double q, long double v, long double r)
     if (q <= 0 || ifault == 1) return 0;
     if (std::isinf(q)) return 1;
     if (r == 2) return twoMeansCdf(q, v);
-    return studentizedCdf(static_cast<double>(q), static_cast<double>(v), static_cast<double>(r));
+    const double p = studentizedCdf(static_cast<double>(q), static_cast<double>(v), static_cast<double>(r));
+    // The sums keep about 1e-13 of the probability in absolute terms: below 1e-4 it is computed again
+    // with its relative digits.
+    if (p < 1e-4) return smallStudentizedCdf(static_cast<double>(q), static_cast<double>(v), static_cast<double>(r));
+    return p;
 }
 
 long double qtrng0(int32_t& /*ifault*/, long double p, long double v, long double r)

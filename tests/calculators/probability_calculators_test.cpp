@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <array>
 #include <regex>
 #include <sstream>
 
@@ -47,6 +49,38 @@ void expectFixedLine(const std::string& line, const std::string& pattern, std::v
     EXPECT_EQ(skeleton, pattern);
 }
 
+// The printed number is the reference rounded to the significant digits it shows (the places
+// beyond written as zeros), with `decimals` decimals, and it shows at least minDigits of them.
+void expectRightToItsDigits(const std::string& printed, long double reference, int minDigits, char dec = '.',
+                            int decimals = 14) {
+    for (int digits = 17; digits >= minDigits; --digits)
+        if (fixedDigits(reference, decimals, digits, dec) == printed) return;
+    ADD_FAILURE() << printed << " is not " << static_cast<double>(reference) << " rounded to " << minDigits
+                  << " or more significant digits (" << fixedDigits(reference, decimals, 17, dec) << ")";
+}
+
+// The same for a number in general notation (up to 18 significant digits, trailing zeros left out).
+void expectGeneralRightToItsDigits(const std::string& printed, long double reference, int minDigits) {
+    for (int digits = 18; digits >= minDigits; --digits)
+        if (generalLocale(reference, digits, '.') == printed) return;
+    ADD_FAILURE() << printed << " is not " << static_cast<double>(reference) << " rounded to " << minDigits
+                  << " or more significant digits (" << generalLocale(reference, 18, '.') << ")";
+}
+
+// Every probability a report block prints: the last fixed-point number of each "P ..." line.
+std::vector<long double> printedProbabilities(const std::string& report, char dec) {
+    std::vector<long double> out;
+    for (const std::string& line : linesOf(report)) {
+        if (line.rfind("P", 0) != 0) continue;
+        const std::size_t eq = line.rfind("= ");
+        if (eq == std::string::npos) continue;
+        std::string number = line.substr(eq + 2);
+        std::replace(number.begin(), number.end(), dec, '.');
+        out.push_back(std::strtold(number.c_str(), nullptr));
+    }
+    return out;
+}
+
 } // namespace
 
 // References: R 4.2 (data/calculators_oracle.R), and mpmath (data/calculators_oracle.py) for the
@@ -81,24 +115,74 @@ TEST(ProbabilityCalculators, ContinuousDistributionsAgainstReferences) {
     }
 }
 
-// The upper quantiles are computed from p itself, so a small p keeps its digits down to where
-// 1 - p no longer differs from 1; below that the quantile is refused.
-// References: R 4.2 qf, qnorm, qt, qchisq with lower.tail = FALSE at 1e-19 (data/calculators_oracle.R).
+// The upper quantiles are computed from p itself, so a small p keeps its digits: 1e-300 is as good
+// as 1e-19. References: R 4.2 qf, qnorm, qt, qchisq with lower.tail = FALSE at 1e-19
+// (data/calculators_oracle.R), and mpmath at 1e-300 (data/printed_digits_oracle.py).
 TEST(ProbabilityCalculators, QuantileOfATinyUpperProbability) {
-    struct Case { const char* name; Outcome right; Outcome refused; long double want; };
+    struct Case { const char* name; Outcome o; long double want; };
     const Case cases[] = {
-        {"F", calcF(Mode::Quantile, "5", "10", "", "1e-19", '.'), calcF(Mode::Quantile, "5", "10", "", "2e-20", '.'), 20646.216828060868L},
-        {"N", calcNormal(Mode::Quantile, "0", "1", "", "1e-19", '.'), calcNormal(Mode::Quantile, "0", "1", "", "1e-20", '.'), 9.0132711531266754L},
-        {"t", calcT(Mode::Quantile, "10", "0", "", "1e-19", '.'), calcT(Mode::Quantile, "10", "0", "", "1e-300", '.'), 203.6850180960987L},
-        {"X", calcQui(Mode::Quantile, "3", "0", "", "1e-19", '.'), calcQui(Mode::Quantile, "3", "0", "", "1e-25", '.'), 91.585413482731681L},
+        {"F", calcF(Mode::Quantile, "5", "10", "", "1e-19", '.'), 20646.216828060868L},
+        {"N", calcNormal(Mode::Quantile, "0", "1", "", "1e-19", '.'), 9.0132711531266754L},
+        {"t", calcT(Mode::Quantile, "10", "0", "", "1e-19", '.'), 203.6850180960987L},
+        {"X", calcQui(Mode::Quantile, "3", "0", "", "1e-19", '.'), 91.585413482731681L},
+        {"N 1e-300", calcNormal(Mode::Quantile, "0", "1", "", "1e-300", '.'), 37.04709629936119923722L},
+        {"t 1e-300", calcT(Mode::Quantile, "10", "0", "", "1e-300", '.'), 2.564525718948197828035e30L},
+        {"F 1e-300", calcF(Mode::Quantile, "2", "2", "", "1e-300", '.'), 1e300L},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(c.right.computed) << c.name;
-        EXPECT_NEAR(std::strtold(c.right.result.c_str(), nullptr) / c.want, 1.0L, 1e-13L) << c.name << " " << c.right.result;
-        EXPECT_FALSE(c.refused.computed) << c.name;
-        EXPECT_TRUE(c.refused.report.empty());
-        EXPECT_EQ(c.refused.messages, std::vector<std::string>{kPTooSmall}) << c.name;
+        ASSERT_TRUE(c.o.computed) << c.name;
+        EXPECT_TRUE(c.o.messages.empty()) << c.name;
+        EXPECT_NEAR(std::strtold(c.o.result.c_str(), nullptr) / c.want, 1.0L, 1e-13L) << c.name << " " << c.o.result;
     }
+}
+
+// The calculators read a typed number from its decimal text: a probability near 1 keeps the digits
+// of its complement, so the quantile is the one of the number typed. References: mpmath
+// (data/printed_digits_oracle.py).
+TEST(ProbabilityCalculators, TypedProbabilityNearOneKeepsItsComplement) {
+    const Outcome n = calcNormal(Mode::Quantile, "0", "1", "", "0,999999999999", ',');
+    ASSERT_TRUE(n.computed);
+    EXPECT_EQ(n.result, "-7,03448382530113");   // -7.034483825301131929809515
+    EXPECT_EQ(linesOf(n.report)[3], "P ( X >= -7,03448382530113 ) = 0,99999999999900");
+    // 1 - 0.999999^1000000 = 0.6321207427683549057142019
+    const Outcome b = calcBinomial(Event::AtMost, "1000000", "999999", "0.999999", '.');
+    ASSERT_TRUE(b.computed);
+    expectGeneralRightToItsDigits(b.result, 0.6321207427683549057142019L, 15);
+}
+
+// Every printed quantile is the exact one rounded to the digits printed (the places beyond the
+// digits the computation holds written as zeros). References: mpmath (data/printed_digits_oracle.py).
+TEST(ProbabilityCalculators, QuantilesAreRightToTheirPrintedDigits) {
+    struct Case { const char* name; Outcome o; long double exact; int minDigits; };
+    const Case cases[] = {
+        {"F(2,2) 1e-15", calcF(Mode::Quantile, "2", "2", "", "1e-15", '.'), 999999999999999.0L, 15},
+        {"F(2,2) 1e-16", calcF(Mode::Quantile, "2", "2", "", "1e-16", '.'), 9999999999999999.0L, 15},
+        {"F(2,2) 1e-6", calcF(Mode::Quantile, "2", "2", "", "1e-6", '.'), 999999.0L, 15},
+        {"F(2,2) 1e-300", calcF(Mode::Quantile, "2", "2", "", "1e-300", '.'), 1e300L, 15},
+        {"F(6,1) 1e-8", calcF(Mode::Quantile, "6", "1", "", "1e-8", '.'), 5859374999999999.611111111L, 15},
+        {"F(4,1) 1e-10", calcF(Mode::Quantile, "4", "1", "", "1e-10", '.'), 56249999999999999999.58333L, 15},
+        {"F(1,1) 1e-8", calcF(Mode::Quantile, "1", "1", "", "1e-8", '.'), 4052847345693510.191088512L, 15},
+        {"F(1,1) 1e-10", calcF(Mode::Quantile, "1", "1", "", "1e-10", '.'), 40528473456935108576.88512L, 15},
+        {"F(3500000,1) 1e-15", calcF(Mode::Quantile, "3500000", "1", "", "1e-15", '.'), 6.366196814219060723992545e29L, 14},
+        {"F(6,1) 1e-300", calcF(Mode::Quantile, "6", "1", "", "1e-300", '.'), 5.859375e599L, 13},
+        {"chi-square 2621", calcQui(Mode::Quantile, "2621", "0", "", "7.004e-8", '.'), 3020.182429101761128279438L, 16},
+        {"t 2.18", calcT(Mode::Quantile, "2.18", "0", "", "5.8e-164", '.'), 5.827917299000256704231546e74L, 14},
+        {"N 0.999999999999", calcNormal(Mode::Quantile, "0", "1", "", "0.999999999999", '.'), -7.034483825301131929809515L, 15},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.o.computed) << c.name;
+        expectRightToItsDigits(c.o.result, c.exact, c.minDigits);
+        // The report shows the same text.
+        EXPECT_NE(c.o.report.find(c.o.result), std::string::npos) << c.name;
+    }
+}
+
+// The F upper probability at many denominator degrees of freedom keeps every printed digit
+// (mpmath: 0.3000000266849322366349038).
+TEST(ProbabilityCalculators, FUpperProbabilityAtLargeDegreesOfFreedom) {
+    const Outcome f = calcF(Mode::Probability, "30", "1000000", "1.1176775", "", '.');
+    ASSERT_TRUE(f.computed);
+    EXPECT_EQ(f.result, "0.30000002668493");
 }
 
 // Probabilities stay within [0, 1] and far tails print as zeros, never as a negative number; a
@@ -117,15 +201,34 @@ TEST(ProbabilityCalculators, ResultsStayInRangeAtExtremeParameters) {
 }
 
 TEST(ProbabilityCalculators, ValuesThatCannotBeComputedAreSaidSo) {
-    // The non-central chi-square series cannot index its terms beyond a non-centrality of 4e9, and
-    // a non-centrality of 1e301 is beyond the non-central t.
-    for (const Outcome& o : {calcQui(Mode::Probability, "3", "5e9", "5e9", "", '.'),
-                             calcT(Mode::Probability, "10", "1e301", "2", "", '.'),
-                             calcT(Mode::Quantile, "10", "1e301", "", "0.05", '.')}) {
-        EXPECT_FALSE(o.computed);
-        EXPECT_TRUE(o.result.empty());
-        EXPECT_EQ(o.messages, std::vector<std::string>{kNotComputable});
-    }
+    // The non-central chi-square series cannot index its terms beyond a non-centrality of 4e9; a
+    // quantile beyond the largest long double is said to be so.
+    const Outcome ncx2 = calcQui(Mode::Probability, "3", "5e9", "5e9", "", '.');
+    EXPECT_FALSE(ncx2.computed);
+    EXPECT_TRUE(ncx2.result.empty());
+    EXPECT_EQ(ncx2.messages, std::vector<std::string>{kNotComputable});
+    const Outcome huge = calcT(Mode::Quantile, "0.01", "0", "", "1e-100", '.');
+    EXPECT_FALSE(huge.computed);
+    EXPECT_EQ(huge.messages, std::vector<std::string>{kBeyondRange});
+}
+
+// Any finite non-centrality is computed: T = (Z + delta) / S is integrated over Z, so only
+// Z = w - delta enters the normal factor. References: mpmath (data/printed_digits_oracle.py).
+TEST(ProbabilityCalculators, NonCentralTAtAHugeNonCentrality) {
+    const Outcome q = calcT(Mode::Quantile, "10", "1e300", "", "0.05", '.');
+    ASSERT_TRUE(q.computed);
+    expectRightToItsDigits(q.result, NCT_Q_1E300, 15);
+    const Outcome p = calcT(Mode::Probability, "10", "1e300", "1.6e300", "", '.');
+    ASSERT_TRUE(p.computed);
+    expectRightToItsDigits(p.result, NCT_P_1E300, 13);
+    // A far tail on delta's side of 0 that the double-precision series gave below 0.
+    const Outcome far = calcT(Mode::Probability, "3", "5", "5.78e100", "", '.');
+    ASSERT_TRUE(far.computed);
+    EXPECT_EQ(far.result, "0.00000000000000");
+    // The far-tail quantile: mpmath 4.4e-40 at v = 2.82, delta = 0.27.
+    const Outcome tail = calcT(Mode::Quantile, "2.82", "0.27", "", "4.4e-40", '.');
+    ASSERT_TRUE(tail.computed);
+    expectRightToItsDigits(tail.result, NCT_Q_44E40, 15);
 }
 
 TEST(ProbabilityCalculators, NumbersBeyondTheMachineAreRefused) {
@@ -155,6 +258,96 @@ TEST(ProbabilityCalculators, NumbersBeyondTheMachineAreRefused) {
     long double v = 1;
     EXPECT_EQ(readReal("0e-5000", v), Reading::Number);
     EXPECT_EQ(v, 0.0L);
+}
+
+// No calculator prints a probability outside [0, 1], in its result or its report, whatever it is
+// given: extreme parameters, arguments at the edges of long double, probabilities within a unit of
+// the last place of 0 and 1.
+TEST(ProbabilityCalculators, NoProbabilityOutsideTheUnitIntervalOverHostileInputs) {
+    std::vector<Outcome> outcomes;
+    for (const auto& [v1, v2, fc] : std::vector<std::array<const char*, 3>>{
+             {"1", "1", "1e-4000"}, {"3500000", "3500000", "1.0000000001"}, {"1", "3500000", "1e4000"},
+             {"7", "1", "1e-320"}, {"2", "2", "1e300"}, {"3500000", "1", "1e-30"}})
+        outcomes.push_back(calcF(Mode::Probability, v1, v2, fc, "", '.'));
+    for (const auto& [mu, var, xc] : std::vector<std::array<const char*, 3>>{
+             {"1e300", "1e-300", "1e300"}, {"0", "1", "-1e4000"}, {"0", "1e-4000", "1e-2000"}, {"0", "1", "38.5"},
+             {"-5", "1e4000", "1e2000"}})
+        outcomes.push_back(calcNormal(Mode::Probability, mu, var, xc, "", '.'));
+    for (const auto& [v, d, tc] : std::vector<std::array<const char*, 3>>{
+             {"0.001", "0", "1e4000"}, {"1e15", "1e300", "-1e300"}, {"3", "5", "5.78e100"}, {"10", "-1e300", "1"},
+             {"0.001", "-50", "-1e-300"}, {"1e16", "0", "-40"}, {"3", "10", "-2.5e277"}})
+        outcomes.push_back(calcT(Mode::Probability, v, d, tc, "", '.'));
+    for (const auto& [v, l, x] : std::vector<std::array<const char*, 3>>{
+             {"1e300", "0", "1e300"}, {"0.001", "0", "1e-4000"}, {"3", "0", "1e-320"}, {"1e-10", "0", "1e10"},
+             {"3", "1e5", "1e-300"}, {"1e6", "1e6", "3e6"}})
+        outcomes.push_back(calcQui(Mode::Probability, v, l, x, "", '.'));
+    for (const char* p : {"1e-4900", "0.99999999999999999999999", "1e-320", "0.5"}) {
+        outcomes.push_back(calcF(Mode::Quantile, "6", "1", "", p, '.'));
+        outcomes.push_back(calcNormal(Mode::Quantile, "1e300", "1e-300", "", p, '.'));
+        outcomes.push_back(calcT(Mode::Quantile, "3", "-5", "", p, '.'));
+        outcomes.push_back(calcQui(Mode::Quantile, "0.5", "0", "", p, '.'));
+    }
+    for (Event e : {Event::Equal, Event::Greater, Event::AtMost}) {
+        for (const auto& [n, y, p] : std::vector<std::array<const char*, 3>>{
+                 {"2147483647", "0", "1e-320"}, {"10", "10", "0.99999999999999999999"}, {"1", "0", "1e-4000"},
+                 {"2147483647", "2147483646", "0.5"}, {"10", "5", "0.5"}, {"10", "0", "1e-300"}})
+            outcomes.push_back(calcBinomial(e, n, y, p, '.'));
+        for (const auto& [k, y] : std::vector<std::array<const char*, 2>>{
+                 {"1e-4000", "0"}, {"1e300", "5"}, {"1e6", "2147483647"}, {"0.5", "0"}, {"1e-300", "0"}})
+            outcomes.push_back(calcPoisson(e, k, y, '.'));
+    }
+    for (const auto& [n, p] : std::vector<std::array<const char*, 2>>{
+             {"10", "1e-320"}, {"1000000", "0.999999999999"}, {"1", "0.5"}, {"10", "0.99999999999999999999"}})
+        outcomes.push_back(binomialTable(n, p, '.', [] { return true; }));
+    for (const char* k : {"1e-300", "1000000", "0.5"}) outcomes.push_back(poissonTable(k, '.'));
+    int computed = 0;
+    for (const Outcome& o : outcomes) {
+        if (!o.computed) continue;
+        ++computed;
+        std::vector<long double> ps = printedProbabilities(o.report, '.');
+        // The table rows: y, P(Y = y), P(Y <= y).
+        for (const std::string& line : linesOf(o.report)) {
+            std::istringstream in(line);
+            long y;
+            long double d, f;
+            if (in >> y >> d >> f) ps.insert(ps.end(), {d, f});
+        }
+        for (long double v : ps) {
+            EXPECT_GE(v, 0.0L) << o.report;
+            EXPECT_LE(v, 1.0L) << o.report;
+        }
+    }
+    EXPECT_GT(computed, 60);
+}
+
+// The binomial table prints no probability above 1, and the digits it holds: P = 1e-320 puts all
+// the mass at 0; P(Y = 5) of ten fair trials is 63/256 exactly.
+TEST(ProbabilityCalculators, BinomialTablesAtTheEdgesPrintTheirDigitsRight) {
+    auto l = linesOf(binomialTable("10", "1e-320", '.', nullptr).report);
+    ASSERT_EQ(l.size(), 6u + 1u + 2u);
+    EXPECT_EQ(l[2], "Probabilidade de sucesso (p):  0.00000000");
+    EXPECT_EQ(l[6], "      0 1.0000000000000000000 1.0000000000000000000");
+    l = linesOf(binomialTable("10", "0.5", '.', nullptr).report);
+    ASSERT_EQ(l.size(), 6u + 11u + 2u);
+    EXPECT_EQ(l[6 + 5], "      5 0.2460937500000000000 0.6230468750000000000");
+    EXPECT_EQ(l[6 + 10], "     10 0.0009765625000000000 1.0000000000000000000");
+    // One binomial probability at P = 1e-300 and 2^31 - 1 trials.
+    EXPECT_EQ(calcBinomial(Event::Equal, "10", "0", "1e-300", '.').result, "1");
+    EXPECT_EQ(calcBinomial(Event::AtMost, "2147483647", "1073741823", "0.5", '.').result, "0.5");
+}
+
+// A chi-square value below the smallest double is an ordinary tiny number; typed numbers are
+// echoed without noise digits.
+TEST(ProbabilityCalculators, TinyValuesAndHugeEchoes) {
+    const Outcome x = calcQui(Mode::Probability, "3", "0", "1e-320", "", '.');
+    ASSERT_TRUE(x.computed);
+    EXPECT_EQ(x.result, "1.00000000000000");
+    const Outcome t = calcT(Mode::Probability, "1e300", "0", "1", "", '.');
+    ASSERT_TRUE(t.computed);
+    EXPECT_EQ(linesOf(t.report)[1], "Graus de Liberdade (GL = v ):  1" + std::string(300, '0') + ".00000000000000");
+    const Outcome q = calcQui(Mode::Quantile, "1e300", "0", "", "0.5", '.');
+    ASSERT_TRUE(q.computed);
+    EXPECT_EQ(q.result, "1" + std::string(300, '0') + ".00000000000000");
 }
 
 TEST(ProbabilityCalculators, ReportBlocksLayout) {
