@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts Quorel.
+# Installs what is missing, builds the program (not the tests and benchmarks), and starts Quorel.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh
-scripts/build.sh
+scripts/build.sh quorel
 exec build/quorel "$@"

@@ -3,15 +3,22 @@
 // sums of squares, report) under 0.5 s on one core, with the engine's peak memory under 3 times
 // the size of the four columns it reads. Unbalanced (random cell counts, sequential least squares
 // on the cells): within 2 times the balanced time.
+//
+// The same analysis with Tukey on A at 10,000,000 rows, timed beside a loop that streams the four
+// columns it reads once (the least any analysis of them can cost): goal, the analysis within 10
+// times the loop, the window's progress never more than 0.2 s apart.
 #include "anova/anova_state.h"
 #include "anova/anova_table.h"
+#include "numerics/progress.h"
 #include "numerics/report_sink.h"
 #include "shell/data_table.h"
 #include "silent_prompts.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <malloc.h>
 #include <new>
@@ -124,7 +131,7 @@ void BM_FullFactorialMillionRows(benchmark::State& state) { fullFactorial(state,
 BENCHMARK(BM_FullFactorialMillionRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_FullFactorialMillionRowsUnbalanced(benchmark::State& state) {
-    fullFactorial(state, unbalancedTable(), "Dados desbalanceados");
+    fullFactorial(state, unbalancedTable(), "somas de quadrados seqüenciais");
 }
 BENCHMARK(BM_FullFactorialMillionRowsUnbalanced)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -156,5 +163,110 @@ void BM_BreakdownOfThreeWayInteraction(benchmark::State& state) {
     state.counters["report_kB"] = static_cast<double>(reportBytes) / 1e3;
 }
 BENCHMARK(BM_BreakdownOfThreeWayInteraction)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 10,000,000 rows of the balanced factorial, loaded in column form.
+DataTable& tenMillionRows() {
+    static DataTable* t = [] {
+        constexpr std::size_t n = 10'000'000;
+        auto* table = new DataTable;
+        DataTable::Contents c;
+        for (const char* name : {"A", "B", "C", "y"}) {
+            FieldDef d;
+            d.name = d.label = QString::fromLatin1(name);
+            d.kind = KindNumber;
+            c.fields.push_back(d);
+            DataTable::Column col;
+            col.num.resize(n);
+            col.null.assign(n, 0);
+            c.columns.push_back(std::move(col));
+        }
+        std::mt19937 gen(54321);
+        std::normal_distribution<double> noise(0.0, 4.0);
+        for (std::size_t r = 0; r < n; ++r) {
+            const int k = static_cast<int>(r % 100);
+            const int a = k % 4 + 1, b = (k / 4) % 5 + 1, cc = (k / 20) % 5 + 1;
+            c.columns[0].num[r] = a;
+            c.columns[1].num[r] = b;
+            c.columns[2].num[r] = cc;
+            c.columns[3].num[r] = 100 + 2.0 * a + 1.5 * b - cc + 0.3 * a * b + std::round(noise(gen) * 10) / 10;
+        }
+        c.rowCount = n;
+        c.states.assign(n, DataTable::RowState::Inserted);
+        c.orders.resize(n);
+        for (std::size_t r = 0; r < n; ++r) c.orders[r] = static_cast<std::int32_t>(r);
+        table->load(std::move(c));
+        return table;
+    }();
+    return *t;
+}
+
+// The longest time the window would go without a look at its events: between two reports of
+// progress, counted from the start of the analysis to its end whatever the pieces of work between.
+class GapProgress : public Progress {
+public:
+    using Clock = std::chrono::steady_clock;
+    double maxGap = 0;
+    void start() { last_ = Clock::now(); }
+    void begin(const std::string&, std::int64_t) override {}
+    bool step(std::int64_t) override {
+        mark();
+        return true;
+    }
+    void end() override {}
+    void mark() {
+        const auto now = Clock::now();
+        maxGap = std::max(maxGap, std::chrono::duration<double>(now - last_).count());
+        last_ = now;
+    }
+
+private:
+    Clock::time_point last_;
+};
+
+// One pass over the four columns the analysis reads, values and missing flags.
+double streamColumns(const DataTable& t) {
+    double s = 0;
+    const std::size_t n = static_cast<std::size_t>(t.recordCount());
+    const DataTable::Column &a = t.column(0), &b = t.column(1), &c = t.column(2), &y = t.column(3);
+    for (std::size_t r = 0; r < n; ++r)
+        if (!(a.null[r] | b.null[r] | c.null[r] | y.null[r])) s += a.num[r] + b.num[r] + c.num[r] + y.num[r];
+    return s;
+}
+
+void BM_TenMillionRowsAgainstStreaming(benchmark::State& state) {
+    DataTable& table = tenMillionRows();
+    bench::SilentPrompts prompts;
+    using Clock = std::chrono::steady_clock;
+    double program = 1e300, stream = 1e300, gap = 0, cold = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(streamColumns(table));
+        const auto t1 = Clock::now();
+        anova::AnovaState st = fullModel();
+        st.Opcao_FV[1][0] = 1;
+        st.Opcao_FV[1][1] = anova::TestTukey;
+        st.Alpha_FV[1][1] = 0.05L;
+        StringReportSink out;
+        GapProgress gaps;
+        setProgress(&gaps);
+        const auto t2 = Clock::now();
+        gaps.start();
+        anova::Executa_Anava(st, table, out, prompts);
+        gaps.mark();
+        const auto t3 = Clock::now();
+        setProgress(nullptr);
+        if (out.text().find("Teste Tukey para a FV A") == std::string::npos) state.SkipWithError("the report is not the expected one");
+        stream = std::min(stream, std::chrono::duration<double>(t1 - t0).count());
+        program = std::min(program, std::chrono::duration<double>(t3 - t2).count());
+        if (cold == 0) cold = std::chrono::duration<double>(t3 - t2).count();
+        gap = std::max(gap, gaps.maxGap);
+    }
+    state.counters["program_s"] = program;
+    state.counters["program_first_run_s"] = cold;
+    state.counters["stream_s"] = stream;
+    state.counters["ratio"] = program / stream;
+    state.counters["max_progress_gap_s"] = gap;
+}
+BENCHMARK(BM_TenMillionRowsAgainstStreaming)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

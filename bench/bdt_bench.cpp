@@ -1,23 +1,33 @@
 // Data files: opening and saving a table of 10,000,000 rows x 10 numeric fields (targets: open
-// under 3 s with a peak of memory under 1.5 times the table's own size, save under 2 s, as a
-// new file and over the file saved before), the
-// same with two text fields of 1,000 distinct values, and two hostile files of 65,535 fields:
-// one with a few rows (opened) and one whose all-missing rows would take gigabytes (refused).
+// under 3 s with a peak of memory under 1.5 times the table's own size; save as a new file at
+// least as fast as R's saveRDS without compression writes the same table, measured in the same
+// run, and over the file saved before), the same with two text fields of 1,000 distinct values,
+// files of rows and columns holding nothing (65,535 fields x 3,000 empty rows; 100,000,000
+// empty rows of one field: about a second per 100 MB of file, memory about the table's), and
+// two hostile files of 65,535 fields: one with a few rows (opened) and one whose all-missing
+// rows would take gigabytes (refused).
 //
 // Counters: peak_MiB is the growth of the process's peak resident memory during the open,
-// table_MiB the memory the opened table holds, peak_ratio their quotient.
+// table_MiB the memory the opened table holds, peak_ratio their quotient; s_per_100MB the
+// seconds an open takes for each 100 MB of file. ours_s is the median seconds of a save,
+// saveRDS_s the median of R's (bdt_save_bench.R beside this file) and saveRDS/ours their ratio:
+// 1 or more when ours is at least as fast. Without R the label says so.
 #include "shell/bdt_file.h"
 #include "shell/command_guard.h"
 #include "shell/data_table.h"
 #include "../tests/shell/bdt_test_streams.h"
 #include "large_table.h"
 #include "memory_usage.h"
+#include "rscript_timing.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
 #include <malloc.h>
 #include <memory>
+#include <vector>
 
 using namespace quorel;
 
@@ -94,15 +104,30 @@ void saveLarge(benchmark::State& state, bool overItsFile) {
     loadBdtFile(t, largeFile(0));
     const QString file = dir.filePath(QStringLiteral("saved.bdt"));
     if (overItsFile) saveBdtFile(t, file);
+    std::vector<double> times;
     for (auto _ : state) {
         if (!overItsFile) {
             state.PauseTiming();
             QFile::remove(file);
             state.ResumeTiming();
         }
+        const auto t0 = std::chrono::steady_clock::now();
         saveBdtFile(t, file);
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
+    std::sort(times.begin(), times.end());
+    const double ours = times[times.size() / 2];
+    state.counters["ours_s"] = ours;
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRows));
+    if (overItsFile) return;
+    QFile::remove(file);
+    const auto rds = bench::rscriptSeconds(bench::benchSourceDir() + QStringLiteral("/bdt_save_bench.R"), {dir.path()});
+    if (!rds) {
+        state.SetLabel("saveRDS not measured: R is not installed");
+        return;
+    }
+    state.counters["saveRDS_s"] = *rds;
+    state.counters["saveRDS/ours"] = *rds / ours;
 }
 
 void BM_SaveBdt10MAsNewFile(benchmark::State& state) { saveLarge(state, false); }
@@ -118,6 +143,59 @@ QString writeFile(const QTemporaryDir& dir, const char* name, const QByteArray& 
     if (f.open(QIODevice::WriteOnly)) f.write(bytes);
     return file;
 }
+
+// Opens a file of rows and columns holding nothing: how long for each 100 MB of file, and how
+// much memory beyond the table's own.
+void openEmptyRows(benchmark::State& state, const QString& file) {
+    {
+        DataTable warm;   // untimed, as above
+        loadBdtFile(warm, file);
+    }
+    const double fileMiB = static_cast<double>(QFile(file).size()) / (1024.0 * 1024.0);
+    double peak = 0, table = 0;
+    std::vector<double> times;
+    for (auto _ : state) {
+        auto t = std::make_unique<DataTable>();
+        malloc_trim(0);
+        const double before = bench::residentMiB();
+        bench::resetPeakResident();
+        const auto t0 = std::chrono::steady_clock::now();
+        loadBdtFile(*t, file);
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        peak = bench::peakResidentMiB() - before;
+        table = tableMiB(*t);
+        state.PauseTiming();
+        t.reset();
+        state.ResumeTiming();
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["file_MiB"] = fileMiB;
+    state.counters["peak_MiB"] = peak;
+    state.counters["table_MiB"] = table;
+    state.counters["peak_ratio"] = table > 0 ? peak / table : 0;
+    state.counters["s_per_100MB"] = times[times.size() / 2] / (fileMiB * 1024.0 * 1024.0 / 1e8);
+}
+
+void BM_Open65535FieldsOf3000EmptyRows(benchmark::State& state) {
+    QTemporaryDir dir;
+    openEmptyRows(state, writeFile(dir, "wide-empty.bdt", test::wideStream(65535, 3000, true)));
+}
+BENCHMARK(BM_Open65535FieldsOf3000EmptyRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Open100MEmptyRows(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("tall-empty.bdt"));
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly)) state.SkipWithError("cannot write the file");
+        f.write(QByteArray("BinBufDataSet\x14", 14) + test::u16(1) + test::fieldDef("x", 0, 6) + test::i32(1));
+        QByteArray rows;
+        for (int i = 0; i < 1000000; ++i) rows += QByteArray("\xFE\x00\x01", 3);
+        for (int k = 0; k < 100; ++k) f.write(rows);
+    }
+    openEmptyRows(state, file);
+}
+BENCHMARK(BM_Open100MEmptyRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Open65535Fields(benchmark::State& state) {
     QTemporaryDir dir;

@@ -1,10 +1,14 @@
 // Bootstrap comparisons with the default 2,000 resamples on a one-way table of 10,000 rows in 20
 // levels: each procedure draws 20,000 level-and-observation pairs per resample (40 million pairs
 // in all) and analyses every resample; the Scott-Knott-like one draws again for every partition
-// of every resample. Each runs on one thread and on every core (argument 0). Goal: on 8 cores
-// the Tukey-like procedure at least 20 times as fast as the same comparisons written as
-// vectorised R (bootstrap_bench.R beside this file); when Rscript is installed the Tukey-like
-// runs report the R script's seconds (R_s) and the ratio (vezes_R), otherwise only their time.
+// of every resample. Each runs on one thread and on every core (argument 0); the Tukey-like one
+// also on 2, 4 and 8 threads.
+// Goals for the Tukey-like procedure: on 8 threads at least 50 times as fast as the same
+// comparisons written as vectorised R (bootstrap_bench.R beside this file), and at least 5 times
+// as fast as on one thread. Its runs print the program's seconds (s), the R script's seconds
+// measured in the same run (R_s) and their ratio (vezes_R); without Rscript their label says the
+// comparison was skipped. Runs on more than one thread print their speed-up over the one-thread
+// run just before (vezes_1_thread).
 // A table of 1,000 levels (10 rows each) with 200 resamples shows that the all-pairs counting
 // stays linear in the number of pair statistics.
 #include "anova/bootstrap_engine.h"
@@ -21,6 +25,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 namespace {
@@ -79,6 +84,13 @@ double rSeconds() {
     return seconds;
 }
 
+// Seconds per run of the last one-thread run of each procedure, for the speed-up of the runs on
+// more threads that follow it.
+std::map<int, double>& umThread() {
+    static std::map<int, double> t;
+    return t;
+}
+
 void run(benchmark::State& state, Procedimento procedimento, DataTable& table, int resamples, bool compareWithR) {
     BootOptions o;
     o.Indice_Classe = 0;
@@ -97,9 +109,17 @@ void run(benchmark::State& state, Procedimento procedimento, DataTable& table, i
         benchmark::DoNotOptimize(report.text().size());
         elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    if (compareWithR && rSeconds() > 0) {
+    const double seconds = elapsed / static_cast<double>(state.iterations());
+    const int chave = static_cast<int>(procedimento) * 2 + (&table == &oneWayTable() ? 0 : 1);
+    if (o.threads == 1) umThread()[chave] = seconds;
+    else if (umThread().count(chave)) state.counters["vezes_1_thread"] = umThread()[chave] / seconds;
+    if (!compareWithR) return;
+    state.counters["s"] = seconds;
+    if (rSeconds() > 0) {
         state.counters["R_s"] = rSeconds();
-        state.counters["vezes_R"] = rSeconds() / (elapsed / static_cast<double>(state.iterations()));
+        state.counters["vezes_R"] = rSeconds() / seconds;
+    } else {
+        state.SetLabel("sem Rscript: comparação com R não feita");
     }
 }
 
@@ -111,7 +131,7 @@ void BM_Tukey1000Levels(benchmark::State& state) { run(state, Procedimento::Tuke
 void BM_ScottKnott1000Levels(benchmark::State& state) { run(state, Procedimento::ScottKnott, thousandLevels(), 200, false); }
 
 BENCHMARK(BM_Controle)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Tukey)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Tukey)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SNK)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScottKnott)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tukey1000Levels)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);

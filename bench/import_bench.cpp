@@ -1,24 +1,31 @@
-// Import of a 1,000,000 x 10 table from csv and from xlsx (targets: under 2 s each, and a peak
-// memory under 3 times the imported table's own). Each run reports:
-//   peak_MB   resident memory the import added at its highest (the process's high-water mark
-//             reset before the import),
-//   table_MB  heap the imported table holds afterwards,
+// Import of a 1,000,000 x 10 table from csv and from xlsx (targets: csv at least as fast as
+// data.table's fread on the same file, measured in the same run; xlsx under 2 s; a peak memory
+// under 3 times the imported table's own). Each run reports:
+//   ours_s     the median seconds of our import,
+//   peak_MB    resident memory the import added at its highest (the process's high-water mark
+//              reset before the import),
+//   table_MB   heap the imported table holds afterwards,
 //   peak/table their ratio,
-//   R_s, R/us  (csv, when Rscript is installed) the time R's read.csv takes on the same file,
-//             from import_bench.R beside this file, and its ratio to ours.
+//   fread_s    (csv) the median seconds data.table::fread takes on the same file with its default
+//              threads, from import_bench.R beside this file,
+//   fread/ours their ratio: 1 or more when ours is at least as fast.
+// Without R or data.table the csv run says so in its label and measures only ours.
 #include "shell/data_table.h"
 #include "shell/export_csv.h"
 #include "shell/export_spreadsheet.h"
 #include "shell/import_csv.h"
 #include "shell/import_sheet.h"
 
+#include "rscript_timing.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
+#include <optional>
+#include <vector>
 #include <fstream>
 #include <malloc.h>
 #include <random>
@@ -85,24 +92,18 @@ bool resetPeak() {
 
 double heapBytes() { return static_cast<double>(mallinfo2().uordblks) + static_cast<double>(mallinfo2().hblkhd); }
 
-// The seconds R's read.csv takes on the file; 0 without Rscript.
-double rSeconds(const QString& csv) {
-    static double seconds = -1;
-    if (seconds >= 0) return seconds;
-    seconds = 0;
-    const QString rscript = QStandardPaths::findExecutable(QStringLiteral("Rscript"));
-    if (rscript.isEmpty()) return seconds;
-    const QString script = QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/import_bench.R");
-    QProcess r;
-    r.start(rscript, {script, csv});
-    if (r.waitForFinished(600000) && r.exitCode() == 0) seconds = r.readAllStandardOutput().trimmed().toDouble();
+// The seconds fread takes on the file; nothing without R or data.table.
+std::optional<double> freadSeconds(const QString& csv) {
+    static const std::optional<double> seconds =
+        bench::rscriptSeconds(bench::benchSourceDir() + QStringLiteral("/import_bench.R"), {csv});
     return seconds;
 }
 
 // Imports the file into a new table on every iteration.
 template <typename Import>
-void runImport(benchmark::State& state, const QString& path, Import import, double rTime) {
-    double peakMb = 0, tableMb = 0, seconds = 0;
+void runImport(benchmark::State& state, const QString& path, Import import, std::optional<double> freadTime) {
+    double peakMb = 0, tableMb = 0;
+    std::vector<double> times;
     for (auto _ : state) {
         malloc_trim(0);
         const long baseKb = statusKb("VmRSS");
@@ -112,30 +113,34 @@ void runImport(benchmark::State& state, const QString& path, Import import, doub
         {
             DataTable t;
             const ImportResult r = import(path, t);
-            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
             if (r.records != kRows) state.SkipWithError("wrong record count");
             benchmark::DoNotOptimize(t.recordCount());
             if (peakReset) peakMb = std::max(peakMb, (statusKb("VmHWM") - baseKb) / 1024.0);
             tableMb = (heapBytes() - heap0) / (1024.0 * 1024.0);
         }
     }
-    seconds /= static_cast<double>(state.iterations());
+    std::sort(times.begin(), times.end());
+    const double seconds = times.empty() ? 0 : times[times.size() / 2];
+    state.counters["ours_s"] = seconds;
     state.counters["peak_MB"] = peakMb;
     state.counters["table_MB"] = tableMb;
     state.counters["peak/table"] = tableMb > 0 ? peakMb / tableMb : 0;
-    if (rTime > 0) {
-        state.counters["R_s"] = rTime;
-        state.counters["R/us"] = rTime / seconds;
+    if (freadTime) {
+        state.counters["fread_s"] = *freadTime;
+        state.counters["fread/ours"] = seconds > 0 ? *freadTime / seconds : 0;
     }
 }
 
 void BM_ImportCsv(benchmark::State& state) {
-    runImport(state, files().csv, [](const QString& p, DataTable& t) { return importCSV(p, t); }, rSeconds(files().csv));
+    const auto fread = freadSeconds(files().csv);
+    if (!fread) state.SetLabel("fread not measured: R or data.table is not installed");
+    runImport(state, files().csv, [](const QString& p, DataTable& t) { return importCSV(p, t); }, fread);
 }
 BENCHMARK(BM_ImportCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ImportXlsx(benchmark::State& state) {
-    runImport(state, files().xlsx, [](const QString& p, DataTable& t) { return importSpreadsheetFile(p, t); }, 0);
+    runImport(state, files().xlsx, [](const QString& p, DataTable& t) { return importSpreadsheetFile(p, t); }, std::nullopt);
 }
 BENCHMARK(BM_ImportXlsx)->Unit(benchmark::kMillisecond)->Iterations(3);
 

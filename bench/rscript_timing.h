@@ -26,7 +26,14 @@ inline std::optional<double> rscriptSeconds(const QString& script, const QString
     return seconds;
 }
 
-// The folder of the benchmark sources, where the R scripts are.
-inline QString benchSourceDir() { return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath(); }
+// The folder of the benchmark sources, where the R scripts are (__FILE__ may be relative to the
+// build folder, so the build says where it is).
+inline QString benchSourceDir() {
+#ifdef QUOREL_BENCH_DIR
+    return QString::fromUtf8(QUOREL_BENCH_DIR);
+#else
+    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath();
+#endif
+}
 
 } // namespace quorel::bench

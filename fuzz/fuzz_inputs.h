@@ -11,7 +11,18 @@
 #include "shell/import_xlsb.h"
 #include "shell/import_xlsx.h"
 
+#include "shell/spreadsheet_zip.h"
+
+#include <QBuffer>
 #include <QByteArray>
+#include <QIODevice>
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
 
 namespace quorel::fuzz {
 
@@ -56,7 +67,7 @@ inline void runInput(Reader reader, const QByteArray& bytes) {
                 readXlsbBytes(bytes, import, limits);
                 import.finish(table);
             } else {
-                importSpreadsheet(parseXlsbWorksheet(bytes, {QStringLiteral("a"), QStringLiteral("1")}, {false, true}, limits), table);
+                importSpreadsheet(parseXlsbWorksheet(bytes, {QStringLiteral("a"), QStringLiteral("1")}, {DateStyle::None, DateStyle::Date}, limits), table);
             }
             break;
         }
@@ -86,6 +97,241 @@ inline void runInput(Reader reader, const QByteArray& bytes) {
         }
     } catch (const CommandError&) {
         // A damaged file is refused: that is what may happen.
+    }
+}
+
+// ---------------------------------------------------------------- whole against pieces
+
+// The readers that pull their input a piece at a time. Each is read whole and in pieces of 1 to 64
+// bytes; the results must not differ.
+enum class Streaming { Bdt, Csv, Xlsx, Xlsb, Ods };
+
+// Sizes of 1 to 64 drawn from a seed (xorshift).
+class PieceSizes {
+public:
+    explicit PieceSizes(std::uint32_t seed) : state_(seed * 2654435761u + 1u) {}
+    std::size_t next() {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        return 1 + state_ % 64;
+    }
+
+private:
+    std::uint32_t state_;
+};
+
+// Bytes handed out in pieces of 1 to 64. What it tells of its size follows the seed: nothing, the
+// truth, or too little (buffers then grow as the input comes, and move).
+class PieceSource : public ByteSource {
+public:
+    PieceSource(QByteArrayView data, std::uint32_t seed) : data_(data), sizes_(seed), hint_(seed % 3) {}
+    qsizetype read(char* dst, qsizetype n) override {
+        const qsizetype k = std::min<qsizetype>({n, static_cast<qsizetype>(sizes_.next()), data_.size() - pos_});
+        if (k <= 0) return 0;
+        std::memcpy(dst, data_.data() + pos_, static_cast<std::size_t>(k));
+        pos_ += k;
+        return k;
+    }
+    std::int64_t sizeHint() const override {
+        if (hint_ == 0) return -1;
+        const std::int64_t left = data_.size() - pos_;
+        return hint_ == 1 ? left : std::min<std::int64_t>(left, 7);
+    }
+
+private:
+    QByteArrayView data_;
+    PieceSizes sizes_;
+    int hint_;
+    qsizetype pos_ = 0;
+};
+
+// A seekable device that gives its bytes in pieces of 1 to 64.
+class PieceDevice : public QIODevice {
+public:
+    PieceDevice(const QByteArray& data, std::uint32_t seed) : data_(data), sizes_(seed) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+    qint64 size() const override { return data_.size(); }
+
+protected:
+    qint64 readData(char* dst, qint64 n) override {
+        const qint64 k = std::min<qint64>({n, static_cast<qint64>(sizes_.next()), data_.size() - pos()});
+        if (k <= 0) return 0;
+        std::memcpy(dst, data_.constData() + pos(), static_cast<std::size_t>(k));
+        return k;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray data_;
+    PieceSizes sizes_;
+};
+
+// A table as text, every bit of it: the data file the writer makes of it (fields, rows in order,
+// their states and change log, numbers bit for bit).
+inline std::string describe(const DataTable& t) {
+    if (!t.active()) return "no table";
+    const QByteArray b = bdtBytes(t);
+    return b.toHex().toStdString();
+}
+
+// The rows a sink received, every cell as it came.
+class RowRecorder : public SheetSink {
+public:
+    std::string text;
+
+protected:
+    void take(const SheetRow& r, std::int64_t repeat) override {
+        text += "row " + std::to_string(r.index) + " x" + std::to_string(repeat) + " beyond " + std::to_string(r.filledBeyond) + ":";
+        for (const SheetCell& c : r.cells) {
+            if (c.type == SheetCell::Type::Number) {
+                std::uint64_t bits;
+                std::memcpy(&bits, &c.number, 8);
+                text += " n" + std::to_string(bits);
+            } else if (c.type == SheetCell::Type::Text) {
+                text += " t" + c.text.toStdString() + "\x01";
+            } else {
+                text += " -";
+            }
+        }
+        text += "\n";
+    }
+};
+
+// What reading gives: the rows, the table or the error.
+template <class Read>
+std::string outcome(Read read) {
+    try {
+        return read();
+    } catch (const CommandError& e) {
+        return std::string("error: ") + e.what();
+    }
+}
+
+// One streaming reader on one source: the rows it passes and the tables both import rules make.
+template <class Feed>
+std::string sheetOutcome(const ImportLimits& limits, Feed feed) {
+    return outcome([&] {
+               RowRecorder rows;
+               feed(rows);
+               return rows.text;
+           }) +
+           "|" + outcome([&] {
+               SpreadsheetImport import(limits);
+               feed(import);
+               DataTable t;
+               const ImportResult r = import.finish(t);
+               return describe(t) + " " + std::to_string(r.skippedRows) + " " + std::to_string(r.skippedColumns) + " " +
+                      std::to_string(r.nonFinite);
+           });
+}
+
+// A workbook package's part our own code parses: the input itself, or its member when the input
+// is a zip archive (nothing when it has none).
+inline std::optional<QByteArray> partOf(const QByteArray& bytes, const char* member) {
+    if (!bytes.startsWith("PK")) return bytes;
+    try {
+        ZipReader zip(bytes);
+        if (!zip.contains(QString::fromLatin1(member))) return std::nullopt;
+        return zip.read(QString::fromLatin1(member), std::int64_t(64) << 20);
+    } catch (const CommandError&) {
+        return std::nullopt;
+    }
+}
+
+// Reads the input whole and in pieces drawn from seed; nothing when the results agree, else both.
+inline std::optional<std::string> piecesMismatch(Streaming reader, const QByteArray& bytes, std::uint32_t seed) {
+    const ImportLimits limits = fuzzLimits();
+    const std::vector<QString> shared = {QStringLiteral("a"), QStringLiteral("1")};
+    std::string whole, pieces;
+    switch (reader) {
+    case Streaming::Bdt: {
+        const auto read = [&](auto contents) {
+            return outcome([&] {
+                DataTable t;
+                const std::size_t nonFinite = t.load(contents());
+                return describe(t) + " " + std::to_string(nonFinite);
+            });
+        };
+        whole = read([&] { return readBdt(bytes, std::size_t(64) << 20); });
+        pieces = read([&] {
+            PieceDevice device(bytes, seed);
+            return readBdt(device, std::size_t(64) << 20, PieceSizes(seed + 1).next());
+        });
+        break;
+    }
+    case Streaming::Csv: {
+        const auto read = [&](const CsvSplit& split) {
+            return outcome([&] {
+                DataTable t;
+                const ImportResult r = importCSVText(bytes, t, limits, split);
+                return describe(t) + " " + std::to_string(r.nonFinite) + " " + std::to_string(r.windows1252) + " " +
+                       std::to_string(r.unclosedQuotes) + " " + std::to_string(r.unclosedQuoteLine);
+            });
+        };
+        whole = read({});
+        pieces = read(CsvSplit{PieceSizes(seed).next(), seed % 4 == 0 ? 2u : 1u});
+        break;
+    }
+    case Streaming::Xlsx: {
+        const auto part = partOf(bytes, "xl/worksheets/sheet1.xml");
+        if (!part) return std::nullopt;
+        const std::vector<DateStyle> styles = {DateStyle::None, DateStyle::Date, DateStyle::Time};
+        whole = sheetOutcome(limits, [&](SheetSink& sink) { readXlsxWorksheet(QByteArrayView(*part), shared, sink, limits, styles); });
+        pieces = sheetOutcome(limits, [&](SheetSink& sink) {
+            PieceSource source(*part, seed);
+            readXlsxWorksheet(source, shared, sink, limits, styles);
+        });
+        break;
+    }
+    case Streaming::Xlsb: {
+        const auto part = partOf(bytes, "xl/worksheets/sheet1.bin");
+        if (!part) return std::nullopt;
+        SharedStrings strings;
+        for (const QString& s : shared) strings.add(s);
+        const std::vector<DateStyle> styles = {DateStyle::None, DateStyle::Date};
+        whole = sheetOutcome(limits, [&](SheetSink& sink) {
+            MemorySource source(*part);
+            readXlsbWorksheet(source, part->size(), strings, styles, sink, limits);
+        });
+        pieces = sheetOutcome(limits, [&](SheetSink& sink) {
+            PieceSource source(*part, seed);
+            readXlsbWorksheet(source, part->size(), strings, styles, sink, limits);
+        });
+        break;
+    }
+    case Streaming::Ods: {
+        const auto part = partOf(bytes, "content.xml");
+        if (!part) return std::nullopt;
+        const auto read = [&](auto makeSource) {
+            return sheetOutcome(limits, [&](SheetSink& sink) {
+                       auto source = makeSource();
+                       readOdsContent(source, sink, limits);
+                   }) +
+                   "|" + outcome([&] {
+                       OdsImport own(limits);
+                       auto source = makeSource();
+                       readOdsContent(source, own, limits);
+                       DataTable t;
+                       own.finish(t);
+                       return describe(t);
+                   });
+        };
+        whole = read([&] { return MemorySource(*part); });
+        pieces = read([&] { return PieceSource(*part, seed); });
+        break;
+    }
+    }
+    if (whole == pieces) return std::nullopt;
+    return "whole:  " + whole.substr(0, 4000) + "\npieces: " + pieces.substr(0, 4000);
+}
+
+// A fuzz input for a streaming reader: its first byte draws the pieces, the rest is read.
+inline void runPieces(Streaming reader, const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return;
+    const QByteArray bytes(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
+    if (const auto mismatch = piecesMismatch(reader, bytes, data[0])) {
+        std::fprintf(stderr, "%s\n", mismatch->c_str());
+        std::abort();
     }
 }
 

@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages the build needs, only those missing.
 set -euo pipefail
 pkgs=(qt6-base-dev libqcustomplot-dev qt6-translations-l10n libxlsxwriter-dev libzip-dev
-      libboost-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation ninja-build cmake g++
+      libboost-dev libeigen3-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation ninja-build cmake g++
       pkg-config xvfb xauth clang libclang-rt-14-dev poppler-utils locales)
 missing=()
 for p in "${pkgs[@]}"; do

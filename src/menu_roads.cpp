@@ -26,6 +26,8 @@ void connectMenuRoads() {
     connectRoad(w.Manipular1, [] { GraphForm().exec(); });
     // Before the program ends, a modified data table is offered for saving.
     w.closeQueries.push_back([] { return GraphForm().QuerySaveChanges(); });
+    // And so is every report that changed since it was saved.
+    w.closeQueries.push_back([] { return confirmReportsBeforeExit(); });
     connectRoad(w.Anava1, [] { anova::runAnavaRoad(FormNotaRich(), prepareReport(ReportRoad::Anava)); });
     connectRoad(w.Comparcoaesmultiplas1, [] { anova::boot::runBootstrapRoad(); });
     connectRoad(w.Planosexperimentais1, [] {

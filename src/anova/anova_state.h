@@ -59,6 +59,8 @@ struct AnovaState {
     Arr1<Var_Q_Anava, kMaxLines> Q_Anava{};
     std::int32_t GL_Total = 0;
     long double SQ_Total = 0;
+    // SQ_Total's parts: within the cells (rows equal on every factor of the model) and among them.
+    long double SQ_Dentro = 0, SQ_Celulas = 0;
     Arr1<std::int32_t, kMaxLines> Comb_FV{};
     long double CV = 0;
     long double Media_Geral = 0;

@@ -2,12 +2,16 @@
 
 #include "anova/anova_state.h"
 #include "anova/line_tests.h"
+#include "anova/means_tests.h"
+#include "anova/progress_rows.h"
 #include "anova/sums_of_squares.h"
 #include "anova/table_store.h"
 #include "numerics/chi2_f.h"
+#include "numerics/doubled_extended.h"
 #include "numerics/progress.h"
 #include "numerics/report_format.h"
 #include "numerics/report_sink.h"
+#include "shell/data_table.h"
 #include "shell/prompts.h"
 
 #include <algorithm>
@@ -46,9 +50,6 @@ std::string firstChars(const std::string& s, std::size_t n, bool& cut) {
     return s;
 }
 
-// Sums of squares and mean squares: scientific above 1e9 or below 1e-6, else 6 decimals.
-std::string fmtSQ(long double v, int w) { return v > 1e9L || v < 1e-6L ? fmtSci(v, w) : fmtFixed(v, w, 6); }
-
 const std::string& lineOf(const AnovaState& st, int i) { return st.lines.at(static_cast<std::size_t>(i - 1)); }
 
 void messageOnFailure(AnovaRun& run, const std::function<void()>& step) {
@@ -63,12 +64,6 @@ void messageOnFailure(AnovaRun& run, const std::function<void()>& step) {
 
 // Name of error stratum s as the table prints it.
 std::string nomeErro(int numErros, int s) { return numErros < 2 ? std::string("erro") : "erro " + std::to_string(s); }
-
-// A level as the report names it: a text as it is, a number in the general format.
-std::string nomeNivel(const TableStore& tab, int campo, std::uint32_t nivel) {
-    const Var_arq_ord c = tab.level(campo, nivel);
-    return c.tipo == CellText ? cutUtf8(c.texto, kMaxCellText) : fmtGeneral(c.valor);
-}
 
 // Why line i, with no degrees of freedom, cannot be tested.
 std::string semGraus(const AnovaRun& run, int i) {
@@ -92,21 +87,14 @@ std::vector<GrupoQuadro> gruposDaLinha(const AnovaRun& run, int i) {
         const int p = cel.posicao(run.tab.fieldIndex(nome));
         if (p >= 0) pos.push_back(p);
     }
-    std::map<std::vector<std::uint32_t>, std::pair<long double, long double>> soma;
-    for (std::size_t c = 0; c < cel.size(); ++c) {
-        std::vector<std::uint32_t> chave;
-        for (int p : pos) chave.push_back(cel.nivelDe(c, static_cast<std::size_t>(p)));
-        auto& [n, T] = soma[chave];
-        n += cel.n[c];
-        T += cel.T[c];
-    }
-    for (const auto& [chave, nt] : soma) {
-        GrupoQuadro g;
+    const GruposCelulas g = Agrupa_Celulas(cel, pos);
+    for (std::size_t k = 0; k < g.size(); ++k) {
+        GrupoQuadro q;
         for (std::size_t j = 0; j < pos.size(); ++j)
-            g.niveis.push_back(nomeNivel(run.tab, cel.fatores[static_cast<std::size_t>(pos[j])], chave[j]));
-        g.n = nt.first;
-        g.media = nt.second / nt.first;
-        grupos.push_back(std::move(g));
+            q.niveis.push_back(Nome_Nivel(run.tab, cel.fatores[static_cast<std::size_t>(pos[j])], g.nivelDe(k, j)));
+        q.n = g.n[k];
+        q.media = cel.referencia + g.media[k];
+        grupos.push_back(std::move(q));
     }
     return grupos;
 }
@@ -122,7 +110,7 @@ std::string avisoNomesCortados(const AnovaRun& run) {
             if (f < 0 || run.tab.kind(f) != CellText || std::find(vistos.begin(), vistos.end(), f) != vistos.end()) continue;
             vistos.push_back(f);
             std::vector<std::string> cortados;
-            for (std::uint32_t k = 0; k < run.tab.levelCount(f); ++k) cortados.push_back(nomeNivel(run.tab, f, k));
+            for (std::uint32_t k = 0; k < run.tab.levelCount(f); ++k) cortados.push_back(Nome_Nivel(run.tab, f, k));
             std::sort(cortados.begin(), cortados.end());
             if (std::adjacent_find(cortados.begin(), cortados.end()) == cortados.end()) continue;
             s += "Aviso: " + nome + " tem níveis distintos com os mesmos 30 primeiros bytes;" + kCRLF;
@@ -132,6 +120,14 @@ std::string avisoNomesCortados(const AnovaRun& run) {
 }
 
 } // namespace
+
+bool Notacao_Cientifica(const std::vector<long double>& valores) {
+    for (long double v : valores)
+        if (v != 0 && !(std::fabs(v) >= 1e-6L && std::fabs(v) <= 1e9L)) return true;
+    return false;
+}
+
+std::string Formata_SQ(long double v, int w, bool cientifica) { return cientifica ? fmtSci(v, w) : fmtFixed(v, w, 6); }
 
 QuadroAnava Calcula_Quadro(AnovaRun& run, int v, int t) {
     AnovaState& st = run.st;
@@ -146,8 +142,16 @@ QuadroAnava Calcula_Quadro(AnovaRun& run, int v, int t) {
     qa.GL_Total = st.GL_Total;
     qa.SQ_Total = st.SQ_Total;
     qa.Media_Geral = st.Media_Geral;
+    if (run.celulas) {
+        // The general mean as the data's first response plus the mean of the differences from it:
+        // far from zero it has more decimals than one long double holds.
+        DoubledExtended media(run.celulas->referencia);
+        media += run.celulas->mediaGeral;
+        qa.Media_Geral_Resto = media.lo;
+    }
     qa.N_Obs = st.N_Obs;
     qa.desbalanceado = run.desbalanceado;
+    qa.contagensDesiguais = run.contagensDesiguais;
     run.motivoLinha.assign(static_cast<std::size_t>(std::max(L, 0)) + 1, std::string());
     run.motivoErro.assign(static_cast<std::size_t>(std::max(L, 0)) + 1, std::string());
 
@@ -218,6 +222,14 @@ std::string Texto_Quadro(const QuadroAnava& qa) {
          padLeft("Fc", 10) + " " + " Pr>Fc" + kCRLF;
     s += kRule + kCRLF;
 
+    std::vector<long double> sq{qa.SQ_Total};
+    for (const LinhaQuadro& l : qa.linhas) {
+        sq.push_back(l.q.SQ);
+        if (l.q.GL >= 1) sq.push_back(l.q.QM);
+    }
+    const bool cientifica = Notacao_Cientifica(sq);
+    const auto fmtSQ = [cientifica](long double v, int w) { return Formata_SQ(v, w, cientifica); };
+
     bool cut = false;
     std::string notas;
     for (const LinhaQuadro& l : qa.linhas) {
@@ -234,16 +246,20 @@ std::string Texto_Quadro(const QuadroAnava& qa) {
     }
 
     s += kRule + kCRLF;
-    s += padRight("Total corrigido", 20) + " " + fmtInt(qa.GL_Total, 4) + " " +
-         (qa.SQ_Total > 1e9L ? fmtSci(qa.SQ_Total, 18) : fmtFixed(qa.SQ_Total, 18, 6)) + kCRLF;
+    s += padRight("Total corrigido", 20) + " " + fmtInt(qa.GL_Total, 4) + " " + fmtSQ(qa.SQ_Total, 18) + kCRLF;
     s += kRule + kCRLF;
     for (std::size_t e = 0; e < qa.CV.size(); ++e) {
         s += (qa.numErros < 2 ? std::string("CV  (%) = ") : "CV " + std::to_string(e + 1) + " (%) = ") +
              (qa.CV[e] ? fmtFixed(*qa.CV[e], 18, 2) : padLeft("-", 18)) + kCRLF;
     }
-    s += "Média geral: " + fmtFixed(qa.Media_Geral, 18, 7) + "      Número de observações: " + fmtFixed(qa.N_Obs, 12, 0) + kCRLF;
+    s += "Média geral: " + fmtFixedSum(qa.Media_Geral, qa.Media_Geral_Resto, 18, 7) + "      Número de observações: " + fmtFixed(qa.N_Obs, 12, 0) + kCRLF;
     s += kRule + kCRLF;
-    if (qa.desbalanceado) notas = "Obs. Dados desbalanceados: somas de quadrados seqüenciais (ordem das FV)." + std::string(kCRLF) + notas;
+    if (qa.desbalanceado)
+        notas = (qa.contagensDesiguais ? std::string("Obs. Nem todas as combinações dos níveis dos fatores do modelo têm o mesmo") + kCRLF +
+                                             "     número de observações: somas de quadrados seqüenciais, na ordem das FV."
+                                       : std::string("Obs. Há FV do modelo com efeitos em comum: somas de quadrados seqüenciais,") + kCRLF +
+                                             "     na ordem das FV.") +
+                kCRLF + notas;
     if (!notas.empty()) s += notas + kRule + kCRLF;
     s += kCRLF;
     if (cut) {
@@ -268,10 +284,20 @@ void Executa_Anava(AnovaRun& run) {
     for (int v = 1; v <= st.Num_Var; ++v) {
         const int analyses = st.Transf_Var[static_cast<std::size_t>(v)][0] + 1;
         for (int t = 1; t <= analyses; ++t) {
-            Totais_Resposta(run, v, t);
-            // A transformation outside its domain, or no observation at all: already said, no table.
-            if (st.Abandona || st.N_Obs == 0) continue;
-            SQ_Modelo(run, v, t);
+            {
+                // The pass over the rows and the fits on the cells; the tests after them may ask
+                // the user for contrasts, so they stand outside the progress.
+                ProgressoLinhas progresso("Calculando a análise de variância", run.tab.rowCount());
+                run.progresso = &progresso;
+                struct Solta {
+                    AnovaRun& r;
+                    ~Solta() { r.progresso = nullptr; }
+                } solta{run};
+                Totais_Resposta(run, v, t);
+                // A transformation outside its domain, or no observation at all: already said, no table.
+                if (st.Abandona || st.N_Obs == 0) continue;
+                SQ_Modelo(run, v, t);
+            }
             if (!run.falhaMQ.empty()) {
                 run.msg.showMessage(QString::fromStdString(run.falhaMQ));
                 continue;
@@ -287,7 +313,15 @@ void Executa_Anava(AnovaRun& run) {
 }
 void Executa_Anava(AnovaState& st, const DataTable& table, ReportSink& out, Prompts& msg) {
     TableStore store;
-    if (!Grava_Tab1(st, table, msg, store) || st.Abandona) return;
+    {
+        // Progress in rows read: one pass for each factor column.
+        std::vector<std::string> nomes;
+        for (int i = 1; i < st.Num_FV && i <= static_cast<int>(st.lines.size()); ++i)
+            for (const std::string& n : Nomes_Termo(lineOf(st, i)))
+                if (table.fieldIndex(QString::fromStdString(n)) >= 0 && std::find(nomes.begin(), nomes.end(), n) == nomes.end()) nomes.push_back(n);
+        ProgressoLinhas progresso("Lendo os dados da análise de variância", static_cast<std::int64_t>(nomes.size()) * table.recordCount());
+        if (!Grava_Tab1(st, table, msg, store, &progresso) || st.Abandona) return;
+    }
     AnovaRun run(st, store, out, msg);
     Executa_Anava(run);
 }

@@ -50,8 +50,17 @@ struct QuadroAnava {
     long double SQ_Total = 0;
     std::vector<std::optional<long double>> CV;   // per stratum; none when the stratum has no degrees of freedom
     long double Media_Geral = 0, N_Obs = 0;
+    long double Media_Geral_Resto = 0;   // the exact general mean less Media_Geral (a long double)
     bool desbalanceado = false;  // the sums of squares are sequential least squares
+    bool contagensDesiguais = false;   // because not every combination of the factors has the same count
 };
+
+// The sums of squares and mean squares of one table share one notation: fixed with 6 decimals
+// when every one that is not zero lies between 1e-6 and 1e9, scientific otherwise, so that none
+// loses its significant digits and a zero prints like the others.
+bool Notacao_Cientifica(const std::vector<long double>& valores);
+// A sum of squares or mean square in w characters in the table's notation.
+std::string Formata_SQ(long double v, int w, bool cientifica);
 
 // The table of response v (from 1) under analysis t (1 = untransformed, t >= 2 the
 // transformation Transf_Var[v][t - 1]) from the sums of squares of the run; stores Fc and Pr of

@@ -3,6 +3,7 @@
 #include "anova/bootstrap_engine.h"
 
 #include "anova/bootstrap_parallel.h"
+#include "anova/scott_knott_cut.h"
 #include "numerics/report_sink.h"
 #include "shell/command_guard.h"
 
@@ -129,6 +130,10 @@ struct Contagem {
     // d = |m[j] - m[i]| / ep, group of ranges by group: within a row the statistics grow with j.
     template <typename F> void visitaPares(std::int32_t k, long double ep, F&& f) {
         const long double* m = medias.data();
+        // Multiplied by the reciprocal, as the statistics of a resample share their divisor; a
+        // difference over an error without variation stays infinite, no difference stays 0.
+        const long double inverso = 1 / ep;
+        const auto razao = [inverso](long double x) { return x == 0 ? 0 : x * inverso; };
         linhas.clear();
         proxima.resize(at(k));
         estatistica.resize(at(k));
@@ -137,7 +142,7 @@ struct Contagem {
         for (std::int32_t i = 0; i + 1 < k; ++i) {
             linhas.push_back(i);
             proxima[at(i)] = i + 1;
-            estatistica[at(i)] = razao(std::fabs(m[i + 1] - m[i]), ep);
+            estatistica[at(i)] = razao(std::fabs(m[i + 1] - m[i]));
             faixa[at(i)] = limiares->faixa(estatistica[at(i)]);
             grupo = std::min(grupo, Limiares::grupo(faixa[at(i)]));
         }
@@ -150,7 +155,7 @@ struct Contagem {
                 while (Limiares::grupo(fx) <= grupo) {
                     f(i, j, d, fx);
                     if (++j == k) break;
-                    d = razao(std::fabs(m[j] - m[i]), ep);
+                    d = razao(std::fabs(m[j] - m[i]));
                     fx = limiares->faixa(d);
                 }
                 if (j < k) {
@@ -167,9 +172,10 @@ struct Contagem {
     }
 };
 
-// Corrected probability of each observed statistic t (in the order given to Limiares): the share
-// of the n x B resample statistics at or above it; adjusted: the share of the B maxima (sorted in
-// elements 1..B) at or above it.
+// Corrected probability of each observed statistic t (in the order given to Limiares, each as
+// the value a resample statistic must reach to count as reaching it): the share of the n x B
+// resample statistics at or above it; adjusted: the share of the B maxima (sorted in elements
+// 1..B) at or above it.
 struct Probabilidades {
     std::vector<long double> corrigida, ajustada;
 };
@@ -197,10 +203,12 @@ Probabilidades probabilidades(const std::vector<long double>& observados, const 
 // The B resamples of a comparison of the observed statistics: each resample is drawn and
 // analysed (counting the bootstrap F test), then estatisticas(r, c, b) counts each of its
 // statistics with c.conta and returns their maximum, kept in Max_Boot[b]. Returns the
-// probabilities of the observed statistics; Max_Boot ends sorted and Pr of Anava_Boot set.
+// probabilities of the observed statistics, a resample statistic equal to one within rounding
+// counting as reaching it; Max_Boot ends sorted and Pr of Anava_Boot set.
 template <typename Estatisticas>
-Probabilidades comparaReamostras(BootState& s, const std::vector<long double>& observados, Estatisticas&& estatisticas) {
+Probabilidades comparaReamostras(BootState& s, std::vector<long double> observados, Estatisticas&& estatisticas) {
     const std::int32_t B = s.N_Boot;
+    for (long double& t : observados) t = rebaixado(t, toleranciaPar(s, t));
     const Limiares lim(observados);
     std::vector<Contagem> contagens(at(threadsUsadas(B, s.threads)));
     for (Contagem& c : contagens) {
@@ -243,24 +251,13 @@ bool nadaAComparar(const BootState& s, ReportSink& report) {
 
 long double media(const BootState& s, std::int32_t posicao) { return s.Medias_Obs[at(posicao - 1)].media_trat; }
 
-// Best split of the sorted means at positions a..b (from 0): the cut c and the range L0.
+// Best split of the sorted means at positions a..b (from 0): the cut c and the range L0. Of cuts
+// whose between-group sums of squares are equal the later one is taken.
 std::int32_t Corte_SK_Obs(const BootState& s, std::int32_t a, std::int32_t b, long double& L0) {
     const std::vector<tipotr>& m = s.Medias_Obs;
-    long double melhor = -1;
-    std::int32_t corte = 1;
-    const std::int32_t n = b - a + 1;
-    for (std::int32_t c = 1; c <= b - a; ++c) {
-        long double t1 = 0, t2 = 0;
-        for (std::int32_t p = a; p <= a + c - 1; ++p) t1 += m[at(p)].media_trat;
-        for (std::int32_t p = a + c; p <= b; ++p) t2 += m[at(p)].media_trat;
-        const long double b0 = t1 * t1 / c + t2 * t2 / (n - c) - (t1 + t2) * (t1 + t2) / n;
-        if (b0 >= melhor) {
-            melhor = b0;
-            corte = c;
-        }
-    }
+    const CorteSK corte = melhorCorteSK(b - a + 1, s.erroMedia, EmpateSK::UltimoCorte, [&](int i) { return m[at(a + i)].media_trat; });
     L0 = std::fabs(m[at(a)].media_trat - m[at(b)].media_trat);
-    return corte;
+    return std::max(corte.corte, 1);
 }
 
 std::int32_t Acha_Particao(const BootState& s, std::int32_t a, std::int32_t b) {
@@ -344,7 +341,7 @@ void ZBT_Boot(BootState& s, int kind, ReportSink& report) {
 
     const Probabilidades p = comparaReamostras(s, observados, [&](Reamostra_t& r, Contagem& c, std::int32_t b) {
         c.medias.resize(at(k));
-        for (std::int32_t l = 0; l < k; ++l) c.medias[at(l)] = r.Medias_Boot[at(l)].media_trat;
+        for (std::int32_t l = 0; l < k; ++l) c.medias[at(l)] = r.relativas[at(l)];
         // Sorted, the statistics of a row grow with the column, and the distance of a pair is
         // that of the sorted means.
         std::sort(c.medias.begin(), c.medias.end());
@@ -393,11 +390,11 @@ void ZBT_Boot_Controle(BootState& s, ReportSink& report) {
 
     const Probabilidades p = comparaReamostras(s, observados, [&](Reamostra_t& r, Contagem& n, std::int32_t) {
         const long double ep = std::sqrt(r.EP2_Boot);
-        const long double mc = r.Medias_Boot[at(c - 1)].media_trat;
+        const long double mc = r.relativas[at(c - 1)];
         long double maximo = -1;
         for (std::int32_t l = 1; l <= k; ++l) {
             if (l == c) continue;
-            const long double d = razao(std::fabs(mc - r.Medias_Boot[at(l - 1)].media_trat), ep);
+            const long double d = razao(std::fabs(mc - r.relativas[at(l - 1)]), ep);
             if (d > maximo) maximo = d;
             n.conta(d);
         }
@@ -438,13 +435,14 @@ void Particiona_Boot(const BootState& s, Reamostra_t& r, std::vector<std::int64_
     for (std::int32_t p = 1; p <= partes; ++p) {
         const part& q = s.Particoes[at(p)];
         Reamostra_Particao(s, r, q.DI, q.EF);
-        // The range of the resampled means, as the sorted means' last minus first.
-        long double menor = r.Medias_Boot[0].media_trat, maior = menor;
-        for (const tipotr& m : r.Medias_Boot) {
-            menor = std::min(menor, m.media_trat);
-            maior = std::max(maior, m.media_trat);
+        // The range of the resampled means, as the sorted means' last minus first; one equal to
+        // the observed range within rounding reaches it.
+        long double menor = r.relativas[0], maior = menor;
+        for (const long double m : r.relativas) {
+            menor = std::min(menor, m);
+            maior = std::max(maior, m);
         }
-        if (q.L0 <= std::fabs(maior - menor)) ++conta[at(p)];
+        if (alcanca(maior - menor, q.L0, toleranciaAmplitude(s, q.L0))) ++conta[at(p)];
     }
 }
 

@@ -8,6 +8,9 @@
 #include "shell/prompts.h"
 
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace quorel::anova::boot {
 
@@ -33,6 +36,9 @@ namespace {
 
 bool campoNumerico(const DataTable& t, int f) { return t.field(f).kind == KindNumber; }
 
+// A level's name without the blanks that align a numeric one.
+std::string aparado(const std::string& nome) { return nome.substr(std::min(nome.find_first_not_of(' '), nome.size())); }
+
 // The level name of a record's classification value.
 std::string nomeDoNivel(const BootState& s, const DataTable& t, int row) {
     const int f = s.Indice_Classe;
@@ -45,11 +51,14 @@ bool ausente(const DataTable& t, int row, int f) {
     return t.isNullAt(row, f) || (campoNumerico(t, f) && !std::isfinite(t.numberAt(row, f)));
 }
 
+bool respostaAusente(const BootState& s, const DataTable& t, int row) {
+    const int r = s.Indice_Resposta;
+    return r >= 0 && r < t.fieldCount() && ausente(t, row, r);
+}
+
 // A record takes part when its classification and its response are both present.
 bool registroUsado(const BootState& s, const DataTable& t, int row) {
-    if (ausente(t, row, s.Indice_Classe)) return false;
-    const int r = s.Indice_Resposta;
-    return !(r >= 0 && r < t.fieldCount() && ausente(t, row, r));
+    return !ausente(t, row, s.Indice_Classe) && !respostaAusente(s, t, row);
 }
 
 long double resposta(const DataTable& t, int row, int f) {
@@ -61,10 +70,11 @@ long double resposta(const DataTable& t, int row, int f) {
     return v;
 }
 
-void Insere_Nivel(BootState& s, const std::string& nome) {
+// Inserts a record of the level named nome; returns the level's number.
+std::int32_t Insere_Nivel(BootState& s, const std::string& nome) {
     if (std::int32_t l = Acha_Nivel(s, nome)) {
         ++s.Niveis[static_cast<std::size_t>(l)].n;
-        return;
+        return l;
     }
     Tr novo;
     novo.nome = nome;
@@ -72,6 +82,16 @@ void Insere_Nivel(BootState& s, const std::string& nome) {
     novo.indice = s.k() + 1;
     s.Niveis.push_back(novo);
     s.numeroDoNivel.emplace(nome, novo.indice);
+    return novo.indice;
+}
+
+// The level of each numeric classification value met so far, so that each value is written as
+// a name once however many records hold it.
+using NiveisPorValor = std::unordered_map<std::uint64_t, std::int32_t>;
+std::uint64_t bits(double x) {
+    std::uint64_t b = 0;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
 }
 
 } // namespace
@@ -97,11 +117,28 @@ std::int32_t Acha_Nivel(const BootState& s, const std::string& nome) {
 void Le_Niveis(BootState& s, const DataTable& t) {
     s.Niveis.assign(1, Tr{});
     s.numeroDoNivel.clear();
+    s.niveisSemResposta.clear();
+    const bool numerico = campoNumerico(t, s.Indice_Classe);
+    NiveisPorValor conhecidos;
+    std::unordered_set<std::string> semResposta;
     std::int32_t registros = 0;
     for (int row = 0; row < t.recordCount(); ++row) {
         ++registros;
-        if (registroUsado(s, t, row)) Insere_Nivel(s, nomeDoNivel(s, t, row));
+        if (!ausente(t, row, s.Indice_Classe) && respostaAusente(s, t, row)) {
+            std::string nome = nomeDoNivel(s, t, row);
+            if (semResposta.insert(nome).second) s.niveisSemResposta.push_back(std::move(nome));
+        }
+        if (!registroUsado(s, t, row)) continue;
+        if (!numerico) {
+            Insere_Nivel(s, nomeDoNivel(s, t, row));
+            continue;
+        }
+        const auto [lugar, novo] = conhecidos.try_emplace(bits(t.numberAt(row, s.Indice_Classe)), 0);
+        if (novo) lugar->second = Insere_Nivel(s, nomeDoNivel(s, t, row));
+        else ++s.Niveis[static_cast<std::size_t>(lugar->second)].n;
     }
+    // Those of them with a response somewhere are levels after all.
+    std::erase_if(s.niveisSemResposta, [&](const std::string& nome) { return Acha_Nivel(s, nome) != 0; });
     const std::int32_t k = s.k();
     s.Dados_Obs.nl = k;
     s.Dados_Obs.nc = registros;
@@ -114,9 +151,18 @@ void Le_Niveis(BootState& s, const DataTable& t) {
 
 void Le_Observacoes(BootState& s, const DataTable& t) {
     for (std::size_t l = 1; l < s.Niveis.size(); ++l) s.Niveis[l].n_obs = 0;
+    const bool numerico = campoNumerico(t, s.Indice_Classe);
+    NiveisPorValor conhecidos;
     for (int row = 0; row < t.recordCount(); ++row) {
         if (!registroUsado(s, t, row)) continue;
-        std::int32_t l = Acha_Nivel(s, nomeDoNivel(s, t, row));
+        std::int32_t l = 0;
+        if (numerico) {
+            const auto [lugar, novo] = conhecidos.try_emplace(bits(t.numberAt(row, s.Indice_Classe)), 0);
+            if (novo) lugar->second = Acha_Nivel(s, nomeDoNivel(s, t, row));
+            l = lugar->second;
+        } else {
+            l = Acha_Nivel(s, nomeDoNivel(s, t, row));
+        }
         if (l == 0) l = 1;
         Tr& nivel = s.Niveis[static_cast<std::size_t>(l)];
         s.Dados_Obs.M[static_cast<std::size_t>(l - 1)][static_cast<std::size_t>(nivel.n_obs)] =
@@ -168,7 +214,14 @@ void Analisar(const BootOptions& o, const DataTable& t, ReportSink& report, Prom
         return;
     }
     Le_Observacoes(s, t);
-    report.append(" Análise da variável:  " + t.field(o.Indice_Resposta).name.toStdString() + "\r\n\r\n");
+    const std::string nomeResposta = t.field(o.Indice_Resposta).name.toStdString();
+    report.append(" Análise da variável:  " + nomeResposta + "\r\n\r\n");
+    if (!s.niveisSemResposta.empty()) {
+        for (const std::string& nome : s.niveisSemResposta)
+            report.append("O nível " + aparado(nome) + " de " + s.nomeClasse + " foi deixado de fora: todas as suas observações de " +
+                          nomeResposta + " estão ausentes.\r\n");
+        report.append("\r\n");
+    }
     switch (o.procedimento) {
     case Procedimento::Tukey:
         report.append("Comparações múltiplas bootstrap análogas ao procedimento de Tukey\r\n\r\n");

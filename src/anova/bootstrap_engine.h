@@ -113,11 +113,17 @@ struct BootState {
     Matt Dados_Obs;
     std::vector<Tr> Niveis;   // element 0 unused, levels at 1..k
     std::unordered_map<std::string, std::int32_t> numeroDoNivel;   // level number by name
+    // Levels of the classification whose every response is missing, left out of the analysis,
+    // in order of first appearance.
+    std::vector<std::string> niveisSemResposta;
     std::vector<tipotr> Medias_Obs;
     tipo_anava Anava_Obs, Anava_Boot;   // Pr of Anava_Boot: bootstrap probability of the F test
     std::vector<long double> Max_Boot;                // [0..B], element 0 stays 0
     std::vector<std::vector<long double>> Max_Passo;  // [0..k-1][0..B]
     long double Media_Geral_Obs = 0, Media_Harm = 0, EP2_Obs = 0;
+    // The general mean as the first observation plus the mean of the differences from it, so that
+    // the report prints every decimal of it however far from zero the data lie.
+    long double Origem_Obs = 0, Desvio_Media_Geral_Obs = 0;
     long double Q_Max = 0;
     std::vector<long double> Q_Passo;                 // [0..k-1]
     std::vector<std::vector<long double>> P_Valores;
@@ -127,6 +133,19 @@ struct BootState {
     // Resamples counted into Pr of Anava_Boot (their F at least the data's F).
     std::int64_t contaF = 0;
 
+    // What the resamples draw from, prepared by Calc_Anava_Obs: every observation, level after
+    // level (level l from inicio[l-1], tamanho[l-1] of them); a reference observation the
+    // resamples' means are taken from; the largest size of an observation, how far from its
+    // exact value (that of the decimals typed) a mean may come out (erroMedia), and the relative
+    // rounding a sum of squared deviations of these data may carry (ruido; infinite when the data
+    // have none within levels).
+    std::vector<long double> reserva;
+    // The same values as doubles when every one of them is one (as the data table's numbers
+    // are), which the resamples read faster; empty otherwise.
+    std::vector<double> reservaDupla;
+    std::vector<std::uint32_t> inicio, tamanho;
+    long double referencia = 0, escala = 0, erroMedia = 0, ruido = 0;
+
     std::int32_t k() const { return static_cast<std::int32_t>(Niveis.empty() ? 0 : Niveis.size() - 1); }
 };
 
@@ -134,14 +153,16 @@ struct BootState {
 struct Reamostra_t {
     GeradorMT gerador;   // seeded per block of resamples
     std::vector<tipotr> Medias_Boot;   // level order (of the partition's levels for a partition)
+    // The same means less the reference observation, which keeps their differences exact
+    // however far the data lie from zero.
+    std::vector<long double> relativas;
     tipo_anava Anava_Boot;
     long double EP2_Boot = 0;
-    // Where the levels drawn from lie, and their sizes; the generator's numbers of a resample
-    // and where the values they draw lie.
-    std::vector<const long double*> fonte;
-    std::vector<std::uint32_t> tamanho;
+    // Where the levels drawn from lie in the reserve, and their sizes; the generator's numbers of
+    // a resample and where the values they draw lie.
+    std::vector<std::uint32_t> inicio, tamanho;
     std::vector<std::uint32_t> sorteios;
-    std::vector<const long double*> escolhidos;
+    std::vector<std::uint32_t> escolhidos;
 };
 
 // Resamples are drawn in blocks of this many; block i (from 0) draws from its own generator,
@@ -151,7 +172,8 @@ constexpr std::int32_t kReamostrasPorBloco = 16;
 
 // Levels and observations. The classification value of a record names its level (a text as it
 // is, a number in 16 characters with Casas_Dec decimals); levels are numbered in order of first
-// appearance. Records whose classification or response is missing are left out of both.
+// appearance. Records whose classification or response is missing are left out of both; a level
+// whose responses are all missing is no level, and its name goes to niveisSemResposta.
 void Le_Niveis(BootState& s, const DataTable& t);
 void Le_Observacoes(BootState& s, const DataTable& t);
 // The name a numeric classification value takes.
@@ -159,15 +181,24 @@ std::string nomeNumerico(long double x, std::int32_t casasDec);
 // Level number of a name; 0 when no level has it.
 std::int32_t Acha_Nivel(const BootState& s, const std::string& nome);
 
-// One-way analysis of variance of the data (means in level order).
+// One-way analysis of variance of the data (means in level order), and the reserve the
+// resamples draw from.
 void Calc_Anava_Obs(BootState& s);
 // Draws one resample of all levels under equal levels from r's generator and analyses it into
 // r (means in level order, F, EP2_Boot with the data's error degrees of freedom and harmonic
-// mean); returns whether its F is at least the data's (Calc_Anava_Obs first).
+// mean); returns whether its F reaches the data's, an F equal to it within rounding included
+// (Calc_Anava_Obs first).
 bool Reamostra(const BootState& s, Reamostra_t& r);
 // One resample of the levels at sorted positions a..b (from 0) of Medias_Obs; their means in
-// r.Medias_Boot[0..b-a], with trat the level.
+// r.Medias_Boot[0..b-a], with trat the level, and less the reference in r.relativas.
 void Reamostra_Particao(const BootState& s, Reamostra_t& r, std::int32_t a, std::int32_t b);
+// How far below an observed statistic a resample's statistic may lie and still count as reaching
+// it: the rounding both may carry, so that statistics equal in exact arithmetic count as ties
+// (Calc_Anava_Obs first). For the F test, for a pair's studentized difference t, and for the
+// range L0 of a Scott-Knott-like partition.
+long double toleranciaF(const BootState& s);
+long double toleranciaPar(const BootState& s, long double t);
+long double toleranciaAmplitude(const BootState& s, long double L0);
 // Why the levels cannot be compared (one level, all observations equal, no error degrees of
 // freedom), or empty when they can. Calc_Anava_Obs first.
 std::string semComparacoes(const BootState& s);

@@ -1,13 +1,13 @@
 #include "anova/bootstrap_form.h"
 
 #include "anova/bootstrap_engine.h"
+#include "numerics/report_format.h"
 #include "numerics/report_sink.h"
 #include "shell/app.h"
 #include "shell/command_guard.h"
 #include "shell/data_table.h"
 #include "shell/graph_form.h"
 #include "shell/prompts.h"
-#include "shell/random.h"
 #include "shell/report_window.h"
 
 #include <QComboBox>
@@ -99,9 +99,10 @@ TZBTMain::TZBTMain(QWidget* parent) : ActivatedDialog(parent) {
     for (QRadioButton* r : {rbtukey, rbduncan, rbsk}) todos->addWidget(r);
 
     Ed_no_co = named(new QLineEdit(this), "Ed_no_co");
-    Label_controle1 = named(new QLabel(QStringLiteral("Indique o nome/número"), this), "Label_controle1");
-    Label_controle2 = named(new QLabel(QStringLiteral("ou testemunha:"), this), "Label_controle2");
-    Label_controle3 = named(new QLabel(QStringLiteral("do tratamento controle"), this), "Label_controle3");
+    Label_controle = named(new QLabel(QStringLiteral("Indique o nome/número do tratamento controle ou testemunha:"), this),
+                           "Label_controle");
+    Label_controle->setWordWrap(true);
+    Label_controle->setBuddy(Ed_no_co);
     Panel1 = makeButton(this, "Panel1", QStringLiteral("Analisar"));
 
     auto* esquerda = new QVBoxLayout;
@@ -118,7 +119,7 @@ TZBTMain::TZBTMain(QWidget* parent) : ActivatedDialog(parent) {
     direita->addWidget(Ealpha);
     direita->addWidget(RadioGroup1);
     direita->addWidget(ZBT_opt);
-    for (QLabel* l : {Label_controle1, Label_controle2, Label_controle3}) direita->addWidget(l);
+    direita->addWidget(Label_controle);
     direita->addWidget(Ed_no_co);
     direita->addWidget(new QLabel(QStringLiteral("Então, escolha a opção analisar do menu ou no botão:"), this));
     direita->addWidget(Panel1);
@@ -137,7 +138,9 @@ TZBTMain::TZBTMain(QWidget* parent) : ActivatedDialog(parent) {
     connect(Analisar1, &QAction::triggered, this, [this] { runCommand([this] { Analisar1Click(); }); });
 }
 
-void TZBTMain::FormActivate() { globalRandom().seedFromClock(); }
+// The resamples draw from the one generator seeded at start-up: seeding it again here would give
+// two runs started within one second the same resamples.
+void TZBTMain::FormActivate() {}
 
 void TZBTMain::Abrir_arqClick() {
     DataFileServices& files = dataFileServices();
@@ -166,11 +169,31 @@ void TZBTMain::Sair1Click() { reject(); }
 void TZBTMain::ZBTClick() {
     const bool todos = ZBT->isChecked();
     ZBT_opt->setVisible(todos);
-    for (QWidget* w : std::initializer_list<QWidget*>{Ed_no_co, Label_controle1, Label_controle2, Label_controle3})
-        w->setVisible(!todos);
+    Ed_no_co->setVisible(!todos);
+    Label_controle->setVisible(!todos);
+}
+
+bool TZBTMain::typedNumbersReadable() const {
+    // Out of their ranges the options take their defaults; a text that is no number is said,
+    // naming its field.
+    long long whole = 0;
+    for (const auto& [edit, name] : {std::pair{CD, "Casas decimais"}, std::pair{nsimboot, "Número de reamostragem de bootstrap"}})
+        if (!parseTypedInteger(edit->text().trimmed().toStdString(), whole)) {
+            prompts().showMessage(invalidWholeNumberMessage(edit->text(), QString::fromUtf8(name)));
+            return false;
+        }
+    if (!typedNumber(Ealpha->text(), QStringLiteral("Nível nominal de significância"))) return false;
+    // The control of a numeric classification is a number too.
+    const DataTable& t = table1();
+    const int c = VarClass->currentIndex() < 0 ? 0 : VarClass->currentIndex();
+    if (!ZBT->isChecked() && t.active() && c < t.fieldCount() && t.field(c).kind == KindNumber &&
+        !typedNumber(Ed_no_co->text(), QStringLiteral("Tratamento controle")))
+        return false;
+    return true;
 }
 
 void TZBTMain::Analisar1Click() {
+    if (!typedNumbersReadable()) return;
     BootOptions o;
     if (!leOpcoes(CD->text().toStdString(), nsimboot->text().toStdString(), Ealpha->text().toStdString(), o)) {
         prompts().showMessage(QStringLiteral("O número de reamostragens de bootstrap deve ser no máximo %1.")

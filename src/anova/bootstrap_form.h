@@ -38,9 +38,7 @@ public:
     QRadioButton* rbduncan = nullptr;
     QRadioButton* rbsk = nullptr;
     QLineEdit* Ed_no_co = nullptr;
-    QLabel* Label_controle1 = nullptr;   // "Indique o nome/número"
-    QLabel* Label_controle2 = nullptr;   // "ou testemunha:"
-    QLabel* Label_controle3 = nullptr;   // "do tratamento controle"
+    QLabel* Label_controle = nullptr;    // over Ed_no_co, says what to type there
     QPushButton* Panel1 = nullptr;       // "Analisar"
     QMenuBar* MainMenu1 = nullptr;
     QMenu* Arquivo1 = nullptr;
@@ -49,7 +47,7 @@ public:
     QAction* Analisar1 = nullptr;
     QAction* Sobre1 = nullptr;
 
-    // Re-seeds the process-wide generator from the clock each time the dialog is shown.
+    // Nothing to prepare: the process-wide generator is seeded once, at start-up.
     void FormActivate() override;
     void Abrir_arqClick();
     void Alterar1Click();
@@ -58,6 +56,8 @@ public:
     void ZBTClick();
     // Runs the chosen comparison on the chosen response, then shows the report.
     void Analisar1Click();
+    // Whether the numbers typed into the dialog are numbers; the first that is not is said.
+    bool typedNumbersReadable() const;
 
     // Where runs write (the shared report window unless a test puts its own).
     void setReport(ReportSink* report) { report_ = report; }

@@ -10,6 +10,17 @@
 
 namespace quorel::anova::boot {
 
+// Advances the 624 words of an MT19937 state and writes the 624 tempered numbers of the new
+// state into prontos; the processor's widest vector unit does the work.
+void proximoEstadoMT(std::uint32_t* estado, std::uint32_t* prontos);
+
+// The places of vagas values drawn under equal levels among n levels, level l (from 0) having
+// tamanho[l] values from place inicio[l]: slot i takes the level (u[2i] * n) >> 32 and within it
+// the value (u[2i + 1] * tamanho[level]) >> 32, the generator's rule for a whole number below a
+// count.
+void lugaresSorteados(const std::uint32_t* u, std::size_t vagas, std::uint32_t n, const std::uint32_t* inicio,
+                      const std::uint32_t* tamanho, std::uint32_t* lugares);
+
 class GeradorMT {
 public:
     GeradorMT() { seed(5489u); }
@@ -23,6 +34,13 @@ public:
     // The next n numbers, in order.
     void preenche(std::uint32_t* saida, std::size_t n) {
         while (n > 0) {
+            // Whole states go straight to the output.
+            while (usados_ == kN && n >= kN) {
+                proximoEstadoMT(estado_.data(), saida);
+                saida += kN;
+                n -= kN;
+            }
+            if (n == 0) break;
             if (usados_ == kN) gera();
             const std::size_t m = std::min<std::size_t>(n, kN - usados_);
             std::copy_n(prontos_.data() + usados_, m, saida);
@@ -39,27 +57,11 @@ public:
     }
 
 private:
-    static constexpr std::uint32_t kN = 624, kM = 397;
-
-    static std::uint32_t mistura(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-        const std::uint32_t y = (a & 0x80000000u) | (b & 0x7fffffffu);
-        return c ^ (y >> 1) ^ ((0u - (y & 1u)) & 0x9908b0dfu);
-    }
+    static constexpr std::uint32_t kN = 624;
 
     // The next state, then its tempered numbers.
     void gera() {
-        std::uint32_t* x = estado_.data();
-        for (std::uint32_t i = 0; i < kN - kM; ++i) x[i] = mistura(x[i], x[i + 1], x[i + kM]);
-        for (std::uint32_t i = kN - kM; i < kN - 1; ++i) x[i] = mistura(x[i], x[i + 1], x[i + kM - kN]);
-        x[kN - 1] = mistura(x[kN - 1], x[0], x[kM - 1]);
-        for (std::uint32_t i = 0; i < kN; ++i) {
-            std::uint32_t y = x[i];
-            y ^= y >> 11;
-            y ^= (y << 7) & 0x9d2c5680u;
-            y ^= (y << 15) & 0xefc60000u;
-            y ^= y >> 18;
-            prontos_[i] = y;
-        }
+        proximoEstadoMT(estado_.data(), prontos_.data());
         usados_ = 0;
     }
 

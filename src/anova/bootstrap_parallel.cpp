@@ -53,10 +53,10 @@ private:
                 r.gerador.seed(sementes[static_cast<std::size_t>(i)]);
                 const std::int32_t primeira = i * kReamostrasPorBloco + 1;
                 const std::int32_t ultima = std::min(B_, primeira + kReamostrasPorBloco - 1);
-                for (std::int32_t b = primeira; b <= ultima && !parar_; ++b) {
-                    trabalho(thread, b, r);
-                    feitas_.fetch_add(1, std::memory_order_relaxed);
-                }
+                std::int32_t b = primeira;
+                for (; b <= ultima && !parar_; ++b) trabalho(thread, b, r);
+                // Counted a block at a time: the threads do not contend for the count.
+                feitas_.fetch_add(b - primeira, std::memory_order_relaxed);
             }
         } catch (...) {
             std::lock_guard<std::mutex> trava(mutex_);

@@ -35,6 +35,16 @@ const std::string& nomeNivel(const BootState& s, std::int32_t trat) { return s.N
 
 const tipotr& naPosicao(const BootState& s, std::int32_t i) { return s.Medias_Obs[at(i - 1)]; }
 
+// Why a least significant difference is infinite, when it is: its critical value is, because at
+// least the share alpha of the resamples have no variation within their levels while their means
+// differ (their statistics are infinite).
+std::string motivoDms(const BootState& s, long double dms) {
+    if (std::isfinite(dms)) return {};
+    return "DMS infinita: em pelo menos " + fmtGeneral(100 * s.Alpha_Boot, '.') +
+           "% das reamostragens não há variação dentro dos níveis (Q.M. do erro nulo) e as médias diferem, e o valor "
+           "crítico do bootstrap é infinito." + kCrLf;
+}
+
 std::string cabecalhoCodificacao() {
     return "  Codific. Nome  ou  número no arquivo                  média" + kCrLf + kRule + kCrLf;
 }
@@ -74,7 +84,7 @@ void Relat_Anava_Boot(const BootState& s, ReportSink& r) {
     if (std::isinf(a.Fc))
         t += "F infinito: não há variação dentro dos níveis (Q.M. do erro nulo) e as médias diferem." + kCrLf;
     const long double cv = 100 * std::sqrt(a.QM_Erro) / s.Media_Geral_Obs;
-    t += kCrLf + "Média geral:  " + fmtFixed(s.Media_Geral_Obs, 19, 10) + "         CV: " + " " + celula(cv, 10, 4) + kCrLf;
+    t += kCrLf + "Média geral:  " + fmtFixedSum(s.Origem_Obs, s.Desvio_Media_Geral_Obs, 19, 10) + "         CV: " + " " + celula(cv, 10, 4) + kCrLf;
     if (!std::isfinite(cv)) t += "CV não calculado: a média geral é zero." + kCrLf;
     t += kRule + kCrLf + kCrLf + "Resultado das comparações múltiplas via bootstrap" + kCrLf + kCrLf + kRule + kCrLf + kCrLf;
     r.append(t);
@@ -120,7 +130,7 @@ void Relat_Tukey_Boot(const BootState& s, ReportSink& r) {
     long double dms = 0;
     const std::vector<gr> grupos = Grupos_Tukey_Boot(s, dms);
     std::string t = kCrLf + kRule + kCrLf + kCrLf;
-    t += "Bootstrap DMS:                  " + celula(dms, 19, 6) + " " + kCrLf;
+    t += "Bootstrap DMS:                  " + celula(dms, 19, 6) + " " + kCrLf + motivoDms(s, dms);
     r.append(t + mediasAgrupadas(s, grupos));
 }
 
@@ -128,9 +138,12 @@ void Relat_SNK_Boot(const BootState& s, ReportSink& r) {
     std::vector<long double> dms;
     const std::vector<gr> grupos = Grupos_SNK_Boot(s, dms);
     std::string t = kCrLf + kRule + kCrLf + kCrLf + "Teste de bootstrap análogo ao processo de SNK" + kCrLf + kRule + kCrLf;
-    for (std::int32_t d = 1; d < s.k(); ++d)
+    long double maior = 0;
+    for (std::int32_t d = 1; d < s.k(); ++d) {
         t += "Bootstrap DMS:   " + celula(dms[at(d)], 19, 6) + " " + "Número de médias: " + fmtInt(d + 1, 8) + kCrLf;
-    r.append(t + mediasAgrupadas(s, grupos));
+        maior = std::fmax(maior, dms[at(d)]);
+    }
+    r.append(t + motivoDms(s, maior) + mediasAgrupadas(s, grupos));
 }
 
 void Relat_Controle(const BootState& s, ReportSink& r) {
@@ -154,8 +167,8 @@ void Relat_Controle(const BootState& s, ReportSink& r) {
     }
     t += kRule + kCrLf + kCrLf + "Média harmônica:                " + fmtFixed(s.Media_Harm, 19, 6) + " " + kCrLf;
     t += "Nível nomimal de significância: " + fmtFixed(s.Alpha_Boot, 19, 6) + " " + kCrLf;
-    t += "DMS ajustada:                   " + celula(diferencaMinima(s.Q_Max, std::sqrt(s.Anava_Obs.QM_Erro / s.Media_Harm)), 19, 6) +
-         " " + kCrLf + kRule + kCrLf + kCrLf;
+    const long double dms = diferencaMinima(s.Q_Max, std::sqrt(s.Anava_Obs.QM_Erro / s.Media_Harm));
+    t += "DMS ajustada:                   " + celula(dms, 19, 6) + " " + kCrLf + motivoDms(s, dms) + kRule + kCrLf + kCrLf;
     r.append(t);
 }
 

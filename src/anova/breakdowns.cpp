@@ -1,5 +1,6 @@
 #include "anova/breakdowns.h"
 
+#include "anova/anova_table.h"
 #include "anova/complex_error.h"
 #include "anova/contrasts.h"
 #include "anova/level_regression.h"
@@ -39,9 +40,6 @@ std::string primeiros(const std::string& s, std::size_t n) {
     return s;
 }
 
-// Sums of squares and mean squares of the breakdown table: 6 decimals up to 1e9, else exponent form.
-std::string fmtSQ(long double v, int w) { return v <= 1e9L ? fmtFixed(v, w, 6) : fmtSci(v, w); }
-
 // Header line of each test code's report in a breakdown.
 const char* cabecalhoTeste(int codigo) {
     switch (codigo) {
@@ -55,9 +53,6 @@ const char* cabecalhoTeste(int codigo) {
     default: return nullptr;
     }
 }
-
-// A cell as the legend writes it: a text as it is, a number in the general format.
-std::string valorLegenda(const Var_arq_ord& c) { return c.tipo == CellText ? cutUtf8(c.texto, kMaxCellText) : fmtGeneral(c.valor); }
 
 } // namespace
 
@@ -87,16 +82,17 @@ std::string Quadro_Desdob(const std::string& fator, const std::vector<std::strin
     return s + kRule + kCrLf;
 }
 
-std::string Linha_Desdob(const std::string& fator, int codigo, const Var_Q_Anava& q, bool testada) {
+std::string Linha_Desdob(const std::string& fator, int codigo, const Var_Q_Anava& q, bool testada, bool cientifica) {
     std::string s = padRight(primeiros(fator, 17), 17) + '/' + std::to_string(codigo);
-    s += ' ' + fmtInt(q.GL, 4) + ' ' + fmtSQ(q.SQ, 18) + ' ' + (q.GL < 1 ? padLeft("-", 17) : fmtSQ(q.QM, 17));
+    s += ' ' + fmtInt(q.GL, 4) + ' ' + Formata_SQ(q.SQ, 18, cientifica) + ' ' + (q.GL < 1 ? padLeft("-", 17) : Formata_SQ(q.QM, 17, cientifica));
     if (!testada) return s + ' ' + padLeft("-", 10) + ' ' + padLeft("-", 5) + kCrLf;
     s += ' ' + (q.Fc <= 1e7L ? fmtFixed(q.Fc, 10, 3) : fmtSci(q.Fc, 10));
     return s + ' ' + fmtFixed(q.Pr, 5, 4) + kCrLf;
 }
 
-std::string Linha_Erro_Desdob(const Var_Q_Anava& erro, const std::string& legenda, const std::string& notas) {
-    std::string s = padRight("Erro    ", 19) + ' ' + fmtInt(erro.GL, 4) + ' ' + fmtSQ(erro.SQ, 18) + ' ' + fmtSQ(erro.QM, 17) + kCrLf;
+std::string Linha_Erro_Desdob(const Var_Q_Anava& erro, const std::string& legenda, const std::string& notas, bool cientifica) {
+    std::string s = padRight("Erro    ", 19) + ' ' + fmtInt(erro.GL, 4) + ' ' + Formata_SQ(erro.SQ, 18, cientifica) + ' ' +
+                    Formata_SQ(erro.QM, 17, cientifica) + kCrLf;
     s += kRule + kCrLf;
     if (!notas.empty()) s += notas + kRule + kCrLf;
     return s + kCrLf + legenda + kCrLf + kCrLf;
@@ -146,39 +142,40 @@ std::vector<Combinacao> Combinacoes_Desdob(AnovaRun& run, int i, int desdob) {
     for (int j = 0; j < outros; ++j) cols.push_back(Coluna_Fator(run, j));
     const int col = Coluna_Fator(run, outros);
 
-    // A combination is a run of groups whose rows agree on every other factor.
-    const auto primeira = [&](std::size_t g) { return static_cast<int>(run.Ordem[run.Inicio_Grupo[g]]); };
-    const auto mesmaCombinacao = [&](std::size_t g, std::size_t h) {
-        for (int c : cols)
-            if (run.tab.levelCodes(c)[static_cast<std::size_t>(primeira(g))] !=
-                run.tab.levelCodes(c)[static_cast<std::size_t>(primeira(h))])
-                return false;
+    // A combination is a run of groups that agree on every other factor.
+    const GruposCelulas& g = run.Grupos;
+    const auto mesmaCombinacao = [&](std::size_t a, std::size_t b) {
+        for (std::size_t j = 0; j < cols.size(); ++j)
+            if (g.nivelDe(a, j) != g.nivelDe(b, j)) return false;
         return true;
     };
     std::vector<Combinacao> comb;
-    const std::size_t grupos = run.Inicio_Grupo.empty() ? 0 : run.Inicio_Grupo.size() - 1;
-    for (std::size_t g0 = 0; g0 < grupos;) {
+    long double antes = 0;   // rows of the combinations before
+    for (std::size_t g0 = 0; g0 < g.size();) {
         std::size_t g1 = g0 + 1;
-        while (g1 < grupos && mesmaCombinacao(g0, g1)) ++g1;
+        while (g1 < g.size() && mesmaCombinacao(g0, g1)) ++g1;
         Combinacao c;
         c.codigo = static_cast<int>(comb.size()) + 1;
         c.g0 = g0;
         c.g1 = g1;
-        for (int oc : cols) c.valores.push_back(valorLegenda(run.tab.cell(primeira(g0), oc)));
-        c.medias.n_acum = static_cast<std::int32_t>(run.Inicio_Grupo[g0]);
-        Fecha_Grupos(run, g0, g1, col, c.medias);
-        // Sum of squares among the levels within the combination: sum T_l^2 / n_l - T^2 / n.
-        long double entre = 0, total = 0, n = 0;
-        for (std::size_t g = g0; g < g1; ++g) {
-            long double tl = 0;
-            for (std::uint32_t p = run.Inicio_Grupo[g]; p < run.Inicio_Grupo[g + 1]; ++p) tl += run.Y[run.Ordem[p]];
-            const long double nl = run.Inicio_Grupo[g + 1] - run.Inicio_Grupo[g];
-            entre += tl * tl / nl;
-            total += tl;
-            n += nl;
+        for (std::size_t j = 0; j < cols.size(); ++j) {
+            c.valores.push_back(Nome_Nivel(run.tab, cols[j], g.nivelDe(g0, j)));
+            c.outros.push_back(g.nivelDe(g0, j));
         }
-        c.q.SQ = entre - total * total / n;
+        c.medias.n_acum = static_cast<std::int32_t>(antes);
+        Fecha_Grupos(run, g0, g1, col, c.medias);
+        // Sum of squares among the levels within the combination, about the combination's mean.
+        long double n = 0, soma = 0;
+        for (std::size_t k = g0; k < g1; ++k) {
+            n += g.n[k];
+            soma += g.n[k] * g.media[k];
+        }
+        const long double media = soma / n;
+        long double entre = 0;
+        for (std::size_t k = g0; k < g1; ++k) entre += g.n[k] * (g.media[k] - media) * (g.media[k] - media);
+        c.q.SQ = entre;
         c.q.GL = c.medias.k() - 1;
+        antes += n;
         comb.push_back(std::move(c));
         g0 = g1;
     }
@@ -187,19 +184,30 @@ std::vector<Combinacao> Combinacoes_Desdob(AnovaRun& run, int i, int desdob) {
         const Celulas& cel = *run.celulas;
         std::vector<int> pos;
         for (int oc : cols) pos.push_back(cel.posicao(oc));
-        const FatiasMQ f = Fatias_Desdobramento(cel, run.termos, pos, cel.posicao(col), run.st.Media_Geral);
+        const FatiasMQ f = Fatias_Desdobramento(cel, run.termos, pos, cel.posicao(col));
         if (!f.falha.empty()) throw CommandError(f.falha);
         std::map<std::vector<std::uint32_t>, const FatiaMQ*> porNivel;
         for (const FatiaMQ& x : f.fatias) porNivel[x.outros] = &x;
         for (Combinacao& c : comb) {
-            std::vector<std::uint32_t> chave;
-            for (int oc : cols) chave.push_back(run.tab.levelCodes(oc)[static_cast<std::size_t>(primeira(c.g0))]);
-            const auto it = porNivel.find(chave);
+            const auto it = porNivel.find(c.outros);
             c.q.SQ = it == porNivel.end() ? 0.0L : it->second->SQ;
             c.q.GL = it == porNivel.end() ? 0 : it->second->GL;
         }
     }
     return comb;
+}
+
+bool Desdobramento_Estimavel(AnovaRun& run, int i, int k) {
+    const auto li = static_cast<std::size_t>(i);
+    if (!run.desbalanceado || i < 1 || i > static_cast<int>(run.st.lines.size()) || k < 1 || k > kMaxTests) return false;
+    const int desdob = run.st.Fator_Desdob[li][static_cast<std::size_t>(k)];
+    if (desdob < 1 || desdob > static_cast<int>(Nomes_Termo(run.st.lines[li - 1]).size())) return false;
+    try {
+        for (const Combinacao& c : Combinacoes_Desdob(run, i, desdob))
+            if (c.q.GL >= 1) return true;
+    } catch (const CommandError&) {
+    }
+    return false;
 }
 
 void Desdobra_FV(AnovaRun& run, int v, int t, int i, int k) {
@@ -234,16 +242,22 @@ void Desdobra_FV(AnovaRun& run, int v, int t, int i, int k) {
     std::string legenda = Legenda_Cod(outros);
     std::string notas;
     if (run.desbalanceado)
-        notas = std::string("Obs. Dados desbalanceados: SQ de cada codificação ajustada ao restante do modelo.") + kCrLf;
+        notas = std::string("Obs. SQ de cada codificação ajustada ao restante do modelo (quadrados mínimos).") + kCrLf;
+    std::vector<long double> sq{erro->SQ, erro->QM};
     for (Combinacao& c : comb) {
         c.q = Q_Desdob(c.q.SQ, c.q.GL, *erro);
         c.semTeste = Motivo_Desdob(c.q.GL, c.medias.k() < 2, *erro);
-        tabela += Linha_Desdob(fator, c.codigo, c.q, c.semTeste.empty());
+        sq.push_back(c.q.SQ);
+        if (c.q.GL >= 1) sq.push_back(c.q.QM);
+    }
+    const bool cientifica = Notacao_Cientifica(sq);
+    for (Combinacao& c : comb) {
+        tabela += Linha_Desdob(fator, c.codigo, c.q, c.semTeste.empty(), cientifica);
         legenda += Linha_Cod(c.codigo, c.valores);
         if (!c.semTeste.empty())
             notas += "Obs. Sem teste F para " + primeiros(fator, 17) + "/" + std::to_string(c.codigo) + ": " + c.semTeste + "." + kCrLf;
     }
-    run.out.append(tabela + Linha_Erro_Desdob(*erro, legenda, notas));
+    run.out.append(tabela + Linha_Erro_Desdob(*erro, legenda, notas, cientifica));
 
     const char* cabecalho = cabecalhoTeste(codigo);
     if (!cabecalho) return;   // "no test": the table only
@@ -276,6 +290,26 @@ void Desdobra_FV(AnovaRun& run, int v, int t, int i, int k) {
             reg.fator = fator;
             reg.fatorTexto = run.tab.kind(col) == CellText;
             reg.desdobramento = true;
+            if (Regressao_Por_MQ(run, c.g0, c.g1)) {
+                // The terms' values at the combination's cells (by their level), 0 elsewhere.
+                const Celulas& cel = *run.celulas;
+                std::vector<int> outrosPos;
+                for (const std::string& nome : outros) outrosPos.push_back(cel.posicao(run.tab.fieldIndex(nome)));
+                const GruposCelulas grupos = run.Grupos;
+                const std::size_t g0 = c.g0, g1 = c.g1;
+                reg.minimosQuadrados = [&run, &cel, grupos, g0, g1, outrosPos, fatorPos = cel.posicao(col),
+                                        combinacao = c.outros](const std::vector<std::vector<long double>>& valores) {
+                    std::vector<std::vector<long double>> porCelula(valores.size(), std::vector<long double>(cel.size(), 0));
+                    for (std::size_t cc = 0; cc < cel.size(); ++cc) {
+                        const std::size_t g = grupos.deCelula[cc];
+                        if (g < g0 || g >= g1) continue;
+                        for (std::size_t t = 0; t < valores.size(); ++t) porCelula[t][cc] = valores[t][g - g0];
+                    }
+                    return Regressao_Fatia_MQ(cel, run.termos, outrosPos, fatorPos, combinacao, porCelula);
+                };
+                reg.sqLinha = c.q.SQ;
+                reg.glLinha = c.q.GL;
+            }
             Regressao_FV(run.out, run.msg, c.medias, Valores_Grupos(run, c.g0, c.g1, col), reg);
             continue;
         }

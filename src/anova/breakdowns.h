@@ -21,6 +21,7 @@ struct AnovaRun;
 struct Combinacao {
     int codigo = 0;
     std::vector<std::string> valores;
+    std::vector<std::uint32_t> outros;   // the levels of the other factors (the store's codes)
     MediasNiveis medias;
     Var_Q_Anava q;                // SQ and GL of the broken-down factor within the combination
     std::size_t g0 = 0, g1 = 0;   // its groups in the run's last Ordena_Fatores
@@ -34,10 +35,11 @@ std::string Itens_Em_Linhas(const std::vector<std::string>& itens);
 // Header of the breakdown table of factor `fator` within the combinations of `outros`.
 std::string Quadro_Desdob(const std::string& fator, const std::vector<std::string>& outros);
 // Row of combination `codigo`; without a test, "-" in place of F and its probability (and of the
-// mean square without degrees of freedom).
-std::string Linha_Desdob(const std::string& fator, int codigo, const Var_Q_Anava& q, bool testada = true);
+// mean square without degrees of freedom). cientifica: the table's sums of squares are in
+// scientific notation (Notacao_Cientifica).
+std::string Linha_Desdob(const std::string& fator, int codigo, const Var_Q_Anava& q, bool testada = true, bool cientifica = false);
 // Error row of the table, then the notes (lines ended by CR LF, may be empty) and the legend.
-std::string Linha_Erro_Desdob(const Var_Q_Anava& erro, const std::string& legenda, const std::string& notas = {});
+std::string Linha_Erro_Desdob(const Var_Q_Anava& erro, const std::string& legenda, const std::string& notas = {}, bool cientifica = false);
 // Legend: its title and header line, and the line of one combination.
 std::string Legenda_Cod(const std::vector<std::string>& outros);
 std::string Linha_Cod(int codigo, const std::vector<std::string>& valores);
@@ -57,6 +59,10 @@ std::string Motivo_Desdob(std::int32_t gl, bool umNivel, const Var_Q_Anava& erro
 // degrees of freedom); on unbalanced data it is the least-squares slice of the factor within the
 // combination, given the rest of the model (a model too large for it throws CommandError).
 std::vector<Combinacao> Combinacoes_Desdob(AnovaRun& run, int i, int desdob);
+
+// Whether test k of line i, a line that the least squares left without degrees of freedom, still
+// has some combination whose slice can be tested (a slice of its own beside the rest of the model).
+bool Desdobramento_Estimavel(AnovaRun& run, int i, int k);
 
 // Test k of interaction or nested line i for response v under analysis t: the breakdown table,
 // the legend and the test of every combination, written to the run's report. A complex error

@@ -1,5 +1,6 @@
 #include "anova/contrasts.h"
 
+#include "anova/anova_table.h"
 #include "anova/complex_error.h"
 #include "anova/level_regression.h"
 #include "anova/sums_of_squares.h"
@@ -142,7 +143,6 @@ ResultadoContraste Calcula_Contraste(ReportSink& out, const MediasNiveis& m, con
 
 ResultadoContrastes Contrastes_FV(ReportSink& out, ContrastInput& entrada, const MediasNiveis& m, const Contrastes& e) {
     ResultadoContrastes res;
-    std::string tabela;
     for (;;) {
         const RespostaContraste resp = entrada.pedeContraste(e.pedido);
         if (!resp.ignora) {
@@ -153,21 +153,29 @@ ResultadoContrastes Contrastes_FV(ReportSink& out, ContrastInput& entrada, const
                 c.push_back(x);
             }
             const int n = static_cast<int>(res.contrastes.size()) + 1;
-            const ResultadoContraste rc = Calcula_Contraste(out, m, c, e, n);
-            res.contrastes.push_back(rc);
+            res.contrastes.push_back(Calcula_Contraste(out, m, c, e, n));
             res.alpha = Alpha_Contraste(e.alpha);
-            if (rc.analisado)
-                tabela += "Contraste    " + fmtInt(n, 3) + std::string(8, ' ') + "1  " + fmtFixed(rc.SQ, 17, 6) + " " +
-                      fmtFixed(rc.SQ, 17, 6) + " " + fmtFixed(rc.F, 10, 3) + " " + fmtFixed(rc.prF, 6, 4) + kCrLf;
         }
         if (resp.fim) break;
+    }
+    // The table of the contrasts analysed, its sums of squares in one notation.
+    std::vector<long double> sq{e.erro.SQ, e.erro.QM};
+    for (const ResultadoContraste& rc : res.contrastes)
+        if (rc.analisado) sq.push_back(rc.SQ);
+    const bool cientifica = Notacao_Cientifica(sq);
+    std::string tabela;
+    for (std::size_t n = 0; n < res.contrastes.size(); ++n) {
+        const ResultadoContraste& rc = res.contrastes[n];
+        if (!rc.analisado) continue;
+        tabela += "Contraste    " + fmtInt(static_cast<long long>(n) + 1, 3) + std::string(8, ' ') + "1  " + Formata_SQ(rc.SQ, 17, cientifica) + " " +
+                  Formata_SQ(rc.SQ, 17, cientifica) + " " + fmtFixed(rc.F, 10, 3) + " " + fmtFixed(rc.prF, 6, 4) + kCrLf;
     }
     if (!tabela.empty()) {
         std::string s = std::string("            TABELA DE ANÁLISE DE VARIÂNCIA DOS CONTRASTES") + kCrLf + kCrLf + kCrLf;
         s += kRule + kCrLf + "FV                     GL                 SQ                QM         Fc  Pr>Fc" + kCrLf;
         s += kRule + kCrLf + tabela;
-        s += "Erro               " + fmtInt(e.erro.GL, 6) + "  " + fmtFixed(e.erro.SQ, 17, 6) + " " +
-             fmtFixed(e.erro.QM, 17, 6) + " " + kCrLf + kRule + kCrLf;
+        s += "Erro               " + fmtInt(e.erro.GL, 6) + "  " + Formata_SQ(e.erro.SQ, 17, cientifica) + " " +
+             Formata_SQ(e.erro.QM, 17, cientifica) + " " + kCrLf + kRule + kCrLf;
         out.append(s);
     }
     return res;
@@ -175,9 +183,9 @@ ResultadoContrastes Contrastes_FV(ReportSink& out, ContrastInput& entrada, const
 
 std::vector<std::string> Nomes_Niveis_Contraste(const AnovaRun& run, std::size_t g0, std::size_t g1, int col) {
     if (run.tab.kind(col) != CellText) return Nomes_Niveis_Numericos(Valores_Grupos(run, g0, g1, col));
+    const auto j = static_cast<std::size_t>(std::find(run.LB_Var.begin(), run.LB_Var.end(), run.tab.fieldName(col)) - run.LB_Var.begin());
     std::vector<std::string> nomes;
-    for (std::size_t g = g0; g < g1 && g + 1 < run.Inicio_Grupo.size(); ++g)
-        nomes.push_back(cutUtf8(run.tab.cell(static_cast<int>(run.Ordem[run.Inicio_Grupo[g]]), col).texto, kMaxCellText));
+    for (std::size_t g = g0; g < g1 && g < run.Grupos.size(); ++g) nomes.push_back(Nome_Nivel(run.tab, col, run.Grupos.nivelDe(g, j)));
     return nomes;
 }
 
@@ -190,7 +198,7 @@ void Contrastes_Medias_FV(AnovaRun& run, int v, int i, int k) {
     Contrastes e;
     if (i >= 1 && static_cast<std::size_t>(i) <= st.lines.size()) e.pedido.linha = st.lines[static_cast<std::size_t>(i - 1)];
     if (v >= 1 && static_cast<std::size_t>(v) <= st.responses.size()) e.pedido.resposta = st.responses[static_cast<std::size_t>(v - 1)];
-    e.pedido.niveis = Nomes_Niveis_Contraste(run, 0, run.Inicio_Grupo.size(), col);
+    e.pedido.niveis = Nomes_Niveis_Contraste(run, 0, run.Grupos.size(), col);
     e.fator = run.tab.fieldName(col);
     e.alpha = st.Alpha_FV[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)];
     e.erro = *erro;

@@ -66,6 +66,10 @@ public:
 
     bool varrida(int k) const { return varrida_[static_cast<std::size_t>(k)] != 0; }
     long double residuo() const { return a_.back(); }
+    // Of a swept column: its estimate in the fit on the columns swept, and its diagonal entry of
+    // the inverse of their cross products.
+    long double estimativa(int k) const { return a_[static_cast<std::size_t>(k) * m_ + static_cast<std::size_t>(p_)]; }
+    long double inversa(int k) const { return -a_[static_cast<std::size_t>(k) * m_ + static_cast<std::size_t>(k)]; }
 
 private:
     long double& at(int i, int j) { return a_[static_cast<std::size_t>(i) * m_ + static_cast<std::size_t>(j)]; }
@@ -205,9 +209,11 @@ struct Colunas {
 
 };
 
-Varredura monta(const Celulas& cel, const Colunas& x, long double media) {
+// The cross products of the columns and the cell means about the general mean, each cell weighted
+// by its rows.
+Varredura monta(const Celulas& cel, const Colunas& x) {
     Varredura v(x.total);
-    for (std::size_t c = 0; c < cel.size(); ++c) v.acumula(x.linha[c], cel.T[c] / cel.n[c] - media, cel.n[c]);
+    for (std::size_t c = 0; c < cel.size(); ++c) v.acumula(x.linha[c], cel.media[c] - cel.mediaGeral, cel.n[c]);
     v.fixaDiagonal();
     return v;
 }
@@ -234,11 +240,6 @@ std::vector<int> fatoresDoTermo(const TermoMQ& t) {
 
 } // namespace
 
-int Celulas::posicao(int campo) const {
-    const auto it = std::find(fatores.begin(), fatores.end(), campo);
-    return it == fatores.end() ? -1 : static_cast<int>(it - fatores.begin());
-}
-
 std::vector<TermoMQ> Termos_Modelo(const AnovaRun& run, const Celulas& cel) {
     std::vector<TermoMQ> termos;
     const AnovaState& st = run.st;
@@ -260,13 +261,17 @@ std::vector<TermoMQ> Termos_Modelo(const AnovaRun& run, const Celulas& cel) {
     return termos;
 }
 
-bool Balanceado_Estrutural(const Celulas& cel, const std::vector<TermoMQ>& termos) {
+bool Contagens_Iguais(const Celulas& cel) {
     if (cel.size() == 0) return true;
     for (long double n : cel.n)
         if (n != cel.n[0]) return false;
     long double combinacoes = 1;
     for (std::uint32_t L : cel.niveis) combinacoes *= L;
-    if (combinacoes != static_cast<long double>(cel.size())) return false;
+    return combinacoes == static_cast<long double>(cel.size());
+}
+
+bool Balanceado_Estrutural(const Celulas& cel, const std::vector<TermoMQ>& termos) {
+    if (!Contagens_Iguais(cel)) return false;
     // The effects each term holds: its crossed factors together with each subset of its nesting
     // factors. An effect with a factor of one level is empty and may be shared.
     std::set<std::uint64_t> vistos;
@@ -289,7 +294,7 @@ bool Balanceado_Estrutural(const Celulas& cel, const std::vector<TermoMQ>& termo
 
 std::int64_t Colunas_Termo(const Celulas& cel, const TermoMQ& termo) { return colunasDosBlocos(blocosDoTermo(cel, termo)); }
 
-AjusteMQ Ajuste_Sequencial(const Celulas& cel, const std::vector<TermoMQ>& termos, long double media) {
+AjusteMQ Ajuste_Sequencial(const Celulas& cel, const std::vector<TermoMQ>& termos) {
     Colunas x(cel.size());
     x.constante();
     std::vector<std::pair<int, int>> faixa;   // first column and column count of each term
@@ -297,7 +302,7 @@ AjusteMQ Ajuste_Sequencial(const Celulas& cel, const std::vector<TermoMQ>& termo
         const int inicio = x.total;
         faixa.emplace_back(inicio, x.termo(cel, blocosDoTermo(cel, t), t));
     }
-    Varredura v = monta(cel, x, media);
+    Varredura v = monta(cel, x);
     Passos passos(x.total);
     v.varre(0);
     AjusteMQ a;
@@ -316,26 +321,34 @@ AjusteMQ Ajuste_Sequencial(const Celulas& cel, const std::vector<TermoMQ>& termo
     return a;
 }
 
-FatiasMQ Fatias_Desdobramento(const Celulas& cel, const std::vector<TermoMQ>& termos, const std::vector<int>& outros, int fator,
-                              long double media) {
-    FatiasMQ res;
+namespace {
+
+// The model of a breakdown's slices: indicators of the combinations of the other factors (the
+// constant is in their span), the lines that go beyond the broken-down line's factors, then the
+// contrasts of the factor within each combination (first column and count of each in faixa).
+struct ModeloFatias {
+    Colunas x;
+    std::vector<std::vector<std::uint32_t>> combinacoes;
+    std::vector<std::pair<int, int>> faixa;
+    int comuns = 0;   // columns before the slices
+    std::string falha;
+    explicit ModeloFatias(std::size_t celulas) : x(celulas) {}
+};
+
+ModeloFatias modeloFatias(const Celulas& cel, const std::vector<TermoMQ>& termos, const std::vector<int>& outros, int fator) {
+    ModeloFatias m(cel.size());
     std::vector<int> linha = outros;
     linha.push_back(fator);
     const auto daLinha = [&](int f) { return std::find(linha.begin(), linha.end(), f) != linha.end(); };
-
-    // The combinations of the other factors (the constant is in their span), the lines that go
-    // beyond the broken-down line's factors, then the contrasts of the factor within each
-    // combination.
     std::map<std::vector<std::uint32_t>, std::size_t> indice;
     std::vector<std::vector<std::uint32_t>> chave(cel.size());
     for (std::size_t c = 0; c < cel.size(); ++c) {
         for (int f : outros) chave[c].push_back(cel.nivelDe(c, static_cast<std::size_t>(f)));
         indice.emplace(chave[c], 0);
     }
-    std::vector<std::vector<std::uint32_t>> combinacoes;
     for (auto& [k, i] : indice) {
-        i = combinacoes.size();
-        combinacoes.push_back(k);
+        i = m.combinacoes.size();
+        m.combinacoes.push_back(k);
     }
     std::vector<std::vector<BlocoTermo>> outrosTermos;
     std::vector<const TermoMQ*> quais;
@@ -348,32 +361,45 @@ FatiasMQ Fatias_Desdobramento(const Celulas& cel, const std::vector<TermoMQ>& te
     TermoMQ fatia;
     fatia.cruzados = {fator};
     std::vector<std::vector<BlocoTermo>> blocosFatia;
-    for (std::size_t o = 0; o < combinacoes.size(); ++o) {
+    for (std::size_t o = 0; o < m.combinacoes.size(); ++o) {
         std::vector<char> so(cel.size(), 0);
         for (std::size_t c = 0; c < cel.size(); ++c) so[c] = indice[chave[c]] == o;
         blocosFatia.push_back(blocosDoTermo(cel, fatia, so));
     }
-    std::int64_t parametros = static_cast<std::int64_t>(combinacoes.size());
+    std::int64_t parametros = static_cast<std::int64_t>(m.combinacoes.size());
     for (const auto& b : outrosTermos) parametros += colunasDosBlocos(b);
     for (const auto& b : blocosFatia) parametros += colunasDosBlocos(b);
     if (parametros > kMaxParametrosMQ) {
-        res.falha = "Os dados são desbalanceados e o desdobramento tem mais de " + std::to_string(kMaxParametrosMQ) +
-                    " parâmetros:\no desdobramento não foi feito.";
+        m.falha = "Os dados são desbalanceados e o desdobramento tem mais de " + std::to_string(kMaxParametrosMQ) +
+                  " parâmetros:\no desdobramento não foi feito.";
+        return m;
+    }
+    for (std::size_t c = 0; c < cel.size(); ++c) m.x.linha[c].emplace_back(static_cast<int>(indice[chave[c]]), 1.0L);
+    m.x.total = static_cast<int>(m.combinacoes.size());
+    for (std::size_t j = 0; j < quais.size(); ++j) m.x.termo(cel, outrosTermos[j], *quais[j]);
+    m.comuns = m.x.total;
+    for (const auto& b : blocosFatia) {
+        const int inicio = m.x.total;
+        m.faixa.emplace_back(inicio, m.x.termo(cel, b, fatia));
+    }
+    return m;
+}
+
+} // namespace
+
+FatiasMQ Fatias_Desdobramento(const Celulas& cel, const std::vector<TermoMQ>& termos, const std::vector<int>& outros, int fator) {
+    FatiasMQ res;
+    ModeloFatias m = modeloFatias(cel, termos, outros, fator);
+    if (!m.falha.empty()) {
+        res.falha = m.falha;
         return res;
     }
+    const Colunas& x = m.x;
+    const std::vector<std::vector<std::uint32_t>>& combinacoes = m.combinacoes;
+    const std::vector<std::pair<int, int>>& faixa = m.faixa;
+    const int comuns = m.comuns;
 
-    Colunas x(cel.size());
-    for (std::size_t c = 0; c < cel.size(); ++c) x.linha[c].emplace_back(static_cast<int>(indice[chave[c]]), 1.0L);
-    x.total = static_cast<int>(combinacoes.size());
-    for (std::size_t j = 0; j < quais.size(); ++j) x.termo(cel, outrosTermos[j], *quais[j]);
-    const int comuns = x.total;
-    std::vector<std::pair<int, int>> faixa;
-    for (const auto& b : blocosFatia) {
-        const int inicio = x.total;
-        faixa.emplace_back(inicio, x.termo(cel, b, fatia));
-    }
-
-    Varredura cheia = monta(cel, x, media);
+    Varredura cheia = monta(cel, x);
     Passos passos(x.total + static_cast<int>(combinacoes.size()));
     for (int k = 0; k < x.total; ++k) {
         cheia.varre(k);
@@ -400,12 +426,89 @@ FatiasMQ Fatias_Desdobramento(const Celulas& cel, const std::vector<TermoMQ>& te
     return res;
 }
 
+namespace {
+
+// The columns of the regression's terms (one value per cell) entering one at a time after the
+// columns of x, those in [pulaDe, pulaAte) left out; `intercepto` the column whose estimate is the
+// regression's intercept.
+RegressaoMQ regressao(const Celulas& cel, Colunas x, int intercepto, int pulaDe, int pulaAte,
+                      const std::vector<std::vector<long double>>& valores) {
+    RegressaoMQ res;
+    const int base = x.total, p = static_cast<int>(valores.size());
+    for (int t = 0; t < p; ++t)
+        for (std::size_t c = 0; c < cel.size(); ++c)
+            if (valores[static_cast<std::size_t>(t)][c] != 0) x.linha[c].emplace_back(base + t, valores[static_cast<std::size_t>(t)][c]);
+    x.total += p;
+    Varredura v = monta(cel, x);
+    Passos passos(x.total);
+    for (int k = 0; k < base; ++k) {
+        if (k < pulaDe || k >= pulaAte) v.varre(k);
+        passos.passo(k);
+    }
+    res.sq.assign(static_cast<std::size_t>(p) + 1, 0);
+    res.singular.assign(static_cast<std::size_t>(p) + 1, false);
+    res.b.assign(static_cast<std::size_t>(p) + 1, {});
+    res.c.assign(static_cast<std::size_t>(p) + 1, {});
+    res.singular[0] = !v.varrida(intercepto);
+    for (int j = 1; j <= p; ++j) {
+        const auto uj = static_cast<std::size_t>(j);
+        const long double antes = v.residuo();
+        res.singular[uj] = !v.varre(base + j - 1);
+        res.sq[uj] = res.singular[uj] ? 0.0L : std::max(0.0L, antes - v.residuo());
+        auto& b = res.b[uj];
+        auto& c = res.c[uj];
+        b.assign(uj + 1, 0);
+        c.assign(uj + 1, 0);
+        if (!res.singular[0]) {
+            b[0] = v.estimativa(intercepto) + cel.mediaGeral;
+            c[0] = v.inversa(intercepto);
+        }
+        for (int a = 1; a <= j; ++a)
+            if (!res.singular[static_cast<std::size_t>(a)]) {
+                b[static_cast<std::size_t>(a)] = v.estimativa(base + a - 1);
+                c[static_cast<std::size_t>(a)] = v.inversa(base + a - 1);
+            }
+        passos.passo(base + j);
+    }
+    return res;
+}
+
+} // namespace
+
+RegressaoMQ Regressao_Linha_MQ(const Celulas& cel, const std::vector<TermoMQ>& termos, int linha,
+                               const std::vector<std::vector<long double>>& valores) {
+    Colunas x(cel.size());
+    x.constante();
+    for (int i = 0; i < linha && i < static_cast<int>(termos.size()); ++i)
+        x.termo(cel, blocosDoTermo(cel, termos[static_cast<std::size_t>(i)]), termos[static_cast<std::size_t>(i)]);
+    if (x.total + static_cast<int>(valores.size()) > kMaxParametrosMQ) {
+        RegressaoMQ r;
+        r.falha = "Os dados são desbalanceados e a regressão tem mais de " + std::to_string(kMaxParametrosMQ) +
+                  " parâmetros:\na regressão não foi feita.";
+        return r;
+    }
+    return regressao(cel, std::move(x), 0, 0, 0, valores);
+}
+
+RegressaoMQ Regressao_Fatia_MQ(const Celulas& cel, const std::vector<TermoMQ>& termos, const std::vector<int>& outros, int fator,
+                               const std::vector<std::uint32_t>& combinacao, const std::vector<std::vector<long double>>& valores) {
+    ModeloFatias m = modeloFatias(cel, termos, outros, fator);
+    RegressaoMQ r;
+    r.falha = m.falha;
+    const auto it = std::find(m.combinacoes.begin(), m.combinacoes.end(), combinacao);
+    if (!r.falha.empty() || it == m.combinacoes.end()) return r;
+    const auto o = static_cast<std::size_t>(it - m.combinacoes.begin());
+    const auto [inicio, n] = m.faixa[o];
+    return regressao(cel, std::move(m.x), static_cast<int>(o), inicio, inicio + n, valores);
+}
+
 void Ajusta_Minimos_Quadrados(AnovaRun& run) {
     AnovaState& st = run.st;
-    auto cel = std::make_shared<Celulas>(Celulas_Modelo(run));
+    if (!run.celulas) return;
+    const Celulas* cel = run.celulas.get();
     run.termos = Termos_Modelo(run, *cel);
-    run.celulas = cel;
     run.desbalanceado = false;
+    run.contagensDesiguais = !Contagens_Iguais(*cel);
     run.falhaMQ.clear();
     run.glNominal.assign(run.termos.size() + 1, 0);
     const int L = static_cast<int>(run.termos.size()) + 1;
@@ -421,7 +524,7 @@ void Ajusta_Minimos_Quadrados(AnovaRun& run) {
                       " parâmetros:\na análise por quadrados mínimos não foi feita.";
         return;
     }
-    const AjusteMQ a = Ajuste_Sequencial(*cel, run.termos, st.Media_Geral);
+    const AjusteMQ a = Ajuste_Sequencial(*cel, run.termos);
 
     // The marginal arithmetic stands when it gives the same lines (designs whose lines do not
     // overlap though not every combination is present, as a Latin square).

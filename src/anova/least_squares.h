@@ -11,6 +11,7 @@
 // model's factors with the same count and no two lines sharing an effect) the arithmetic on
 // marginal totals already gives these values and stays in use.
 #include "anova/anova_state.h"
+#include "anova/cells.h"
 
 #include <cstdint>
 #include <string>
@@ -23,19 +24,6 @@ struct AnovaRun;
 
 // Most parameters (columns of the model, the intercept included) a least-squares fit accepts.
 constexpr int kMaxParametrosMQ = 3000;
-
-// The cells of a model for one response and analysis.
-struct Celulas {
-    std::vector<int> fatores;              // field index of every factor of the model, in order of first appearance
-    std::vector<std::uint32_t> nivel;      // level code (the store's) of factor f in cell c: nivel[c * fatores.size() + f]
-    std::vector<long double> n, T;         // rows of each cell and their response total
-    std::vector<std::uint32_t> niveis;     // levels of each factor met in the cells
-
-    std::size_t size() const { return n.size(); }
-    std::uint32_t nivelDe(std::size_t c, std::size_t f) const { return nivel[c * fatores.size() + f]; }
-    // Position of a field among the factors; -1 when it is not one.
-    int posicao(int campo) const;
-};
 
 // A line's term: its crossed factors within each combination of its nesting factors (positions
 // in Celulas::fatores). A main effect or an interaction has no nesting factors.
@@ -71,11 +59,11 @@ struct FatiasMQ {
     std::string falha;   // why there are none (a model too large), else empty
 };
 
-// The cells of the model for the rows and values the run holds (after Totais_Resposta).
-Celulas Celulas_Modelo(const AnovaRun& run);
-
 // The term of every line but the last, from its text and kind.
 std::vector<TermoMQ> Termos_Modelo(const AnovaRun& run, const Celulas& cel);
+
+// Every combination of the levels of the model's factors is present, each with the same count.
+bool Contagens_Iguais(const Celulas& cel);
 
 // Every combination of the model's factors has the same, positive count, and no two lines share
 // an effect (a set of factors whose interaction some line's term holds): the sums of squares
@@ -85,18 +73,38 @@ bool Balanceado_Estrutural(const Celulas& cel, const std::vector<TermoMQ>& termo
 // Columns the term of a line has in the model: the nominal degrees of freedom.
 std::int64_t Colunas_Termo(const Celulas& cel, const TermoMQ& termo);
 
-// The sequential fit of the terms in order, the response centred on media.
-AjusteMQ Ajuste_Sequencial(const Celulas& cel, const std::vector<TermoMQ>& termos, long double media);
+// The sequential fit of the terms in order.
+AjusteMQ Ajuste_Sequencial(const Celulas& cel, const std::vector<TermoMQ>& termos);
 
 // The slices of a breakdown: factor `fator` (a position) within each combination of the factors
 // `outros` (positions, in the line's order), each the reduction in the residual sum of squares
 // when that combination's contrasts of `fator` are dropped from the full model, with every line
 // whose factors all belong to the broken-down line replaced by those contrasts and the
 // combinations of `outros`. Slices in the order of their levels.
-FatiasMQ Fatias_Desdobramento(const Celulas& cel, const std::vector<TermoMQ>& termos, const std::vector<int>& outros, int fator,
-                              long double media);
+FatiasMQ Fatias_Desdobramento(const Celulas& cel, const std::vector<TermoMQ>& termos, const std::vector<int>& outros, int fator);
 
-// After the sums of squares from marginal totals (SQ_Modelo): the cells and terms of the run; when
+// The regression on the levels of a factor on unbalanced data: the columns of its terms (their
+// values at each cell) entering one at a time after the rest of the model, each term's sum of
+// squares the reduction it brings. Estimates and the diagonal of the inverse of the cross products
+// of the fit after j terms (index 0 the intercept: the mean at the value 0 of every term, the rest
+// of the model at its average effect; held less the cells' referencia).
+struct RegressaoMQ {
+    std::vector<long double> sq;                 // [1..p]
+    std::vector<bool> singular;                  // [0..p]: the column adds nothing to those before it
+    std::vector<std::vector<long double>> b, c;  // [j][0..j], j = 1..p
+    std::string falha;                           // why there is no fit (a model too large), else empty
+};
+
+// Main-effect line `linha` (its term's index): after the intercept and the terms of the lines above.
+RegressaoMQ Regressao_Linha_MQ(const Celulas& cel, const std::vector<TermoMQ>& termos, int linha,
+                               const std::vector<std::vector<long double>>& valores);
+// The slice of factor `fator` within the combination `combinacao` of the factors `outros` (as in
+// Fatias_Desdobramento): after the breakdown's model without that slice, the terms' values 0 outside
+// the combination; the intercept is the combination's own.
+RegressaoMQ Regressao_Fatia_MQ(const Celulas& cel, const std::vector<TermoMQ>& termos, const std::vector<int>& outros, int fator,
+                               const std::vector<std::uint32_t>& combinacao, const std::vector<std::vector<long double>>& valores);
+
+// After the sums of squares from marginal totals (SQ_Modelo): the terms of the run's cells; when
 // the data are not balanced, the least-squares lines replace those of Q_Anava and the run is
 // marked unbalanced. A model with more than kMaxParametrosMQ parameters on unbalanced data is
 // refused: the run's falhaMQ then says why.

@@ -1,5 +1,6 @@
 #include "anova/level_regression.h"
 
+#include "anova/anova_table.h"
 #include "anova/complex_error.h"
 #include "anova/sums_of_squares.h"
 #include "numerics/chi2_f.h"
@@ -126,6 +127,54 @@ std::optional<long double> Termo_Reg(int codigo, long double x) {
     return v;
 }
 
+namespace {
+
+// What the report of a regression needs, by either road: the entry of every term (singular: it
+// added nothing to those before it), its sum of squares, and after j terms the estimates (the
+// intercept less the means' reference) and their variances; the sum of squares and degrees of
+// freedom that the terms break down.
+struct Ajuste {
+    std::vector<bool> singular;                    // [0..p]
+    std::vector<long double> sq;                   // [1..p]
+    std::vector<std::vector<long double>> b, var;  // [j][0..j]
+    long double sqLinha = 0;
+    int glLinha = 0;
+};
+
+// The Part's arithmetic: the unweighted level means, every sum of squares times r.
+Ajuste ajusteMedias(const std::vector<std::vector<long double>>& u, int k, int p, long double r, long double QM) {
+    const int y = p + 1;
+    Varredura sw(p + 2);
+    for (int l = 1; l <= k; ++l)
+        for (int a = 0; a <= y; ++a)
+            for (int b = 0; b <= y; ++b)
+                sw.at(a, b) += u[static_cast<std::size_t>(l)][static_cast<std::size_t>(a)] * u[static_cast<std::size_t>(l)][static_cast<std::size_t>(b)];
+    sw.inicia();
+    sw.varre(0);
+    Ajuste aj;
+    aj.sq.assign(static_cast<std::size_t>(p) + 1, 0);
+    aj.b.assign(static_cast<std::size_t>(p) + 1, {});
+    aj.var.assign(static_cast<std::size_t>(p) + 1, {});
+    long double sqRes = r * sw.at(y, y);
+    aj.sqLinha = sqRes;
+    for (int j = 1; j <= p; ++j) {
+        sw.varre(j);
+        const auto uj = static_cast<std::size_t>(j);
+        aj.sq[uj] = sqRes - r * sw.at(y, y);
+        sqRes = r * sw.at(y, y);
+        for (int a = 0; a <= j; ++a) {
+            aj.b[uj].push_back(sw.at(a, y));
+            aj.var[uj].push_back(sw.at(a, a) * QM / r);
+        }
+    }
+    aj.singular.assign(sw.singular.begin(), sw.singular.end());
+    aj.singular.resize(static_cast<std::size_t>(p) + 1);
+    aj.glLinha = k - (aj.singular[0] ? 0 : 1);
+    return aj;
+}
+
+} // namespace
+
 ResultadoRegressao Regressao_FV(ReportSink& out, Prompts& msg, const MediasNiveis& m,
                                 const std::vector<long double>& x, const Regressao& reg) {
     ResultadoRegressao res;
@@ -135,7 +184,6 @@ ResultadoRegressao Regressao_FV(ReportSink& out, Prompts& msg, const MediasNivei
     }
     const int k = std::min<int>(m.k(), static_cast<int>(x.size()));
     const int p = std::clamp<int>(reg.mod[0], 0, 10);
-    const int y = p + 1;
     const long double r = m.r();
     const int v = reg.erro.GL;
     const long double QM = reg.erro.QM;
@@ -155,24 +203,38 @@ ResultadoRegressao Regressao_FV(ReportSink& out, Prompts& msg, const MediasNivei
                                                   "Certifique-se dos valores de X e do modelo que está tentando ajustar"));
             ul[static_cast<std::size_t>(t)] = val.value_or(0);
         }
-        ul[static_cast<std::size_t>(y)] = m.media(l);
+        ul[static_cast<std::size_t>(p) + 1] = m.media(l);
     }
 
-    // Cross products of the intercept, the terms and the means (unweighted).
-    Varredura sw(p + 2);
-    for (int l = 1; l <= k; ++l)
-        for (int a = 0; a <= y; ++a)
-            for (int b = 0; b <= y; ++b)
-                sw.at(a, b) += u[static_cast<std::size_t>(l)][static_cast<std::size_t>(a)] *
-                               u[static_cast<std::size_t>(l)][static_cast<std::size_t>(b)];
-    sw.inicia();
-    sw.varre(0);
+    Ajuste aj;
+    if (reg.minimosQuadrados) {
+        // Unbalanced data: the least squares on the rows, each term after the rest of the model and
+        // the terms before it.
+        std::vector<std::vector<long double>> valores(static_cast<std::size_t>(p), std::vector<long double>(static_cast<std::size_t>(k)));
+        for (int t = 1; t <= p; ++t)
+            for (int l = 1; l <= k; ++l)
+                valores[static_cast<std::size_t>(t - 1)][static_cast<std::size_t>(l - 1)] = u[static_cast<std::size_t>(l)][static_cast<std::size_t>(t)];
+        const RegressaoMQ mq = reg.minimosQuadrados(valores);
+        if (!mq.falha.empty()) {
+            msg.showMessage(QString::fromStdString(mq.falha));
+            return res;
+        }
+        aj.singular = mq.singular;
+        aj.sq = mq.sq;
+        aj.b = mq.b;
+        aj.var.assign(mq.c.size(), {});
+        for (std::size_t j = 0; j < mq.c.size(); ++j)
+            for (long double c : mq.c[j]) aj.var[j].push_back(c * QM);
+        aj.sqLinha = reg.sqLinha;
+        aj.glLinha = reg.glLinha;
+    } else {
+        aj = ajusteMedias(u, k, p, r, QM);
+    }
 
     res.p = p;
-    res.sqSeq.assign(static_cast<std::size_t>(p) + 1, 0);
+    res.sqSeq = aj.sq;
     res.sqDesvio.assign(static_cast<std::size_t>(p) + 1, 0);
-    long double sqRes = r * sw.at(y, y);
-    res.sqDesvio[0] = sqRes;
+    res.sqDesvio[0] = aj.sqLinha;
 
     std::string s;
     if (!reg.desdobramento) s += kRule + kCrLf + "Regressão para a FV " + reg.fator + kCrLf;
@@ -184,38 +246,36 @@ ResultadoRegressao Regressao_FV(ReportSink& out, Prompts& msg, const MediasNivei
     out.append(s);
 
     const long double limiteSE = reg.desdobramento ? 1e7L : 1e8L;
-    int numPar = 1;
+    const auto singular = [&](int a) { return static_cast<bool>(aj.singular[static_cast<std::size_t>(a)]); };
+    int termos = 0;   // terms that entered
     for (int j = 1; j <= p; ++j) {
-        sw.varre(j);
         const auto uj = static_cast<std::size_t>(j);
-        res.sqSeq[uj] = sqRes - r * sw.at(y, y);
-        res.sqDesvio[uj] = res.sqDesvio[uj - 1] - res.sqSeq[uj];
-        sqRes = r * sw.at(y, y);
-        numPar = 0;
+        res.sqDesvio[uj] = res.sqDesvio[uj - 1] - aj.sq[uj];
+        termos += singular(j) ? 0 : 1;
         s.clear();
-        for (int a = 0; a <= j; ++a) {
-            if (!sw.singular[static_cast<std::size_t>(a)])
-                ++numPar;
-            else
-                s += "Parâmetro(s) " + std::to_string(a) + " colinear(es) - XX é singular" + kCrLf;
-        }
+        for (int a = 0; a <= j; ++a)
+            if (singular(a)) s += "Parâmetro(s) " + std::to_string(a) + " colinear(es) - XX é singular" + kCrLf;
 
         // Parameters of the model with the first j terms.
         s += kRule + kCrLf + "                                              t para" + kCrLf;
         s += std::string("Parâmetro     Estimativa         SE          H0: Par=0        Pr>|t|") + kCrLf + kRule + kCrLf;
         for (int a = 0; a <= j; ++a) {
             s += "b" + std::to_string(a);
-            if (sw.singular[static_cast<std::size_t>(a)]) {
+            if (singular(a)) {
                 // Not estimable: no estimate, standard error, t or probability.
                 s += padLeft("não estimável", 22) + ' ' + padLeft("-", 15) + ' ' + padLeft("-", 12) + ' ' + padLeft("-", 14) + ' ' + kCrLf;
                 continue;
             }
-            const long double b = sw.at(a, y);
-            const long double var = sw.at(a, a) * QM / r;
+            // The means enter less their reference, which the intercept takes back (and prints
+            // from the two, whose sum has more decimals than one long double holds).
+            const long double semReferencia = aj.b[uj][static_cast<std::size_t>(a)];
+            const long double referencia = a == 0 ? m.referencia : 0.0L;
+            const long double b = semReferencia + referencia;
+            const long double var = aj.var[uj][static_cast<std::size_t>(a)];
             const bool comT = var > 0 && v >= 1;
             const long double se = var > 0 ? std::sqrt(var) : 0.0L;
             const long double t = b / se;
-            s += (std::fabs(b) > 1e11L ? fmtSci(b, 22) : fmtFixed(b, 22, 6)) + ' ';
+            s += (std::fabs(b) > 1e11L ? fmtSci(b, 22) : fmtFixedSum(referencia, semReferencia, 22, 6)) + ' ';
             s += (se >= limiteSE ? fmtSci(se, 15) : fmtFixed(se, 15, 8)) + ' ';
             if (comT) {
                 const long double pr = 2 * (1 - apte(std::fabs(t), v));
@@ -234,12 +294,11 @@ ResultadoRegressao Regressao_FV(ReportSink& out, Prompts& msg, const MediasNivei
         s += kRule + kCrLf + "Valores da variável" + kCrLf;
         s += std::string(" independente        Médias observadas      Médias estimadas") + kCrLf + kRule + kCrLf;
         for (int l = 1; l <= k; ++l) {
-            long double est = 0;
+            long double est = 0;   // less the means' reference
             for (int a = 0; a <= j; ++a)
-                if (!sw.singular[static_cast<std::size_t>(a)])
-                    est += sw.at(a, y) * u[static_cast<std::size_t>(l)][static_cast<std::size_t>(a)];
-            s += fmtFixed(x[static_cast<std::size_t>(l - 1)], 16, 6) + "  " + fmtFixed(m.media(l), 19, 6) + "   " +
-                 fmtFixed(est, 19, 6) + kCrLf;
+                if (!singular(a)) est += aj.b[uj][static_cast<std::size_t>(a)] * u[static_cast<std::size_t>(l)][static_cast<std::size_t>(a)];
+            s += fmtFixed(x[static_cast<std::size_t>(l - 1)], 16, 6) + "  " + fmtFixedSum(m.referencia, m.media(l), 19, 6) +
+                 "   " + fmtFixedSum(m.referencia, est, 19, 6) + kCrLf;
         }
         s += kRule + kCrLf + kCrLf + kCrLf;
         out.append(s);
@@ -255,40 +314,45 @@ ResultadoRegressao Regressao_FV(ReportSink& out, Prompts& msg, const MediasNivei
         if (pr < 0) pr = 0.0001L;
         return ' ' + fmtFixed(fc, 8, 3) + ' ' + fmtFixed(pr, 8, 3);
     };
-    s = std::string(" Somas de quadrados seqüenciais  - Tipo I (Type I)") + kCrLf + kRule + kCrLf;
-    s += std::string("Causas de Variação  G.L.            S.Q.              Q.M.") + "         Fc      Pr>F" + kCrLf + kRule + kCrLf;
-    for (int j = 1; j <= p; ++j) {
-        const long double sq = res.sqSeq[static_cast<std::size_t>(j)];
-        const int glj = sw.singular[static_cast<std::size_t>(j)] ? 0 : 1;
-        s += "b" + std::to_string(j) + std::string(17, ' ') + fmtInt(glj, 4) + ' ' + fmtFixed(sq, 18, 6) + ' ' +
-             (glj > 0 ? fmtFixed(sq, 18, 6) : padLeft("-", 18)) + teste(sq, glj) + kCrLf;
-    }
-    const int gl = k - numPar;
+    const int gl = aj.glLinha - termos;
     const long double sqDesvio = gl > 0 ? std::max(0.0L, res.sqDesvio[static_cast<std::size_t>(p)]) : 0.0L;
     res.sqDesvio[static_cast<std::size_t>(p)] = sqDesvio;
     const long double qmDesvio = gl > 0 ? sqDesvio / gl : 0;
-    s += "Desvio             " + fmtInt(gl, 4) + ' ' + fmtFixed(sqDesvio, 18, 6) + ' ' + (gl > 0 ? fmtFixed(qmDesvio, 18, 6) : padLeft("-", 18)) +
+    std::vector<long double> valores{sqDesvio, qmDesvio, reg.erro.SQ, QM};
+    for (int j = 1; j <= p; ++j) valores.push_back(aj.sq[static_cast<std::size_t>(j)]);
+    const bool cientifica = Notacao_Cientifica(valores);
+    const auto sqFmt = [&](long double x) { return Formata_SQ(x, 18, cientifica); };
+    s = std::string(" Somas de quadrados seqüenciais  - Tipo I (Type I)") + kCrLf + kRule + kCrLf;
+    s += std::string("Causas de Variação  G.L.            S.Q.              Q.M.") + "         Fc      Pr>F" + kCrLf + kRule + kCrLf;
+    for (int j = 1; j <= p; ++j) {
+        const long double sq = aj.sq[static_cast<std::size_t>(j)];
+        const int glj = singular(j) ? 0 : 1;
+        s += "b" + std::to_string(j) + std::string(17, ' ') + fmtInt(glj, 4) + ' ' + sqFmt(sq) + ' ' + (glj > 0 ? sqFmt(sq) : padLeft("-", 18)) +
+             teste(sq, glj) + kCrLf;
+    }
+    s += "Desvio             " + fmtInt(gl, 4) + ' ' + sqFmt(sqDesvio) + ' ' + (gl > 0 ? sqFmt(qmDesvio) : padLeft("-", 18)) +
          teste(qmDesvio, gl) + kCrLf;
-    s += "Erro               " + fmtInt(v, 4) + ' ' + fmtFixed(reg.erro.SQ, 18, 6) + ' ' + fmtFixed(QM, 18, 6) + kCrLf;
+    s += "Erro               " + fmtInt(v, 4) + ' ' + sqFmt(reg.erro.SQ) + ' ' + sqFmt(QM) + kCrLf;
     s += kRule + kCrLf + kCrLf + kCrLf;
     out.append(s);
 
     res.feita = true;
-    res.numPar = numPar;
+    res.numPar = termos + (singular(0) ? 0 : 1);
     res.glDesvio = gl;
     res.b.resize(static_cast<std::size_t>(p) + 1);
     res.singular.resize(static_cast<std::size_t>(p) + 1);
     for (int a = 0; a <= p; ++a) {
-        res.singular[static_cast<std::size_t>(a)] = sw.singular[static_cast<std::size_t>(a)];
-        res.b[static_cast<std::size_t>(a)] = sw.singular[static_cast<std::size_t>(a)] ? 0 : sw.at(a, y);
+        res.singular[static_cast<std::size_t>(a)] = singular(a);
+        res.b[static_cast<std::size_t>(a)] =
+            singular(a) || p == 0 ? 0 : aj.b[static_cast<std::size_t>(p)][static_cast<std::size_t>(a)] + (a == 0 ? m.referencia : 0.0L);
     }
     return res;
 }
 
 std::vector<long double> Valores_Grupos(const AnovaRun& run, std::size_t g0, std::size_t g1, int col) {
+    const auto j = static_cast<std::size_t>(std::find(run.LB_Var.begin(), run.LB_Var.end(), run.tab.fieldName(col)) - run.LB_Var.begin());
     std::vector<long double> x;
-    for (std::size_t g = g0; g < g1 && g + 1 < run.Inicio_Grupo.size(); ++g)
-        x.push_back(run.tab.number(static_cast<int>(run.Ordem[run.Inicio_Grupo[g]]), col));
+    for (std::size_t g = g0; g < g1 && g < run.Grupos.size(); ++g) x.push_back(run.tab.level(col, run.Grupos.nivelDe(g, j)).valor);
     return x;
 }
 
@@ -303,7 +367,28 @@ void Regressao_Medias_FV(AnovaRun& run, int i, int k) {
     reg.erro = *erro;
     reg.fator = run.tab.fieldName(col);
     reg.fatorTexto = run.tab.kind(col) == CellText;
-    Regressao_FV(run.out, run.msg, m, Valores_Grupos(run, 0, run.Inicio_Grupo.size(), col), reg);
+    if (Regressao_Por_MQ(run, 0, run.Grupos.size())) {
+        // Each cell takes the terms' values at its level (the groups of the factor).
+        const Celulas& cel = *run.celulas;
+        const GruposCelulas grupos = run.Grupos;
+        reg.minimosQuadrados = [&run, &cel, grupos, i](const std::vector<std::vector<long double>>& valores) {
+            std::vector<std::vector<long double>> porCelula(valores.size(), std::vector<long double>(cel.size()));
+            for (std::size_t t = 0; t < valores.size(); ++t)
+                for (std::size_t c = 0; c < cel.size(); ++c) porCelula[t][c] = valores[t][grupos.deCelula[c]];
+            return Regressao_Linha_MQ(cel, run.termos, i - 1, porCelula);
+        };
+        reg.sqLinha = st.Q_Anava[static_cast<std::size_t>(i)].SQ;
+        reg.glLinha = st.Q_Anava[static_cast<std::size_t>(i)].GL;
+    }
+    Regressao_FV(run.out, run.msg, m, Valores_Grupos(run, 0, run.Grupos.size(), col), reg);
+}
+
+bool Regressao_Por_MQ(const AnovaRun& run, std::size_t g0, std::size_t g1) {
+    if (!run.celulas) return false;
+    if (run.desbalanceado) return true;
+    for (std::size_t g = g0 + 1; g < g1 && g < run.Grupos.size(); ++g)
+        if (run.Grupos.n[g] != run.Grupos.n[g0]) return true;
+    return false;
 }
 
 } // namespace quorel::anova

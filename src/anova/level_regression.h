@@ -8,7 +8,10 @@
 // One implementation serves a main-effect line and each combination of a breakdown: the caller
 // hands in the level means (unsorted), the value of each level and the error term.
 #include "anova/anova_state.h"
+#include "anova/least_squares.h"
 #include "anova/means_tests.h"
+
+#include <functional>
 
 #include <optional>
 #include <string>
@@ -38,6 +41,14 @@ struct Regressao {
     std::string fator;            // field name of the factor, for the title of a main-effect line
     bool fatorTexto = false;      // the factor is a text field: the regression is refused
     bool desdobramento = false;   // breakdown layout: no title line, SE in exponent form from 1e7
+
+    // On unbalanced data: the least-squares fit of the terms given their values at the levels
+    // (valores[t][l], term t + 1 at level l + 1), and the sum of squares and degrees of freedom of
+    // the line (or the breakdown's slice) that the terms break down. Empty on balanced data, which
+    // keep the fit to the unweighted means.
+    std::function<RegressaoMQ(const std::vector<std::vector<long double>>& valores)> minimosQuadrados;
+    long double sqLinha = 0;
+    int glLinha = 0;
 };
 
 // Results of a regression, for callers and tests; indices as in the report (0 = intercept).
@@ -62,6 +73,10 @@ ResultadoRegressao Regressao_FV(ReportSink& out, Prompts& msg, const MediasNivei
 // The value of the factor at column col in the first row of each of the groups g0..g1-1 of the
 // run's last Ordena_Fatores (the levels that Fecha_Grupos closes from the same groups).
 std::vector<long double> Valores_Grupos(const AnovaRun& run, std::size_t g0, std::size_t g1, int col);
+
+// Whether a regression on the levels of the groups g0..g1-1 of the run's last Ordena_Fatores takes
+// the least squares: the data are unbalanced, or those levels have unequal numbers of observations.
+bool Regressao_Por_MQ(const AnovaRun& run, std::size_t g0, std::size_t g1);
 
 // Test k of main-effect line i (code 7) on the response and analysis the run holds: the level
 // means, the error term of the next error line, and the regression with the model Mod_Reg[i][k].

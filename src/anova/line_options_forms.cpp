@@ -3,16 +3,19 @@
 #include "anova/sums_of_squares.h"
 #include "numerics/report_format.h"
 #include "shell/command_guard.h"
+#include "shell/dialog_fit.h"
 #include "shell/prompts.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -140,17 +143,28 @@ TForm_Opcao::TForm_Opcao(QWidget* parent) : ActivatedDialog(parent) {
         groupLayout->addWidget(RB_op[code]);
     }
     RB_op[0]->setChecked(true);
+    groupLayout->setSpacing(2);
     layout->addWidget(group);
-    addLabel(this, layout, QStringLiteral("Nível de significância:"));
+    auto* alpha = new QHBoxLayout;
+    alpha->addWidget(new QLabel(QStringLiteral("Nível de significância:"), this));
     Edit_alpha = named(new QLineEdit(QStringLiteral("0.05"), this), "Edit_alpha");
-    layout->addWidget(Edit_alpha);
+    alpha->addWidget(Edit_alpha);
+    layout->addLayout(alpha);
     Lb_mensagem = named(new QLabel(QStringLiteral("Escolha a variável a ser desdobrada: "), this), "Lb_mensagem");
     layout->addWidget(Lb_mensagem);
     LB_var = named(new QListWidget(this), "LB_var");
     layout->addWidget(LB_var);
     Bt_Fim = makeButton(this, "Bt_Fim", QStringLiteral("Ok"));
-    layout->addWidget(Bt_Fim);
+    layout->addWidget(Bt_Fim, 0, Qt::AlignRight);
+    // Room left over, when the user makes the window taller, goes below the controls.
+    layout->addStretch();
+    widenEdits(this);
     onClick(Bt_Fim, [this] { Bt_FimClick(); });
+}
+
+void TForm_Opcao::showEvent(QShowEvent* event) {
+    ActivatedDialog::showEvent(event);
+    if (!event->spontaneous()) fitToContents(this);
 }
 
 int TForm_Opcao::checkedCode() const {

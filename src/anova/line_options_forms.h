@@ -61,6 +61,10 @@ public:
     void Fatores_Linha(int i);
     // Code of the checked test radio button.
     int checkedCode() const;
+
+protected:
+    // Once laid out for its line, the dialog takes the size of what it shows.
+    void showEvent(QShowEvent* event) override;
 };
 
 // The complex error term VC = (QMEa + b QMEb) / k of one test.

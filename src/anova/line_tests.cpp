@@ -26,6 +26,10 @@ void Executa_Opcoes(AnovaRun& run, int v, int t, int i) {
         // be a denominator (a complex error term is judged by itself).
         std::string motivo;
         if (li < run.motivoLinha.size()) motivo = run.motivoLinha[li];
+        // A line that lost its degrees of freedom to the lines above may keep slices of its own:
+        // its breakdown tests those.
+        if (!motivo.empty() && (st.Tipo_FV[li] == KindInteraction || st.Tipo_FV[li] == KindNested) && Desdobramento_Estimavel(run, i, k))
+            motivo.clear();
         if (motivo.empty() && li < run.motivoErro.size() && !st.V_Complexa[li][static_cast<std::size_t>(k)].Usa_VC)
             motivo = run.motivoErro[li];
         if (!motivo.empty()) {

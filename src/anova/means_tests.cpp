@@ -1,6 +1,7 @@
 #include "anova/means_tests.h"
 
 #include "anova/complex_error.h"
+#include "anova/scott_knott_cut.h"
 #include "anova/sums_of_squares.h"
 #include "anova/table_store.h"
 #include "numerics/chi2_f.h"
@@ -29,9 +30,13 @@ std::string nome30(const std::string& nome) { return padRight(cutUtf8(nome, kMax
 } // namespace
 
 void MediasNiveis::fechaNivel(std::int32_t n, long double soma, std::string nome) {
+    fechaMedia(n, soma / static_cast<long double>(n), std::move(nome));
+}
+
+void MediasNiveis::fechaMedia(std::int32_t n, long double media, std::string nome) {
     med1 m;
     m.trat = k() + 1;
-    m.media_trat = soma / static_cast<long double>(n);
+    m.media_trat = media;
     m.n_rep = n;
     n_acum += n;
     m.n_acum = n_acum;
@@ -164,7 +169,16 @@ namespace {
 class ParticaoSK {
 public:
     ParticaoSK(const MediasNiveis& m, long double alpha, const Var_Q_Anava& erro)
-        : m_(m), alpha_(alpha), v_(erro.GL), varMedia_(erro.QM / m.r()) {}
+        : m_(m), alpha_(alpha), v_(erro.GL), varMedia_(erro.QM / m.r()) {
+        // Each mean is a sum of its level's observations over their count: it may lie a few
+        // roundings of the largest mean's size from its exact value.
+        long double escala = 0, n = 0;
+        for (int p = 1; p <= m.k(); ++p) {
+            escala = std::fmax(escala, std::fabs(m.media(p)));
+            n = std::fmax(n, m[p].n_rep);
+        }
+        erroMedia_ = erroDaMedia(n, escala);
+    }
 
     void particao(int a, int b) {
         if (a == b) {
@@ -172,54 +186,41 @@ public:
             return;
         }
         const long double n = b - a + 1;
-        int corte = a - 1;
-        long double b0 = -1, ssq = 0;
-        corteSK(a, b, corte, b0, ssq);
-        const long double sigma2 = (ssq + v_ * varMedia_) / (v_ + n);
+        const CorteSK corte = melhorCorteSK(b - a + 1, erroMedia_, EmpateSK::PrimeiroCorte, [&](int i) { return m_.media(a + i); });
+        const long double sigma2 = (somaQuadrados(a, b) + v_ * varMedia_) / (v_ + n);
         const long double pi = std::numbers::pi_v<long double>;
-        const long double lambda = (b0 / sigma2) * pi / (2 * (pi - 2));
+        const long double lambda = (corte.b0 / sigma2) * pi / (2 * (pi - 2));
         long double p = 1;
         if (lambda > 0) p = 1 - apqui2(n / (pi - 2), lambda);
         // Kept together unless clearly significant: a probability that is not a number keeps the
         // group, and so does a range that offers no cut at all.
-        if (!(p <= alpha_) || corte < a) {
+        if (!(p <= alpha_) || corte.corte == 0) {
             grupos.push_back({a, b});
         } else {
-            particao(a, corte);
-            particao(corte + 1, b);
+            particao(a, a + corte.corte - 1);
+            particao(a + corte.corte, b);
         }
     }
 
     std::vector<traco> grupos;
 
 private:
-    // Best cut of a..b: the first split with the largest between-group sum of squares.
-    void corteSK(int a, int b, int& corte, long double& b0, long double& ssq) const {
+    // Squares of the means a..b about their mean, taken in two passes so that nothing cancels.
+    long double somaQuadrados(int a, int b) const {
         const long double n = b - a + 1;
-        long double total = 0, quadrados = 0;
-        for (int j = a; j <= b; ++j) {
-            total += m_.media(j);
-            quadrados += m_.media(j) * m_.media(j);
-        }
-        ssq = quadrados - total * total / n;
-        b0 = -1;
-        corte = a - 1;
-        long double tl = 0;
-        for (int j = a; j <= b - 1; ++j) {
-            tl += m_.media(j);
-            const long double nl = j - a + 1, nr = n - nl, tr = total - tl;
-            const long double bb = tl * tl / nl + tr * tr / nr - (tl + tr) * (tl + tr) / n;
-            if (bb > b0) {
-                b0 = bb;
-                corte = j;
-            }
-        }
+        long double desvios = 0;
+        for (int j = a; j <= b; ++j) desvios += m_.media(j) - m_.media(a);
+        const long double media = m_.media(a) + desvios / n;
+        long double ssq = 0;
+        for (int j = a; j <= b; ++j) ssq += (m_.media(j) - media) * (m_.media(j) - media);
+        return ssq;
     }
 
     const MediasNiveis& m_;
     long double alpha_;
     long double v_;
     long double varMedia_;
+    long double erroMedia_ = 0;
 };
 
 } // namespace
@@ -255,7 +256,7 @@ void Imprime_Medias(ReportSink& out, const TesteMedias& t, const MediasNiveis& m
 
     const bool semBrancos = t.codigo == TestScottKnott;
     for (int p = 1; p <= m.k(); ++p) {
-        s = nome30(m[p].nome) + ' ' + fmtFixed(m.media(p), 16, 6) + ' ';
+        s = nome30(m[p].nome) + ' ' + fmtFixedSum(m.referencia, m.media(p), 16, 6) + ' ';
         for (std::size_t g = 0; g < res.grupos.size(); ++g) {
             if (res.grupos[g].ini <= p && p <= res.grupos[g].fim)
                 s += 'a' + std::to_string(g + 1) + ' ';
@@ -269,21 +270,23 @@ void Imprime_Medias(ReportSink& out, const TesteMedias& t, const MediasNiveis& m
 }
 
 void Fecha_Grupos(const AnovaRun& run, std::size_t g0, std::size_t g1, int col, MediasNiveis& m) {
-    const bool texto = run.tab.kind(col) == CellText;
-    for (std::size_t g = g0; g < g1 && g + 1 < run.Inicio_Grupo.size(); ++g) {
-        const std::uint32_t de = run.Inicio_Grupo[g], ate = run.Inicio_Grupo[g + 1];
-        long double soma = 0;
-        for (std::uint32_t p = de; p < ate; ++p) soma += run.Y[run.Ordem[p]];
-        const Var_arq_ord c = run.tab.cell(static_cast<int>(run.Ordem[de]), col);
-        m.fechaNivel(static_cast<std::int32_t>(ate - de), soma, texto ? cutUtf8(c.texto, kMaxCellText) : geral(c.valor));
-    }
+    const auto j = static_cast<std::size_t>(std::find(run.LB_Var.begin(), run.LB_Var.end(), run.tab.fieldName(col)) - run.LB_Var.begin());
+    const GruposCelulas& g = run.Grupos;
+    if (run.celulas) m.referencia = run.celulas->referencia;
+    for (std::size_t k = g0; k < g1 && k < g.size(); ++k)
+        m.fechaMedia(static_cast<std::int32_t>(g.n[k]), g.media[k], Nome_Nivel(run.tab, col, g.nivelDe(k, j)));
+}
+
+std::string Nome_Nivel(const TableStore& tab, int col, std::uint32_t nivel) {
+    const Var_arq_ord c = tab.level(col, nivel);
+    return c.tipo == CellText ? cutUtf8(c.texto, kMaxCellText) : geral(c.valor);
 }
 
 MediasNiveis Medias_Niveis_FV(AnovaRun& run, int i) {
     Fatores_FV(run, i - 1);
     Ordena_Fatores(run);
     MediasNiveis m;
-    Fecha_Grupos(run, 0, run.Inicio_Grupo.size(), Coluna_Fator(run, 0), m);
+    Fecha_Grupos(run, 0, run.Grupos.size(), Coluna_Fator(run, 0), m);
     return m;
 }
 

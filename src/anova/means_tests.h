@@ -16,11 +16,12 @@
 namespace quorel::anova {
 
 struct AnovaRun;
+class TableStore;
 
 // One level of the factor under test.
 struct med1 {
     long double n_rep = 0;       // observations of the level
-    long double media_trat = 0;  // mean of the response over them
+    long double media_trat = 0;  // mean of the response over them, less the reference of its set
     std::int32_t trat = 0;       // level number, in the order the levels were met
     std::int32_t n_acum = 0;     // observations of this level and all before it
     std::string nome;            // the level's name as printed (text, or the value in the general format)
@@ -34,19 +35,28 @@ struct traco {
 
 // The means of the levels of one factor: positions 1..k() of rec (rec[0] is never used), in the
 // order the levels were closed until Ordena_Medias sorts them.
+//
+// The means are held as differences from a value of the data (`referencia`), so that the
+// differences between them, on which every test and contrast rests, keep their digits when the
+// data sit far from zero; valor() is the mean itself, for the report.
 struct MediasNiveis {
     std::vector<med1> rec = std::vector<med1>(1);
     long double somaInversos = 0;  // sum of 1/n over the levels
     std::int32_t n_acum = 0;       // running count of observations (a breakdown starts it at its first row)
+    long double referencia = 0;
 
     int k() const { return static_cast<int>(rec.size()) - 1; }
     // Harmonic mean of the numbers of observations.
     long double r() const { return static_cast<long double>(k()) / somaInversos; }
     const med1& operator[](int p) const { return rec[static_cast<std::size_t>(p)]; }
+    // The mean at position p less referencia, and the mean itself.
     long double media(int p) const { return rec[static_cast<std::size_t>(p)].media_trat; }
+    long double valor(int p) const { return referencia + media(p); }
 
-    // Closes a level of n observations whose responses sum to soma.
+    // Closes a level of n observations whose responses (less referencia) sum to soma.
     void fechaNivel(std::int32_t n, long double soma, std::string nome);
+    // Closes a level of n observations whose mean less referencia is media.
+    void fechaMedia(std::int32_t n, long double media, std::string nome);
 };
 
 // What one test needs besides the means.
@@ -86,6 +96,8 @@ std::vector<traco> Grupos_SNK(const MediasNiveis& m, long double alpha, const Va
                               ReportSink* spans);
 
 // Scott-Knott groups of the sorted means: disjoint runs numbered from the lowest means upwards.
+// Each run is split at its best cut; of cuts with equal between-group sums of squares the later
+// one is taken.
 std::vector<traco> Grupos_SK(const MediasNiveis& m, long double alpha, const Var_Q_Anava& erro);
 
 // The table of means with the group marks of the test.
@@ -95,9 +107,13 @@ void Imprime_Medias(ReportSink& out, const TesteMedias& t, const MediasNiveis& m
 // the table of means. Returns the level used, the least significant difference and the groups.
 ResultadoTeste Executa_Teste_Medias(ReportSink& out, MediasNiveis& m, const TesteMedias& t);
 
-// Closes, as further levels of m, the groups g0..g1-1 of the run's last Ordena_Fatores (the used
-// rows of each group summed in the order of the sort), each named from column col of its first row.
+// Closes, as further levels of m, the groups g0..g1-1 of the run's last Ordena_Fatores, each
+// named by its level of column col (a factor of LB_Var).
 void Fecha_Grupos(const AnovaRun& run, std::size_t g0, std::size_t g1, int col, MediasNiveis& m);
+
+// A level of a factor column as the reports name it: a text cut to 30 bytes, a number in the
+// general format.
+std::string Nome_Nivel(const TableStore& tab, int col, std::uint32_t nivel);
 
 // Stores the level a test used in Alpha and, for Tukey and SNK, back in Alpha_FV[i][k].
 void Guarda_Alpha(AnovaState& st, int i, int k, int codigo, long double alpha);

@@ -63,91 +63,16 @@ std::vector<int> columnsOf(const AnovaRun& run, const std::vector<std::string>& 
     return cols;
 }
 
-// Group keys of the used rows on a list of factors: a code per row that orders the rows
-// lexicographically by the factors, equal exactly when the rows agree on all of them.
-struct Keys {
-    std::vector<std::uint32_t> own;
-    const std::vector<std::uint32_t>* code = nullptr;
-    std::uint64_t count = 0;   // every code is below count
-};
-
-// Renumbers the codes of the used rows 0, 1, ... keeping their order (count stays small).
-void compact(Keys& k, const std::vector<std::uint8_t>& used) {
-    std::vector<std::uint32_t> rank(static_cast<std::size_t>(k.count), kNoLevel);
-    const auto& c = *k.code;
-    for (std::size_t r = 0; r < c.size(); ++r)
-        if (used[r]) rank[c[r]] = 0;
-    std::uint32_t next = 0;
-    for (auto& x : rank)
-        if (x != kNoLevel) x = next++;
-    std::vector<std::uint32_t> out(c.size(), kNoLevel);
-    for (std::size_t r = 0; r < c.size(); ++r)
-        if (used[r]) out[r] = rank[c[r]];
-    k.own = std::move(out);
-    k.code = &k.own;
-    k.count = next;
-}
-
-Keys keysOf(const AnovaRun& run, const std::vector<int>& cols) {
-    const std::size_t n = static_cast<std::size_t>(run.tab.rowCount());
-    const std::vector<std::uint8_t>& used = run.usada;
-    const std::uint64_t limit = std::max<std::uint64_t>(2 * static_cast<std::uint64_t>(n), 65536);
-    Keys k;
-    if (cols.empty()) {
-        k.own.assign(n, 0);
-        k.code = &k.own;
-        k.count = 1;
-        return k;
+// Positions among the cells' factors of a list of fields.
+std::vector<int> posicoesDe(const AnovaRun& run, const std::vector<int>& cols) {
+    if (!run.celulas) throw CommandError("Somas de quadrados pedidas antes dos totais da resposta.");
+    std::vector<int> pos;
+    for (int c : cols) {
+        const int p = run.celulas->posicao(c);
+        if (p < 0) throw CommandError("Fonte de variação fora do modelo: " + run.tab.fieldName(c));
+        pos.push_back(p);
     }
-    k.code = &run.tab.levelCodes(cols[0]);
-    k.count = std::max<std::uint32_t>(run.tab.levelCount(cols[0]), 1);
-    for (std::size_t j = 1; j < cols.size(); ++j) {
-        const auto& d = run.tab.levelCodes(cols[j]);
-        const std::uint64_t L = std::max<std::uint32_t>(run.tab.levelCount(cols[j]), 1);
-        if (k.count * L > limit) compact(k, used);
-        const auto& c = *k.code;
-        std::vector<std::uint32_t> out(n, kNoLevel);
-        if (k.count * L <= limit) {
-            for (std::size_t r = 0; r < n; ++r)
-                if (used[r]) out[r] = static_cast<std::uint32_t>(c[r] * L + d[r]);
-            k.count *= L;
-        } else {
-            // Too many combinations for a direct code: rank the distinct 64-bit keys.
-            std::vector<std::uint64_t> wide;
-            for (std::size_t r = 0; r < n; ++r)
-                if (used[r]) wide.push_back(c[r] * L + d[r]);
-            std::sort(wide.begin(), wide.end());
-            wide.erase(std::unique(wide.begin(), wide.end()), wide.end());
-            for (std::size_t r = 0; r < n; ++r)
-                if (used[r])
-                    out[r] = static_cast<std::uint32_t>(std::lower_bound(wide.begin(), wide.end(), c[r] * L + d[r]) - wide.begin());
-            k.count = wide.size();
-        }
-        k.own = std::move(out);
-        k.code = &k.own;
-    }
-    if (k.count > n + 1) compact(k, used);
-    return k;
-}
-
-// Totals and counts of the response per group, indexed by group code.
-struct Sums {
-    std::vector<long double> T;
-    std::vector<std::uint32_t> n;
-};
-
-Sums sumsOf(const AnovaRun& run, const Keys& k) {
-    Sums s;
-    s.T.assign(static_cast<std::size_t>(k.count), 0.0L);
-    s.n.assign(static_cast<std::size_t>(k.count), 0);
-    const auto& c = *k.code;
-    const std::size_t n = c.size();
-    for (std::size_t r = 0; r < n; ++r) {
-        if (!run.usada[r]) continue;
-        s.T[c[r]] += run.Y[r];
-        ++s.n[c[r]];
-    }
-    return s;
+    return pos;
 }
 
 long double sqGroups(AnovaRun& run, const std::vector<int>& cols, std::int32_t& groups) {
@@ -155,18 +80,9 @@ long double sqGroups(AnovaRun& run, const std::vector<int>& cols, std::int32_t& 
         groups = it->second.second;
         return it->second.first;
     }
-    const Sums s = sumsOf(run, keysOf(run, cols));
-    long double ss = 0, G = 0, N = 0;
-    groups = 0;
-    for (std::size_t g = 0; g < s.n.size(); ++g) {
-        if (s.n[g] == 0) continue;
-        const long double ng = s.n[g];
-        ss += s.T[g] * s.T[g] / ng;
-        G += s.T[g];
-        N += ng;
-        ++groups;
-    }
-    if (N > 0) ss -= G * G / N;
+    const GruposCelulas g = Agrupa_Celulas(*run.celulas, posicoesDe(run, cols));
+    const long double ss = g.sqEntre(run.celulas->mediaGeral);
+    groups = static_cast<std::int32_t>(g.size());
     run.memo.emplace(cols, std::make_pair(ss, groups));
     return ss;
 }
@@ -179,40 +95,25 @@ std::vector<int> nestedMemoKey(const std::vector<int>& outer, const std::vector<
     return key;
 }
 
+// Sum of squares of the groups of `all` about the means of their blocks (the groups of `outer`,
+// which lead `all`), and its degrees of freedom: groups less blocks.
 long double sqNested(AnovaRun& run, const std::vector<int>& outer, const std::vector<int>& all, std::int32_t& gl) {
     const std::vector<int> memoKey = nestedMemoKey(outer, all);
     if (auto it = run.memo.find(memoKey); it != run.memo.end()) {
         gl = it->second.second;
         return it->second.first;
     }
-    const Keys blocks = keysOf(run, outer);
-    const Keys groups = keysOf(run, all);
-    const Sums s = sumsOf(run, groups);
-    // The block of every group (the nesting factors lead the key, so blocks are contiguous).
-    std::vector<std::uint32_t> blockOf(s.n.size(), kNoLevel);
-    const auto& bc = *blocks.code;
-    const auto& gc = *groups.code;
-    for (std::size_t r = 0; r < gc.size(); ++r)
-        if (run.usada[r]) blockOf[gc[r]] = bc[r];
+    const Celulas& cel = *run.celulas;
+    const GruposCelulas blocos = Agrupa_Celulas(cel, posicoesDe(run, outer));
+    const GruposCelulas grupos = Agrupa_Celulas(cel, posicoesDe(run, all));
+    std::vector<std::uint32_t> blocoDe(grupos.size(), 0);
+    for (std::size_t c = 0; c < cel.size(); ++c) blocoDe[grupos.deCelula[c]] = blocos.deCelula[c];
     long double ss = 0;
-    gl = 0;
-    std::size_t g = 0;
-    const std::size_t G = s.n.size();
-    while (g < G) {
-        if (s.n[g] == 0) { ++g; continue; }
-        const std::uint32_t b = blockOf[g];
-        long double within = 0, Tb = 0, nb = 0;
-        std::int32_t inBlock = 0;
-        for (; g < G && (s.n[g] == 0 || blockOf[g] == b); ++g) {
-            if (s.n[g] == 0) continue;
-            within += s.T[g] * s.T[g] / static_cast<long double>(s.n[g]);
-            Tb += s.T[g];
-            nb += s.n[g];
-            ++inBlock;
-        }
-        ss += within - Tb * Tb / nb;
-        gl += inBlock - 1;
+    for (std::size_t g = 0; g < grupos.size(); ++g) {
+        const long double d = grupos.media[g] - blocos.media[blocoDe[g]];
+        ss += grupos.n[g] * d * d;
     }
+    gl = static_cast<std::int32_t>(grupos.size()) - static_cast<std::int32_t>(blocos.size());
     run.memo.emplace(memoKey, std::make_pair(ss, gl));
     return ss;
 }
@@ -301,41 +202,6 @@ std::vector<int> fatoresDoModelo(const AnovaRun& run) {
 }
 
 } // namespace
-
-Celulas Celulas_Modelo(const AnovaRun& run) {
-    Celulas cel;
-    cel.fatores = fatoresDoModelo(run);
-    const Keys k = keysOf(run, cel.fatores);
-    const auto& code = *k.code;
-    const std::size_t G = static_cast<std::size_t>(k.count);
-    std::vector<long double> n(G, 0.0L), T(G, 0.0L);
-    std::vector<std::uint32_t> primeira(G, kNoLevel);
-    for (std::size_t r = 0; r < code.size(); ++r) {
-        if (!run.usada[r]) continue;
-        const std::uint32_t g = code[r];
-        n[g] += 1;
-        T[g] += run.Y[r];
-        if (primeira[g] == kNoLevel) primeira[g] = static_cast<std::uint32_t>(r);
-    }
-    const std::size_t F = cel.fatores.size();
-    std::vector<std::vector<std::uint8_t>> visto(F);
-    for (std::size_t f = 0; f < F; ++f) visto[f].assign(run.tab.levelCount(cel.fatores[f]), 0);
-    cel.niveis.assign(F, 0);
-    for (std::size_t g = 0; g < G; ++g) {
-        if (n[g] == 0) continue;
-        cel.n.push_back(n[g]);
-        cel.T.push_back(T[g]);
-        for (std::size_t f = 0; f < F; ++f) {
-            const std::uint32_t l = run.tab.levelCodes(cel.fatores[f])[primeira[g]];
-            cel.nivel.push_back(l);
-            if (!visto[f][l]) {
-                visto[f][l] = 1;
-                ++cel.niveis[f];
-            }
-        }
-    }
-    return cel;
-}
 
 void Fatores_Termo(const AnovaState& st, int i, std::vector<std::string>& cruzados, std::vector<std::string>& aninhadores) {
     cruzados.clear();
@@ -427,33 +293,13 @@ int Coluna_Resposta(const AnovaRun& run, int j) {
 }
 
 void Ordena_Fatores(AnovaRun& run) {
-    const Keys k = keysOf(run, columnsOf(run, run.LB_Var));
-    const auto& c = *k.code;
-    std::vector<std::uint32_t> start(static_cast<std::size_t>(k.count) + 1, 0);
-    for (std::size_t r = 0; r < c.size(); ++r)
-        if (run.usada[r]) ++start[c[r] + 1];
-    run.Inicio_Grupo.clear();
-    for (std::size_t g = 0; g < k.count; ++g) {
-        if (start[g + 1] > 0) run.Inicio_Grupo.push_back(start[g]);
-        start[g + 1] += start[g];
-    }
-    run.Ordem.assign(start.back(), 0);
-    run.Inicio_Grupo.push_back(start.back());
-    for (std::size_t r = 0; r < c.size(); ++r)
-        if (run.usada[r]) run.Ordem[start[c[r]]++] = static_cast<std::uint32_t>(r);
+    run.Grupos = Agrupa_Celulas(*run.celulas, posicoesDe(run, columnsOf(run, run.LB_Var)));
 }
 
 long double Transforma(AnovaState& st, int v, int t, long double y) {
     const int code = t <= 1 ? 0 : st.Transf_Var[static_cast<std::size_t>(v)][static_cast<std::size_t>(t - 1)];
-    switch (code) {
-    case 0: return y;
-    case 1: if (y >= 0) return std::sqrt(y); break;
-    case 2: if (y + 0.5L >= 0) return std::sqrt(y + 0.5L); break;
-    case 3: if (y + 1.0L >= 0) return std::sqrt(y + 1.0L); break;
-    case 4: if (y > 0) return std::log10(y); break;
-    case 5: if (y > 0) return std::log(y); break;
-    default: return y;
-    }
+    long double out = 0;
+    if (Transforma_Codigo(code, y, out)) return out;
     st.Abandona = true;
     return 0;
 }
@@ -470,41 +316,32 @@ void Totais_Resposta(AnovaRun& run, int v, int t) {
     run.celulas.reset();
     run.termos.clear();
     run.desbalanceado = false;
+    run.contagensDesiguais = false;
     run.glNominal.clear();
     run.falhaMQ.clear();
-    // Every factor of the model: a row missing any of them is left out.
-    const std::vector<int> factors = fatoresDoModelo(run);
-    const int rows = run.tab.rowCount();
-    run.usada.assign(static_cast<std::size_t>(rows), 0);
-    run.Y.assign(static_cast<std::size_t>(rows), 0.0L);
-    long double N = 0, S = 0, Q = 0;
-    st.Media_Geral = 0;
-    for (int r = 0; r < rows; ++r) {
-        if (run.tab.isMissing(r, c)) continue;
-        bool complete = true;
-        for (int f : factors)
-            if (run.tab.isMissing(r, f)) { complete = false; break; }
-        if (!complete) continue;
-        N += 1;
-        const long double y = Transforma(st, v, t, run.tab.number(r, c));
-        if (st.Abandona) {
-            run.msg.showMessage(QString::fromUtf8("Operação ilegal na variável resposta\n"
-                                                  "Escolha uma opção de transformação adequada para os seus dados"));
-            return;
-        }
-        st.Media_Geral += (y - st.Media_Geral) / N;
-        S += y;
-        Q += y * y;
-        run.usada[static_cast<std::size_t>(r)] = 1;
-        run.Y[static_cast<std::size_t>(r)] = y;
+    run.Grupos = {};
+    const int code = t <= 1 ? 0 : st.Transf_Var[static_cast<std::size_t>(v)][static_cast<std::size_t>(t - 1)];
+    // Every factor of the model: a row missing any of them is left out. An analysis after one that
+    // met a value outside its transformation's domain stops at once, with the same message.
+    auto cel = std::make_shared<Celulas>();
+    if (st.Abandona || !Soma_Celulas(run.tab, fatoresDoModelo(run), c, code, *cel, run.progresso)) {
+        st.Abandona = true;
+        run.msg.showMessage(QString::fromUtf8("Operação ilegal na variável resposta\n"
+                                              "Escolha uma opção de transformação adequada para os seus dados"));
+        return;
     }
+    long double N = cel->N;
     st.N_Obs = N;
+    st.Media_Geral = cel->referencia + cel->mediaGeral;
+    st.SQ_Dentro = cel->sqDentro();
+    st.SQ_Celulas = cel->sqEntre();
+    st.SQ_Total = st.SQ_Dentro + st.SQ_Celulas;
+    run.celulas = std::move(cel);
     if (N == 0) {
         N = 0.001L;
         run.msg.messageDlg(QString::fromUtf8("A variável em questão não possuí\ndados digitados no arquivo de dados!"),
                            MsgType::Warning, {Answer::Ok});
     }
-    st.SQ_Total = Q - S * S / N;
     st.GL_Total = static_cast<std::int32_t>(roundHalfEven(N)) - 1;
 }
 
@@ -554,12 +391,15 @@ void SQ_Modelo(AnovaRun& run, int v, int t) {
 void SQ_Residuo(AnovaState& st) {
     const int L = st.Num_FV;
     if (L < 1) return;
-    long double ss = st.SQ_Total;
+    // The lines take their sums of squares from among the cells: what they leave of it joins the
+    // part within the cells, which no line touches.
+    long double entre = st.SQ_Celulas;
     std::int32_t gl = st.GL_Total;
     for (int i = 1; i < L; ++i) {
-        ss -= st.Q_Anava[static_cast<std::size_t>(i)].SQ;
+        entre -= st.Q_Anava[static_cast<std::size_t>(i)].SQ;
         gl -= st.Q_Anava[static_cast<std::size_t>(i)].GL;
     }
+    const long double ss = st.SQ_Dentro + entre;
     Var_Q_Anava& q = st.Q_Anava[static_cast<std::size_t>(L)];
     q.SQ = gl < 1 ? 0.0L : std::max(0.0L, ss);
     q.GL = gl;

@@ -7,12 +7,17 @@
 // and groups follow the lexicographic order of the factors (numbers in numeric order, texts in
 // byte order). A row whose response or any factor of the model is missing is left out of that
 // response's analysis everywhere: totals, sums of squares, means and counts use the same rows.
+//
+// One pass over the rows gathers the cells of the model (cells.h); the totals, every line's sum
+// of squares, the means of the tests and the breakdowns come from the cells, each sum of squares
+// from differences about a mean, never from raw sums of squares.
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "anova/anova_state.h"
+#include "anova/cells.h"
 #include "anova/least_squares.h"
 #include "anova/table_store.h"
 
@@ -43,23 +48,23 @@ struct AnovaRun {
 
     // The response under analysis (v from 1) and the analysis (t = 1 untransformed).
     int v = 0, t = 0;
-    // usada[r] = 1 for the rows the response uses; Y[r] = its value under the analysis there.
-    std::vector<std::uint8_t> usada;
-    std::vector<long double> Y;
 
-    // Result of Ordena_Fatores: the used rows in key order, and where each group starts in it
-    // (Inicio_Grupo.back() == Ordem.size()).
-    std::vector<std::uint32_t> Ordem;
-    std::vector<std::uint32_t> Inicio_Grupo;
+    // Result of Ordena_Fatores: the groups of the factors of LB_Var in key order.
+    GruposCelulas Grupos;
 
     // Sums of squares already computed for the current analysis, by factor list.
     std::map<std::vector<int>, std::pair<long double, std::int32_t>> memo;
 
-    // The cells and terms of the model for the current analysis (Ajusta_Minimos_Quadrados), and
-    // whether the lines of Q_Anava are the least-squares ones because the data are unbalanced.
+    // The cells of the model for the current analysis (Totais_Resposta), the terms of its lines
+    // (Ajusta_Minimos_Quadrados), and whether the lines of Q_Anava are the least-squares ones
+    // because the data are unbalanced, and why (Motivo_Desbalanceado).
     std::shared_ptr<const Celulas> celulas;
     std::vector<TermoMQ> termos;
     bool desbalanceado = false;
+    bool contagensDesiguais = false;   // not every combination of the model's factors has the same count
+
+    // Rows read, reported to the progress service (none when null).
+    ProgressoLinhas* progresso = nullptr;
     // Degrees of freedom of each line (from 1) if nothing above it overlapped it.
     std::vector<std::int32_t> glNominal;
     // Why the unbalanced data could not be analysed (empty when they could).
@@ -96,15 +101,16 @@ std::string Mensagem_Nomes_Errados(const std::vector<std::string>& nomes);
 int Coluna_Fator(const AnovaRun& run, int j);
 int Coluna_Resposta(const AnovaRun& run, int j);
 
-// Sorts the rows used by the response under analysis by the factors of LB_Var (Ordem and
-// Inicio_Grupo). Needs Totais_Resposta first.
+// The groups of the factors of LB_Var, in the lexicographic order of their levels (Grupos: levels
+// in the order of LB_Var). Needs Totais_Resposta first.
 void Ordena_Fatores(AnovaRun& run);
 
 // Value of an observation y of response v under analysis t; outside the transformation's domain
 // the result is 0 and Abandona is set.
 long double Transforma(AnovaState& st, int v, int t, long double y);
-// The rows and values of response v under analysis t, its number of observations, general mean,
-// corrected total sum of squares and degrees of freedom.
+// The cells of response v under analysis t (one pass over the rows), its number of observations,
+// general mean, corrected total sum of squares with its parts within and among the cells, and
+// its degrees of freedom.
 void Totais_Resposta(AnovaRun& run, int v, int t);
 
 // Sum of squares among the groups of the factors of LB_Var, and the number of groups.
@@ -116,8 +122,9 @@ long double SQ_Aninhado(AnovaRun& run, std::int32_t& gl);
 // on balanced data, sequential least squares otherwise (Ajusta_Minimos_Quadrados). A sum of
 // squares is never negative.
 void SQ_Modelo(AnovaRun& run, int v, int t);
-// GL, SQ and QM of the residual (the last line): the corrected total less every line above it,
-// never negative, and 0 without degrees of freedom.
+// GL, SQ and QM of the residual (the last line): the corrected total less every line above it
+// (the sum of squares within the cells, plus what the lines leave of the one among them), never
+// negative, and 0 without degrees of freedom.
 void SQ_Residuo(AnovaState& st);
 
 // Advances Comb_FV[1..k] to the next k-combination of 1..m in lexicographic order; starting from

@@ -1,8 +1,11 @@
 #pragma once
 // The working copy of the data table an analysis of variance computes on. It is held in memory
 // as compact columns: a factor column as one level code per row plus the ordered list of its
-// levels, a response column as its numbers. Only the columns the analysis names are copied.
+// levels, a response column as its numbers. Only the columns the analysis names are taken; the
+// numbers of a numeric field are read where the data table holds them, so the table must not
+// change while the store is in use (the analysis runs with the table's controls disabled).
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@ class Prompts;
 namespace quorel::anova {
 
 struct AnovaState;
+class ProgressoLinhas;
 
 // Most fields the analysis of variance accepts in a table.
 constexpr int kMaxStoreFields = 60;
@@ -40,7 +44,8 @@ public:
     // ignored). asFactor: the field is read as a key (level codes); otherwise as numbers.
     void clear();
     void reset(const DataTable& table);
-    void loadColumn(const DataTable& table, int field, bool asFactor);
+    // Rows read are reported to progresso when it is given.
+    void loadColumn(const DataTable& table, int field, bool asFactor, ProgressoLinhas* progresso = nullptr);
 
     int fieldCount() const { return static_cast<int>(cols_.size()); }
     int rowCount() const { return rows_; }
@@ -57,9 +62,14 @@ public:
     long double number(int row, int f) const;
     Var_arq_ord cell(int row, int f) const;
 
-    // Level codes of a factor column: 0 for its smallest key, 1 for the next, ... (numbers in
-    // numeric order, texts in byte order); kNoLevel where the cell is missing.
-    const std::vector<std::uint32_t>& levelCodes(int f) const { return cols_.at(static_cast<std::size_t>(f)).code; }
+    // The numbers of a column read as values, one per row (0 where missing), and its missing
+    // flags (1 where missing; nullptr when nothing is missing).
+    const double* values(int f) const { return cols_.at(static_cast<std::size_t>(f)).valores; }
+    const std::uint8_t* missingFlags(int f) const { return cols_.at(static_cast<std::size_t>(f)).faltas; }
+
+    // Level codes of a factor column, one per row: 0 for its smallest key, 1 for the next, ...
+    // (numbers in numeric order, texts in byte order); kNoLevel where the cell is missing.
+    const std::uint32_t* levelCodes(int f) const { return cols_.at(static_cast<std::size_t>(f)).code.get(); }
     std::uint32_t levelCount(int f) const;
     // The cell holding level k of a factor column.
     Var_arq_ord level(int f, std::uint32_t k) const;
@@ -72,14 +82,16 @@ private:
         std::string name;
         std::int8_t tipo = CellNumber;
         bool isKey = false, isValue = false;
-        std::vector<double> num;               // numbers, when read as values
-        std::vector<std::uint8_t> missing;     // 1 where missing; empty when nothing is missing
-        std::vector<std::uint32_t> code;       // level per row, when read as a key
+        std::vector<double> num;               // numbers, when read as values and copied
+        std::vector<std::uint8_t> missing;     // 1 where missing, when copied
+        const double* valores = nullptr;       // the numbers read as values (num, or the table's own)
+        const std::uint8_t* faltas = nullptr;  // the missing flags; nullptr when nothing is missing
+        std::unique_ptr<std::uint32_t[]> code; // level per row, when read as a key
         std::vector<double> levelNum;          // the levels of a number column, ascending
         std::vector<std::string> levelText;    // the levels of a text column, in byte order
     };
     void loadValues(const DataTable& table, Column& c, int field);
-    void loadLevels(const DataTable& table, Column& c, int field);
+    void loadLevels(const DataTable& table, Column& c, int field, ProgressoLinhas* progresso);
 
     std::vector<Column> cols_;
     int rows_ = 0;
@@ -88,6 +100,6 @@ private:
 // Copies the table into the store for the analysis described by the state: the factor fields of
 // every model line and the response fields. A table of more than 60 fields is refused with a
 // message and Abandona is set; returns false then.
-bool Grava_Tab1(AnovaState& st, const DataTable& table, Prompts& msg, TableStore& store);
+bool Grava_Tab1(AnovaState& st, const DataTable& table, Prompts& msg, TableStore& store, ProgressoLinhas* progresso = nullptr);
 
 } // namespace quorel::anova

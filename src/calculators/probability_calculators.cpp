@@ -35,6 +35,13 @@ std::string withSeparator(std::string s, char dec) {
     return s;
 }
 
+// A typed number repeated in a report: as typed, with '.' for its decimal mark (reports use '.'
+// whatever the locale; the dialogs take ',' or '.').
+std::string reportEcho(std::string typed) {
+    std::replace(typed.begin(), typed.end(), ',', '.');
+    return typed;
+}
+
 Outcome refused(std::string message) {
     Outcome o;
     o.messages.push_back(std::move(message));
@@ -188,7 +195,7 @@ Outcome calcF(Mode mode, const std::string& v1Text, const std::string& v2Text, c
     addLine(o.report, kRule);
     addLine(o.report, "Graus de Liberdade numerador   (v1):  " + fmtInt(v1, 9));
     addLine(o.report, "Graus de Liberdade denominador (v2):  " + fmtInt(v2, 9));
-    addLine(o.report, "P ( F >= " + fixedDigits(v.x, 14, v.xDigits, dec) + " ) = " + fixedDigits(v.p, 14, v.pDigits, dec));
+    addLine(o.report, "P ( F >= " + fixedDigits(v.x, 14, v.xDigits, '.') + " ) = " + fixedDigits(v.p, 14, v.pDigits, '.'));
     addLine(o.report, kRule);
     return o;
 }
@@ -218,9 +225,9 @@ Outcome calcNormal(Mode mode, const std::string& meanText, const std::string& va
         return *refusal;
     o.computed = true;
     addLine(o.report, kRule);
-    addLine(o.report, "Média:     " + fixedDigits(mu, 14, kEchoDigits, dec));
-    addLine(o.report, "Variância: " + fixedDigits(var, 14, kEchoDigits, dec));
-    addLine(o.report, "P ( X >= " + fixedDigits(v.x, 14, v.xDigits, dec) + " ) = " + fixedDigits(v.p, 14, v.pDigits, dec));
+    addLine(o.report, "Média:     " + fixedDigits(mu, 14, kEchoDigits, '.'));
+    addLine(o.report, "Variância: " + fixedDigits(var, 14, kEchoDigits, '.'));
+    addLine(o.report, "P ( X >= " + fixedDigits(v.x, 14, v.xDigits, '.') + " ) = " + fixedDigits(v.p, 14, v.pDigits, '.'));
     addLine(o.report, kRule);
     return o;
 }
@@ -258,10 +265,10 @@ Outcome calcT(Mode mode, const std::string& dfText, const std::string& deltaText
                                                          "apenas o quantil do t central foi obtido!");
     o.computed = true;
     addLine(o.report, kRule);
-    addLine(o.report, "Graus de Liberdade (GL = v ):  " + fixedDigits(v, 14, kEchoDigits, dec));
+    addLine(o.report, "Graus de Liberdade (GL = v ):  " + fixedDigits(v, 14, kEchoDigits, '.'));
     // The non-centrality is named only when one was typed and used.
     if (delta != 0 && !central) addLine(o.report, "Parâmetro de não centralidade = " + trimmed(deltaText));
-    addLine(o.report, "P( T >= " + fixedDigits(r.x, 14, r.xDigits, dec) + ") = " + fixedDigits(r.p, 14, r.pDigits, dec));
+    addLine(o.report, "P( T >= " + fixedDigits(r.x, 14, r.xDigits, '.') + ") = " + fixedDigits(r.p, 14, r.pDigits, '.'));
     addLine(o.report, kRule);
     return o;
 }
@@ -287,9 +294,9 @@ Outcome calcQui(Mode mode, const std::string& dfText, const std::string& lambdaT
         return *refusal;
     o.computed = true;
     addLine(o.report, kRule);
-    addLine(o.report, "Graus de Liberdade (GL = v ):  " + fixedDigits(v, 14, kEchoDigits, dec));
-    if (mode == Mode::Probability) addLine(o.report, "Parâmetro de não centralidade = " + lambdaText);
-    addLine(o.report, "P (X2 >= " + fixedDigits(r.x, 14, r.xDigits, dec) + ") = " + fixedDigits(r.p, 14, r.pDigits, dec));
+    addLine(o.report, "Graus de Liberdade (GL = v ):  " + fixedDigits(v, 14, kEchoDigits, '.'));
+    if (mode == Mode::Probability) addLine(o.report, "Parâmetro de não centralidade = " + reportEcho(lambdaText));
+    addLine(o.report, "P (X2 >= " + fixedDigits(r.x, 14, r.xDigits, '.') + ") = " + fixedDigits(r.p, 14, r.pDigits, '.'));
     addLine(o.report, kRule);
     return o;
 }
@@ -384,13 +391,13 @@ Outcome calcBinomial(Event event, const std::string& nText, const std::string& y
     o.result = generalProbability(r, dec);
     addLine(o.report, kRule);
     addLine(o.report, "Tamanho da amostra (n) : " + std::to_string(n));
-    addLine(o.report, "Probabilidade de sucesso (P): " + fixedDigits(p.p, 14, kEchoDigits, dec));
-    addLine(o.report, eventText(event, true) + std::to_string(y) + " ) = " + o.result);
+    addLine(o.report, "Probabilidade de sucesso (P): " + fixedDigits(p.p, 14, kEchoDigits, '.'));
+    addLine(o.report, eventText(event, true) + std::to_string(y) + " ) = " + generalProbability(r, '.'));
     addLine(o.report, kRule);
     return o;
 }
 
-Outcome binomialTable(const std::string& nText, const std::string& pText, char dec,
+Outcome binomialTable(const std::string& nText, const std::string& pText, char /*dec: a table is report text*/,
                       const std::function<bool()>& askLarge) {
     long long n = 0;
     Fields fields;
@@ -408,7 +415,7 @@ Outcome binomialTable(const std::string& nText, const std::string& pText, char d
     std::string& b = o.report;
     addLine(b, kRule);
     addLine(b, "Tamanho da amostra (n) : " + std::string(" ") + fmtInt(n, 22));
-    addLine(b, "Probabilidade de sucesso (p): " + std::string(" ") + fixedDigits(p.p, 8, kEchoDigits, dec));
+    addLine(b, "Probabilidade de sucesso (p): " + std::string(" ") + fixedDigits(p.p, 8, kEchoDigits, '.'));
     addLine(b, kRule);
     addLine(b, "      y             P(Y = y)          P(Y <= y)");
     addLine(b, kRule);
@@ -417,7 +424,7 @@ Outcome binomialTable(const std::string& nText, const std::string& pText, char d
     auto cdf = [&](long long y) { return precise::binomialAtMost(static_cast<long double>(y), nn, p); };
     const long double mean = nn * p.p;
     const long long mode = std::min(n, static_cast<long long>(std::floor((nn + 1) * p.p)));
-    tableRows(b, firstListed(mode, pmf), n, mean, 19, dec, pmf, cdf);
+    tableRows(b, firstListed(mode, pmf), n, mean, 19, '.', pmf, cdf);
     addLine(b, kRule);
     addLine(b, kTableNote);
     return o;
@@ -443,14 +450,14 @@ Outcome calcPoisson(Event event, const std::string& kText, const std::string& yT
     o.result = generalProbability(r, dec);
     addLine(o.report, kRule);
     addLine(o.report, "Número de sucessos: " + fmtInt(y, 7));
-    addLine(o.report, "Parâmetro da Poisson (K): " + fixedDigits(k, 14, kEchoDigits, dec));
+    addLine(o.report, "Parâmetro da Poisson (K): " + fixedDigits(k, 14, kEchoDigits, '.'));
     addLine(o.report, eventText(event, false) + fmtInt(y, 7) + ") = " +
-                          fixedDigits(clampProbability(r.value), 14, precise::digitsHeld(r.error), dec));
+                          fixedDigits(clampProbability(r.value), 14, precise::digitsHeld(r.error), '.'));
     addLine(o.report, kRule);
     return o;
 }
 
-Outcome poissonTable(const std::string& kText, char dec) {
+Outcome poissonTable(const std::string& kText, char /*dec: a table is report text*/) {
     long double k = 0;
     const Reading kr = readReal(kText, k);
     if (kr == Reading::OutOfRange) return outOfRange(kText);
@@ -463,13 +470,13 @@ Outcome poissonTable(const std::string& kText, char dec) {
     o.computed = true;
     std::string& b = o.report;
     addLine(b, kRule);
-    addLine(b, "Média (k) da Poisson: " + std::string(" ") + fixedDigits(k, 18, kEchoDigits, dec));
+    addLine(b, "Média (k) da Poisson: " + std::string(" ") + fixedDigits(k, 18, kEchoDigits, '.'));
     addLine(b, kRule);
     addLine(b, "      y            P(Y = y)          P(Y <= y)");
     addLine(b, kRule);
     auto pmf = [&](long long y) { return precise::poissonEqual(static_cast<long double>(y), k); };
     auto cdf = [&](long long y) { return precise::poissonAtMost(static_cast<long double>(y), k); };
-    tableRows(b, firstListed(static_cast<long long>(std::floor(k)), pmf), LLONG_MAX, k, 18, dec, pmf, cdf);
+    tableRows(b, firstListed(static_cast<long long>(std::floor(k)), pmf), LLONG_MAX, k, 18, '.', pmf, cdf);
     addLine(b, kRule);
     addLine(b, kTableNote);
     return o;

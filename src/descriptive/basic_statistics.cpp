@@ -1,7 +1,7 @@
 #include "descriptive/basic_statistics.h"
 
 #include "descriptive/descriptive_table_options.h"
-#include "numerics/parallel_chunks.h"
+#include "numerics/doubled_extended.h"
 #include "numerics/gamma_poisson.h"
 #include "numerics/report_format.h"
 #include "numerics/report_sink.h"
@@ -59,31 +59,19 @@ template <class T>
 struct FirstPass {
     explicit FirstPass(T start) : lo(start), hi(start) {}
     T lo, hi;
-    bool positive = true;
-    CompensatedSum sum, squares, inverses;
-    ScaledProduct product;
+    CompensatedSum sum, squares;
 };
 
 template <class T>
 FirstPass<T> firstPass(std::span<const T> x) {
     FirstPass<T> r(x.front());
-    std::size_t i = 0;
     for (const T value : x) {
         r.lo = std::min(r.lo, value);
         r.hi = std::max(r.hi, value);
         const long double v = value;
         r.sum.add(v);
         r.squares.add(v * v);
-        // The harmonic and geometric means exist only for positive samples.
-        if (!(value > 0)) r.positive = false;
-        if (r.positive) {
-            r.inverses.add(1 / v);
-            r.product.fraction *= v;
-            // A double's exponent is at most 1074 in size: eight of them fit in a long double's.
-            if ((++i & 7) == 0) r.product.normalize();
-        }
     }
-    r.product.normalize();
     return r;
 }
 
@@ -105,8 +93,35 @@ CentralSums centralSums(std::span<const T> x, long double mean) {
     return r;
 }
 
+// For a positive sample, the sum of d/x and the product of x/m, d = x - m the deviation from the
+// rounded mean m: the harmonic mean is m/(1 - mean of d/x) and the geometric mean m times the n-th
+// root of the product of x/m, whatever m is, and formed so about the mean they keep the digits
+// that data far from zero would lose in sums of 1/x and of ln x. (A pass of its own: with the
+// central sums the floating-point registers would not hold them all.)
+struct RatioSums {
+    CompensatedSum relative;
+    ScaledProduct ratios;
+};
+
 template <class T>
-BasicStatistics statisticsOf(std::span<const T> x) {
+RatioSums ratioSums(std::span<const T> x, long double mean) {
+    RatioSums r;
+    // x/m as x times 1/m: the rounding of 1/m scales every ratio alike, and the n-th root of their
+    // product by no more than that rounding.
+    const long double inverseMean = 1 / mean;
+    std::size_t i = 0;
+    for (const T value : x) {
+        r.relative.add((value - mean) / value);
+        r.ratios.fraction *= value * inverseMean;
+        // A ratio's exponent is at most about 2100 in size: four of them fit in a long double's.
+        if ((++i & 3) == 0) r.ratios.normalize();
+    }
+    r.ratios.normalize();
+    return r;
+}
+
+template <class T>
+BasicStatistics statisticsOf(std::span<const T> x, Cores cores) {
     BasicStatistics s;
     const long long n = static_cast<long long>(x.size());
     s.n = n;
@@ -115,9 +130,9 @@ BasicStatistics statisticsOf(std::span<const T> x) {
     const std::size_t chunks = (x.size() + kChunk - 1) / kChunk;
     auto chunk = [&](std::size_t i) { return x.subspan(i * kChunk, std::min(kChunk, x.size() - i * kChunk)); };
 
-    // First pass: extremes, sums, and what the harmonic and geometric means need.
+    // First pass: extremes and sums.
     std::vector<FirstPass<T>> first(chunks, FirstPass<T>(x.front()));
-    forEachChunk(chunks, [&](std::size_t i) { first[i] = firstPass(chunk(i)); });
+    forEachChunkOn(cores, chunks, [&](std::size_t i) { first[i] = firstPass(chunk(i)); });
     FirstPass<T> all = first.front();
     for (std::size_t i = 1; i < chunks; ++i) {
         const FirstPass<T>& f = first[i];
@@ -125,9 +140,6 @@ BasicStatistics statisticsOf(std::span<const T> x) {
         all.hi = std::max(all.hi, f.hi);
         all.sum.add(f.sum);
         all.squares.add(f.squares);
-        all.positive = all.positive && f.positive;
-        all.inverses.add(f.inverses);
-        all.product.multiply(f.product);
     }
     s.minimo = all.lo;
     s.maximo = all.hi;
@@ -136,12 +148,18 @@ BasicStatistics statisticsOf(std::span<const T> x) {
     s.soma_total = all.sum.value();
     s.sq_nao_corrigida = all.squares.value();
     const long double mean = s.soma_total / nn;
+    // The harmonic and geometric means exist only for positive samples. Where every value lies
+    // within 2^-14 of the smallest one, they follow from the central sums (the series of ln(1 + r)
+    // and r/(1 + r) in r = d/m, whose fifth terms are below the last digit); else each value adds
+    // its own terms.
+    const bool nearlyConstant = s.amplitude <= std::ldexp(static_cast<long double>(s.minimo), -14);
+    const bool ratios = s.todos_positivos && !nearlyConstant;
 
     // Second pass: the sums of powers of the deviations from the mean. The mean is rounded: what
     // the deviations add up to, a = (sum of d)/n, moves them to the exact mean (a large variance
     // makes the third and fourth moments sensitive to the mean's last digit).
     std::vector<CentralSums> central(chunks);
-    forEachChunk(chunks, [&](std::size_t i) { central[i] = centralSums(chunk(i), mean); });
+    forEachChunkOn(cores, chunks, [&](std::size_t i) { central[i] = centralSums(chunk(i), mean); });
     CentralSums& c = central.front();
     for (std::size_t i = 1; i < chunks; ++i) {
         c.d1.add(central[i].d1);
@@ -149,17 +167,53 @@ BasicStatistics statisticsOf(std::span<const T> x) {
         c.d3.add(central[i].d3);
         c.d4.add(central[i].d4);
     }
+    RatioSums q;
+    if (ratios) {
+        std::vector<RatioSums> parts(chunks);
+        forEachChunkOn(cores, chunks, [&](std::size_t i) { parts[i] = ratioSums(chunk(i), mean); });
+        q = parts.front();
+        for (std::size_t i = 1; i < chunks; ++i) {
+            q.relative.add(parts[i].relative);
+            q.ratios.multiply(parts[i].ratios);
+        }
+    }
     const long double a = c.d1.value() / nn, s2 = c.d2.value(), s3 = c.d3.value(), s4 = c.d4.value();
-    const long double ss = std::max(0.0L, s2 - nn * a * a);
-    const long double m3 = s3 - 3 * a * s2 + 2 * nn * a * a * a;
-    const long double m4 = s4 - 4 * a * s3 + 6 * a * a * s2 - 3 * nn * a * a * a * a;
+    // A sample of one value repeated has no spread, however its mean was rounded.
+    const long double ss = s.amplitude == 0 ? 0 : std::max(0.0L, s2 - nn * a * a);
+    const long double m3 = s.amplitude == 0 ? 0 : s3 - 3 * a * s2 + 2 * nn * a * a * a;
+    const long double m4 = s.amplitude == 0 ? 0 : s4 - 4 * a * s3 + 6 * a * a * s2 - 3 * nn * a * a * a * a;
     s.media = mean;
+    s.mediaResto = a;
     s.somaQuadrados = ss;
     s.variancia = ss;
     if (s.todos_positivos) {
-        s.media_harmonica = 1 / (all.inverses.value() / nn);
-        s.media_geometrica = std::exp(
-            (std::log(all.product.fraction) + static_cast<long double>(all.product.exponent) * std::log(2.0L)) / nn);
+        long double meanLog = 0, meanRelative = 0;   // of ln(x/m) and of d/x
+        if (ratios) {
+            meanLog = (std::log(q.ratios.fraction) + static_cast<long double>(q.ratios.exponent) * std::log(2.0L)) / nn;
+            meanRelative = q.relative.value() / nn;
+        } else {
+            const long double r1 = c.d1.value() / mean / nn, r2 = s2 / (mean * mean) / nn,
+                              r3 = s3 / (mean * mean * mean) / nn, r4 = s4 / (mean * mean * mean * mean) / nn;
+            meanLog = r1 - r2 / 2 + r3 / 3 - r4 / 4;
+            meanRelative = r1 - r2 + r3 - r4;
+        }
+        // Near the mean each is the mean plus a small correction, held apart from it (far from
+        // zero the sum has more decimals than one long double); far from it (values over many
+        // orders of size) the mean times the factor.
+        const auto nearTheMean = [mean](long double correction, long double& value, long double& rest) {
+            DoubledExtended v(mean);
+            v += correction;
+            value = v.hi;
+            rest = v.lo;
+        };
+        if (std::fabs(meanRelative) < 0.5L)
+            nearTheMean(mean * meanRelative / (1 - meanRelative), s.media_harmonica, s.mediaHarmonicaResto);
+        else
+            s.media_harmonica = mean / (1 - meanRelative);
+        if (std::fabs(meanLog) < 0.5L)
+            nearTheMean(mean * std::expm1(meanLog), s.media_geometrica, s.mediaGeometricaResto);
+        else
+            s.media_geometrica = mean * std::exp(meanLog);
     }
     if (n > 1) {
         if (ss != 0) {
@@ -185,13 +239,15 @@ BasicStatistics statisticsOf(std::span<const T> x) {
 
 } // namespace
 
-BasicStatistics basicStatistics(std::span<const double> x) { return statisticsOf(x); }
-BasicStatistics basicStatistics(const std::vector<long double>& x) { return statisticsOf(std::span<const long double>(x)); }
+BasicStatistics basicStatistics(std::span<const double> x, Cores cores) { return statisticsOf(x, cores); }
+BasicStatistics basicStatistics(const std::vector<long double>& x) {
+    return statisticsOf(std::span<const long double>(x), Cores::All);
+}
 
 namespace {
 
-void valueLine(ReportSink& out, const char* label, long double v, int d) {
-    out.line(std::string(label) + " " + fmtFixed(v, 30, d));
+void valueLine(ReportSink& out, const char* label, long double v, int d, long double rest = 0) {
+    out.line(std::string(label) + " " + fmtFixedSum(v, rest, 30, d));
 }
 
 } // namespace
@@ -200,10 +256,10 @@ void writeBasicStatistics(ReportSink& out, const BasicStatistics& s, int d) {
     const std::string rule = reportRule();
     out.append(rule + "\r\n\r\n      Estatísticas  descritivas básicas \r\n\r\n" + rule + "\r\n\r\n");
     out.line("n:                             " + fmtInt(s.n, 30));
-    valueLine(out, "média aritmética amostral:    ", s.media, d);
+    valueLine(out, "média aritmética amostral:    ", s.media, d, s.mediaResto);
     if (s.todos_positivos) {
-        valueLine(out, "média harmônica amostral:     ", s.media_harmonica, d);
-        valueLine(out, "média geométrica amostral:    ", s.media_geometrica, d);
+        valueLine(out, "média harmônica amostral:     ", s.media_harmonica, d, s.mediaHarmonicaResto);
+        valueLine(out, "média geométrica amostral:    ", s.media_geometrica, d, s.mediaGeometricaResto);
     }
     const bool several = s.n > 1;
     if (several) {

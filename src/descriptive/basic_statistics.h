@@ -2,6 +2,8 @@
 // Location, dispersion and shape statistics of a sample, and their two report blocks. The sums
 // are compensated (each is the sum of its terms rounded once); the central moments come from one
 // pass over the deviations from the mean.
+#include "descriptive/cores.h"
+
 #include <span>
 #include <vector>
 
@@ -15,8 +17,10 @@ struct BasicStatistics {
     long long n = 0;
     long double minimo = 0, maximo = 0, amplitude = 0;
     long double soma_total = 0, sq_nao_corrigida = 0, media = 0;
+    long double mediaResto = 0;        // the exact mean less media, which is rounded
     bool todos_positivos = false;
     long double media_harmonica = 0, media_geometrica = 0;
+    long double mediaHarmonicaResto = 0, mediaGeometricaResto = 0;   // the exact means less those
     long double somaQuadrados = 0;     // corrected sum of squares
     long double variancia = 0;         // SS/(n - 1) when n > 1, else SS (0)
     long double desvio_padrao = 0, desvio_nv = 0, erro_padrao = 0, cv = 0;
@@ -25,7 +29,7 @@ struct BasicStatistics {
 };
 
 // x: the sample in any order.
-BasicStatistics basicStatistics(std::span<const double> x);
+BasicStatistics basicStatistics(std::span<const double> x, Cores cores = Cores::All);
 BasicStatistics basicStatistics(const std::vector<long double>& x);
 
 // The blocks "Estatísticas  descritivas básicas" and, when n > 1, "Estatísticas da natureza da

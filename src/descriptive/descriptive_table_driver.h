@@ -4,6 +4,7 @@
 // written in order to one report.
 #include "descriptive/basic_statistics.h"
 #include "descriptive/descriptive_table_options.h"
+#include "numerics/doubled_extended.h"
 
 #include <QString>
 #include <functional>
@@ -45,8 +46,19 @@ using ShowHistogram = std::function<void(const HistogramInput&)>;
 void runDescriptiveTable(DataTable& table, const DescriptiveRun& run, ReportSink& out, Prompts& prompts,
                          const ShowHistogram& showHistogram = {});
 
-// The analyses of one sample (not empty, in any order), in the run's order.
+// What is computed of a sample (not empty, in any order) before its report is written: the basic
+// statistics and, when chosen, the percentiles. Many samples may be worked on at once, each on the
+// cores it is given.
+struct SampleCore {
+    BasicStatistics stats;
+    std::vector<DoubledExtended> percentiles;
+};
+SampleCore sampleCore(std::span<const double> x, const DescriptiveOptions& options, Cores cores = Cores::All);
+
+// The analyses of one sample (not empty, in any order), in the run's order; ready, when given, is
+// the sample's core computed before.
 void analyseSample(std::span<const double> x, const DescriptiveOptions& options, ReportSink& out,
-                   const HistogramInput& context, const ShowHistogram& showHistogram);
+                   const HistogramInput& context, const ShowHistogram& showHistogram,
+                   const SampleCore* ready = nullptr);
 
 } // namespace quorel::desc

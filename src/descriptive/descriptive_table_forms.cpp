@@ -7,6 +7,7 @@
 #include "shell/app.h"
 #include "shell/command_guard.h"
 #include "shell/data_table.h"
+#include "shell/dialog_fit.h"
 #include "shell/graph_form.h"
 #include "shell/prompts.h"
 #include "shell/report_preparation.h"
@@ -24,6 +25,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace quorel::desc {
 
@@ -50,6 +53,14 @@ long double typedNumber(const QString& text, long double fallback) {
     long double v = 0;
     return parseTyped(text.toStdString(), v) ? v : fallback;
 }
+
+// Names of the typed fields, as their messages name them.
+const QString kCampoM0 = QStringLiteral("m0");
+const QString kCampoClasses = QStringLiteral("Número de classes");
+const QString kCampoObsInicial = QStringLiteral("Observação inicial");
+const QString kCampoObsFinal = QStringLiteral("Observação final");
+const QString kCampoAlpha = QStringLiteral("Alpha");
+const QString kCampoDecimais = QStringLiteral("Número de casas decimais do resultado");
 
 } // namespace
 
@@ -118,11 +129,23 @@ Alternative TTestMu_Mu0::alternative() const {
     return unimaior->isChecked() ? Alternative::Greater : unimenor->isChecked() ? Alternative::Less : Alternative::TwoSided;
 }
 
-void TTestMu_Mu0::Button1Click() { m0 = typedNumber(MoEd->text(), 0); }
+bool TTestMu_Mu0::Button1Click() {
+    const std::optional<long double> v = quorel::typedNumber(MoEd->text(), kCampoM0);
+    if (!v) return false;
+    m0 = *v;
+    return true;
+}
 
-// However the dialog is closed, the value of m0 shown is the one the tests use.
+// However the dialog is closed, the value of m0 shown is the one the tests use: a text that is
+// not a number keeps the dialog open.
 void TTestMu_Mu0::done(int r) {
-    Button1Click();
+    bool read = false;
+    runCommand([&] { read = Button1Click(); });
+    if (!read) {
+        MoEd->setFocus();
+        MoEd->selectAll();
+        return;
+    }
     QDialog::done(r);
 }
 
@@ -161,11 +184,12 @@ void TDist_Freq::showEvent(QShowEvent* e) {
 
 void TDist_Freq::K_manualClick() {
     if (!K_manual->isChecked()) return;
-    const QString answer = prompts()
-                               .inputBox(QStringLiteral("Número de classes"), QStringLiteral("k : número de classes"),
-                                         QStringLiteral("0"))
-                               .value_or(QStringLiteral("0"));
-    k_classes = typedNumber(answer, 0);
+    const std::optional<QString> answer =
+        prompts().inputBox(kCampoClasses, QStringLiteral("k : número de classes"), QStringLiteral("0"));
+    // Cancelled, the box leaves "0"; a text that is not a number is said. Either way the
+    // empirical rule is taken again.
+    const std::optional<long double> k = answer ? quorel::typedNumber(*answer, kCampoClasses) : 0.0L;
+    k_classes = k.value_or(0);
     if (k_classes <= 1) {
         MEMP->setChecked(true);
     } else if (k_classes > kMaxClasses) {
@@ -179,11 +203,16 @@ void TDist_Freq::K_manualClick() {
 TEscolhaVar::TEscolhaVar(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("EscolhaVar"));
     setWindowTitle(QStringLiteral("Escolha a variável para fazer análise pelos seus níveis"));
+    Label1 = named(new QLabel(QStringLiteral("Escolha a variável classificatória (a análise é feita em cada nível dela):"), this),
+                   "Label1");
     ByVar = named(new QComboBox(this), "ByVar");
+    // The whole name of every field shows.
+    ByVar->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     Finalizar = closeButton(this, "Finalizar");
     auto* l = new QVBoxLayout(this);
+    l->addWidget(Label1);
     l->addWidget(ByVar);
-    l->addWidget(Finalizar);
+    l->addWidget(Finalizar, 0, Qt::AlignRight);
 }
 
 void TEscolhaVar::FormActivate() {
@@ -197,6 +226,7 @@ void TEscolhaVar::FormActivate() {
 void TEscolhaVar::showEvent(QShowEvent* e) {
     FormActivate();
     QDialog::showEvent(e);
+    fitToContents(this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -226,11 +256,15 @@ void TObsSel::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
 }
 
-void TObsSel::FinalizarClick() {
-    obs_ini = typedNumber(ObsI->text(), 1);
-    obs_fim = typedNumber(ObsF->text(), 1);
+bool TObsSel::FinalizarClick() {
+    const std::optional<long double> first = quorel::typedNumber(ObsI->text(), kCampoObsInicial);
+    if (!first) return false;
+    const std::optional<long double> last = quorel::typedNumber(ObsF->text(), kCampoObsFinal);
+    if (!last) return false;
+    obs_ini = *first;
+    obs_fim = *last;
     const DataTable& t = table1();
-    if (!t.active()) return;
+    if (!t.active()) return true;
     const long double n = t.recordCount();
     if (obs_ini < 1 || obs_ini > n) obs_ini = 1;
     if (obs_fim < 1 || obs_fim > n) obs_fim = n;
@@ -238,11 +272,15 @@ void TObsSel::FinalizarClick() {
         obs_ini = 1;
         obs_fim = n;
     }
+    return true;
 }
 
-// However the dialog is closed, the range shown is the range analysed.
+// However the dialog is closed, the range shown is the range analysed: a value that is not a
+// number keeps the dialog open.
 void TObsSel::done(int r) {
-    FinalizarClick();
+    bool read = false;
+    runCommand([&] { read = FinalizarClick(); });
+    if (!read) return;
     QDialog::done(r);
 }
 
@@ -363,7 +401,7 @@ DescriptiveRun TProcDesc::currentRun() const {
     bool ok = false;
     const int d = Edit1->text().trimmed().toInt(&ok);
     o.decimals = ok && d >= 0 && d < 20 ? d : 12;
-    o.alfa = typedNumber(EdAlpha->text(), 0);
+    o.alfa = typedNumber(EdAlpha->text(), 0.05L);
     if (o.alfa < 0 || o.alfa > 0.5L) o.alfa = 0.05L;
 
     o.percentiles = Percentis->isChecked();
@@ -399,7 +437,18 @@ DescriptiveRun TProcDesc::currentRun() const {
     return run;
 }
 
+bool TProcDesc::typedOptionsReadable() const {
+    long long d = 0;
+    if (!parseTypedInteger(Edit1->text().trimmed().toStdString(), d)) {
+        prompts().showMessage(invalidWholeNumberMessage(Edit1->text(), kCampoDecimais));
+        return false;
+    }
+    return quorel::typedNumber(EdAlpha->text(), kCampoAlpha).has_value();
+}
+
 void TProcDesc::AnalisarClick() {
+    // Decimals and alpha outside their ranges take their defaults; texts that are no numbers are said.
+    if (!typedOptionsReadable()) return;
     const DescriptiveRun run = currentRun();
     FormNotaRich().clear();
     StringReportSink report;

@@ -41,8 +41,9 @@ public:
 
     long double m0 = 0;
     Alternative alternative() const;
-    // m0 from MoEd ('.' as decimal mark; 0 when it does not convert).
-    void Button1Click();
+    // m0 from MoEd (',' or '.' as decimal mark). A text that is not a number is said, m0 keeps
+    // its value and false is returned: the dialog then stays open.
+    bool Button1Click();
     void done(int r) override;
 };
 
@@ -68,6 +69,7 @@ class TEscolhaVar : public QDialog {
     Q_OBJECT
 public:
     explicit TEscolhaVar(QWidget* parent = nullptr);
+    QLabel* Label1;   // says what to choose
     QComboBox* ByVar;
     QPushButton* Finalizar;
     void FormActivate();
@@ -86,8 +88,9 @@ public:
 
     long double obs_ini = 0, obs_fim = 0;
     void FormActivate();
-    // Reads the range and clamps it to the table.
-    void FinalizarClick();
+    // Reads the range and clamps it to the table. A first or last value that is not a number is
+    // said, the range is left as it was and false is returned: the dialog then stays open.
+    bool FinalizarClick();
     void done(int r) override;
 
 protected:
@@ -125,6 +128,8 @@ public:
 
     // The run the controls and the option dialogs describe (decimals and alfa as "Analisar" reads them).
     DescriptiveRun currentRun() const;
+    // Whether the decimals and alpha typed are numbers; the first that is not is said.
+    bool typedOptionsReadable() const;
 
 protected:
     void changeEvent(QEvent* e) override;

@@ -65,8 +65,14 @@ FrequencyTable frequencyTable(const std::vector<long double>& x, const BasicStat
     return t;
 }
 
+int columnWidth(const std::vector<std::string>& texts, int usual, int gap) {
+    int w = usual;
+    for (const std::string& t : texts) w = std::max(w, static_cast<int>(t.size()) + gap);
+    return w;
+}
+
 void writeFrequencyTable(ReportSink& out, const FrequencyTable& t, int nd) {
-    const std::string rule = reportRule(), ruleB(88, '-');
+    const std::string rule = reportRule();
     out.append(rule + "\r\n\r\n      Distribuição de freqüências       \r\n\r\n" + rule + "\r\n\r\n");
     out.line("Número de classes:             " + fmtInt(t.k, 30));
     out.line(t.rule == ClassRule::Empirical ? "Método empírico                    "
@@ -76,12 +82,29 @@ void writeFrequencyTable(ReportSink& out, const FrequencyTable& t, int nd) {
     out.line("Obs. Em distribuições multimodais apenas uma moda é calculada!");
     const long double c = t.classes.empty() ? 0 : t.classes.front().amplitude_c;
     out.line("amplitude de classe  (c)  =    " + fmtFixed(c, 30, nd));
+
+    // The columns' texts, then their widths.
+    std::vector<std::string> lo, hi, mid, fo, fr;
+    for (const FrequencyClass& cl : t.classes) {
+        lo.push_back(fmtFixed(cl.LI, 0, nd));
+        hi.push_back(fmtFixed(cl.LS, 0, nd));
+        mid.push_back(fmtFixed(cl.ponto_medio, 0, nd));
+        fo.push_back(fmtFixed(cl.FO, 0, 0));
+        fr.push_back(fmtFixed(cl.Fr, 0, nd));
+    }
+    // The limits follow "[" and "; ": a blank before them is not needed.
+    const int wLo = columnWidth(lo, 18, 0), wHi = columnWidth(hi, 18, 0), wMid = columnWidth(mid, 20, 1),
+              wFo = columnWidth(fo, 13, 1), wFr = columnWidth(fr, 15, 1);
+    const auto blanks = [](int n) { return std::string(static_cast<std::size_t>(n), ' '); };
+    const int extra = wLo - 18 + wHi - 18 + wMid - 20 + wFo - 13 + wFr - 15;
+    const std::string ruleB(static_cast<std::size_t>(88 + extra), '-');
     out.line(ruleB);
-    out.line("        Classes (i)                          Ponto médio X(i)       FO(i)         Fr(i)");
+    out.line("        Classes (i)" + blanks(26 + wLo - 18 + wHi - 18 + wMid - 20) + "Ponto médio X(i)" +
+             blanks(7 + wFo - 13) + "FO(i)" + blanks(9 + wFr - 15) + "Fr(i)");
     out.line(ruleB);
-    for (const FrequencyClass& cl : t.classes)
-        out.line("[" + fmtFixed(cl.LI, 18, nd) + "; " + fmtFixed(cl.LS, 18, nd) + ")" + fmtFixed(cl.ponto_medio, 20, nd) +
-                 fmtFixed(cl.FO, 13, 0) + fmtFixed(cl.Fr, 15, nd));
+    for (std::size_t i = 0; i < t.classes.size(); ++i)
+        out.line("[" + padLeft(lo[i], wLo) + "; " + padLeft(hi[i], wHi) + ")" + padLeft(mid[i], wMid) +
+                 padLeft(fo[i], wFo) + padLeft(fr[i], wFr));
     out.append(ruleB + "\r\n\r\n");
 }
 

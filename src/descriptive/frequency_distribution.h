@@ -5,6 +5,7 @@
 #include "descriptive/basic_statistics.h"
 #include "descriptive/descriptive_table_options.h"
 
+#include <string>
 #include <vector>
 
 namespace quorel {
@@ -34,7 +35,12 @@ int numberOfClasses(ClassRule rule, long long n, long double range, long double 
 FrequencyTable frequencyTable(const std::vector<long double>& x, const BasicStatistics& s, ClassRule rule,
                               long double manual);
 
-// The block "Distribuição de freqüências".
+// The block "Distribuição de freqüências". A column whose numbers need more than its usual width
+// (many decimals, large values) widens to hold them, one blank apart from the column before, and
+// the heading and the rules around the table widen with it.
 void writeFrequencyTable(ReportSink& out, const FrequencyTable& t, int decimals);
+
+// The width of a report column: its usual width, or its widest text plus gap blanks before it.
+int columnWidth(const std::vector<std::string>& texts, int usual, int gap);
 
 } // namespace quorel::desc

@@ -16,19 +16,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
-#include <clocale>
 
 namespace quorel::desc {
-
-namespace {
-
-// A value mark: the value with up to 9 significant digits.
-QString markText(long double v) {
-    const char* dp = std::localeconv()->decimal_point;
-    return QString::fromStdString(fmtGeneral(v, dp && dp[0] ? dp[0] : '.', 9));
-}
-
-} // namespace
 
 // ---- chart --------------------------------------------------------------------------------------
 
@@ -64,17 +53,17 @@ void HistogramChart::setPoints(const std::vector<ChartPoint>& points, long doubl
 
 void HistogramChart::drawSeries(int index) {
     QVector<double> keys, values;
-    QStringList texts;
+    QVector<long double> heights;
     for (const ChartPoint& p : points_) {
         keys.append(static_cast<double>(p.x / xScale_));
         values.append(static_cast<double>(p.y));
-        texts.append(markText(p.y));
+        heights.append(p.y);
     }
     if (index == 0) {
         const double width = static_cast<double>(classWidth_ / xScale_);
         bars->setWidth(width);
         bars->setData(keys, values, true);
-        setValueMarks(keys, values, texts, width);
+        setValueMarks(keys, values, valueMarkTexts(heights), width);
     } else {
         polygon->setData(keys, values, true);
     }

@@ -51,7 +51,7 @@ void THistogramaPol::showEvent(QShowEvent* e) {
 void THistogramaPol::FormActivate() {
     resetLabelDistance(12);
     legendCounter_ = 1;
-    Chart1->setTitle(input_.fieldName + QStringLiteral(" - N vel: ") + input_.level);
+    Chart1->setTitle(input_.fieldName + QStringLiteral(" - Nível: ") + input_.level);
     Chart1->clearSeries(2);
     Chart1->setListed(2, input_.normalCurve);
     const int k = input_.classes ? input_.classes->k : 0;

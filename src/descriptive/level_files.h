@@ -1,9 +1,14 @@
 #pragma once
-// Groups of records by the levels of a classification field, for the descriptive statistics
-// by levels: records whose classification value is missing are left out, the others are
-// ordered by that value (numbers by value, texts byte by byte on their first 30 bytes) and
-// cut into runs of equal values.
+// The levels of a classification field, for the descriptive statistics by levels: records whose
+// classification value is missing are left out; the others fall into the levels of their values
+// (numbers by value, texts byte by byte on their first 30 bytes), ordered ascending. The values of
+// an analysed field are then gathered level by level, in table order within a level, in one pass
+// over its column: no record is read twice and nothing of the table is copied beyond that field.
+#include "descriptive/sample_buffer.h"
+
 #include <QString>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,16 +29,26 @@ struct LevelKey {
     std::string text;   // UTF-8, cut to 30 bytes at a character boundary
 };
 
-struct LevelGroups {
-    std::vector<int> rows;                    // 0-based table rows with a classification value, in level order
-    std::vector<std::pair<int, int>> groups;  // first and last position in rows of each group, ascending by level
-    std::vector<LevelKey> levels;             // the level of each group
+// The level of every record of the table.
+struct LevelCoding {
+    static constexpr std::uint32_t kNoLevel = 0xFFFFFFFFu;
+    // Per row: the rank of its level in levels, or kNoLevel.
+    std::vector<std::uint32_t, LargeBufferAllocator<std::uint32_t>> code;
+    std::vector<LevelKey> levels;      // ascending
 };
 
-// The key of the classification cell of a row; false when the cell is missing.
-bool levelKey(const DataTable& table, int row, int classField, LevelKey& key);
+LevelCoding levelCoding(const DataTable& table, int classField);
 
-LevelGroups levelGroups(const DataTable& table, int classField);
+// The non-missing values of a numeric field, level after level.
+struct LevelSamples {
+    Sample values;                    // the values of level 0, then of level 1, ...
+    std::vector<std::size_t> start;   // levels + 1 entries: level g is values[start[g], start[g + 1])
+    std::span<const double> level(std::size_t g) const {
+        return std::span<const double>(values).subspan(start[g], start[g + 1] - start[g]);
+    }
+};
+
+LevelSamples levelSamples(const DataTable& table, int field, const LevelCoding& coding);
 
 // The level as the report writes it: a text as it is, a number in the general format.
 QString levelText(const LevelKey& key);

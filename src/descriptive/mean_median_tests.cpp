@@ -18,9 +18,12 @@ constexpr long double kZero = 1e-10L;
 
 long double tCdf(long double t, long double v) { return tNaoCentral(t, v, 0); }
 
-long double tQuantile(long double p, long double v) {
+// The t with upper tail q = 1 - p. It is found from q itself, which keeps its digits however small
+// it is; q = 0 (a level of 0) gives the quantile routine's stand-in for p = 1.
+long double tUpperQuantile(long double q, long double v) {
+    if (q > 0) return apinvte_superior(q, v);
     std::int32_t fault = 0;
-    return tNaoCentralQuantil(fault, p, v, 0);
+    return tNaoCentralQuantil(fault, 1, v, 0);
 }
 
 } // namespace
@@ -29,15 +32,21 @@ TTestResult tTest(const BasicStatistics& s, long double m0, long double alfa, Al
     TTestResult r;
     const long double n = static_cast<long double>(s.n);
     r.df = s.n - 1;
-    r.t_calc = s.desvio_padrao > 0 ? (s.media - m0) / (s.desvio_padrao / std::sqrt(n)) : 1000000000.0L;
     const long double v = static_cast<long double>(r.df);
-    switch (h1) {
-    case Alternative::TwoSided: r.p = 2 * (1 - tCdf(std::fabs(r.t_calc), v)); break;
-    case Alternative::Greater: r.p = 1 - tCdf(r.t_calc, v); break;
-    case Alternative::Less: r.p = tCdf(r.t_calc, v); break;
+    r.exists = s.desvio_padrao > 0;
+    if (r.exists) {
+        // The mean's distance from m0 to all its digits: the rounded mean's (exact when the two are
+        // close) plus what the rounding left out.
+        r.t_calc = ((s.media - m0) + s.mediaResto) / (s.desvio_padrao / std::sqrt(n));
+        // Probabilities from the upper tail, so that a small one keeps its digits.
+        switch (h1) {
+        case Alternative::TwoSided: r.p = 2 * apte_superior(std::fabs(r.t_calc), v); break;
+        case Alternative::Greater: r.p = apte_superior(r.t_calc, v); break;
+        case Alternative::Less: r.p = apte_superior(-r.t_calc, v); break;
+        }
     }
-    r.tHalf = tQuantile(1 - alfa / 2, v);
-    r.tFull = tQuantile(1 - alfa, v);
+    r.tHalf = tUpperQuantile(alfa / 2, v);
+    r.tFull = tUpperQuantile(alfa, v);
     return r;
 }
 
@@ -156,8 +165,14 @@ void writeTTest(ReportSink& out, const BasicStatistics& s, const DescriptiveOpti
     out.append(std::string(pick(h1, " Teste para H0: Média populacional = ", " Teste para H0: Média populacional <= ",
                                 " Teste para H0: Média populacional >= ")) +
                fmtFixed(o.m0, 25, nd) + kCrlf2);
-    out.append(" tc = " + fmtFixed(r.t_calc, 25, nd) + "   " + pick(h1, " Pr > |tc| = ", " Pr > tc = ", " Pr < tc = ") +
-               fmtFixed(r.p, 20, nd) + kCrlf2);
+    if (r.exists) {
+        out.append(" tc = " + fmtFixed(r.t_calc, 25, nd) + "   " + pick(h1, " Pr > |tc| = ", " Pr > tc = ", " Pr < tc = ") +
+                   fmtFixed(r.p, 20, nd) + kCrlf2);
+    } else {
+        out.append(std::string(" tc não pode ser calculado para esta amostra:") + kCrlf2);
+        out.append(std::string("     todos os valores são iguais (desvio padrão zero);") + kCrlf2);
+        out.append(std::string("     nem a estatística nem a sua probabilidade existem.") + kCrlf2);
+    }
     out.append(" Graus de liberdade = " + fmtInt(r.df, 20) + kCrlf2);
     out.append(std::string(" t tabelado (quantil superior p/2 ou p)") + kCrlf2);
     out.append(" p = " + fmtFixed(o.alfa, 20, nd) + kCrlf2);

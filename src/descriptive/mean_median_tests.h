@@ -13,6 +13,9 @@ class ReportSink;
 namespace quorel::desc {
 
 struct TTestResult {
+    // The statistic exists only when the sample has a spread (not every value equal); otherwise
+    // neither it nor its probability is computed.
+    bool exists = true;
     long double t_calc = 0, p = 0, tHalf = 0, tFull = 0;   // tHalf = t(1 - alfa/2), tFull = t(1 - alfa)
     long long df = 0;
 };

@@ -52,7 +52,9 @@ NormalityResult normalityTests(const std::vector<long double>& x, const BasicSta
         r.hasShapiroWilk = true;
     }
     if (n > 1) {
-        ksTest(x, s.variancia > 1e-11L ? s.variancia : 1, s.media, r.d_ks, r.pr_d);
+        // The variance is zero only when every value is the same (whatever the data's units); the
+        // distance is then taken against variance 1.
+        ksTest(x, s.variancia > 0 ? s.variancia : 1, s.media, r.d_ks, r.pr_d);
         r.hasKolmogorov = true;
     }
     return r;

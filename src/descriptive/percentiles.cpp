@@ -16,11 +16,21 @@ namespace quorel::desc {
 namespace {
 
 // The percentile at p of n ordered values read through at(j), j counted from 1 and within
-// [1, n]. Which order statistics are read depends on n, p and the method only.
+// [1, n]. Which order statistics are read depends on n, p and the method only. A value between
+// two order statistics is the lower one plus a part of their difference, held apart from it: far
+// from zero it has more decimals than one long double holds.
 template <class At>
-long double percentileOf(long long n, long double p, PercentileMethod method, At at) {
+DoubledExtended percentileOf(long long n, long double p, PercentileMethod method, At at) {
     // x(0) reads as x(1); beyond x(n), x(n).
-    auto X = [&](long long j) { return at(j <= 0 ? 1 : (j > n ? n : j)); };
+    auto X = [&](long long j) -> long double { return at(j <= 0 ? 1 : (j > n ? n : j)); };
+    auto between = [&](long long j, long double g) {
+        const long double a = X(j), b = X(j + 1);
+        DoubledExtended v(a);
+        if (g != 0 && a != b) v += g * (b - a);
+        return v;
+    };
+    // The 100th percentile is the largest value, whatever the method.
+    if (p >= 1) return X(n);
     const long double a = (method == PercentileMethod::WeightedN1p ? static_cast<long double>(n + 1)
                                                                    : static_cast<long double>(n)) * p;
     long long j = static_cast<long long>(std::floor(a));
@@ -28,7 +38,7 @@ long double percentileOf(long long n, long double p, PercentileMethod method, At
     switch (method) {
     case PercentileMethod::WeightedNp:
         if (j >= n) j = n - 1;
-        return (1 - g) * X(j) + g * X(j + 1);
+        return between(j, g);
     case PercentileMethod::NearestNp:
         if (std::fabs(g - 0.5L) > 1e-8L) return X(static_cast<long long>(std::floor(a + 0.5L)));
         return j % 2 == 0 ? X(j) : X(j + 1);
@@ -38,10 +48,10 @@ long double percentileOf(long long n, long double p, PercentileMethod method, At
     case PercentileMethod::WeightedN1p:
         if (j == 0) return X(1);
         if (j >= n) return X(n);
-        return (1 - g) * X(j) + g * X(j + 1);
+        return between(j, g);
     case PercentileMethod::EmpiricalAveraged:
         if (j >= n) j = n - 1;
-        return g > 1e-8L ? X(j + 1) : (X(j) + X(j + 1)) / 2;
+        return g > 1e-8L ? DoubledExtended(X(j + 1)) : between(j, 0.5L);
     }
     return 0;
 }
@@ -51,15 +61,16 @@ long double percentileOf(long long n, long double p, PercentileMethod method, At
 // selected value are independent: large ones are worked on at once.
 template <class It>
 void selectPositions(It first, It last, std::vector<long long>::const_iterator from,
-                     std::vector<long long>::const_iterator to, It base) {
+                     std::vector<long long>::const_iterator to, It base, Cores cores) {
     if (from == to || last - first <= 1) return;
     const auto mid = from + (to - from) / 2;
     const It nth = base + *mid;
     std::nth_element(first, nth, last);
     constexpr std::ptrdiff_t kLargeSide = std::ptrdiff_t{1} << 20;
     bothAtOnce(
-        nth - first > kLargeSide && last - nth > kLargeSide, [&] { selectPositions(first, nth, from, mid, base); },
-        [&] { selectPositions(nth + 1, last, mid + 1, to, base); });
+        cores == Cores::All && nth - first > kLargeSide && last - nth > kLargeSide,
+        [&] { selectPositions(first, nth, from, mid, base, cores); },
+        [&] { selectPositions(nth + 1, last, mid + 1, to, base, cores); });
 }
 
 // The order statistics of x at the given positions (ascending, counted from 0), without sorting
@@ -67,9 +78,10 @@ void selectPositions(It first, It last, std::vector<long long>::const_iterator f
 // value's bucket grows with the value, so the buckets are in order); only the few buckets that
 // hold a wanted position are gathered and put in order.
 template <class T>
-std::vector<T> orderStatistics(std::span<const T> x, const std::vector<long long>& positions) {
+std::vector<T> orderStatistics(std::span<const T> x, const std::vector<long long>& positions, Cores cores) {
     const std::size_t n = x.size();
-    const std::size_t parts = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), n / 65536 + 1);
+    const std::size_t parts =
+        cores == Cores::One ? 1 : std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), n / 65536 + 1);
     auto part = [&](std::size_t i) { return x.subspan(n * i / parts, n * (i + 1) / parts - n * i / parts); };
     std::vector<T> lows(parts), highs(parts);
     forEachChunk(parts, [&](std::size_t i) {
@@ -129,7 +141,7 @@ std::vector<T> orderStatistics(std::span<const T> x, const std::vector<long long
             members.insert(members.end(), m.begin(), m.end());
         }
         if (members.size() <= 4096) std::sort(members.begin(), members.end());
-        else selectPositions(members.begin(), members.end(), inside.cbegin(), inside.cend(), members.begin());
+        else selectPositions(members.begin(), members.end(), inside.cbegin(), inside.cend(), members.begin(), cores);
         for (long long q : inside) values.push_back(members[static_cast<std::size_t>(q)]);
         k = e;
     }
@@ -137,7 +149,7 @@ std::vector<T> orderStatistics(std::span<const T> x, const std::vector<long long
 }
 
 template <class T>
-std::vector<long double> percentilesOf(std::span<const T> x, PercentileMethod method, int rows) {
+std::vector<DoubledExtended> percentilesOf(std::span<const T> x, PercentileMethod method, int rows, Cores cores) {
     const long long n = static_cast<long long>(x.size());
     const std::vector<long double> levels = percentileLevels(rows);
     // The order statistics the rows read (which ones depends on n and the levels only).
@@ -149,8 +161,8 @@ std::vector<long double> percentilesOf(std::span<const T> x, PercentileMethod me
         });
     std::sort(positions.begin(), positions.end());
     positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-    const std::vector<T> found = orderStatistics(x, positions);
-    std::vector<long double> values;
+    const std::vector<T> found = orderStatistics(x, positions, cores);
+    std::vector<DoubledExtended> values;
     for (long double p : levels)
         values.push_back(percentileOf(n, p, method, [&](long long j) -> long double {
             return found[static_cast<std::size_t>(std::lower_bound(positions.begin(), positions.end(), j - 1) -
@@ -163,28 +175,26 @@ std::vector<long double> percentilesOf(std::span<const T> x, PercentileMethod me
 
 long double percentile(const std::vector<long double>& x, long double p, PercentileMethod method) {
     return percentileOf(static_cast<long long>(x.size()), p, method,
-                        [&](long long j) { return x[static_cast<std::size_t>(j - 1)]; });
+                        [&](long long j) { return x[static_cast<std::size_t>(j - 1)]; })
+        .value();
 }
 
 std::vector<long double> percentileLevels(int rows) {
     std::vector<long double> levels;
-    for (int i = 1; i <= rows; ++i) {
-        long double p = static_cast<long double>(i) / rows;
-        if (std::fabs(p - 1) < 1e-8L) p = 0.9999999L;
-        levels.push_back(p);
-    }
+    for (int i = 1; i < rows; ++i) levels.push_back(static_cast<long double>(i) / rows);
+    levels.push_back(1);
     return levels;
 }
 
-std::vector<long double> percentiles(std::span<const double> x, PercentileMethod method, int rows) {
-    return percentilesOf(x, method, rows);
+std::vector<DoubledExtended> percentiles(std::span<const double> x, PercentileMethod method, int rows, Cores cores) {
+    return percentilesOf(x, method, rows, cores);
 }
 
-std::vector<long double> percentiles(const std::vector<long double>& x, PercentileMethod method, int rows) {
-    return percentilesOf(std::span<const long double>(x), method, rows);
+std::vector<DoubledExtended> percentiles(const std::vector<long double>& x, PercentileMethod method, int rows) {
+    return percentilesOf(std::span<const long double>(x), method, rows, Cores::All);
 }
 
-void writePercentiles(ReportSink& out, PercentileMethod method, const std::vector<long double>& values, int decimals) {
+void writePercentiles(ReportSink& out, PercentileMethod method, const std::vector<DoubledExtended>& values, int decimals) {
     const std::string rule = reportRule();
     out.append(rule + "\r\n\r\n      Cálculo dos percentis \r\n\r\n" + rule + "\r\n\r\n");
     out.line("Método " + std::to_string(static_cast<int>(method)));
@@ -193,7 +203,7 @@ void writePercentiles(ReportSink& out, PercentileMethod method, const std::vecto
     out.append(rule + "\r\n\r\n");
     const std::vector<long double> levels = percentileLevels(static_cast<int>(values.size()));
     for (std::size_t i = 0; i < values.size(); ++i)
-        out.line(fmtFixed(100 * levels[i], 20, 4) + " " + fmtFixed(values[i], 20, decimals));
+        out.line(fmtFixed(100 * levels[i], 20, 4) + " " + fmtFixedSum(values[i].hi, values[i].lo, 20, decimals));
     out.append(rule + "\r\n\r\n");
 }
 

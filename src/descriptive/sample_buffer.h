@@ -1,10 +1,12 @@
 #pragma once
 // The values of a sample as the data table holds them (doubles; every statistic is computed in
 // long double from them). A large sample lives in memory the system may back with huge pages:
-// filling tens of millions of values then costs a few page faults instead of one per 4 KiB.
+// filling tens of millions of values then costs a few page faults instead of one per 4 KiB. A
+// resize leaves the new values unset: the pages are first touched by whatever writes them.
 #include <cstddef>
 #include <cstdlib>
 #include <new>
+#include <utility>
 #include <vector>
 
 #if defined(__linux__)
@@ -38,6 +40,14 @@ struct LargeBufferAllocator {
     void deallocate(T* p, std::size_t n) {
         if (n * sizeof(T) < kLarge) ::operator delete(p);
         else std::free(p);
+    }
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
     template <class U>
     bool operator==(const LargeBufferAllocator<U>&) const { return true; }

@@ -2,6 +2,7 @@
 
 #include "numerics/report_sink.h"
 #include "shell/command_guard.h"
+#include "shell/dialog_fit.h"
 #include "shell/prompts.h"
 #include "shell/report_window.h"
 
@@ -92,8 +93,12 @@ void SummaryEntryDialog::startReport(const std::string& heading) {
 
 void SummaryEntryDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    // Laid out when the window opens; a message box closing over it changes nothing.
-    if (!event->spontaneous()) runCommand([this] { FormActivate(); });
+    // Laid out when the window opens; a message box closing over it changes nothing. The window
+    // then takes the size of the edits it shows, each wide enough for the numbers typed there.
+    if (event->spontaneous()) return;
+    runCommand([this] { FormActivate(); });
+    widenEdits(this);
+    fitToContents(this);
 }
 
 } // namespace quorel::desc

@@ -20,7 +20,8 @@ std::string statisticLabel(EstimatedParameter p) {
     }
 }
 
-// Chi-square quantile of a Poisson limit: the Wilson-Hilferty form from 3000 degrees of freedom.
+// Lower chi-square quantile of a Poisson limit: the Wilson-Hilferty form from 3000 degrees of
+// freedom.
 long double poissonChi2(long double p, long long v) {
     return v < 3000 ? ppchi2(p, static_cast<int32_t>(v)) : apinvqui2_wh(static_cast<long double>(v), p);
 }
@@ -43,7 +44,12 @@ void writeProportionBlock(ReportSink& out, long long y, long long n, int method,
     out.line("Estimativa por ponto:  " + fmtFixed(static_cast<long double>(y) / n, 16, 8));
     out.line("Coeficiente de Confiança(%):" + fmtFixed(100 * (1 - alpha), 11, 2));
     out.line("Intervalo de confiança: [LI; LS]");
-    out.line("[" + fmtFixed(lower, 16, 6) + "; " + fmtFixed(upper, 16, 6) + "]");
+    // A limit the approximation cannot give (the root of a negative number, when z is large for n)
+    // does not exist: its place shows the placeholder and a note says why.
+    auto limit = [](long double v) { return std::isnan(v) ? padLeft(".", 16) : fmtFixed(v, 16, 6); };
+    out.line("[" + limit(lower) + "; " + limit(upper) + "]");
+    if (std::isnan(lower) || std::isnan(upper))
+        out.line("Obs. A aproximação não se aplica a este n e a este nível de significância: o limite marcado com \".\" não existe.");
     out.line(hyphenRule());
 }
 
@@ -58,8 +64,9 @@ Outcome proportion(const EditTexts& e, ReportSink& out) {
         o.messages.push_back("Valores inválidos de y e/ou n e/ou nível de significância!");
         return o;
     }
-    const long double p1 = 1 - alpha / 2, p2 = alpha / 2;
-    const long double z = ppnd16(p1), z2 = z * z;
+    // Upper quantiles are taken at alpha/2 itself: 1 - alpha/2 would round to 1 for a small alpha.
+    const long double p2 = alpha / 2;
+    const long double z = -ppnd16(p2), z2 = z * z;
     const long double N = static_cast<long double>(n), Y = static_cast<long double>(y);
     const long double ph = Y / N, qh = 1 - ph;
     auto emit = [&](int method, long double lo, long double hi) { writeProportionBlock(out, y, n, method, alpha, lo, hi); };
@@ -68,11 +75,11 @@ Outcome proportion(const EditTexts& e, ReportSink& out) {
     {
         long double lo = 0, hi = 1;
         if (y != 0) {
-            const long double f1 = apinvf(p1, static_cast<int32_t>(2 * (n - y + 1)), static_cast<int32_t>(2 * y));
+            const long double f1 = apinvf_superior(p2, 2 * (N - Y + 1), 2 * Y);
             lo = 1 / (1 + (N - Y + 1) * f1 / Y);
         }
         if (y != n) {
-            const long double f2 = apinvf(p1, static_cast<int32_t>(2 * (y + 1)), static_cast<int32_t>(2 * (n - y)));
+            const long double f2 = apinvf_superior(p2, 2 * (Y + 1), 2 * (N - Y));
             hi = 1 / (1 + (N - Y) / ((Y + 1) * f2));
         }
         emit(1, lo, hi);
@@ -91,7 +98,7 @@ Outcome proportion(const EditTexts& e, ReportSink& out) {
     // 4. Poisson.
     {
         const long double lo = y == 0 ? 0 : poissonChi2(p2, 2 * y) / (2 * N);
-        const long double hi = y == n ? 1 : poissonChi2(p1, 2 * (y + 1)) / (2 * N);
+        const long double hi = y == n ? 1 : apinvqui2_superior(2 * (Y + 1), p2) / (2 * N);
         emit(4, lo, hi);
     }
     const long double pm = (Y - 0.5L) / N, pp = (Y + 0.5L) / N;
@@ -174,6 +181,7 @@ std::string twoSampleFaults(const EditTexts& e, TwoSamples& s, long double& alph
     size(e[3], s.n2, "2");
     variance(e[4], s.var1, "1");
     variance(e[5], s.var2, "2");
+    s.keepTypedDigits(e[0], e[2]);
     if (!parseReal(e[6], alpha))
         why.push_back("Valor inválido para o nível de significância");
     else if (!(alpha > 0 && alpha < 1))
@@ -192,17 +200,17 @@ Outcome differenceOfMeans(const EditTexts& e, ReportSink& out) {
         o.messages.push_back(faults);
         return o;
     }
-    const long double p1 = 1 - alpha / 2;
+    const long double p2 = alpha / 2;
     writeSampleTable(out, s);
     writeVarianceFTest(out, varianceFTest(s));
 
-    const long double d = s.mean1 - s.mean2;
+    const long double d = typedDifference(e[0], e[2]);
     const long double sp2 = pooledVariance(s);
     const long long df = s.n1 + s.n2 - 2;
-    const long double t = apinvte(p1, static_cast<int32_t>(df));
+    const long double t = apinvte_superior(p2, static_cast<long double>(df));
     const long double hp = t * std::sqrt(sp2 * (1.0L / s.n1 + 1.0L / s.n2));
     const long double nu = welchDegreesOfFreedom(s);
-    const long double tw = apinvte_real(nu, p1);
+    const long double tw = apinvte_superior(p2, nu);
     const long double hw = tw * std::sqrt(s.var1 / s.n1 + s.var2 / s.n2);
     const std::string estimate = "Estimativa por ponto de m1-m2: " + fmtFixed(d, 14, 5);
     const std::string confidence = "Coeficiente de confiança: " + fmtFixed(100 * (1 - alpha), 12, 5);
@@ -262,6 +270,13 @@ std::vector<std::string> estimationEditLabels(EstimatedParameter p) {
 }
 
 Outcome estimateFromSummary(EstimatedParameter p, const EditTexts& e, ReportSink& out) {
+    // A number no data file could hold is refused first, naming its field.
+    {
+        const std::vector<std::string> labels = estimationEditLabels(p);
+        Outcome o;
+        o.messages = beyondFileRangeMessages(labels, std::vector<std::string>(e.begin(), e.begin() + labels.size()));
+        if (!o.messages.empty()) return o;
+    }
     if (p == EstimatedParameter::Proportion) return proportion(e, out);
     if (p == EstimatedParameter::DiffMeans) return differenceOfMeans(e, out);
 
@@ -279,10 +294,13 @@ Outcome estimateFromSummary(EstimatedParameter p, const EditTexts& e, ReportSink
         o.messages.push_back("Valor inválido para o nível de significância");
     if (!o.messages.empty()) return o;
 
-    const long double p1 = 1 - alpha / 2, p2 = alpha / 2;
+    // The upper quantiles are taken at alpha/2 itself: 1 - alpha/2 would round to 1 for a small
+    // alpha.
+    const long double p2 = alpha / 2;
     const auto df = static_cast<int32_t>(n - 1);
     const long double N = static_cast<long double>(n);
-    long double lower = 0, upper = 0;
+    // The mean as typed, to all its digits: its limits about it.
+    DoubledExtended statistic(stat), lower, upper;
     switch (p) {
     case EstimatedParameter::Mean: {
         long double var = 0;
@@ -290,19 +308,20 @@ Outcome estimateFromSummary(EstimatedParameter p, const EditTexts& e, ReportSink
             o.messages.push_back("Valor inválido para a variância amostral");
             return o;
         }
-        const long double h = apinvte(p1, df) * std::sqrt(var / N);
-        lower = stat - h;
-        upper = stat + h;
+        const long double h = apinvte_superior(p2, N - 1) * std::sqrt(var / N);
+        statistic = lower = upper = typedValue(e[0]);
+        lower -= h;
+        upper += h;
         break;
     }
     case EstimatedParameter::Variance: {
-        const long double q1 = ppchi2(p1, df), q2 = ppchi2(p2, df);
+        const long double q1 = apinvqui2_superior(N - 1, p2), q2 = ppchi2(p2, df);
         lower = (N - 1) * stat / q1;
         upper = (N - 1) * stat / q2;
         break;
     }
     case EstimatedParameter::StdDev: {
-        const long double q1 = ppchi2(p1, df), q2 = ppchi2(p2, df);
+        const long double q1 = apinvqui2_superior(N - 1, p2), q2 = ppchi2(p2, df);
         lower = stat * std::sqrt((N - 1) / q1);
         upper = stat * std::sqrt((N - 1) / q2);
         break;
@@ -312,14 +331,14 @@ Outcome estimateFromSummary(EstimatedParameter p, const EditTexts& e, ReportSink
             o.messages.push_back("Valor do CV deve estar entre 0 e 1");
             return o;
         }
-        const long double u1 = ppchi2(p1, df), u2 = ppchi2(p2, df);
+        const long double u1 = apinvqui2_superior(N - 1, p2), u2 = ppchi2(p2, df);
         lower = mcKayLimit(stat, u1, N);
         upper = mcKayLimit(stat, u2, N);
         break;
     }
     default: break;
     }
-    writeIntervalBlock(out, statisticLabel(p), stat, n, alpha, lower, upper);
+    writeIntervalBlock(out, statisticLabel(p), statistic, n, alpha, lower, upper);
     o.computed = true;
     return o;
 }

@@ -2,6 +2,7 @@
 
 #include "descriptive/table_estimation_form.h"
 #include "numerics/report_sink.h"
+#include "shell/dialog_fit.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -49,10 +50,12 @@ TForm_Est_Par1::TForm_Est_Par1(QWidget* parent) : QDialog(parent) {
 
 void TForm_Est_Par1::Rd_TecladoClick() {
     if (Rd_Teclado->isChecked()) GpB_OP_IC->setVisible(true);
+    fitToContents(this);
 }
 
 void TForm_Est_Par1::Rd_ArqClick() {
     if (Rd_Arq->isChecked()) GpB_OP_IC->setVisible(false);
+    fitToContents(this);
 }
 
 void TForm_Est_Par1::Bt_okClick() {

@@ -4,21 +4,89 @@
 #include "numerics/report_format.h"
 #include "numerics/report_sink.h"
 
+#include <boost/multiprecision/cpp_dec_float.hpp>
 #include <cctype>
+#include <clocale>
 #include <cmath>
 #include <limits>
+#include <locale.h>
 
 namespace quorel::desc {
 
+namespace {
+
+// Whether a finite v keeps its size as a double: it neither overflows nor underflows to zero.
+bool withinDoubleRange(long double v) {
+    const double d = static_cast<double>(v);
+    return std::isfinite(d) && (d != 0 || v == 0);
+}
+
+// A typed number as text of the decimal arithmetic: blanks trimmed, ',' read as '.'.
+std::string decimalText(const std::string& text) {
+    const std::size_t b = text.find_first_not_of(" \t");
+    if (b == std::string::npos) return "0";
+    std::string t = text.substr(b, text.find_last_not_of(" \t") - b + 1);
+    for (char& c : t)
+        if (c == ',') c = '.';
+    return t;
+}
+
+} // namespace
+
 bool parseReal(const std::string& text, long double& value) {
     long double v = 0;
-    if (!parseTyped(text, v) || !std::isfinite(v)) return false;
+    if (!parseTyped(text, v) || !std::isfinite(v) || !withinDoubleRange(v)) return false;
     value = v;
     return true;
 }
 
-std::string fmtLimit(long double limit) {
-    if (!std::isinf(limit)) return fmtFixed(limit, 16, 6);
+bool beyondFileRange(const std::string& text) {
+    long double v = 0;
+    return parseTyped(text, v) && !withinDoubleRange(v);
+}
+
+std::string beyondFileRangeMessage(const std::string& fieldLabel, const std::string& text) {
+    const std::size_t b = text.find_first_not_of(" \t");
+    const std::string typed = b == std::string::npos ? text : text.substr(b, text.find_last_not_of(" \t") - b + 1);
+    return "Valor fora do alcance em \"" + fieldLabel + "\": \"" + typed +
+           "\".\nUm arquivo de dados guarda zero ou números de módulo entre 4.9E-324 e 1.79769313486232E+308.";
+}
+
+std::vector<std::string> beyondFileRangeMessages(const std::vector<std::string>& labels,
+                                                 const std::vector<std::string>& texts) {
+    std::vector<std::string> messages;
+    for (std::size_t i = 0; i < labels.size() && i < texts.size(); ++i)
+        if (beyondFileRange(texts[i])) messages.push_back(beyondFileRangeMessage(labels[i], texts[i]));
+    return messages;
+}
+
+namespace {
+
+using Decimal = boost::multiprecision::cpp_dec_float_100;
+
+// A decimal number rounded once to a long double.
+long double rounded(const Decimal& d) {
+    static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+    return strtold_l(d.str(40, std::ios_base::scientific).c_str(), nullptr, cLocale);
+}
+
+} // namespace
+
+long double typedDifference(const std::string& a, const std::string& b, const std::string& c) {
+    return rounded(Decimal(decimalText(a)) - Decimal(decimalText(b)) - Decimal(decimalText(c)));
+}
+
+DoubledExtended typedValue(const std::string& text) {
+    DoubledExtended v;
+    if (!parseReal(text, v.hi)) return v;
+    // The long double exactly (its 64 bits take far fewer than the decimal type's 100 digits at
+    // the sizes where lo matters), then what the typed digits hold beyond it.
+    v.lo = rounded(Decimal(decimalText(text)) - Decimal(v.hi));
+    return v;
+}
+
+std::string fmtLimit(const DoubledExtended& limit) {
+    if (!std::isinf(limit.hi)) return fmtFixedSum(limit.hi, limit.lo, 16, 6);
     const std::string word = kUnboundedLimit;
     return std::string(16 - word.size(), ' ') + word;
 }
@@ -44,14 +112,15 @@ bool parseCount(const std::string& text, long long& value) {
 std::string hyphenRule() { return std::string(80, '-'); }
 std::string underscoreRule(int length) { return std::string(static_cast<std::size_t>(length), '_'); }
 
-void writeIntervalBlock(ReportSink& out, const std::string& label, long double statistic, long long n,
-                        long double alpha, long double lower, long double upper) {
+void writeIntervalBlock(ReportSink& out, const std::string& label, const DoubledExtended& statistic, long long n,
+                        long double alpha, const DoubledExtended& lower, const DoubledExtended& upper, bool exists) {
+    const std::string none = padLeft(".", 16);
     out.line(hyphenRule());
-    out.line(label + fmtFixed(statistic, 16, 6));
+    out.line(label + (exists ? fmtFixedSum(statistic.hi, statistic.lo, 16, 6) : none));
     out.line("Tamanho da amostra:    " + fmtInt(n, 16));
     out.line("Coeficiente de Confiança (%): " + fmtFixed(100 * (1 - alpha), 12, 2));
     out.line("Intervalo de confiança: [LI; LS]");
-    out.line("[" + fmtLimit(lower) + "; " + fmtLimit(upper) + "]");
+    out.line("[" + (exists ? fmtLimit(lower) : none) + "; " + (exists ? fmtLimit(upper) : none) + "]");
     out.line(hyphenRule());
 }
 
@@ -61,8 +130,8 @@ void writeSampleTable(ReportSink& out, const TwoSamples& s) {
     out.line(hyphenRule());
     out.line("Pop.            Média        Variância  Tamanho da amostra");
     out.line(hyphenRule());
-    out.line("  1 " + fmtFixed(s.mean1, 17, 6) + " " + fmtFixed(s.var1, 16, 6) + "  " + fmtInt(s.n1, 18));
-    out.line("  2 " + fmtFixed(s.mean2, 17, 6) + " " + fmtFixed(s.var2, 16, 6) + "  " + fmtInt(s.n2, 18));
+    out.line("  1 " + fmtFixedSum(s.mean1, s.rest1, 17, 6) + " " + fmtFixed(s.var1, 16, 6) + "  " + fmtInt(s.n1, 18));
+    out.line("  2 " + fmtFixedSum(s.mean2, s.rest2, 17, 6) + " " + fmtFixed(s.var2, 16, 6) + "  " + fmtInt(s.n2, 18));
     out.line(hyphenRule());
 }
 
@@ -77,7 +146,7 @@ VarianceFTest varianceFTest(const TwoSamples& s) {
         t.v1 = s.n2 - 1;
         t.v2 = s.n1 - 1;
     }
-    t.p = 1 - apf(t.f, static_cast<int32_t>(t.v1), static_cast<int32_t>(t.v2));
+    t.p = apf_superior(t.f, static_cast<long double>(t.v1), static_cast<long double>(t.v2));
     return t;
 }
 

@@ -2,6 +2,8 @@
 // Pieces shared by the intervals and tests computed from typed summary statistics and by the
 // estimation from the data table: parsing of the typed values, the block of one confidence
 // interval, the table of two samples and the F test of equal variances.
+#include "numerics/doubled_extended.h"
+
 #include <array>
 #include <string>
 #include <vector>
@@ -16,9 +18,25 @@ namespace quorel::desc {
 // it (up to 2(n + 1)) must fit a 32-bit integer.
 constexpr long long kMaxTypedCount = 1000000000;
 
-// A finite real typed with '.' as the decimal mark (optional sign and exponent, surrounding
-// blanks). A text whose value overflows is refused like any other invalid one.
+// A real typed with '.' or ',' as the decimal mark (optional sign and exponent, surrounding
+// blanks) that a data file could hold: zero, or of a size a double holds (from 4.9e-324 to
+// 1.8e308). Any other text is refused.
 bool parseReal(const std::string& text, long double& value);
+// Whether text reads as a number that no data file could hold (beyond a double's range).
+bool beyondFileRange(const std::string& text);
+// The message naming the field whose typed text is beyond that range.
+std::string beyondFileRangeMessage(const std::string& fieldLabel, const std::string& text);
+// One message for each of the texts (shown in the fields of the given labels) beyond that range.
+std::vector<std::string> beyondFileRangeMessages(const std::vector<std::string>& labels,
+                                                 const std::vector<std::string>& texts);
+
+// a - b - c for three typed reals (as parseReal reads them; an empty c is 0), formed on their
+// decimal digits and rounded once: 1000000000000000.1 - 1e15 is 0.1, though no long double holds
+// the first of them.
+long double typedDifference(const std::string& a, const std::string& b, const std::string& c = "0");
+// A real typed as parseReal reads it (hi), with what its decimal digits hold beyond that long
+// double (lo): 1000000000000000.1 is hi = 1e15 + 0.0999756 and lo = 0.0000244.
+DoubledExtended typedValue(const std::string& text);
 // A whole number (optional sign, surrounding blanks) of at most kMaxTypedCount in magnitude.
 bool parseCount(const std::string& text, long long& value);
 
@@ -35,7 +53,7 @@ struct Outcome {
 // What a confidence limit without bound shows in place of its number.
 inline constexpr const char* kUnboundedLimit = "ilimitado";
 // A confidence limit in 16 columns with 6 decimals, or kUnboundedLimit when it is infinite.
-std::string fmtLimit(long double limit);
+std::string fmtLimit(const DoubledExtended& limit);
 
 // Rule of 80 hyphens and of 80 underscores.
 std::string hyphenRule();
@@ -43,14 +61,24 @@ std::string underscoreRule(int length = 80);
 
 // One confidence interval: rule; label and statistic (16 columns, 6 decimals); sample size;
 // confidence coefficient; the interval; rule. An infinite limit (an interval without bound on
-// that side) is written as kUnboundedLimit.
-void writeIntervalBlock(ReportSink& out, const std::string& label, long double statistic, long long n,
-                        long double alpha, long double lower, long double upper);
+// that side) is written as kUnboundedLimit. A statistic that does not exist (exists false) shows
+// the placeholder "." in the place of itself and of both limits. The statistic and the limits may
+// carry more digits than a long double (a mean far from zero and the limits about it).
+void writeIntervalBlock(ReportSink& out, const std::string& label, const DoubledExtended& statistic, long long n,
+                        long double alpha, const DoubledExtended& lower, const DoubledExtended& upper,
+                        bool exists = true);
 
 // Summary statistics of two samples.
 struct TwoSamples {
     long double mean1 = 0, mean2 = 0, var1 = 0, var2 = 0;
+    long double rest1 = 0, rest2 = 0;   // what the typed means hold beyond mean1 and mean2
     long long n1 = 0, n2 = 0;
+
+    // The rests of the means from their typed texts.
+    void keepTypedDigits(const std::string& typedMean1, const std::string& typedMean2) {
+        rest1 = typedValue(typedMean1).lo;
+        rest2 = typedValue(typedMean2).lo;
+    }
 };
 
 // Table "Estatísticas amostrais" of the two samples.

@@ -13,6 +13,11 @@ namespace quorel::desc {
 namespace {
 
 std::string value18(long double v) { return fmtFixed(v, 18, 6); }
+// A typed number with all its decimals (one long double holds 19 digits).
+std::string typed18(const std::string& text) {
+    const DoubledExtended v = typedValue(text);
+    return fmtFixedSum(v.hi, v.lo, 18, 6);
+}
 
 std::string decision(bool reject, long double alpha) {
     const std::string level = fmtFixed(100 * alpha, 4, 2);
@@ -20,9 +25,10 @@ std::string decision(bool reject, long double alpha) {
                   : "Não existe evidências para rejeitar Ho ao nível de " + level + "% de probabilidade";
 }
 
-// Two-sided probability of a t statistic.
+// Two-sided probability of a t statistic, from the upper tail: a small probability keeps its
+// digits and its comparison with a small significance level.
 long double tProbability(long double t, long long df) {
-    return 2 * (1 - apte(std::fabs(t), static_cast<int32_t>(df)));
+    return 2 * apte_superior(std::fabs(t), static_cast<long double>(df));
 }
 
 void bilateralNote(ReportSink& out) {
@@ -41,14 +47,14 @@ Outcome mean(const EditTexts& e, const std::string& h0, ReportSink& out) {
         o.messages.push_back("Valores inválidos de médias, n, variâncias...");
         return o;
     }
-    const long double tc = (x - mu0) / std::sqrt(var / n);
+    const long double tc = typedDifference(e[0], h0) / std::sqrt(var / n);
     const long double p = tProbability(tc, n - 1);
     out.line(underscoreRule());
     bilateralNote(out);
     out.line("Tamanho da amostra:         " + fmtInt(n, 18));
-    out.line("Média da amostra:           " + value18(x));
+    out.line("Média da amostra:           " + typed18(e[0]));
     out.line("Variância da amostra:       " + value18(var));
-    out.line("Teste da  hipótese: Ho: m = " + value18(mu0));
+    out.line("Teste da  hipótese: Ho: m = " + typed18(h0));
     out.line("t calculado: tc =           " + value18(tc));
     out.line("Probabilidade:    P(t>|tc|)=" + value18(p));
     out.line(decision(p <= alpha, alpha));
@@ -72,7 +78,7 @@ Outcome proportion(const EditTexts& e, const std::string& h0, ReportSink& out) {
         zc = std::fabs(ph - p0) > 0 ? 999 : 0;
     else
         zc = (ph - p0) / std::sqrt(p0 * (1 - p0) / n);
-    const long double p = 2 * (1 - apnormal(std::fabs(zc)));
+    const long double p = 2 * apnormal(-std::fabs(zc));
     out.line(underscoreRule());
     bilateralNote(out);
     out.line("Tamanho da amostra:         " + fmtInt(n, 18));
@@ -99,7 +105,8 @@ Outcome variance(const EditTexts& e, const std::string& h0, ReportSink& out) {
     }
     const long double chi2 = (n - 1) * var / var0;
     const auto df = static_cast<int32_t>(n - 1);
-    const long double lower = ppchi2(alpha / 2, df), upper = ppchi2(1 - alpha / 2, df);
+    // The upper limit from alpha/2 itself: 1 - alpha/2 would round to 1 for a small alpha.
+    const long double lower = ppchi2(alpha / 2, df), upper = apinvqui2_superior(static_cast<long double>(df), alpha / 2);
     out.line(underscoreRule());
     out.line("Tamanho da amostra:         " + fmtInt(n, 18));
     out.line("Variância amostral:         " + value18(var));
@@ -125,14 +132,16 @@ Outcome differenceOfMeans(const EditTexts& e, const std::string& h0, ReportSink&
         o.messages.push_back("Valores inválidos de médias, variâncias, n1, n2...");
         return o;
     }
-    const long double d = s.mean1 - s.mean2;
+    s.keepTypedDigits(e[0], e[2]);
+    const long double d = typedDifference(e[0], e[2]);
+    const long double dd0 = typedDifference(e[0], e[2], h0);   // (x1 - x2) - d0 to all its digits
     const long double sp2 = pooledVariance(s);
     const long long df = s.n1 + s.n2 - 2;
-    const long double tp = (d - d0) / std::sqrt(sp2 * (1.0L / s.n1 + 1.0L / s.n2));
+    const long double tp = dd0 / std::sqrt(sp2 * (1.0L / s.n1 + 1.0L / s.n2));
     const long double pp = tProbability(tp, df);
     long double nu = welchDegreesOfFreedom(s);
     if (nu < 1) nu = 1;
-    const long double tw = (d - d0) / std::sqrt(s.var1 / s.n1 + s.var2 / s.n2);
+    const long double tw = dd0 / std::sqrt(s.var1 / s.n1 + s.var2 / s.n2);
     const long double pw = tProbability(tw, static_cast<long long>(roundHalfEven(nu)));
 
     writeSampleTable(out, s);
@@ -193,6 +202,18 @@ std::vector<std::string> testEditLabels(TestedParameter p) {
 }
 
 Outcome testFromSummary(TestedParameter p, const EditTexts& edits, const std::string& h0, ReportSink& out) {
+    // A number no data file could hold is refused first, naming its field.
+    {
+        std::vector<std::string> labels = testEditLabels(p);
+        std::vector<std::string> texts(edits.begin(), edits.begin() + static_cast<std::ptrdiff_t>(labels.size()));
+        std::string h0Label = hypothesisLabel(p);
+        h0Label.erase(h0Label.find_last_not_of(": ") + 1);
+        labels.push_back(h0Label);
+        texts.push_back(h0);
+        Outcome o;
+        o.messages = beyondFileRangeMessages(labels, texts);
+        if (!o.messages.empty()) return o;
+    }
     switch (p) {
     case TestedParameter::Mean: return mean(edits, h0, out);
     case TestedParameter::Proportion: return proportion(edits, h0, out);

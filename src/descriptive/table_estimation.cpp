@@ -1,7 +1,7 @@
 #include "descriptive/table_estimation.h"
 
+#include "descriptive/basic_statistics.h"
 #include "descriptive/summary_intervals.h"
-#include "descriptive/typed_sample.h"
 #include "numerics/chi2_f.h"
 #include "numerics/normal_t.h"
 #include "numerics/report_format.h"
@@ -48,17 +48,6 @@ std::string levelText(const std::optional<Level>& l, bool textField) {
     return l->isText ? l->text.toStdString() : fmtGeneral(static_cast<long double>(l->number));
 }
 
-struct Accumulator {
-    long long count = 0;
-    long double sum = 0, sumSq = 0;
-    void add(long double v) {
-        ++count;
-        sum += v;
-        sumSq += v * v;
-    }
-    long double mean() const { return sum / count; }
-    long double variance() const { return count > 1 ? (sumSq - sum * sum / count) / (count - 1) : 0; }
-};
 
 } // namespace
 
@@ -86,16 +75,20 @@ Outcome estimateParameters(const DataTable& t, int field, const std::string& alp
         return o;
     }
     const long double N = static_cast<long double>(n);
-    const Moments m = centralMoments(x);
-    const long double var = m.ss / (N - 1), s = std::sqrt(var);
-    const long double cv = (m.mean == 0 ? 0 : 100 * s / m.mean) / 100;
-    const long double g = m.m2 == 0 ? 0 : m.m3 / (m.m2 * std::sqrt(m.m2));
-    const long double b = m.m2 == 0 ? 0 : m.m4 / (m.m2 * m.m2);
+    // Moments about the mean (the same as the descriptive statistics): the skewness g and the
+    // kurtosis b exist only when the values spread.
+    const BasicStatistics st = basicStatistics(x);
+    const long double var = st.variancia, s = st.desvio_padrao;
+    const long double cv = st.cv / 100;
+    const bool spread = st.amplitude > 0;
+    const long double g = st.assim_beta, b = st.curt_beta;
 
-    const long double p1 = 1 - alpha / 2, p2 = alpha / 2;
+    // The upper quantiles are taken at alpha/2 itself: 1 - alpha/2 would round to 1 for a small
+    // alpha.
+    const long double p2 = alpha / 2;
     const auto df = static_cast<int32_t>(n - 1);
-    const long double h = apinvte(p1, df) * std::sqrt(var / N);
-    const long double q1 = n < 1000 ? ppchi2(p1, df) : apinvqui2_wh(N - 1, p1);
+    const long double h = apinvte_superior(p2, N - 1) * std::sqrt(var / N);
+    const long double q1 = apinvqui2_superior(N - 1, p2);
     const long double q2 = n < 1000 ? ppchi2(p2, df) : apinvqui2_wh(N - 1, p2);
     const long double varLo = (N - 1) * var / q1, varHi = (N - 1) * var / q2;
     long double cvLo = cv, cvHi = cv;
@@ -103,7 +96,7 @@ Outcome estimateParameters(const DataTable& t, int field, const std::string& alp
         cvLo = mcKayLimit(cv, q1, N);
         cvHi = mcKayLimit(cv, q2, N);
     }
-    const long double z = ppnd16(p1);
+    const long double z = -ppnd16(p2);
     const long double seg = n >= 3 ? std::sqrt(6 * (N - 2) / ((N + 1) * (N + 3))) : 0;
     const long double seb =
         n >= 4 ? std::sqrt(24 * N * (N - 2) * (N - 3) / ((N + 1) * (N + 1) * (N + 3) * (N + 5))) : 0;
@@ -111,12 +104,19 @@ Outcome estimateParameters(const DataTable& t, int field, const std::string& alp
 
     out.line("    Estimação dos principais parâmetros ");
     out.line(underscoreRule());
-    writeIntervalBlock(out, "Média amostral:              ", m.mean, n, alpha, m.mean - h, m.mean + h);
+    // The mean and its limits from the rounded mean and what it leaves: far from zero they have
+    // more decimals than one long double holds.
+    DoubledExtended mean(st.media), lower, upper;
+    mean += st.mediaResto;
+    lower = upper = mean;
+    lower -= h;
+    upper += h;
+    writeIntervalBlock(out, "Média amostral:              ", mean, n, alpha, lower, upper);
     writeIntervalBlock(out, "Variância amostral:          ", var, n, alpha, varLo, varHi);
     writeIntervalBlock(out, "Desvio padrão amostral:      ", s, n, alpha, std::sqrt(varLo), std::sqrt(varHi));
     writeIntervalBlock(out, "Coeficiente de variação(CV)(0, 1):", cv, n, alpha, cvLo, cvHi);
-    writeIntervalBlock(out, "Coeficiente de assimetria - Normal=0:", g, n, alpha, g - z * seg, g + z * seg);
-    writeIntervalBlock(out, "Coeficiente de curtose- normal=3:", b, n, alpha, bc - z * seb, bc + z * seb);
+    writeIntervalBlock(out, "Coeficiente de assimetria - Normal=0:", g, n, alpha, g - z * seg, g + z * seg, spread);
+    writeIntervalBlock(out, "Coeficiente de curtose- normal=3:", b, n, alpha, bc - z * seb, bc + z * seb, spread);
     out.line(underscoreRule());
     o.computed = true;
     return o;
@@ -145,19 +145,25 @@ Outcome estimateDifferenceOfMeans(const DataTable& t, int classField, int field,
     out.line("População 1 :" + levelText(first, textClass));
     out.line("População 2 :" + levelText(second, textClass));
 
-    Accumulator s1, s2;
+    std::vector<long double> x1, x2;
     long double v = 0;
     for (int r = 0; r < t.recordCount(); ++r) {
         if (t.isNullAt(r, classField) || !numberAt(t, r, field, v)) continue;
-        (levelAt(t, r, classField) == *first ? s1 : s2).add(v);
+        (levelAt(t, r, classField) == *first ? x1 : x2).push_back(v);
     }
-    if (s1.count == 0 || s2.count == 0) {
+    if (x1.empty() || x2.empty()) {
         o.messages.push_back("Amostras insuficientes");
         return o;
     }
-    // The entry window's texts: reals in exponent form, counts as whole numbers, 20 columns each.
-    const EditTexts edits{fmtSci(s1.mean(), 20), fmtInt(s1.count, 20), fmtSci(s2.mean(), 20), fmtInt(s2.count, 20),
-                          fmtSci(s1.variance(), 20), fmtSci(s2.variance(), 20), alphaText};
+    // Means and variances about the mean; the entry window's texts: reals in exponent form with
+    // the 21 significant digits that give back the long double (in 20 columns, 12 of them would
+    // make means that agree on those digits one number), counts as whole numbers in 20 columns.
+    const BasicStatistics s1 = basicStatistics(x1), s2 = basicStatistics(x2);
+    constexpr int kRealColumns = 30;
+    const EditTexts edits{fmtSci(s1.media, kRealColumns),     fmtInt(s1.n, 20),
+                          fmtSci(s2.media, kRealColumns),     fmtInt(s2.n, 20),
+                          fmtSci(s1.variancia, kRealColumns), fmtSci(s2.variancia, kRealColumns),
+                          alphaText};
     if (handedOver) *handedOver = edits;
     Outcome interval = estimateFromSummary(EstimatedParameter::DiffMeans, edits, out);
     interval.messages.insert(interval.messages.begin(), o.messages.begin(), o.messages.end());

@@ -5,6 +5,7 @@
 #include "numerics/report_sink.h"
 #include "shell/app.h"
 #include "shell/data_table.h"
+#include "shell/dialog_fit.h"
 #include "shell/graph_form.h"
 #include "shell/prompts.h"
 
@@ -76,10 +77,14 @@ TForm_Est_Par4::TForm_Est_Par4(QWidget* parent) : QDialog(parent) {
     layout->addWidget(Gp_B_Op);
     Btn_Ok = makeButton(this, "Btn_Ok", QStringLiteral("OK"));
     layout->addWidget(Btn_Ok);
+    widenEdits(this);
     onClick(Btn_Ok, [this] { Btn_OkClick(); });
 }
 
 void TForm_Est_Par4::Btn_OkClick() {
+    // A significance level outside (0, 1] is taken as 0.05; a text that is no number is said and
+    // the dialog stays open.
+    if (!typedNumber(Ed_Alpha->text(), QStringLiteral("Nível de significância"))) return;
     DataTable& t = table1();
     if (t.active()) {
         // A modified table is offered for saving before it is closed; Cancelar keeps it open.

@@ -1,5 +1,7 @@
 #include "descriptive/typed_sample.h"
 
+#include "descriptive/basic_statistics.h"
+#include "descriptive/frequency_distribution.h"
 #include "descriptive/summary_statistics.h"
 #include "numerics/report_format.h"
 #include "numerics/report_sink.h"
@@ -54,11 +56,25 @@ void writeReport(ReportSink& out, const std::vector<long double>& x, const Class
     out.line(rule);
     out.line("              distribuição de frequências - Critério de Scott(1974)");
     out.line(rule);
-    out.line("             LI                  LS    Ponto Médio            FOi           Fri");
+    // A column whose numbers need more than 15 characters (large values) widens to hold them, one
+    // blank apart from the column before, and its heading moves with it.
+    std::vector<std::string> lo, hi, mid, fo, fr;
+    for (const SampleClass& c : table.classes) {
+        lo.push_back(fmtFixed(c.lower, 0, 5));
+        hi.push_back(fmtFixed(c.upper, 0, 5));
+        mid.push_back(fmtFixed(c.midpoint, 0, 5));
+        fo.push_back(fmtFixed(c.frequency, 0, 5));
+        fr.push_back(fmtFixed(c.relative, 0, 5));
+    }
+    const int wLo = columnWidth(lo, 15, 0), wHi = columnWidth(hi, 15, 0), wMid = columnWidth(mid, 15, 1),
+              wFo = columnWidth(fo, 15, 1), wFr = columnWidth(fr, 15, 1);
+    const auto blanks = [](int n) { return std::string(static_cast<std::size_t>(n), ' '); };
+    out.line(blanks(13 + wLo - 15) + "LI" + blanks(18 + wHi - 15) + "LS" + blanks(4 + wMid - 15) + "Ponto Médio" +
+             blanks(12 + wFo - 15) + "FOi" + blanks(11 + wFr - 15) + "Fri");
     out.line(rule);
-    for (const SampleClass& c : table.classes)
-        out.line(fmtFixed(c.lower, 15, 5) + " |---" + fmtFixed(c.upper, 15, 5) + fmtFixed(c.midpoint, 15, 5) +
-                 fmtFixed(c.frequency, 15, 5) + fmtFixed(c.relative, 15, 5));
+    for (std::size_t i = 0; i < table.classes.size(); ++i)
+        out.line(padLeft(lo[i], wLo) + " |---" + padLeft(hi[i], wHi) + padLeft(mid[i], wMid) + padLeft(fo[i], wFo) +
+                 padLeft(fr[i], wFr));
     out.line(rule);
     out.line();
     out.line();
@@ -79,27 +95,6 @@ void writeReport(ReportSink& out, const std::vector<long double>& x, const Class
 
 } // namespace
 
-Moments centralMoments(const std::vector<long double>& x) {
-    Moments m;
-    long long i = 0;
-    for (long double v : x) {
-        ++i;
-        const double factor = static_cast<double>(i - 1) / static_cast<double>(i);
-        m.ss += (v - m.mean) * (v - m.mean) * factor;
-        m.mean += (v - m.mean) / i;
-    }
-    const long double n = static_cast<long double>(x.size());
-    m.m2 = m.ss / n;
-    for (long double v : x) {
-        const long double d = v - m.mean;
-        m.m3 += d * d * d;
-        m.m4 += d * d * d * d;
-    }
-    m.m3 /= n;
-    m.m4 /= n;
-    return m;
-}
-
 bool describeTypedSample(const std::vector<std::string>& values, ReportSink& out, ClassTable& table,
                          SampleStatistics* statsOut) {
     // Only finite numbers are values; anything else is missing and left out.
@@ -112,24 +107,21 @@ bool describeTypedSample(const std::vector<std::string>& values, ReportSink& out
     const long long n = static_cast<long long>(x.size());
     if (n < 2) return false;
 
+    // Moments about the mean, as the descriptive statistics of a data file form them.
+    const BasicStatistics b = basicStatistics(x);
     SampleStatistics st;
     st.n = n;
-    st.minimum = st.maximum = x[0];
-    for (long double v : x) {
-        if (v < st.minimum) st.minimum = v;
-        if (v > st.maximum) st.maximum = v;
-    }
+    st.minimum = b.minimo;
+    st.maximum = b.maximo;
     const long double N = static_cast<long double>(n);
-    const Moments mo = centralMoments(x);
-    const long double mean = mo.mean, ss = mo.ss, m2 = mo.m2, m3 = mo.m3, m4 = mo.m4;
-    st.mean = mean;
-    st.variance = ss / (N - 1);
-    st.stdDev = std::sqrt(st.variance);
-    st.cv = mean == 0 ? 0 : 100 * st.stdDev / mean;
-    st.stdError = st.stdDev / std::sqrt(N);
-    st.skewness = m2 == 0 ? 0 : m3 / (m2 * std::sqrt(m2));
-    st.kurtosis = m2 == 0 ? 0 : m4 / (m2 * m2);
-    st.range = st.maximum - st.minimum;
+    st.mean = b.media;
+    st.variance = b.variancia;
+    st.stdDev = b.desvio_padrao;
+    st.cv = b.cv;
+    st.stdError = b.erro_padrao;
+    st.skewness = b.assim_beta;
+    st.kurtosis = b.curt_beta;
+    st.range = b.amplitude;
 
     // Classes.
     int k = scottClasses(st.range, st.stdDev, n);

@@ -30,14 +30,6 @@ struct SampleStatistics {
     long double minimum = 0, maximum = 0, range = 0, median = 0, mode = 0;
 };
 
-// Mean and central moments of a sample: the running mean and sum of squared deviations SS of the
-// updating formulas (the factor (i - 1)/i in double precision), then m2 = SS/n and the third and
-// fourth central moments over n.
-struct Moments {
-    long double mean = 0, ss = 0, m2 = 0, m3 = 0, m4 = 0;
-};
-Moments centralMoments(const std::vector<long double>& x);
-
 // The class table of the last typed sample, kept for the chart window.
 ClassTable& typedSampleClasses();
 

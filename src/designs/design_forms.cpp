@@ -78,15 +78,36 @@ bool checkRepetitions(const QLineEdit* e, int& reps, bool& parsed) {
     return true;
 }
 
-// The number of the first plot; false, with its message, when it does not parse. A negative
-// number becomes 1.
+// The number of the first plot; false, with its message, when it does not parse, is 0 or lies
+// beyond the numbers the field book prints. A negative number becomes 1.
 bool readFirstPlot(const QLineEdit* e, int& first) {
-    if (!parseWhole(e, first)) {
+    bool ok = false;
+    const long long v = e->text().toLongLong(&ok);
+    if (!ok) {
         say(QStringLiteral("Número da parcela inicial inválido"));
         return false;
     }
-    if (first < 0) first = 1;
+    if (v == 0) {
+        say(QStringLiteral("Número da parcela inicial deve ser maior que 0"));
+        return false;
+    }
+    if (v > kMaxPlotNumber) {
+        say(QStringLiteral("Número da parcela inicial deve ser no máximo %1").arg(kMaxPlotNumber));
+        return false;
+    }
+    first = v < 0 ? 1 : static_cast<int>(v);
     return true;
+}
+
+// Whether plots numbered from first fit the column of the field book; otherwise says so.
+bool plotNumbersFit(int first, long long plots) {
+    const long long last = first + plots - 1;
+    if (last <= kMaxPlotNumber) return true;
+    say(QStringLiteral("A última parcela teria o número %1: os números das parcelas devem ter no máximo 7 algarismos "
+                       "(até %2). Use menos parcelas ou um número de parcela inicial menor.")
+            .arg(last)
+            .arg(kMaxPlotNumber));
+    return false;
 }
 
 // The edit of a dialog that is to be corrected: the first one found wrong gets the focus.
@@ -205,7 +226,8 @@ void TForm_Dic::Bt_OkClick() {
         say(QStringLiteral("Número dos fatores (da parcela ou da sub) inválidos"));
         wrong.note(plotParsed ? Ed_NFS : Ed_NFP);
     } else {
-        if (Num_FP + Num_FS < 1 || Num_FP + Num_FS > kMaxFactors) {
+        const long long total = static_cast<long long>(Num_FP) + Num_FS;   // whatever was typed, no overflow
+        if (total < 1 || total > kMaxFactors) {
             say(QStringLiteral("Número total de fatores deve estar entre 1 e 7"));
             wrong.note(Ed_NFP);
         }
@@ -293,7 +315,7 @@ void TForm_DIC_Var::Bt_AnterClick() {
 void TForm_DIC_Var::Bt_OkClick() {
     const int F = factors();
     if (Fator_Atual > F || Fator_Atual < 1) return;
-    const QString name = Ed_Nome->text();
+    const QString name = Ed_Nome->text(), levelsText = Ed_Nivel->text();
     int levels = 0;
     const bool parsed = parseWhole(Ed_Nivel, levels);
     // An entry that cannot be stored says why and keeps the dialog on this factor.
@@ -340,9 +362,17 @@ void TForm_DIC_Var::Bt_OkClick() {
         say(QStringLiteral("Nomes repetidos dos fatores"));
         return;
     }
+    // A design too large, or whose plots would be numbered beyond the field book's column, is
+    // refused keeping what was typed for the last factor.
     const RandomisedDesign d = design();
-    if (d.plots() > kMaxPlots) {
-        say(QStringLiteral("O plano teria %1 parcelas; o máximo é %2").arg(d.plots()).arg(kMaxPlots));
+    bool fits = d.fitsPlots();
+    if (!fits) say(QStringLiteral("O plano teria %1 parcelas; o máximo é %2").arg(d.plotsText()).arg(kMaxPlots));
+    else fits = plotNumbersFit(d.Parcela_Inicial, d.plots());
+    if (!fits) {
+        Ed_Nome->setText(name);
+        Ed_Nivel->setText(levelsText);
+        Ed_Nivel->setFocus();
+        Ed_Nivel->selectAll();
         return;
     }
     if (prompts().messageDlg(QStringLiteral("Esta tudo certo com as definições dos fatores?"), MsgType::Confirmation,
@@ -404,7 +434,8 @@ TForm_LAT::TForm_LAT(QWidget* parent) : DesignDialog(parent) {
 }
 
 void TForm_LAT::FormActivate() {
-    globalRandom().seedFromClock();
+    // The randomisation draws from the one generator seeded at start-up: seeding it again here
+    // would give two lattices made within one second the same randomisation.
     Confirmado = false;
     Cancelado = false;
 }
@@ -429,13 +460,15 @@ void TForm_LAT::Bt_OkClick() {
     bool repsParsed = false;
     if (!checkRepetitions(Ed_nr, Num_Rep_Lat, repsParsed)) wrong.note(Ed_nr);
     const bool sParsed = parseWhole(Ed_K, Num_Blocos), kParsed = parseWhole(Ed_V, Tam_Bloco);
+    // Warnings about a design that is generated: shown only when nothing is refused.
+    QStringList warnings;
     if (!sParsed || !kParsed) {
         say(QStringLiteral("Número de blocs (s) ou tamanho de blocos (k) inválidos"));
         wrong.note(sParsed ? Ed_V : Ed_K);
     } else {
         const int s = Num_Blocos, k = Tam_Bloco;
         Num_Trat = static_cast<long long>(s) * k;
-        if (k != s) say(QStringLiteral("Aviso: isso não é látice quadrado - v=k*k"));
+        if (k != s) warnings << QStringLiteral("Aviso: isso não é látice quadrado - v=k*k");
         if (k < 2) {
             say(QStringLiteral("Erro: k deve ser maior igual a 2"));
             wrong.note(Ed_V);
@@ -445,7 +478,7 @@ void TForm_LAT::Bt_OkClick() {
             wrong.note(Ed_K);
         }
         if (repsParsed && Num_Rep_Lat > static_cast<long long>(k) + 1)
-            say(QStringLiteral("Aviso: arranjos básicos originais podem estar sendo repetidos"));
+            warnings << QStringLiteral("Aviso: arranjos básicos originais podem estar sendo repetidos");
         // Larger blocks than blocks per replicate give no arrangement; sizes stay bounded.
         if (k > s && s >= 2) {
             say(QStringLiteral("Erro: k (tamanho dos blocos) não pode ser maior que s (número de blocos)"));
@@ -460,7 +493,9 @@ void TForm_LAT::Bt_OkClick() {
         }
     }
     if (!readFirstPlot(Ed_Pn, Parcela_Inicial_Lat)) wrong.note(Ed_Pn);
+    else if (wrong.none() && !plotNumbersFit(Parcela_Inicial_Lat, design().plots())) wrong.note(Ed_Pn);
     if (!wrong.allRight()) return;
+    for (const QString& w : warnings) say(w);
 
     BusyCursor busy;
     // Computed before anything is touched: stopped, it leaves the dialog open with what was typed.

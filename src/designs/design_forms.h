@@ -134,7 +134,7 @@ public:
     bool Confirmado = false;
     bool Cancelado = false;
 
-    // Seeds the random generator again from the clock.
+    // Clears the flags; the random generator is not seeded again.
     void FormActivate() override;
     void FormClose() override;
     // Checks the numbers; when they pass, creates, generates, randomises and reports the lattice.

@@ -69,10 +69,6 @@ const QString kAvisoPotencias = QStringLiteral(
     "algoritmos para obter mais de 3 repetições ortogonais em potências de primo\n"
     "não foram ainda implementados. Assim, o plano experimental é ótimo com as 3\n"
     "primeiras repetições e sub-ótimo se forem consideras as demais repetições!");
-const QString kAviso10x10 = QStringLiteral(
-    "Aviso: Devido as propriedade dos Campos de Galois, a\n"
-    "obtenção de mais de 3 repetições ortogonais em látice 10x10 é impossível\n"
-    "Use as primeiras 3 repetições para plano ótimo e sub-ótimo se forem consideras as demais repetições!");
 const QString kAvisoNaoPrimos = QStringLiteral(
     "Aviso: Devido as dificuldades dos Campos de Galois, os\n"
     "algoritmos para obter mais de 3 repetições ortogonais em números não primos-produtos de primos\n"
@@ -82,6 +78,23 @@ const QString kAviso6x6 = QStringLiteral(
     "Aviso: Devido as propriedade dos Campos de Galois, a\n"
     "obtenção de mais de 3 repetições ortogonais em látice 6x6 é impossível\n"
     "Use as primeiras 3 repetições para plano ótimo e sub-ótimo se forem consideras as demais repetições!");
+
+// The warning for a block size k that is no prime power: the cyclic squares keep replicates apart
+// only as far as the first `ortogonais`.
+QString avisoCiclico(int k, int ortogonais) {
+    return QStringLiteral("Aviso: %1 não é potência de primo, e a construção usada para este látice (quadrados\n"
+                          "latinos cíclicos) mantém ortogonais só as %2 primeiras repetições; nas demais, alguns\n"
+                          "pares de tratamentos se encontram em mais de um bloco.")
+        .arg(k)
+        .arg(ortogonais);
+}
+
+// The smallest prime that divides n (n >= 2).
+int menorFatorPrimo(int n) {
+    for (int d = 2; d * d <= n; ++d)
+        if (n % d == 0) return d;
+    return n;
+}
 
 // Rows and columns from 1; index 0 unused.
 using Square = std::vector<std::vector<int>>;
@@ -215,8 +228,15 @@ LatticeLayout Gera_Latice_NaoPrimo(const LatticeDesign& d) {
                 const long long col = m == 1 ? i : c;
                 put(out.plots, d, m, b, i, static_cast<long double>((row - 1) * k + col));
             }
-    if (d.Num_Rep_Lat > 4) out.warnings << kAvisoPotencias;
-    if (d.Num_Rep_Lat > 3 && k == 10) out.warnings << kAviso10x10;
+    // Replicates 1 and 2 and the cyclic squares of shifts 1 .. r - 2 keep every pair of treatments
+    // apart while every shift and every difference of two shifts is prime to k: up to replicate
+    // p + 1, p the smallest prime dividing k.
+    const int ortogonais = menorFatorPrimo(k) + 1;
+    int p = 0, e = 0;
+    if (d.Num_Rep_Lat > ortogonais) {
+        if (!Potencia_Primo(k, p, e)) out.warnings << avisoCiclico(k, ortogonais);
+        else if (d.Num_Rep_Lat > 4) out.warnings << kAvisoPotencias;
+    }
     return out;
 }
 

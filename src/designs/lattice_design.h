@@ -52,7 +52,10 @@ struct LatticeLayout {
 // The square lattice for k = s when k < 8 or k is prime, or the rectangular arrangement for
 // k < s; no records for k > s.
 LatticeLayout Gera_Latice(const LatticeDesign& d);
-// The square lattice for k = s >= 8 not prime: cyclic squares.
+// The square lattice for k = s >= 8 not prime: cyclic squares. They keep every pair of treatments
+// apart up to replicate p + 1, p the smallest prime dividing k; beyond it the warning says so:
+// for a prime power (beyond replicate 4) the one on Galois fields, otherwise one on the cyclic
+// squares.
 LatticeLayout Gera_Latice_NaoPrimo(const LatticeDesign& d);
 // The generator the dialog chooses for d. After the generator's own warnings comes one that
 // counts the pairs of treatments meeting in more than one block, when there are any.

@@ -33,6 +33,33 @@ long long RandomisedDesign::subplotCombinations() const {
     return s;
 }
 
+namespace {
+
+// R times every factor's level count, exactly (saturating far beyond any count a dialog lets
+// through: 10000 repetitions of 7 factors of 10000 levels make 10^32).
+unsigned __int128 exactPlots(const RandomisedDesign& d) {
+    constexpr unsigned __int128 kCeiling = ~static_cast<unsigned __int128>(0);
+    unsigned __int128 n = static_cast<unsigned __int128>(std::max(d.Num_Rep, 0));
+    for (int i = 0; i < d.factors() && i < static_cast<int>(d.Niveis_Fator.size()); ++i)
+        if (__builtin_mul_overflow(n, static_cast<unsigned __int128>(std::max(d.Niveis_Fator[static_cast<std::size_t>(i)], 0)), &n))
+            return kCeiling;
+    return n;
+}
+
+} // namespace
+
+bool RandomisedDesign::fitsPlots() const { return exactPlots(*this) <= static_cast<unsigned __int128>(kMaxPlots); }
+
+QString RandomisedDesign::plotsText() const {
+    unsigned __int128 n = exactPlots(*this);
+    QString digits;
+    do {
+        digits.prepend(QChar(u'0' + static_cast<char16_t>(n % 10)));
+        n /= 10;
+    } while (n > 0);
+    return digits;
+}
+
 QString RandomisedDesign::repetitionFieldName() const {
     return dic ? QStringLiteral("Repetições") : QStringLiteral("Blocos");
 }

@@ -20,6 +20,8 @@ inline constexpr int kMaxFactors = 7;
 inline constexpr int kMaxRepetitions = 10000;
 inline constexpr int kMaxLevels = 10000;
 inline constexpr long long kMaxPlots = 100000;
+// The field books print plot numbers in 7 columns: no plot may be numbered beyond this.
+inline constexpr long long kMaxPlotNumber = 9999999;
 
 // The 80-character rule of the field books.
 extern const char* const kRule;
@@ -35,6 +37,11 @@ struct RandomisedDesign {
     std::vector<int> Niveis_Fator;     // their level counts
 
     int factors() const { return Num_FP + Num_FS; }
+    // Whether the design has at most kMaxPlots records, counted without overflow however many
+    // the levels make; and that count in decimal, exact. Only a design that fits may be asked
+    // for its counts below.
+    bool fitsPlots() const;
+    QString plotsText() const;
     // Plot-factor combinations (P), subplot combinations (S, 1 without subplots), all
     // combinations (T = P·S) and records (N = R·T).
     long long plotCombinations() const;

@@ -2,9 +2,13 @@
 // Progress of long work and the user's wish to stop it. Engines report through Progress; the
 // program installs a window with a Cancelar button, tests install their own or none (the
 // default never cancels and shows nothing).
+#include <chrono>
 #include <cstdint>
+#include <exception>
+#include <future>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace quorel {
 
@@ -46,5 +50,31 @@ public:
 private:
     bool outer_;
 };
+
+// Runs work on another thread while this one keeps asking the progress whether to go on, so that
+// the progress window repaints and its Cancelar answers however long one piece of work takes (a
+// sort of millions of values cannot report its own progress). A scope of its own: inside a road's
+// scope it only looks for a stop. When the user stops, the work in hand still ends before
+// OperationCancelled is thrown; a failure of the work is thrown here. The work must not touch the
+// user interface.
+template <class Work>
+void besideProgress(const std::string& label, Work&& work) {
+    ProgressScope scope(label, 0);
+    std::packaged_task<void()> task(std::forward<Work>(work));
+    std::future<void> done = task.get_future();
+    std::thread worker(std::move(task));
+    std::exception_ptr stopped;
+    while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        if (stopped) continue;
+        try {
+            scope.step(-1);
+        } catch (...) {
+            stopped = std::current_exception();
+        }
+    }
+    worker.join();
+    done.get();   // the work's own failure
+    if (stopped) std::rethrow_exception(stopped);
+}
 
 } // namespace quorel

@@ -1,5 +1,7 @@
 #include "numerics/report_format.h"
 
+#include "numerics/doubled_extended.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -103,6 +105,34 @@ std::string fmtFixedDigits(long double v, int w, int d, int significant) {
     return padLeft(out, w);
 }
 
+std::string fmtFixedSum(long double hi, long double lo, int w, int d) {
+    std::string special;
+    if (nonFinite(hi + lo, special)) return padLeft(special, w);
+    if (d < 0) d = 0;
+    DoubledExtended v(hi);
+    v += lo;   // hi the sum rounded, lo what it leaves
+    // From 2^63 on a long double holds whole numbers only; without a rest the value is hi.
+    if (v.lo == 0 || std::fabs(v.hi) >= 0x1p63L) return fmtFixed(v.hi, w, d);
+    const bool negative = v.hi < 0;
+    const long double h = negative ? -v.hi : v.hi, l = negative ? -v.lo : v.lo;
+    // The whole part exactly, the fraction (with the rest) to the 64 bits of a number below 1.
+    long double whole = std::floor(h);
+    long double fraction = (h - whole) + l;
+    if (fraction < 0) {
+        fraction += 1;
+        whole -= 1;
+    } else if (fraction >= 1) {
+        fraction -= 1;
+        whole += 1;
+    }
+    std::string decimals = cFormat("%*.*Lf", 0, d, fraction);   // "0.ddd", or "1.000" when it rounds up
+    if (decimals[0] == '1') {
+        whole += 1;
+        decimals[0] = '0';
+    }
+    return padLeft((negative ? "-" : "") + cFormat("%*.*Lf", 0, 0, whole) + decimals.substr(1), w);
+}
+
 std::string fmtSci(long double v, int w) {
     std::string special;
     if (nonFinite(v, special)) return padLeft(special, w);
@@ -154,15 +184,15 @@ std::string fmtGeneral(long double v, char decimalSeparator, int significantDigi
     return s;
 }
 
-std::string fmtGeneral(long double v) {
-    const char* dp = std::localeconv()->decimal_point;
-    return fmtGeneral(v, dp && dp[0] ? dp[0] : '.');
-}
+std::string fmtGeneral(long double v) { return fmtGeneral(v, '.'); }
 
-bool parseTyped(const std::string& text, long double& value) {
+namespace {
+
+// The text of a typed number with '.' as its decimal mark, or empty when it is not one.
+std::string typedNumberText(const std::string& text) {
     std::size_t b = text.find_first_not_of(" \t");
     std::size_t e = text.find_last_not_of(" \t");
-    if (b == std::string::npos) return false;
+    if (b == std::string::npos) return {};
     std::string t = text.substr(b, e - b + 1);
     // Digits with at most one decimal mark, '.' or ',' (never both: no grouping mark is
     // guessed), an optional sign and an optional exponent.
@@ -171,26 +201,45 @@ bool parseTyped(const std::string& text, long double& value) {
     bool digits = false, mark = false;
     for (; i < t.size() && (std::isdigit(static_cast<unsigned char>(t[i])) || t[i] == '.' || t[i] == ','); ++i) {
         if (t[i] == '.' || t[i] == ',') {
-            if (mark) return false;
+            if (mark) return {};
             mark = true;
             t[i] = '.';
         } else {
             digits = true;
         }
     }
-    if (!digits) return false;
+    if (!digits) return {};
     if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
         ++i;
         if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
         bool ed = false;
         for (; i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])); ++i) ed = true;
-        if (!ed) return false;
+        if (!ed) return {};
     }
-    if (i != t.size()) return false;
+    if (i != t.size()) return {};
+    return t;
+}
+
+locale_t cNumericLocale() {
+    static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+    return cLocale;
+}
+
+} // namespace
+
+bool parseTyped(const std::string& text, long double& value) {
+    const std::string t = typedNumberText(text);
+    if (t.empty()) return false;
     // Converted under the C locale, whatever the process locale says, straight to long double
     // so that the value is the one typed to 64 bits.
-    static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
-    value = strtold_l(t.c_str(), nullptr, cLocale);
+    value = strtold_l(t.c_str(), nullptr, cNumericLocale());
+    return true;
+}
+
+bool parseTyped(const std::string& text, double& value) {
+    const std::string t = typedNumberText(text);
+    if (t.empty()) return false;
+    value = strtod_l(t.c_str(), nullptr, cNumericLocale());
     return true;
 }
 

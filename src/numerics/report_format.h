@@ -1,6 +1,7 @@
 #pragma once
-// Number formats of report columns. Report columns always use '.' as the decimal mark;
-// only fmtGeneral follows the user's locale.
+// Number formats of reports. Reports always use '.' as the decimal mark, whatever the user's
+// locale, their general-format numbers included; a dialog that shows a number in the user's
+// locale passes the locale's separator to fmtGeneral.
 #include <string>
 
 namespace quorel {
@@ -15,6 +16,11 @@ std::string fmtFixed(long double v, int w, int d);
 // places beyond are written as zeros, so no digit is shown that the value does not hold
 // (fmtFixedDigits(3020.182429101761132L, 0, 14, 17) is "3020.18242910176110").
 std::string fmtFixedDigits(long double v, int w, int d, int significant);
+// Fixed notation of the sum hi + lo, correctly rounded to d decimals: a number far from zero
+// held as a reference value plus a small difference (a mean of data at 1e12, a value of 1e15 and
+// its fraction) keeps the decimals that one long double, with its 19 significant digits, would
+// round away.
+std::string fmtFixedSum(long double hi, long double lo, int w, int d);
 // Scientific notation in exactly w characters: ' ' or '-', one digit, '.', w-9 digits, 'E',
 // the exponent's sign and four exponent digits. 1.5e10 with w = 18 is " 1.500000000E+0010".
 std::string fmtSci(long double v, int w);
@@ -25,7 +31,7 @@ std::string fmtSci(long double v, int w);
 std::string fmtGeneral(long double v, char decimalSeparator);
 // The same with another number of significant digits (the calculators use 18).
 std::string fmtGeneral(long double v, char decimalSeparator, int significantDigits);
-// fmtGeneral with the decimal separator of the current C/C++ locale's numeric category.
+// fmtGeneral with '.', as every report writes it.
 std::string fmtGeneral(long double v);
 // Pads on the left (right-aligns) or on the right to w characters counted in UTF-8 code points.
 std::string padLeft(const std::string& s, int w);
@@ -39,6 +45,9 @@ bool parseTyped(const std::string& text, long double& value);
 // probability near 1 keeps the digits of its complement (0.999999999999 gives exactly the long
 // double nearest 1e-12, not 1 minus the long double nearest 0.999999999999).
 bool parseTypedComplement(const std::string& text, long double& value, long double& oneMinus);
+// The same rules, read straight into a double (rounded once, from the decimal text), for values
+// kept as doubles (the data table).
+bool parseTyped(const std::string& text, double& value);
 // Parses a whole number typed into a dialog: optional sign, decimal digits, surrounding blanks
 // allowed before; false unless it fits a 32-bit signed integer.
 bool parseTypedInteger(const std::string& text, long long& value);

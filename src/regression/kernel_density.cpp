@@ -1,12 +1,18 @@
 #include "regression/kernel_density.h"
 
+#include "numerics/parallel_chunks.h"
+#include "numerics/progress.h"
+#include "numerics/report_format.h"
 #include "numerics/report_sink.h"
 #include "shell/data_table.h"
 #include "shell/random.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <ranges>
+#include <vector>
 
 namespace quorel::regression {
 
@@ -45,6 +51,12 @@ long double Kern_Banda(const KernelSettings& s, std::int32_t rule, long double n
     }
 }
 
+std::string kernelName(std::int32_t kernel)
+{
+    static const char* const names[] = {"Uniforme", "Triangular", "Epanechnikov", "Quártica", "Gaussiana"};
+    return kernel >= KernelUniform && kernel <= KernelGaussian ? names[kernel - 1] : std::to_string(kernel);
+}
+
 namespace {
 
 // Quartile of the sorted column: position n q formed in single precision.
@@ -69,14 +81,18 @@ Matrizes KernelEstimate(KernelSettings& s, Matrizes data, std::int32_t rule, std
     OrdenaColuna(data, 0);
     s.Kern_AIQ = quartile(data, n, 0.75f) - quartile(data, n, 0.25f);
 
-    long double sum = 0, sum2 = 0;
-    for (std::int32_t i = 0; i < n; ++i) {
-        const long double v = data.M[i][0];
-        sum += v;
-        sum2 += v * v;
-    }
+    // S with divisor n, from the deviations about the mean so that data far from zero keep their digits.
     const long double rn = n;
-    const long double S = std::sqrt((sum2 - sum * sum / rn) / rn);
+    long double sum = 0;
+    for (std::int32_t i = 0; i < n; ++i) sum += data.M[i][0];
+    const long double mean = sum / rn;
+    long double ss = 0, drift = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const long double d = data.M[i][0] - mean;
+        ss += d * d;
+        drift += d;
+    }
+    const long double S = std::sqrt(std::max(0.0L, (ss - drift * drift / rn) / rn));
     const long double h = Kern_Banda(s, rule, rn, S);
     s.Kern_h = h;
     if (!(h > 0) || !std::isfinite(h)) return refused;
@@ -87,12 +103,40 @@ Matrizes KernelEstimate(KernelSettings& s, Matrizes data, std::int32_t rule, std
     Matrizes est(points, 2);
     long double x = lo;
     for (std::int32_t p = 0; p < points; ++p) {
-        long double f = 0;
-        for (std::int32_t j = 0; j < n; ++j) f += Kern_Funcao(kernel, (x - data.M[j][0]) / h);
         est.M[p][0] = x;
-        est.M[p][1] = f / (h * rn);
         x += step;
     }
+    // Each point sums the kernel over the sorted values within its reach: those farther than h
+    // (for the Gaussian, than kGaussianReach h, where it is 0 in 80 bits) add nothing, and the
+    // sum of the others, in the same order, is the same. The points go to every core, beside the
+    // progress window when there is much to do.
+    constexpr long double kGaussianReach = 152;
+    const long double reach = (kernel == KernelGaussian ? kGaussianReach : 1) * h * (1 + 1e-12L);
+    // The first sorted value for which before(value) no longer holds.
+    const auto firstNot = [&data, n](auto before) {
+        const auto rows = std::views::iota(std::int32_t{0}, n);
+        const auto it = std::ranges::partition_point(rows, [&](std::int32_t j) { return before(data.M[j][0]); });
+        return it == rows.end() ? n : *it;
+    };
+    constexpr std::int32_t kPointsPerChunk = 64;
+    const auto chunks = static_cast<std::size_t>((points + kPointsPerChunk - 1) / kPointsPerChunk);
+    const auto estimate = [&] {
+        forEachChunk(chunks, [&](std::size_t c) {
+            const std::int32_t first = static_cast<std::int32_t>(c) * kPointsPerChunk;
+            for (std::int32_t p = first; p < std::min(points, first + kPointsPerChunk); ++p) {
+                const long double at = est.M[p][0];
+                long double f = 0;
+                const long double from = at - reach, to = at + reach;
+                const std::int32_t end = firstNot([to](long double v) { return v <= to; });
+                for (std::int32_t j = firstNot([from](long double v) { return v < from; }); j < end; ++j)
+                    f += Kern_Funcao(kernel, (at - data.M[j][0]) / h);
+                est.M[p][1] = f / (h * rn);
+            }
+        });
+    };
+    constexpr long double kLongEstimate = 2e7;   // kernel values
+    if (static_cast<long double>(n) * points > kLongEstimate) besideProgress("Estimando a densidade", estimate);
+    else estimate();
     return est;
 }
 
@@ -105,6 +149,7 @@ void kernLoadField(KernelSettings& s, const DataTable& table, int f, Random& ran
         if (text || !table.isNullAt(r, f)) ++count;
     s.Kern_Dados = Matrizes(count, 1);
     s.Kern_N = count;
+    s.Kern_Variavel = table.field(f).name.toStdString();
     std::int32_t i = 0;
     for (int r = 0; r < rows; ++r) {
         if (text)
@@ -116,6 +161,9 @@ void kernLoadField(KernelSettings& s, const DataTable& table, int f, Random& ran
 
 void kernWriteReport(ReportSink& report, const KernelSettings& s)
 {
+    report.line("Variável: " + s.Kern_Variavel);
+    report.line("Kernel: " + kernelName(s.Kern_Tipo));
+    report.line("h: " + fmtGeneral(s.Kern_h, '.'));
     PrintMatrix(report, "Dados originais", 12, s.Kern_Dados);
     PrintMatrix(report, "Density kernel estimator", 12, s.Kern_Est);
 }

@@ -4,6 +4,7 @@
 #include "numerics/matrices.h"
 
 #include <cstdint>
+#include <string>
 
 namespace quorel {
 class DataTable;
@@ -42,7 +43,11 @@ struct KernelSettings {
     std::int32_t Kern_Regra = 0;
     std::int32_t Kern_Tipo = 0;
     std::int32_t Kern_N = 0;    // number of values loaded
+    std::string Kern_Variavel;  // name of the field loaded
 };
+
+// The kernel's name ("Gaussiana" for kernel 5); the code itself for an unknown kernel.
+std::string kernelName(std::int32_t kernel);
 
 // The process-wide settings.
 KernelSettings& kernSettings();
@@ -67,11 +72,12 @@ inline constexpr const char* kKernNoValues = "A variável escolhida não tem val
 inline constexpr const char* kKernBadBandwidth =
     "Não foi possível estimar a densidade: h deve ser um número maior que zero.";
 
-// Fills Kern_Dados (and Kern_N) from field f of the table: its values that are not missing, in
-// record order, or for a text field a uniform random value in [0, 1) per record.
+// Fills Kern_Dados (and Kern_N, Kern_Variavel) from field f of the table: its values that are not
+// missing, in record order, or for a text field a uniform random value in [0, 1) per record.
 void kernLoadField(KernelSettings& s, const DataTable& table, int f, Random& random);
 
-// Appends the data and the estimate to the report (12 decimals).
+// Appends the analysed field, the kernel and h of the last estimate, then the data and the
+// estimate (12 decimals).
 void kernWriteReport(ReportSink& report, const KernelSettings& s);
 
 } // namespace quorel::regression

@@ -30,16 +30,22 @@ QPushButton* kernButton(QWidget* parent, const char* name, const QString& captio
     return b;
 }
 
-int kernChosenField(int comboIndex)
-{
-    return comboIndex >= 0 && comboIndex < table1().fieldCount() ? comboIndex : 0;
-}
-
-bool kernLoadChosenField(int comboIndex, const char* textFieldMessage)
+int kernChosenField(int comboIndex, const QString& comboText)
 {
     const DataTable& table = table1();
-    const int f = kernChosenField(comboIndex);
-    if (isTextKind(table.field(f).kind)) prompts().showMessage(QString::fromUtf8(textFieldMessage));
+    if (!table.active() || comboIndex < 0 || comboIndex >= table.fieldCount()) return -1;
+    return table.field(comboIndex).name == comboText ? comboIndex : -1;
+}
+
+bool kernLoadChosenField(const QComboBox* combo)
+{
+    const int f = kernChosenField(combo->currentIndex(), combo->currentText());
+    if (f < 0) {
+        prompts().showMessage(QString::fromUtf8(kKernNoVariable));
+        return false;
+    }
+    const DataTable& table = table1();
+    if (isTextKind(table.field(f).kind)) prompts().showMessage(QString::fromUtf8(kKernTextField));
     KernelSettings& s = kernSettings();
     kernLoadField(s, table, f, globalRandom());
     if (s.Kern_N > 0) return true;
@@ -149,7 +155,9 @@ void TKern_form1::hideEvent(QHideEvent* event)
     if (!event->spontaneous()) runCommand([this] { FormClose(); });
 }
 
-void TKern_form1::FormActivate() { globalRandom().seedFromClock(); }
+// The draws of the estimator come from the one generator seeded at start-up; it is not seeded
+// again here.
+void TKern_form1::FormActivate() {}
 
 void TKern_form1::FormClose()
 {
@@ -194,16 +202,15 @@ void TKern_form1::VarArqChange(int index)
 
 void TKern_form1::Button3Click()
 {
-    const DataTable& table = table1();
-    if (!table.active() || table.fieldCount() == 0) {
-        prompts().showMessage(QStringLiteral("Você  precisa associar um arquivo e uma variável antes."));
+    // Refused before anything is written while no table is open or no variable of it is chosen.
+    if (kernChosenField(VarArq->currentIndex(), VarArq->currentText()) < 0) {
+        prompts().showMessage(QString::fromUtf8(kKernNoVariable));
         return;
     }
     ReportSink& out = report();
     out.clear();
     out.append("   Kernel estimator  \r\n\r\n\r\n");
-    if (!kernLoadChosenField(VarArq->currentIndex(), "Erro: variável alfanumérica \rValores preenchidos aleatoriamente"))
-        return;
+    if (!kernLoadChosenField(VarArq)) return;
     KernelSettings& s = kernSettings();
     s.Kern_Regra = BandwidthNormal;
     s.Kern_Tipo = KernelGaussian;

@@ -81,10 +81,16 @@ QPushButton* kernButton(QWidget* parent, const char* name, const QString& captio
 TH_K_F& H_K_F();
 TKern_form1& Kern_form1();
 
-// The field to analyse: the chosen index when it names a field of the open table, else field 0.
-int kernChosenField(int comboIndex);
-// Loads that field into the shared settings; a text field is announced first with message (it is
-// then filled with uniform random values). False, with kKernNoValues shown, when it has no values.
-bool kernLoadChosenField(int comboIndex, const char* textFieldMessage);
+// The field chosen in a combo of field names: its index when the combo names that field of the
+// open table there, else -1 (no table, nothing chosen, or a list left from another table).
+int kernChosenField(int comboIndex, const QString& comboText);
+// Loads the chosen field into the shared settings. Without one, shows kKernNoVariable and returns
+// false. A text field is announced first with kKernTextField (it is then filled with uniform
+// random values). False, with kKernNoValues shown, when the field has no values.
+bool kernLoadChosenField(const QComboBox* combo);
+
+// The refusal of an analysis without a table and a chosen variable, and the notice of a text field.
+inline constexpr const char* kKernNoVariable = "Você  precisa associar um arquivo e uma variável antes.";
+inline constexpr const char* kKernTextField = "Erro: variável alfanumérica \rValores preenchidos aleatoriamente";
 
 } // namespace quorel::regression

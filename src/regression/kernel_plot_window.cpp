@@ -6,6 +6,7 @@
 #include "shell/app.h"
 #include "shell/command_guard.h"
 #include "shell/data_table.h"
+#include "shell/dialog_fit.h"
 #include "shell/prompts.h"
 
 #include <QCheckBox>
@@ -31,7 +32,7 @@ std::int32_t wholeNumber(const QString& text)
 {
     bool ok = false;
     const int v = text.trimmed().toInt(&ok, 10);
-    if (!ok) throw CommandError(QStringLiteral("\"%1\" não é um número inteiro válido").arg(text).toStdString());
+    if (!ok) throw CommandError(invalidWholeNumberMessage(text, QStringLiteral("Número de pontos")).toStdString());
     return v;
 }
 
@@ -39,16 +40,8 @@ std::int32_t wholeNumber(const QString& text)
 
 long double kernLocaleNumber(const QString& text)
 {
-    std::string t = text.toStdString();
-    const char* dp = std::localeconv()->decimal_point;
-    const char sep = dp && dp[0] ? dp[0] : '.';
-    if (sep != '.') {
-        if (t.find('.') != std::string::npos) t = "?";   // '.' is not the user's separator
-        std::replace(t.begin(), t.end(), sep, '.');
-    }
     long double v = 0;
-    if (!parseTyped(t, v))
-        throw CommandError(QStringLiteral("\"%1\" não é um número válido").arg(text).toStdString());
+    if (!parseTyped(text.toStdString(), v)) throw CommandError(invalidNumberMessage(text, QStringLiteral("h")).toStdString());
     return v;
 }
 
@@ -62,7 +55,8 @@ TKern_densit::TKern_densit(QWidget* parent) : QDialog(parent)
     Kernel_plot->setMinimumHeight(320);
     Series1 = Kernel_plot->addGraph();
     Series1->setName(QStringLiteral("Series1"));
-    Kernel_plot->legend->setVisible(false);
+    // The legend names the variable, the kernel and h of the estimate drawn.
+    Kernel_plot->legend->setVisible(true);
     Kernel_plot->setLeftMarkSpacing(std::max(intervalMin, intervalMax / 2));
 
     hesc = kernNamed(new QLineEdit(QStringLiteral("1"), this), "hesc");
@@ -126,6 +120,7 @@ TKern_densit::TKern_densit(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Kernel_plot, 1);
     layout->addLayout(grid);
+    widenEdits(this);
     resize(820, 640);
 
     const std::pair<QPushButton*, void (TKern_densit::*)()> handlers[] = {
@@ -153,12 +148,12 @@ void TKern_densit::done(int result)
     QDialog::done(result);
 }
 
-QString kernelSeriesName(std::int32_t kernel, long double h)
+QString kernelSeriesName(const std::string& variable, std::int32_t kernel, long double h)
 {
-    static const char* const names[] = {"Uniforme", "Triangular", "Epanechnikov", "Quártica", "Gaussiana"};
-    const QString name = kernel >= 1 && kernel <= 5 ? QString::fromUtf8(names[kernel - 1]) : QString::number(kernel);
     const char* dp = std::localeconv()->decimal_point;
-    return QStringLiteral("Kernel %1, h = %2").arg(name, QString::fromStdString(fmtGeneral(h, dp && dp[0] ? dp[0] : '.', 6)));
+    return QStringLiteral("%1: Kernel %2, h = %3")
+        .arg(QString::fromStdString(variable), QString::fromStdString(kernelName(kernel)),
+             QString::fromStdString(fmtGeneral(h, dp && dp[0] ? dp[0] : '.', 6)));
 }
 
 void TKern_densit::reestimate()
@@ -166,7 +161,8 @@ void TKern_densit::reestimate()
     KernelSettings& s = kernSettings();
     Series1->data()->clear();
     s.Kern_Est = KernelEstimate(s, s.Kern_Dados, s.Kern_Regra, s.Kern_Tipo, s.Kern_NPontos);
-    hesc->setText(QString::fromStdString(fmtGeneral(s.Kern_h)));
+    hesc->setText(localeNumber(s.Kern_h));
+    hesc->setCursorPosition(0);   // the leading digits show when the number is longer than the box
     if (s.Kern_Est.erro) {
         Kernel_plot->replot();
         prompts().showMessage(QString::fromUtf8(kKernBadBandwidth));
@@ -188,7 +184,7 @@ void TKern_densit::reestimate()
         values.append(std::isfinite(f) ? static_cast<double>(f / yScale) : qQNaN());
     }
     Series1->setData(keys, values, true);
-    Series1->setName(kernelSeriesName(s.Kern_Tipo, s.Kern_h));
+    Series1->setName(kernelSeriesName(s.Kern_Variavel, s.Kern_Tipo, s.Kern_h));
     Kernel_plot->replot();
 }
 
@@ -200,7 +196,7 @@ void TKern_densit::Button13Click()
         s.Kern_Regra = BandwidthTyped;
         reestimate();
     } else {
-        prompts().showMessage(QStringLiteral("Erro na especifica  o de h"));
+        prompts().showMessage(QStringLiteral("Erro na especificação de h"));
     }
 }
 
@@ -209,7 +205,7 @@ void TKern_densit::Button14Click()
     const std::int32_t p = wholeNumber(n_pont->text());
     if (p < 11) {
         n_pont->setText(QStringLiteral("250"));
-        prompts().showMessage(QStringLiteral("N mero de pontos do gr fico deve ser superior a 10"));
+        prompts().showMessage(QStringLiteral("Número de pontos do gráfico deve ser superior a 10"));
         return;
     }
     if (p > kKernMaxPoints) {
@@ -217,7 +213,7 @@ void TKern_densit::Button14Click()
         return;
     }
     KernelSettings& s = kernSettings();
-    const Answer a = prompts().messageDlg(QStringLiteral("Vai utilizar h da janela de edi  o?"), MsgType::Confirmation,
+    const Answer a = prompts().messageDlg(QStringLiteral("Vai utilizar h da janela de edição?"), MsgType::Confirmation,
                                           {Answer::Yes, Answer::No});
     if (a == Answer::Yes) {
         s.Kern_h = kernLocaleNumber(hesc->text());
@@ -237,13 +233,7 @@ void TKern_densit::Button16Click()
 
 void TKern_densit::Button18Click()
 {
-    const DataTable& table = table1();
-    if (!table.active() || table.fieldCount() == 0) {
-        prompts().showMessage(QStringLiteral("Você  precisa associar um arquivo e uma variável antes."));
-        return;
-    }
-    if (!kernLoadChosenField(Variaveis->currentIndex(), "Erro: vari vel alfanum rico \rValores preenchidos aleatoriamente"))
-        return;
+    if (!kernLoadChosenField(Variaveis)) return;
     H_K_F().exec();
     reestimate();
 }

@@ -5,6 +5,8 @@
 
 #include <QDialog>
 #include <QString>
+#include <cstdint>
+#include <string>
 
 class QCheckBox;
 class QComboBox;
@@ -89,13 +91,14 @@ private:
     bool chooseFont(QFont& font);
 };
 
-// The legend's name of an estimate: the kernel and its bandwidth.
-QString kernelSeriesName(std::int32_t kernel, long double h);
+// The legend's name of an estimate: the variable, the kernel and its bandwidth.
+QString kernelSeriesName(const std::string& variable, std::int32_t kernel, long double h);
 
 // The window, created on first use and kept for the whole run.
 TKern_densit& Kern_densit();
 
-// A number typed with the user's decimal separator; throws CommandError when it does not convert.
+// The h typed into the window (',' or '.' as decimal mark); throws CommandError, naming the field, when
+// it is not a number.
 long double kernLocaleNumber(const QString& text);
 
 } // namespace quorel::regression

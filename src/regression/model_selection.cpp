@@ -8,6 +8,7 @@
 #include "shell/data_table.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace quorel::regression {
@@ -16,31 +17,20 @@ namespace {
 
 const std::string kRule(80, '-');
 
-long double levelOf(const std::string& text) {
+// A significance level as typed: a number from 0 to 1, or the run is refused naming the level.
+long double levelOf(const std::string& text, const char* which) {
     long double v = 0;
-    if (!parseTyped(text, v))
-        throw CommandError("Nível de significância inválido: \"" + text + "\".");
+    if (!parseTyped(text, v) || !(v >= 0 && v <= 1))
+        throw CommandError(std::string("Nível de significância de ") + which + " inválido: \"" + text +
+                           "\". Use um número de 0 a 1.");
     return v;
 }
 
-// Counts the fits of a run for its progress: each fit is one pass over the table.
-class FitCounter {
-public:
-    explicit FitCounter(std::int64_t total) : total_(total), scope_("Selecionando modelos", total) {}
-    void fitDone() { scope_.step(std::min(++done_, total_)); }
-
-private:
-    std::int64_t total_, done_ = 0;
-    ProgressScope scope_;
-};
-
-// The fits a run makes at most, without the refits of stepwise pruning: p0 per response going
-// backward; going forward p0 - k + 1 candidates at step k and one fit for the step report.
-std::int64_t plannedFits(SelectionMethod m, std::size_t candidates, std::size_t responses) {
-    const auto p = static_cast<std::int64_t>(candidates);
-    const std::int64_t perResponse = m == SelectionMethod::Backward ? p : p * (p + 1) / 2 + p;
-    return perResponse * static_cast<std::int64_t>(responses);
-}
+// Partial F values that agree to this relative amount are the same F (the factor gives each to
+// a few units of the 19th digit; equal values in exact arithmetic must tie).
+constexpr long double kSameF = 1e-12L;
+bool notBelow(long double a, long double b) { return a >= b - kSameF * std::fabs(b); }
+bool notAbove(long double a, long double b) { return a <= b + kSameF * std::fabs(b); }
 
 // The lines that end a forward or stepwise procedure when no candidate can be tested.
 void noErrorDegreesOfFreedom(ReportSink& sink, const std::string& first) {
@@ -51,21 +41,26 @@ void noErrorDegreesOfFreedom(ReportSink& sink, const std::string& first) {
 // The current model of one response: indices into the candidates, in model order.
 class Selection {
 public:
+    // One pass over the records factorises every candidate with the response; each model the
+    // procedure weighs is then made from that factor alone.
+    // done counts the records of the factorisation's pass; asked serves the passes that refine a
+    // step's fit.
     Selection(ReportSink& sink, const DataTable& table, const ModelTerms& candidates, int response,
-              const SelectionOptions& opt, FitCounter& counter)
+              const SelectionOptions& opt, const RecordsDone& done, const RecordsDone& asked)
         : sink_(sink), table_(table), cand_(candidates), response_(response), opt_(opt),
-          used_(fieldsUsed(candidates, response)), counter_(counter) {}
+          used_(fieldsUsed(candidates, response)), asked_(asked),
+          factor_(factorise(RowSource{table, candidates, response, used_}, done)) {}
 
     RegressionFit fit(const std::vector<std::size_t>& model) const {
-        std::vector<CompiledTerm> terms;
-        terms.reserve(model.size());
-        for (std::size_t c : model) terms.push_back(cand_.compiled[c]);
-        RegressionFit f = fitRegression(table_, terms, response_, used_);
-        counter_.fitDone();
-        return f;
+        return fitModel(factor_, std::vector<int>(model.begin(), model.end()));
     }
 
-    void stepReport(const RegressionFit& f, const std::vector<std::size_t>& model, ReportStyle style) const {
+    // The records every fit of this response leaves out for a candidate without a finite value.
+    void leftOutNote() const { writeLeftOutNote(sink_, factor_.nonFinite, factor_.leftOut, cand_); }
+
+    // The step report of a model, its fit refined first where that changes printed digits.
+    void stepReport(RegressionFit f, const std::vector<std::size_t>& model, ReportStyle style) const {
+        if (f.worthRefining()) refine(f, RowSource{table_, cand_, response_, used_}, asked_);
         ModelTerms t;
         for (std::size_t c : model) {
             t.typed.push_back(cand_.typed[c]);
@@ -99,7 +94,7 @@ public:
             for (int i = 1; i <= f.p; ++i) {
                 const PartialTest t = partialTest(f, i);
                 if (i == 1) runMin = t.rawF;
-                if (alphaP < t.pr && t.F <= runMin) {
+                if (alphaP < t.pr && notAbove(t.F, runMin)) {
                     out = i;
                     runMin = t.F;
                 }
@@ -140,7 +135,7 @@ public:
                     continue;
                 }
                 const PartialTest t = partialTest(f, f.p);
-                if (t.pr <= alphaE && t.F >= fBest) {
+                if (t.pr <= alphaE && notBelow(t.F, fBest)) {
                     best = static_cast<long>(c);
                     fBest = t.F;
                 }
@@ -179,7 +174,7 @@ private:
             for (int i = 1; i <= f.p; ++i) {
                 const PartialTest t = partialTest(f, i);
                 if (i == 1) runMin = t.F;
-                if (t.pr >= alphaP && t.F <= runMin) {
+                if (t.pr >= alphaP && notAbove(t.F, runMin)) {
                     out = i;
                     runMin = t.F;
                 }
@@ -201,17 +196,16 @@ private:
     int response_;
     const SelectionOptions& opt_;
     std::vector<int> used_;
-    FitCounter& counter_;
+    RecordsDone asked_;
+    Factorisation factor_;
 };
 
 } // namespace
 
 PartialTest partialTest(const RegressionFit& f, int term) {
-    const int m = f.m();
-    const int k = term + 1;
-    const long double S = f.aliased(k) ? 0 : f.z(k, m) * f.z(k, m) / f.z(k, k);
+    const long double S = f.partialSS(term);
     const long dfE = f.dfE();
-    long double mse = dfE >= 1 ? f.sqRes[static_cast<std::size_t>(f.p + 1)] / dfE : 1e-13L;
+    long double mse = dfE >= 1 ? f.ssE() / dfE : 1e-13L;
     if (mse <= 0) mse = 1e-9L;
     PartialTest t;
     t.rawF = S / mse;
@@ -221,21 +215,28 @@ PartialTest partialTest(const RegressionFit& f, int term) {
 }
 
 void checkSelectionOptions(const SelectionOptions& opt) {
-    if (opt.method != SelectionMethod::Forward) (void)levelOf(opt.alphaPermanence);
-    if (opt.method != SelectionMethod::Backward) (void)levelOf(opt.alphaEntry);
+    if (opt.method != SelectionMethod::Forward) (void)levelOf(opt.alphaPermanence, "permanência");
+    if (opt.method != SelectionMethod::Backward) (void)levelOf(opt.alphaEntry, "entrada");
 }
 
 void runModelSelection(ReportSink& sink, const DataTable& table, const ModelTerms& candidates,
                        const std::vector<int>& responses, const SelectionOptions& opt) {
     checkSelectionOptions(opt);
-    const long double alphaP = opt.method != SelectionMethod::Forward ? levelOf(opt.alphaPermanence) : 0;
-    const long double alphaE = opt.method != SelectionMethod::Backward ? levelOf(opt.alphaEntry) : 0;
+    const long double alphaP = opt.method != SelectionMethod::Forward ? levelOf(opt.alphaPermanence, "permanência") : 0;
+    const long double alphaE = opt.method != SelectionMethod::Backward ? levelOf(opt.alphaEntry, "entrada") : 0;
     for (int j : responses) checkResponseField(table, j);
-    // The report is built apart and handed over whole: a run the user stops writes nothing.
+    // The report is built apart and handed over whole: a run the user stops writes nothing. The
+    // long work is one pass over the records for each response.
     StringReportSink built;
-    FitCounter counter(plannedFits(opt.method, candidates.size(), responses.size()));
+    const std::int64_t rows = table.recordCount();
+    ProgressScope progress("Selecionando modelos", rows * static_cast<std::int64_t>(responses.size()));
+    std::int64_t passes = 0;
+    const RecordsDone done = [&](long records) { progress.step(passes * rows + records); };
+    const RecordsDone asked = [&](long) { progress.step(passes * rows); };
     for (int j : responses) {
-        Selection s(built, table, candidates, j, opt, counter);
+        Selection s(built, table, candidates, j, opt, done, asked);
+        ++passes;
+        s.leftOutNote();
         if (opt.method == SelectionMethod::Backward) s.backward(alphaP);
         else s.forward(alphaE, opt.method == SelectionMethod::Stepwise, alphaP);
     }

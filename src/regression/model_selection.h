@@ -31,7 +31,7 @@ struct PartialTest {
 };
 PartialTest partialTest(const RegressionFit& fit, int term);
 
-// Throws CommandError when a level the chosen procedure needs is not a number.
+// Throws CommandError when a level the chosen procedure needs is not a number from 0 to 1.
 void checkSelectionOptions(const SelectionOptions& options);
 
 // Runs the chosen procedure for every response (0-based fields, in table order), writing to the
@@ -39,8 +39,9 @@ void checkSelectionOptions(const SelectionOptions& options);
 // out of every fit of that response. A candidate whose model would leave no error degrees of
 // freedom cannot be tested and never enters; a backward step without them ends the procedure;
 // either is said in the report. Throws CommandError when a level the procedure needs is not a
-// number. Reports its fits as progress; when the user stops it (OperationCancelled) nothing has
-// been written to the report.
+// number from 0 to 1. Each response costs one pass over the records (reported as progress), which
+// factorises all the candidates; every model weighed is made from that factor. When the user
+// stops it (OperationCancelled) nothing has been written to the report.
 void runModelSelection(ReportSink& sink, const DataTable& table, const ModelTerms& candidates,
                        const std::vector<int>& responses, const SelectionOptions& options);
 

@@ -4,6 +4,7 @@
 #include "regression/regression_fit_form.h"
 #include "shell/command_guard.h"
 #include "shell/data_table.h"
+#include "shell/prompts.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -42,7 +43,7 @@ TRL5::TRL5(QWidget* parent) : ActivatedDialog(parent) {
     layout->addWidget(Lb_alfa_e, 2, 0);
     layout->addWidget(Ed_alfa_e, 2, 1);
     layout->addWidget(Ok, 3, 1);
-    connect(Ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(Ok, &QPushButton::clicked, this, [this] { runCommand([this] { OkClick(); }); });
     connect(rd_back, &QRadioButton::clicked, this, [this] { rd_backClick(); });
     connect(rd_forw, &QRadioButton::clicked, this, [this] { rd_forwClick(); });
     connect(Rd_sw, &QRadioButton::clicked, this, [this] { Rd_swClick(); });
@@ -78,13 +79,29 @@ void TRL5::Rd_swClick() {
     for (QWidget* w : std::initializer_list<QWidget*>{Lb_alfa_p, Ed_alfa_p, Lb_alfa_e, Ed_alfa_e}) w->setVisible(true);
 }
 
+void TRL5::OkClick() {
+    // The levels the chosen method uses must be numbers: the first that is not is said, naming
+    // its field, and the dialog stays open.
+    for (const auto& [edit, label] : {std::pair{Ed_alfa_p, Lb_alfa_p}, std::pair{Ed_alfa_e, Lb_alfa_e}}) {
+        if (edit->isHidden()) continue;
+        QString name = label->text();
+        if (name.endsWith(u':')) name.chop(1);
+        if (!typedNumber(edit->text(), name)) {
+            edit->setFocus();
+            return;
+        }
+    }
+    accept();
+}
+
 SelectionOptions TRL5::options() const {
     SelectionOptions o;
     o.method = rd_forw->isChecked() ? SelectionMethod::Forward
                : Rd_sw->isChecked() ? SelectionMethod::Stepwise
                                     : SelectionMethod::Backward;
-    o.alphaPermanence = Ed_alfa_p->text().toStdString();
-    o.alphaEntry = Ed_alfa_e->text().toStdString();
+    // The levels as typed, but with '.' for the decimal mark: the report repeats them.
+    o.alphaPermanence = Ed_alfa_p->text().trimmed().replace(u',', u'.').toStdString();
+    o.alphaEntry = Ed_alfa_e->text().trimmed().replace(u',', u'.').toStdString();
     return o;
 }
 

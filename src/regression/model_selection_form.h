@@ -29,7 +29,10 @@ public:
     QLineEdit* Ed_alfa_e = nullptr;   // entry level
     QPushButton* Ok = nullptr;
 
+    // The options; the levels as typed, with '.' as their decimal mark.
     SelectionOptions options() const;
+    // "Ok": closes the dialog when the levels the chosen method uses are numbers.
+    void OkClick();
 
     void FormActivate() override;
     void rd_backClick();

@@ -1,8 +1,22 @@
 #pragma once
-// Least-squares fit of a response on an intercept and model terms, through the augmented
-// cross-product matrix of (1, term values, response) and sweeps of its pivots in turn.
+// Least-squares fit of a response on an intercept and model terms.
+//
+// One pass over the records factorises the columns (1, term values, response) by Householder
+// reflections in 80-bit arithmetic, block by block and chunk by chunk on every core: each column
+// is first taken about an origin near its mean (the mean of the first records) and scaled by a
+// power of two, so that neither an offset nor a change of units costs digits. Only the small
+// triangular factor is kept. A model is then any choice of its columns, in the order typed: a
+// term whose part not explained by the intercept and the earlier terms is negligible against its
+// own spread (kRankTolerance) is not estimable and takes no part. Sums of squares (sequential and
+// partial), coefficients, their variances, leverages and predicted values all come from that
+// factor. Where the factor alone could leave printed digits wrong (a nearly exact fit, an
+// ill-conditioned model), a second pass computes the residuals of the coefficients found, in
+// doubled 80-bit arithmetic, and corrects the coefficients and the residual sum of squares.
 #include "regression/model_terms.h"
 
+#include <Eigen/Core>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,10 +30,14 @@ namespace quorel::regression {
 // columns).
 constexpr int kMaxModelTerms = 101;
 // Tables of more records than this are read under the progress window (the fit, the predicted
-// values), which can stop them.
+// values), which can stop them, and on several cores.
 constexpr int kLongRegressionTable = 20000;
-// Tolerance below which a pivot is not swept (its term is aliased with earlier ones).
-constexpr long double kPivotTolerance = 1e-13L;
+// A term whose part unexplained by the intercept and the earlier terms has a norm below this
+// fraction of its own spread about its mean is not estimable.
+constexpr long double kRankTolerance = 1e-10L;
+
+using Matrix = Eigen::Matrix<long double, Eigen::Dynamic, Eigen::Dynamic>;
+using Vector = Eigen::Matrix<long double, Eigen::Dynamic, 1>;
 
 // Model terms as typed and ready to evaluate.
 struct ModelTerms {
@@ -40,35 +58,104 @@ void checkResponseField(const DataTable& table, int f);
 // Fields (0-based) whose missing value leaves a record out: those the terms read and the response.
 std::vector<int> fieldsUsed(const ModelTerms& terms, int responseField);
 
-// The fit of one response. Matrices are 1-based, (m + 1) x (m + 1) with m = p + 2; X holds the
-// cross products in full, Z the swept matrix in its upper triangle (i <= j).
+// The records of a fit: those of the table with no missing value in `fields` and a finite value
+// of every term.
+struct RowSource {
+    const DataTable& table;
+    const ModelTerms& terms;
+    int responseField = 0;
+    std::vector<int> fields;
+};
+
+// The columns (1, terms, response) of the records used, factorised: R is upper triangular with a
+// non-negative diagonal, R'R the cross products of the columns taken as (value - shift) * scale.
+struct Factorisation {
+    int terms = 0;
+    long n = 0;                            // records used
+    std::vector<long double> shift, scale; // per column; the intercept's are 0 and 1
+    Matrix R;
+    std::vector<long> nonFinite;           // per term: records where its value was not finite
+    long leftOut = 0;                      // records left out for a term that was not finite
+
+    int columns() const { return terms + 2; }
+    // Spread of column c about its mean: the norm of its part orthogonal to the intercept, in
+    // the factor's units.
+    long double centredNorm(int c) const;
+};
+
+// Steps of a pass over the records reported to whoever shows progress: the number of records
+// done (called on the calling thread, between pieces of work; may throw OperationCancelled).
+using RecordsDone = std::function<void(long)>;
+
+// One pass over the records. Throws CommandError naming a term that has no finite value on any
+// record, or when no record is left with every term finite.
+Factorisation factorise(const RowSource& source, const RecordsDone& done = {});
+
+// The fit of one model. Pivot 1 is the intercept, pivot k + 1 term k; coefficients and
+// sums of squares are in the data's units.
 struct RegressionFit {
-    int p = 0;
+    int p = 0;                        // terms of the model
     long n = 0;                       // records used
-    int dfM = 0;                      // model degrees of freedom (pivots 2..p+1 not aliased)
+    int dfM = 0;                      // model degrees of freedom (estimable terms)
     long double uncorrectedTotal = 0; // sum of y^2
-    std::vector<long double> X, Z;
-    std::vector<int> sign;            // +1 unswept, -1 swept
-    std::vector<char> singular;       // pivot below tolerance, not swept
+    long double mean = 0;             // mean of y
+    std::vector<long double> coef;    // b_0 .. b_p; 0 for a term that is not estimable
     std::vector<long double> sqRes;   // sqRes[k]: residual SS after the intercept and terms 1..k-1
+    std::vector<char> notEstimable;   // by pivot
+    std::vector<long> nonFinite;      // per term of the model (as in the factorisation)
+    long leftOut = 0;
 
     int m() const { return p + 2; }
     long dfE() const { return n - dfM - 1; }
-    long double& x(int i, int j) { return X[static_cast<std::size_t>(i * (m() + 1) + j)]; }
-    long double x(int i, int j) const { return X[static_cast<std::size_t>(i * (m() + 1) + j)]; }
-    long double& z(int i, int j) { return Z[static_cast<std::size_t>(i * (m() + 1) + j)]; }
-    long double z(int i, int j) const { return Z[static_cast<std::size_t>(i * (m() + 1) + j)]; }
-    bool aliased(int pivot) const { return singular[static_cast<std::size_t>(pivot)] != 0; }
+    bool aliased(int pivot) const { return notEstimable[static_cast<std::size_t>(pivot)] != 0; }
+    long double ssT() const { return sqRes[1]; }
+    long double ssE() const { return sqRes[static_cast<std::size_t>(p + 1)]; }
+    // Element (i, j) of the inverse of X'X (pivots i + 1 and j + 1); NaN unless both are estimable.
+    long double inverse(int i, int j) const;
+    // Element (i, j) of X'X, the cross products of the intercept (0) and the terms (1..p).
+    long double crossProduct(int i, int j) const;
+    // Sum of squares about the mean of term i (1..p), or of the response (p + 1).
+    long double centredSS(int i) const;
+    // Partial (type II) sum of squares of term i: b_i^2 over its element of the inverse.
+    long double partialSS(int i) const;
+    // Predicted value and leverage of a row z (z[1] = 1, z[k + 1] term k), from the factor.
+    long double predicted(const std::vector<long double>& z) const;
+    long double leverage(const std::vector<long double>& z) const;
+
+    // The factor of the estimable columns and what maps the data to its units.
+    struct Factor {
+        std::vector<int> pivots;             // estimable pivots, in order (1-based)
+        std::vector<int> source;             // by pivot (and p + 2, the response): its index in the
+                                             // factorisation's rows z (1 the intercept, k + 1 term k)
+        std::vector<long double> shift, scale; // per pivot 1..p+1, then the response at p + 2
+        Matrix R;                             // upper triangular, of the estimable columns
+        Matrix columns;                       // the factorisation's columns of the model, unreduced
+        Matrix inverseRows;                   // row i: pivot i + 1's row of A R^-1 (NaN when not estimable)
+        long double interceptPart = 0;        // s_y + c_0 / scale_y
+        long double condition2 = 0;           // squared condition of R, its columns of unit length
+        // Whether corrections through R converge (its squared condition well below 1 / rounding).
+        bool correctable() const;
+    } factor;
+
+    // Whether the residual pass can change what the report prints: a nearly exact fit, or a
+    // factor ill-conditioned enough to have cost the coefficients digits the pass restores.
+    bool worthRefining() const;
 };
 
-// Accumulates the cross products of the records of the open table (those with no missing value
-// in excludeIfMissing), then sweeps pivots 1 to p + 1, keeping the residual sums of squares. A long
-// table reports its progress; OperationCancelled when the user stops it.
-RegressionFit fitRegression(const DataTable& table, const std::vector<CompiledTerm>& terms,
-                            int responseField, const std::vector<int>& excludeIfMissing);
+// The model made of the factorisation's terms `terms` (0-based, in model order).
+RegressionFit fitModel(const Factorisation& f, const std::vector<int>& terms);
 
-// Sweeps pivot k of the upper triangle Z (not at all when it is below its tolerance).
-void sweepPivot(RegressionFit& fit, int k);
+// The residual pass: the residuals of fit's coefficients over source's records (the source the
+// fit's factorisation was made from, so that the same records count), in doubled 80-bit
+// arithmetic, correct the coefficients (unless the factor is too ill-conditioned for the
+// correction to help) and give the residual sum of squares. May pass over the records again when
+// the fit is exact or nearly so.
+void refine(RegressionFit& fit, const RowSource& source, const RecordsDone& done = {});
+
+// Factorises and fits every term of the source, then refines it when that is worth a second
+// pass: the whole fit of one response. A long table reports its progress ("Ajustando a
+// regressão", counted as two passes); OperationCancelled when the user stops it.
+RegressionFit fitRegression(const RowSource& source);
 
 // Fills the row value array from a record: slots of the given fields get their values. Returns
 // false when one of them is missing.
@@ -77,5 +164,8 @@ bool readRecord(const DataTable& table, int row, const std::vector<int>& fields,
 // The term values of the current record: z[1] = 1, z[k + 1] = term k, z[p + 2] = response.
 void evaluateRow(const std::vector<CompiledTerm>& terms, long double* values, int responseField,
                  std::vector<long double>& z);
+
+// Whether every term value of z (z[2] .. z[p + 1]) is finite.
+bool termsFinite(const std::vector<long double>& z);
 
 } // namespace quorel::regression

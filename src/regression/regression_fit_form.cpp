@@ -117,10 +117,39 @@ void TRL1::LimparClick() {
 
 void TRL1::AjustarClick() {
     Cancela = false;
-    // The fields are listed only once "Arquivo" opened the table during this use of the dialog.
-    if (!table1().active() || LsB_V_A->count() == 0) {
-        Cancela = true;
+    // A refusal says why and leaves the dialog open with the focus where the fault is. The fields
+    // are listed only once "Arquivo" opened the table during this use of the dialog.
+    const DataTable& table = table1();
+    if (!table.active() || LsB_V_A->count() == 0) {
         prompts().messageDlg(QStringLiteral("Arquivo não foi ativado!"), MsgType::Warning, {Answer::Ok});
+        Bt_arq->setFocus();
+        return;
+    }
+    const auto refuse = [](const CommandError& e, QWidget* focus) {
+        prompts().showMessage(QString::fromUtf8(e.what()));
+        focus->setFocus();
+    };
+    try {
+        prepareTerms(table, modelTerms());
+    } catch (const CommandError& e) {
+        // The first term that cannot be read is the one selected.
+        const std::vector<std::string> terms = modelTerms();
+        for (std::size_t i = 0; i < terms.size(); ++i) {
+            try {
+                prepareTerms(table, {terms[i]});
+            } catch (const CommandError&) {
+                LB_modelo->setCurrentRow(static_cast<int>(i));
+                break;
+            }
+        }
+        refuse(e, LB_modelo);
+        return;
+    }
+    try {
+        for (int j : responses()) checkResponseField(table, j);
+    } catch (const CommandError& e) {
+        refuse(e, LB_V_A);
+        return;
     }
     accept();
 }
@@ -196,7 +225,7 @@ void Ajusta_Regressao(ReportSink& report, const std::vector<std::string>& typed,
             report.clear();
             for (int j : responses) {
                 const auto used = fieldsUsed(terms, j);
-                const RegressionFit fit = fitRegression(table, terms.compiled, j, used);
+                const RegressionFit fit = fitRegression(RowSource{table, terms, j, used});
                 writeRegressionReport(report, {fit, terms, table.field(j).name.toStdString(), &table, j, used},
                                       options);
             }

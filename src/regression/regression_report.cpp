@@ -25,11 +25,13 @@ const std::string kColumns = "FV                  " + std::string(" ") + "  GL" 
                              "               QM" + " " + "        Fc" + " " + " Pr>Fc";
 
 std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+// What a column shows for a statistic that does not exist.
+std::string dash(int w) { return padLeft("-", w); }
 
 std::string v18(long double x) { return (x > 1e9L || x < 1e-9L) ? fmtSci(x, 18) : fmtFixed(x, 18, 9); }
 std::string v17(long double x) { return (x > 1e9L || x < 1e-9L) ? fmtSci(x, 17) : fmtFixed(x, 17, 8); }
 
-// Probability of an F test with q numerator degrees of freedom.
+// Probability of an F test with q numerator degrees of freedom (dfE >= 1).
 long double fProbability(long double f, int q, long dfE) {
     if (f <= 0) f = 1e-9L;
     if (dfE <= 0) return 1e-4L;
@@ -38,21 +40,29 @@ long double fProbability(long double f, int q, long dfE) {
 }
 
 long double tProbability(long double t, long dfE) {
-    if (dfE <= 0) return 1e-4L;
     if (std::fabs(t) >= 1e8L) return 1e-8L;
     return 2 * (1 - apte(std::fabs(t), static_cast<int32_t>(dfE)));
 }
 
-struct Quantities {
-    long double ssT, ssE, ssM, msM, mse, mean;
+// The error of a fit: its mean square exists with error degrees of freedom; the F and t tests
+// need it positive.
+struct ErrorTerm {
+    explicit ErrorTerm(const RegressionFit& f)
+        : dfE(f.dfE()), exists(dfE >= 1), mse(exists ? f.ssE() / static_cast<long double>(dfE) : 0),
+          tests(exists && mse > 0) {}
+    long dfE;
+    bool exists;
+    long double mse;
+    bool tests;
 };
 
 void emptyLines(ReportSink& s, int k) {
     for (int i = 0; i < k; ++i) s.append("\r\n");
 }
 
-// Sequential or partial analysis of variance of the terms.
-void termTable(ReportSink& s, const RegressionFit& f, const std::string& title, bool partial, long double mse) {
+// Sequential or partial analysis of variance of the terms. A term that is not estimable has no
+// degree of freedom, no mean square and no test.
+void termTable(ReportSink& s, const RegressionFit& f, const std::string& title, bool partial, const ErrorTerm& e) {
     s.line(kRule);
     emptyLines(s, 1);
     s.line(title);
@@ -60,18 +70,21 @@ void termTable(ReportSink& s, const RegressionFit& f, const std::string& title, 
     emptyLines(s, 3);
     s.line(kColumns);
     s.line(kRule);
-    const int m = f.m();
     for (int i = 1; i <= f.p; ++i) {
-        const bool al = f.aliased(i + 1);
-        long double S = 0;
-        if (!al) {
-            S = partial ? f.z(i + 1, m) * f.z(i + 1, m) / f.z(i + 1, i + 1)
-                        : f.sqRes[static_cast<std::size_t>(i)] - f.sqRes[static_cast<std::size_t>(i + 1)];
+        const std::string head = "b              (" + fmtInt(i, 3) + ") ";
+        if (f.aliased(i + 1)) {
+            s.line(head + fmtInt(0, 4) + " " + v18(0) + " " + dash(17) + " " + dash(10) + " " + dash(6) + " ");
+            continue;
         }
-        const long double F = S / mse;
-        const std::string fs = (F >= 1e6L || F <= 1e-6L) ? fmtSci(F, 10) : fmtFixed(F, 10, 4);
-        s.line("b              (" + fmtInt(i, 3) + ") " + fmtInt(al ? 0 : 1, 4) + " " + v18(S) + " " + v17(S) + " " +
-               fs + " " + fmtFixed(fProbability(F, 1, f.dfE()), 6, 4) + " ");
+        const long double S = partial ? f.partialSS(i)
+                                      : f.sqRes[static_cast<std::size_t>(i)] - f.sqRes[static_cast<std::size_t>(i + 1)];
+        std::string test = dash(10) + " " + dash(6);
+        if (e.tests) {
+            const long double F = S / e.mse;
+            test = ((F >= 1e6L || F <= 1e-6L) ? fmtSci(F, 10) : fmtFixed(F, 10, 4)) + " " +
+                   fmtFixed(fProbability(F, 1, e.dfE), 6, 4);
+        }
+        s.line(head + fmtInt(1, 4) + " " + v18(S) + " " + v17(S) + " " + test + " ");
     }
 }
 
@@ -99,7 +112,7 @@ void matrixSection(ReportSink& s, int p, const std::string& title, const std::st
         for (int c = 1; c <= cols; ++c) {
             const long double x = value(r, c);
             const long double ax = std::fabs(x);
-            text += ((ax > 1e7L || ax < 1e-6L) ? fmtSci(x, 14) : fmtFixed(x, 14, 5)) + " ";
+            text += (std::isnan(x) ? dash(14) : (ax > 1e7L || ax < 1e-6L) ? fmtSci(x, 14) : fmtFixed(x, 14, 5)) + " ";
             if (c % 5 == 0) {
                 s.line(text);
                 emptyLines(s, 1);
@@ -126,52 +139,49 @@ void appendLine(std::string& out, std::initializer_list<std::string_view> pieces
 
 // The two table lines of the records [from, to) of the table, appended to first and second.
 // values and z are the row work space, carried from record to record as the fit carries them.
-void predictedLines(const RegressionReportInput& in, long double mse, long double tq, int from, int to,
+void predictedLines(const RegressionReportInput& in, const ErrorTerm& e, long double tq, int from, int to,
                     std::array<long double, kValueSlots + 1>& values, std::vector<long double>& z, std::string& first,
                     std::string& second) {
     const RegressionFit& f = in.fit;
-    const int p = f.p, m = f.m();
+    const int m = f.m();
     for (int r = from; r < to; ++r) {
-        // Records with a missing value were left out of the fit and are left out here; the
-        // observation number stays the record's number.
+        // Records left out of the fit (a missing value, a term without a finite value) are left
+        // out here; the observation number stays the record's number.
         if (!readRecord(*in.table, r, in.excludeIfMissing, values.data())) continue;
         evaluateRow(in.terms.compiled, values.data(), in.responseField, z);
+        if (!termsFinite(z)) continue;
         const long double y = z[static_cast<std::size_t>(m)];
-        long double yhat = 0, h1 = 0, h2 = 0;
-        for (int i = 0; i <= p; ++i) {
-            if (f.aliased(i + 1)) continue;
-            const long double zi = z[static_cast<std::size_t>(i + 1)];
-            yhat += f.z(i + 1, m) * zi;
-            h1 += zi * zi * f.z(i + 1, i + 1);
-            for (int k = i + 1; k <= p; ++k) {
-                if (f.aliased(k + 1)) continue;
-                h2 += zi * z[static_cast<std::size_t>(k + 1)] * f.z(i + 1, k + 1);
-            }
-        }
-        const long double h = h1 + 2 * h2;
-        const long double sy = std::sqrt(h * mse);
-        const long double se = std::sqrt(mse * (1 - h));
-        const long double e = y - yhat;
-        const long double lo = yhat - sy * tq, hi = yhat + sy * tq;
+        const long double yhat = f.predicted(z);
+        const long double h = f.leverage(z);
+        const long double res = y - yhat;
         const std::string o = fmtInt(r + 1, 4);
+        if (!e.exists) {
+            appendLine(first, {o, " ", obsForm(y, 16, 1e9L, 5), " ", obsForm(yhat, 16, 1e9L, 5), "  ", dash(16), "  ",
+                               obsForm(res, 15, 1e9L, 5)});
+            appendLine(second, {o, " ", dash(19), " ", dash(19), " ", dash(16), " ", dash(17)});
+            continue;
+        }
+        const long double sy = std::sqrt(h * e.mse);
+        const long double se = std::sqrt(e.mse * std::max(0.0L, 1 - h));
+        const long double lo = yhat - sy * tq, hi = yhat + sy * tq;
         appendLine(first, {o, " ", obsForm(y, 16, 1e9L, 5), " ", obsForm(yhat, 16, 1e9L, 5), "  ",
-                           obsForm(sy, 16, 1e9L, 5), "  ", obsForm(e, 15, 1e9L, 5)});
+                           obsForm(sy, 16, 1e9L, 5), "  ", obsForm(res, 15, 1e9L, 5)});
         appendLine(second, {o, " ", obsForm(lo, 19, 1e9L, 7), " ", obsForm(hi, 19, 1e9L, 5), " ",
-                            obsForm(se, 16, 1e10L, 5), " ", se <= 0 ? fmtSci(e, 17) : obsForm(e / se, 17, 1e9L, 5)});
+                            obsForm(se, 16, 1e10L, 5), " ", se <= 0 ? fmtSci(res, 17) : obsForm(res / se, 17, 1e9L, 5)});
     }
 }
 
 // Records whose lines are made and handed to the report at a time.
 constexpr int kPredictionBlock = 4096;
 
-void predictedValues(ReportSink& s, const RegressionReportInput& in, long double mse) {
+void predictedValues(ReportSink& s, const RegressionReportInput& in, const ErrorTerm& e) {
     const RegressionFit& f = in.fit;
     s.line(blanks(5) + blanks(17) + " " + blanks(15) + " " + "   Erro  padrão do " + " " + blanks(15));
     s.line("Obs  " + std::string("  Valor observado") + " " + "  Valor predito" + " " + "    valor predito " + " " +
            "       Resíduos");
     s.line(kRule);
     emptyLines(s, 1);
-    const long double tq = f.dfE() >= 1 ? apinvte(0.975L, static_cast<int32_t>(f.dfE())) : std::nanl("");
+    const long double tq = e.exists ? apinvte(0.975L, static_cast<int32_t>(e.dfE)) : std::nanl("");
     const int rows = in.table ? in.table->recordCount() : 0;
     std::optional<ProgressScope> progress;
     if (rows > kLongRegressionTable) progress.emplace("Calculando valores preditos e resíduos", rows);
@@ -199,7 +209,7 @@ void predictedValues(ReportSink& s, const RegressionReportInput& in, long double
             b.first.clear();
             b.second.clear();
             const int begin = from + static_cast<int>(i) * kPredictionBlock;
-            predictedLines(in, mse, tq, begin, std::min(rows, begin + kPredictionBlock), b.values, b.z, b.first,
+            predictedLines(in, e, tq, begin, std::min(rows, begin + kPredictionBlock), b.values, b.z, b.first,
                            b.second);
         });
         for (std::size_t i = 0; i < count; ++i) {
@@ -218,24 +228,47 @@ void predictedValues(ReportSink& s, const RegressionReportInput& in, long double
     emptyLines(s, 1);
 }
 
+// Why statistics of the parameter table are missing.
+void estimateNotes(ReportSink& s, const RegressionFit& f, const ErrorTerm& e) {
+    for (int i = 0; i <= f.p; ++i)
+        if (f.aliased(i + 1))
+            s.line(i == 0 ? "Obs. b(  0) não estimável: não há registros para o ajuste."
+                          : "Obs. b(" + fmtInt(i, 3) +
+                                ") não estimável: o termo é combinação linear do intercepto e dos termos anteriores.");
+    if (!e.exists)
+        s.line("Obs. Sem graus de liberdade para o erro: não há erros padrão nem testes F e t.");
+    else if (!e.tests)
+        s.line("Obs. Ajuste perfeito (soma de quadrados do erro nula): não há testes F e t.");
+}
+
 } // namespace
 
 long double partialFProbability(long double f, long dfE) { return fProbability(f, 1, dfE); }
 
+void writeLeftOutNote(ReportSink& s, const std::vector<long>& nonFinite, long leftOut, const ModelTerms& terms) {
+    if (leftOut == 0) return;
+    s.line("Obs. " + std::to_string(leftOut) + (leftOut == 1 ? " registro deixado" : " registros deixados") +
+           " de fora do ajuste: termo sem valor finito");
+    s.line("     (divisão por zero, estouro ou potência sem valor real):");
+    for (std::size_t i = 0; i < nonFinite.size(); ++i) {
+        const long k = nonFinite[i];
+        if (k == 0) continue;
+        s.line("     b(" + fmtInt(static_cast<long long>(i + 1), 3) + "): " + terms.typed[i] + " em " + std::to_string(k) +
+               (k == 1 ? " registro" : " registros"));
+    }
+}
+
 void writeRegressionReport(ReportSink& s, const RegressionReportInput& in, const RegressionReportOptions& opt,
                            ReportStyle style) {
     const RegressionFit& f = in.fit;
-    const int p = f.p, m = f.m();
+    const int p = f.p;
     const bool step = style != ReportStyle::Regression;
-    const long dfE = f.dfE();
+    const ErrorTerm e(f);
 
-    const long double ssT = f.sqRes[1];
-    const long double ssE = f.sqRes[static_cast<std::size_t>(p + 1)];
+    const long double ssT = f.ssT();
+    const long double ssE = f.ssE();
     const long double ssM = ssT - ssE;
     const long double msM = f.dfM >= 1 ? ssM / f.dfM : 0;
-    long double mse = dfE >= 1 ? ssE / dfE : (step ? 1e-13L : 1e-19L);
-    if (mse <= 0) mse = step ? 1e-9L : 1e-29L;
-    const long double mean = f.x(1, m) / f.n;
 
     // 1. Header.
     s.line(kRule);
@@ -245,6 +278,7 @@ void writeRegressionReport(ReportSink& s, const RegressionReportInput& in, const
                                              : "    Variáveis do modelo e codificação usada ");
     s.line(kRule);
     for (int i = 1; i <= p; ++i) s.line("b(" + fmtInt(i, 3) + "): " + in.terms.typed[static_cast<std::size_t>(i - 1)]);
+    if (!step) writeLeftOutNote(s, f.nonFinite, f.leftOut, in.terms);
 
     // 2. Analysis of variance.
     emptyLines(s, 2);
@@ -254,29 +288,35 @@ void writeRegressionReport(ReportSink& s, const RegressionReportInput& in, const
     emptyLines(s, 3);
     s.line(kColumns);
     s.line(kRule);
-    const long double F = msM / mse;
-    const long double prM = f.dfM == 0 ? 1 : fProbability(F, f.dfM, dfE);
-    s.line("Modelo               " + fmtInt(f.dfM, 4) + " " + v18(ssM) + " " + v17(msM) + " " +
-           (F >= 1e10L ? fmtSci(F, 10) : fmtFixed(F, 10, 4)) + " " + fmtFixed(prM, 6, 4) + " ");
-    s.line("Erro                 " + fmtInt(dfE, 4) + " " + v18(ssE) + " " + v17(mse) + " ");
+    std::string modelTest = dash(10) + " " + dash(6);
+    if (e.tests && f.dfM >= 1) {
+        const long double F = msM / e.mse;
+        modelTest = (F >= 1e10L ? fmtSci(F, 10) : fmtFixed(F, 10, 4)) + " " +
+                    fmtFixed(fProbability(F, f.dfM, e.dfE), 6, 4);
+    }
+    s.line("Modelo               " + fmtInt(f.dfM, 4) + " " + v18(ssM) + " " + (f.dfM >= 1 ? v17(msM) : dash(17)) + " " +
+           modelTest + " ");
+    s.line("Erro                 " + fmtInt(e.dfE, 4) + " " + v18(ssE) + " " + (e.exists ? v17(e.mse) : dash(17)) + " ");
     s.line(kRule);
     s.line("Total corrigido      " + fmtInt(f.n - 1, 4) + " " + v18(ssT) + " ");
     emptyLines(s, 1);
     s.line("Total não corrigido  " + fmtGeneral(f.uncorrectedTotal));
     s.line(kRule);
 
-    // 3. Fit summary.
+    // 3. Fit summary; a statistic that does not exist shows a dash.
+    auto summary = [](long double v, bool exists) { return exists && std::isfinite(v) ? fmtFixed(v, 18, 8) : dash(18); };
     const long double r2 = ssT == 0 ? 0 : ssM / ssT;
     const double r = static_cast<double>(f.n - 1) / static_cast<double>(f.n - f.dfM - 1);
-    s.line("Média        " + fmtFixed(mean, 18, 8) + blanks(4) + "Raiz do QME  " + fmtFixed(std::sqrt(mse), 18, 8));
-    s.line("R^2          " + fmtFixed(r2, 18, 8) + blanks(4) + "R^2 ajustado " + fmtFixed(1 - r * (1 - r2), 18, 8));
-    s.line("C.V.(%)      " + fmtFixed(100 * std::sqrt(mse) / mean, 18, 8) + blanks(4));
+    const long double root = std::sqrt(e.mse);
+    s.line("Média        " + summary(f.mean, f.n > 0) + blanks(4) + "Raiz do QME  " + summary(root, e.exists));
+    s.line("R^2          " + summary(r2, f.n > 0) + blanks(4) + "R^2 ajustado " + summary(1 - r * (1 - r2), e.exists));
+    s.line("C.V.(%)      " + summary(100 * root / f.mean, e.exists && f.mean != 0) + blanks(4));
     s.line(kRule);
     emptyLines(s, 1);
 
     // 4 and 5. Sequential and partial analyses of variance.
-    if (opt.SqpI && !step) termTable(s, f, "Análise de variância seqüencial (Tipo I)", false, mse);
-    if (opt.sqpII || step) termTable(s, f, "Análise de variância parcial (Tipo II)", true, mse);
+    if (opt.SqpI && !step) termTable(s, f, "Análise de variância seqüencial (Tipo I)", false, e);
+    if (opt.sqpII || step) termTable(s, f, "Análise de variância parcial (Tipo II)", true, e);
 
     // 6.
     s.line(kRule);
@@ -293,17 +333,29 @@ void writeRegressionReport(ReportSink& s, const RegressionReportInput& in, const
            "     parâmetro = 0 " + " " + " Pr>|t|");
     s.line(kRule);
     for (int i = 0; i <= p; ++i) {
-        const bool al = f.aliased(i + 1);
-        const long double b = f.z(i + 1, m);
-        const long double se = al ? (step ? 1e-29L : 1e-19L) : std::sqrt(f.z(i + 1, i + 1) * mse);
-        const long double t = al ? 0 : b / se;
-        const long double at = std::fabs(t);
-        s.line("b      (" + fmtInt(i, 3) + ") " + fmtInt(al ? 0 : 1, 2) + " " +
-               (std::fabs(b) <= 1e-10L ? fmtSci(b, 20) : fmtFixed(b, 20, 11)) + " " +
-               (std::fabs(se) <= 1e-8L ? fmtSci(se, 15) : fmtFixed(se, 15, 9)) + " " +
-               ((at > 1e8L || at < 1e-9L) ? fmtSci(t, 18) : fmtFixed(t, 18, 9)) + " " +
-               fmtFixed(tProbability(t, dfE), 8, 4) + " ");
+        const std::string head = "b      (" + fmtInt(i, 3) + ") ";
+        if (f.aliased(i + 1)) {
+            s.line(head + fmtInt(0, 2) + " " + padLeft("não estimável", 20) + " " + dash(15) + " " + dash(18) + " " +
+                   dash(8) + " ");
+            continue;
+        }
+        const long double b = f.coef[static_cast<std::size_t>(i)];
+        std::string rest = dash(15) + " " + dash(18) + " " + dash(8);
+        if (e.exists) {
+            const long double se = std::sqrt(f.inverse(i, i) * e.mse);
+            rest = (std::fabs(se) <= 1e-8L ? fmtSci(se, 15) : fmtFixed(se, 15, 9)) + " ";
+            if (e.tests) {
+                const long double t = b / se;
+                const long double at = std::fabs(t);
+                rest += ((at > 1e8L || at < 1e-9L) ? fmtSci(t, 18) : fmtFixed(t, 18, 9)) + " " +
+                        fmtFixed(tProbability(t, e.dfE), 8, 4);
+            } else {
+                rest += dash(18) + " " + dash(8);
+            }
+        }
+        s.line(head + fmtInt(1, 2) + " " + (std::fabs(b) <= 1e-10L ? fmtSci(b, 20) : fmtFixed(b, 20, 11)) + " " + rest + " ");
     }
+    estimateNotes(s, f, e);
     if (step) {
         s.line(kRule);
         emptyLines(s, 3);
@@ -327,7 +379,7 @@ void writeRegressionReport(ReportSink& s, const RegressionReportInput& in, const
             const long double seq = before - f.sqRes[static_cast<std::size_t>(i + 1)];
             const long double p1 = (al || before == 0) ? 0 : seq / before;
             const long double s1 = (al || ssT <= 0) ? 0 : seq / ssT;
-            const long double S = al ? 0 : f.z(i + 1, m) * f.z(i + 1, m) / f.z(i + 1, i + 1);
+            const long double S = f.partialSS(i);
             const long double p2 = S + ssE == 0 ? 0 : S / (S + ssE);
             const long double s2 = ssT == 0 ? 0 : S / ssT;
             s.line("b     (" + fmtInt(i, 3) + ") " + fmtFixed(p1, 16, 11) + " " + fmtFixed(s1, 16, 11) + " " +
@@ -336,16 +388,15 @@ void writeRegressionReport(ReportSink& s, const RegressionReportInput& in, const
     }
 
     // 9 to 12. X'X and its inverse.
-    if (opt.xx) matrixSection(s, p, "  Matriz X'X  ", "   ", [&](int r, int c) { return f.x(r, c); });
+    if (opt.xx) matrixSection(s, p, "  Matriz X'X  ", "   ", [&](int r, int c) { return f.crossProduct(r - 1, c - 1); });
     s.line(kRule);
     emptyLines(s, 1);
-    if (opt.xxi)
-        matrixSection(s, p, "  Matriz X'X inversa  ", "", [&](int r, int c) { return f.z(std::min(r, c), std::max(r, c)); });
+    if (opt.xxi) matrixSection(s, p, "  Matriz X'X inversa  ", "", [&](int r, int c) { return f.inverse(r - 1, c - 1); });
     s.line(kRule);
     emptyLines(s, 1);
 
     // 13. Predicted values and residuals.
-    if (opt.PR) predictedValues(s, in, mse);
+    if (opt.PR) predictedValues(s, in, e);
 
     // 14. Standardized coefficients.
     if (opt.best) {
@@ -356,13 +407,18 @@ void writeRegressionReport(ReportSink& s, const RegressionReportInput& in, const
         s.line(blanks(12) + " " + blanks(2) + " " + "  Estimativa dos coeficientes  ");
         s.line("Variável    " + std::string(" ") + "GL" + " " + "    de regressão padronizados  ");
         s.line(kRule);
-        const long double n = f.n;
-        const long double vy = f.n < 2 ? 0 : (f.x(m, m) - f.x(1, m) * f.x(1, m) / n) / (n - 1);
+        const long double n1 = static_cast<long double>(f.n - 1);
+        const long double vy = f.n < 2 ? 0 : f.centredSS(p + 1) / n1;
         for (int i = 1; i <= p; ++i) {
-            const long double vi = f.n < 2 ? 0 : (f.x(i + 1, i + 1) - f.x(1, i + 1) * f.x(1, i + 1) / n) / (n - 1);
-            const long double b = f.z(i + 1, m);
+            const std::string head = "b      (" + fmtInt(i, 3) + ") " + fmtInt(f.aliased(i + 1) ? 0 : 1, 2) + " ";
+            if (f.aliased(i + 1)) {
+                s.line(head + padLeft("não estimável", 25) + " ");
+                continue;
+            }
+            const long double vi = f.n < 2 ? 0 : f.centredSS(i) / n1;
+            const long double b = f.coef[static_cast<std::size_t>(i)];
             const long double v = (vi <= 0 || vy == 0) ? b : b * std::sqrt(vi / vy);
-            s.line("b      (" + fmtInt(i, 3) + ") " + fmtInt(f.aliased(i + 1) ? 0 : 1, 2) + " " + fmtFixed(v, 25, 11) + " ");
+            s.line(head + fmtFixed(v, 25, 11) + " ");
         }
         s.line(kRule);
         emptyLines(s, 2);

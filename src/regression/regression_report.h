@@ -26,7 +26,8 @@ struct RegressionReportOptions {
 };
 
 // Which report: the regression itself, or a step of model selection (partial analysis of
-// variance always, no other optional section; different guards of the error mean square).
+// variance always, no other optional section, no note of records left out: the selection says
+// it once for all its candidates).
 enum class ReportStyle { Regression, BackwardStep, ForwardStep };
 
 struct RegressionReportInput {
@@ -40,8 +41,15 @@ struct RegressionReportInput {
     std::vector<int> excludeIfMissing;
 };
 
+// A statistic that does not exist is shown as a dash, and a note after the parameter estimates
+// says why: a term that is not estimable (no estimate, mean square or test), no error degrees of
+// freedom (no error mean square, standard error or test), an exact fit (no F or t test).
 void writeRegressionReport(ReportSink& sink, const RegressionReportInput& in,
                            const RegressionReportOptions& options, ReportStyle style = ReportStyle::Regression);
+
+// The records a fit left out because a term had no finite value there: how many, and for each
+// term (nonFinite[i] is term i + 1's count). Nothing when none was.
+void writeLeftOutNote(ReportSink& sink, const std::vector<long>& nonFinite, long leftOut, const ModelTerms& terms);
 
 // Probability of a partial F test with 1 numerator degree of freedom and dfE error degrees of
 // freedom, with the guards of the report (F <= 0 tested as 1e-9; 1e-4 without error degrees of

@@ -5,6 +5,7 @@
 #include "shell/prompts.h"
 
 #include <QString>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -96,18 +97,22 @@ void swilkOn(Storage& s, bool init, std::int32_t n, std::int32_t n1, std::int32_
             ifault = SwilkCensoredTooMuch;
             return;
         }
+        // A range is zero against the size of the values themselves, whatever their units.
         const long double range = s.x(n1) - s.x(1);
-        if (range < kSmall) {
+        if (!(range > kSmall * std::max(std::fabs(s.x(1)), std::fabs(s.x(n1))))) {
             ifault = SwilkZeroRange;
             return;
         }
-        // Order check on the range-scaled sample, with the sums for the means.
-        long double xx = s.x(1) / range;
+        // Order check on the range-scaled sample, with the sums for the means. Every value is
+        // taken less the smallest one first: W does not depend on where the data lie, and data far
+        // from zero keep their digits.
+        const long double origin = s.x(1);
+        long double xx = 0;
         long double sx = xx;
         long double sa = -s.a(1);
         std::int32_t j = n - 1;
         for (std::int32_t i = 2; i <= n1; ++i, --j) {
-            const long double xi = s.x(i) / range;
+            const long double xi = (s.x(i) - origin) / range;
             if (xx - xi > kSmall) ifault = SwilkNotSorted;
             sx += xi;
             if (i != j) sa += signOf(i - j) * s.a(std::min(i, j));
@@ -121,7 +126,7 @@ void swilkOn(Storage& s, bool init, std::int32_t n, std::int32_t n1, std::int32_
         j = n;
         for (std::int32_t i = 1; i <= n1; ++i, --j) {
             const long double asa = i != j ? signOf(i - j) * s.a(std::min(i, j)) - sa : -sa;
-            const long double xsx = s.x(i) / range - sx;
+            const long double xsx = (s.x(i) - origin) / range - sx;
             ssa += asa * asa;
             ssx += xsx * xsx;
             sax += asa * xsx;

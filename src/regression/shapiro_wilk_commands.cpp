@@ -19,27 +19,49 @@ namespace {
 
 const char* const kAlgorithmLine = "Algoritmo usado: AS R94. T. Applied Statistic - Serie C (1995) vol.44, n4.";
 
-// The typed sample size: a whole number, or none (cancelled or not a number). A whole number too
-// large for any size (beyond 32 bits) reads as the largest value, which every caller refuses.
-std::optional<std::int64_t> askSampleSize()
+// Asks with an input box until read accepts the typed text; a refusal (read shows why) asks again
+// with the text as typed. None when the box is cancelled.
+template <typename T, typename Read>
+std::optional<T> askUntilAccepted(const QString& caption, const QString& prompt, Read read)
 {
-    const auto typed = prompts().inputBox(QStringLiteral("Tamanho da amostra"), QStringLiteral("entre com n"), QString());
-    if (!typed) return std::nullopt;
-    const QString text = typed->trimmed();
-    bool ok = false;
-    const int n = text.toInt(&ok, 10);
-    if (ok) return n;
-    static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
-    if (wholeNumber.match(text).hasMatch()) return text.startsWith(QLatin1Char('-')) ? INT64_MIN : INT64_MAX;
-    return std::nullopt;
+    QString typed;
+    for (;;) {
+        const auto answer = prompts().inputBox(caption, prompt, typed);
+        if (!answer) return std::nullopt;
+        if (const std::optional<T> value = read(*answer)) return value;
+        typed = *answer;
+    }
 }
 
-// Shows the range message and returns false when n is outside lo..hi.
-bool sampleSizeInRange(std::int64_t n, std::int32_t lo, std::int32_t hi)
+// The typed sample size, a whole number from lo to hi; none when the box is cancelled.
+std::optional<std::int32_t> askSampleSize(std::int32_t lo, std::int32_t hi)
 {
-    if (n >= lo && n <= hi) return true;
-    prompts().showMessage(QStringLiteral("Tamanho da amostra fora de faixa (%1..%2)").arg(lo).arg(hi));
-    return false;
+    return askUntilAccepted<std::int32_t>(
+        QStringLiteral("Tamanho da amostra"), QStringLiteral("entre com n"), [lo, hi](const QString& typed) {
+            static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
+            const QString text = typed.trimmed();
+            if (!wholeNumber.match(text).hasMatch()) {
+                prompts().showMessage(invalidWholeNumberMessage(typed, QStringLiteral("Tamanho da amostra")));
+                return std::optional<std::int32_t>();
+            }
+            bool ok = false;
+            const qlonglong n = text.toLongLong(&ok, 10);
+            // Digits beyond 64 bits are beyond any range as well.
+            if (ok && n >= lo && n <= hi) return std::optional<std::int32_t>(static_cast<std::int32_t>(n));
+            prompts().showMessage(QStringLiteral("Tamanho da amostra fora de faixa (%1..%2)").arg(lo).arg(hi));
+            return std::optional<std::int32_t>();
+        });
+}
+
+// The typed W, from 0 to 1; none when the box is cancelled.
+std::optional<long double> askW()
+{
+    return askUntilAccepted<long double>(QStringLiteral("Valor de W"), QStringLiteral("entre com Wc"), [](const QString& typed) {
+        const std::optional<long double> w = typedNumber(typed, QStringLiteral("Valor de W"));
+        if (!w || (*w >= 0 && *w <= 1)) return w;
+        prompts().showMessage(QStringLiteral("Limite de W fora de faixa (0..1])"));
+        return std::optional<long double>();
+    });
 }
 
 void writeHeaderEnd(ReportSink& report, const char* columns)
@@ -110,9 +132,9 @@ void SW_Calcular_ai(ReportSink& report)
     report.line("esperadas da distribuição normal");
     writeHeaderEnd(report, "observação (i)              a(i) ");
 
-    const auto typed = askSampleSize();
-    if (!typed || !sampleSizeInRange(*typed, 0, kSwMaxCoefficientN)) return;
-    const auto n = static_cast<std::int32_t>(*typed);
+    const auto typed = askSampleSize(0, kSwMaxCoefficientN);
+    if (!typed) return;
+    const std::int32_t n = *typed;
     std::vector<double> a(static_cast<std::size_t>(n) + 1, 0.0);
     long double w = 0, pw = 0;
     std::int32_t ifault = 0;
@@ -132,18 +154,12 @@ void SW_Calcular_Prob(ReportSink& report)
     report.line("Probabilidades do teste Wde Shapiro-Wilk e seu valor de significância. ");
     writeHeaderEnd(report, "        n               W      Pr<W");
 
-    const auto typed = askSampleSize();
-    if (!typed || !sampleSizeInRange(*typed, 1, kSwMaxProbabilityN)) return;
-    const auto n = static_cast<std::int32_t>(*typed);
-    const auto wText = prompts().inputBox(QStringLiteral("Valor de W"), QStringLiteral("entre com Wc"), QString());
-    if (!wText) return;
-    const auto typedW = typedNumber(*wText, QStringLiteral("Valor de W"));
+    const auto typed = askSampleSize(1, kSwMaxProbabilityN);
+    if (!typed) return;
+    const std::int32_t n = *typed;
+    const auto typedW = askW();
     if (!typedW) return;
     long double w = *typedW;
-    if (!(w >= 0 && w <= 1)) {
-        prompts().showMessage(QStringLiteral("Limite de W fora de faixa (0..1])"));
-        return;
-    }
     if (w == 0) w = 0;  // a typed "-0" is printed as 0
     long double pw = 0;
     std::int32_t ifault = 0;

@@ -30,9 +30,10 @@ void swTestLine(ReportSink& report, const QString& name, std::vector<double> sam
 void swTestFields(ReportSink& report, const DataTable& table, const std::vector<int>& chosen);
 
 // "Calcular a(i)" and "Calcular probabilidade": ask through prompts(), write to the report and
-// show it. A cancelled or unreadable sample size ends the command with the header written and the
-// report not shown; a whole number outside 0..kSwMaxCoefficientN (coefficients) or
-// 1..kSwMaxProbabilityN (probability), and an unreadable W, are refused with a message.
+// show it. A sample size that is no whole number or lies outside 0..kSwMaxCoefficientN
+// (coefficients) or 1..kSwMaxProbabilityN (probability), and a W that is no number or lies outside
+// 0..1, are refused with a message and asked again, the box showing what was typed. A cancelled
+// box ends the command with the header written and the report not shown.
 void SW_Calcular_ai(ReportSink& report);
 void SW_Calcular_Prob(ReportSink& report);
 

@@ -53,9 +53,7 @@ void TSW01::showEvent(QShowEvent* event)
 
 void TSW01::FormActivate()
 {
-    DataTable& table = table1();
-    if (table.active() && GraphForm().QuerySaveChanges()) table.close();
-    if (!table.active()) GraphForm().OpenTable();
+    const DataTable& table = table1();
     SW_LB->clear();
     if (!table.active()) return;
     for (int f = 0; f < table.fieldCount(); ++f) SW_LB->addItem(table.field(f).name);
@@ -78,10 +76,17 @@ TSW01& SW01()
 
 void SW_Aplicar(ReportSink& report)
 {
+    // The data file is chosen before the fields: a cancelled choice ends the command there, and
+    // Cancelar on the offer to save a modified table keeps it and ends the command too.
+    DataTable& table = table1();
+    if (table.active()) {
+        if (!GraphForm().QuerySaveChanges()) return;
+        table.close();
+    }
+    GraphForm().OpenTable();
+    if (!table.active()) return;
     TSW01& form = SW01();
     if (form.exec() != QDialog::Accepted) return;
-    DataTable& table = table1();
-    if (!table.active()) return;
     swTestFields(report, table, form.chosenFields());
     report.show();
     if (GraphForm().QuerySaveChanges()) table.close();

@@ -19,9 +19,8 @@ class TSW01 : public QDialog {
 public:
     explicit TSW01(QWidget* parent = nullptr);
 
-    // Each time the form is shown: the data table is closed (a modified table is offered for
-    // saving first; keeping it open keeps it as the table to test), a data file is chosen and
-    // loaded, and the list shows the fields of the open table (empty when none is open).
+    // Each time the form is shown the list shows the fields of the open table (empty when none is
+    // open) and n its record count.
     void FormActivate();
     // Positions of the fields chosen in SW_LB, ascending.
     std::vector<int> chosenFields() const;
@@ -40,8 +39,10 @@ protected:
 // The form, created on first use and kept for the whole run.
 TSW01& SW01();
 
-// "Aplicar a uma amostra": shows SW01; on Finalizar writes the test of the chosen numeric fields
-// to the report and shows it, then closes the data table (a modified table is offered for saving).
+// "Aplicar a uma amostra": closes the data table (a modified table is offered for saving; Cancelar
+// ends the command) and opens a data file; a cancelled choice ends the command. Then shows SW01;
+// on Finalizar writes the test of the chosen numeric fields to the report and shows it, then
+// closes the data table (a modified table is offered for saving).
 void SW_Aplicar(ReportSink& report);
 
 } // namespace quorel::regression

@@ -1,19 +1,24 @@
 #include "shell/bdt_file.h"
 
+#include "numerics/parallel_chunks.h"
 #include "numerics/progress.h"
 #include "shell/command_guard.h"
 
+#include "shell/atomic_file.h"
+
 #include <QBuffer>
 #include <QFile>
-#include <QFileDevice>
-#include <QSaveFile>
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #ifdef __linux__
 #include <fcntl.h>
@@ -36,10 +41,6 @@ constexpr std::uint8_t kStateDeleted = 2;
 constexpr std::uint8_t kStateInserted = 4;
 constexpr std::uint8_t kStateUpdated = 8;
 
-// Bytes read or written at a time.
-constexpr std::size_t kBlock = std::size_t{4} << 20;
-// Rows between two progress reports of the writer.
-constexpr std::size_t kRowsPerStep = 1 << 16;
 
 [[noreturn]] void fail(const char* message) { throw CommandError(message); }
 
@@ -54,23 +55,18 @@ constexpr auto kBitCount = [] {
 
 // ---------------------------------------------------------------- writing
 
-// Little-endian output gathered in a block and written to the device when the block is full.
+// Little-endian output gathered in memory: a block of records grown as needed.
 class Out {
 public:
-    explicit Out(QIODevice& dev) : dev_(dev), buf_(new char[kBlock]) {
-        if (auto* file = qobject_cast<QFileDevice*>(&dev)) fd_ = file->handle();
-    }
-    // Room for k bytes (k <= kBlock) at the write position; advance(end) then takes what was filled.
+    // Room for k bytes at the write position; advance(end) then takes what was filled.
     char* room(std::size_t k) {
-        if (pos_ + k > kBlock) flush();
-        return buf_.get() + pos_;
+        if (size_ + k > capacity_) grow(size_ + k);
+        return data_.get() + size_;
     }
-    void advance(const char* end) { pos_ = static_cast<std::size_t>(end - buf_.get()); }
+    void advance(const char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
     void put(const void* p, std::size_t n) {
-        if (pos_ + n > kBlock) flush();
-        if (n > kBlock) return writeOut(static_cast<const char*>(p), n);
-        std::memcpy(buf_.get() + pos_, p, n);
-        pos_ += n;
+        std::memcpy(room(n), p, n);
+        size_ += n;
     }
     void i32(std::int32_t v) { put(&v, 4); }
     void bytes(const QByteArray& b) {
@@ -78,37 +74,48 @@ public:
         i32(static_cast<std::int32_t>(b.size()));
         put(b.constData(), static_cast<std::size_t>(b.size()));
     }
-    void flush() {
-        writeOut(buf_.get(), pos_);
-        pos_ = 0;
+    const char* data() const { return data_.get(); }
+    std::size_t size() const { return size_; }
+    void clear() { size_ = 0; }
+
+private:
+    void grow(std::size_t need) {
+        const std::size_t capacity = std::max(need, 2 * capacity_ + (std::size_t{1} << 16));
+        auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+        if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
+        data_ = std::move(grown);
+        capacity_ = capacity;
+    }
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0, capacity_ = 0;
+};
+
+// Where the bytes of a data file go.
+class Sink {
+public:
+    virtual ~Sink() = default;
+    virtual void write(const char* data, std::size_t size) = 0;
+};
+
+class DeviceSink : public Sink {
+public:
+    explicit DeviceSink(QIODevice& dev) : dev_(dev) {}
+    void write(const char* data, std::size_t size) override {
+        if (size > 0 && dev_.write(data, static_cast<qint64>(size)) != static_cast<qint64>(size))
+            throw CommandError(("Erro de gravação no arquivo: " + dev_.errorString()).toStdString());
     }
 
 private:
-    void writeOut(const char* p, std::size_t n) {
-        if (n == 0) return;
-        if (dev_.write(p, static_cast<qint64>(n)) != static_cast<qint64>(n))
-            throw CommandError(("Erro de gravação no arquivo: " + dev_.errorString()).toStdString());
-        written_ += n;
-        startWriteBack();
-    }
-
-    // A large file goes to the disk while it is being written, so that the final flush to disk
-    // (of an atomic save) has less left to wait for.
-    void startWriteBack() {
-#ifdef __linux__
-        constexpr std::uint64_t kStretch = std::uint64_t{32} << 20;
-        if (fd_ < 0 || written_ - synced_ < kStretch) return;
-        if (auto* file = qobject_cast<QFileDevice*>(&dev_)) file->flush();
-        sync_file_range(fd_, static_cast<off64_t>(synced_), static_cast<off64_t>(written_ - synced_), SYNC_FILE_RANGE_WRITE);
-        synced_ = written_;
-#endif
-    }
-
     QIODevice& dev_;
-    std::unique_ptr<char[]> buf_;
-    std::size_t pos_ = 0;
-    int fd_ = -1;
-    std::uint64_t written_ = 0, synced_ = 0;   // bytes written, and handed to the disk
+};
+
+class FileSink : public Sink {
+public:
+    explicit FileSink(AtomicFile& file) : file_(file) {}
+    void write(const char* data, std::size_t size) override { file_.write(data, size); }
+
+private:
+    AtomicFile& file_;
 };
 
 // UTF-8 of the table's texts, remembered by their storage: texts that share their storage
@@ -147,7 +154,7 @@ struct WriteField {
 
 class Writer {
 public:
-    Writer(const DataTable& t, QIODevice& dev) : out_(dev), fields_(t.fieldDefs()) {
+    explicit Writer(const DataTable& t) : table_(t), fields_(t.fieldDefs()) {
         for (std::size_t f = 0; f < fields_.size(); ++f) {
             const int kind = fields_[f].kind;
             const bool prefixed = isTextKind(kind) || isBlobKind(kind);
@@ -201,6 +208,26 @@ public:
         }
     }
 
+    // The records of the rows [from, to), in table order: an updated row gives its old values,
+    // then its current ones.
+    void rows(std::size_t from, std::size_t to) {
+        for (std::size_t r = from; r < to; ++r) {
+            const int row = static_cast<int>(r);
+            switch (table_.rowState(row)) {
+            case DataTable::RowState::Unchanged:
+                this->row(r, kStateUnchanged, 0);
+                break;
+            case DataTable::RowState::Inserted:
+                this->row(r, kStateInserted, table_.rowOrder(row));
+                break;
+            case DataTable::RowState::Updated:
+                record(kStateOld, table_.rowOrder(row), table_.oldValues(row));
+                this->row(r, kStateUpdated, table_.rowOrder(row));
+                break;
+            }
+        }
+    }
+
     Out& out() { return out_; }
 
 private:
@@ -217,6 +244,7 @@ private:
     }
 
     Out out_;
+    const DataTable& table_;
     const std::vector<FieldDef>& fields_;
     std::vector<WriteField> cols_;
     std::size_t bitmapBytes_ = 0;
@@ -233,10 +261,10 @@ public:
     explicit In(const QByteArray& b)
         : p_(reinterpret_cast<const unsigned char*>(b.constData())), end_(static_cast<std::size_t>(b.size())),
           total_(end_) {}
-    explicit In(QIODevice& dev) : dev_(&dev), start_(dev.pos()) {
+    In(QIODevice& dev, std::size_t blockBytes) : dev_(&dev), start_(dev.pos()) {
         if (dev.isSequential()) fail(kBdtReadError);
         total_ = static_cast<std::uint64_t>(std::max<qint64>(0, dev.size() - start_));
-        buf_.resize(std::min<std::uint64_t>(kBlock, total_));
+        buf_.resize(std::min<std::uint64_t>(std::max<std::size_t>(blockBytes, 1), total_));
         p_ = buf_.data();
     }
 
@@ -252,8 +280,40 @@ public:
         pos_ += k;
         return at;
     }
+    // Whether taking k bytes at once makes the block of a device grow.
+    bool grows(std::size_t k) const { return dev_ && k > buf_.size(); }
     // The next k bytes when that many are left, else nullptr.
     const unsigned char* tryTake(std::size_t k) { return available(k) ? take(k) : nullptr; }
+    // Passes over the copies of pattern (len bytes) that follow one another here, at most max of
+    // them; tells how many.
+    std::size_t skipRepeats(const unsigned char* pattern, std::size_t len, std::size_t max) {
+        std::size_t n = 0;
+        while (n < max && available(len)) {
+            // As many whole copies as the bytes at hand hold. A stretch of copies is checked at
+            // once: its first is the pattern, and every byte equals the one len bytes before it.
+            const std::size_t fit = std::min((end_ - pos_) / len, max - n);
+            const unsigned char* p = p_ + pos_;
+            std::size_t k = 0;
+            constexpr std::size_t kStretch = 4096;
+            while (k < fit) {
+                const std::size_t m = std::min(kStretch, fit - k);
+                if (m > 1 && std::memcmp(p, pattern, len) == 0 && std::memcmp(p, p + len, (m - 1) * len) == 0) {
+                    p += m * len;
+                    k += m;
+                    continue;
+                }
+                while (k < fit && std::memcmp(p, pattern, len) == 0) {
+                    p += len;
+                    ++k;
+                }
+                break;
+            }
+            pos_ += k * len;
+            n += k;
+            if (k < fit) break;
+        }
+        return n;
+    }
     void skip(std::uint64_t k) {
         if (k <= end_ - pos_) {
             pos_ += static_cast<std::size_t>(k);
@@ -517,12 +577,33 @@ private:
         in_.skip(pending);
     }
 
+    // Whether the bitmap just taken marks every field missing.
+    bool allMissing() const {
+        for (std::size_t i = 0; i + 1 < bitmapBytes_; ++i)
+            if (bitmap_[i] != 0xFF) return false;
+        return (bitmap_[bitmapBytes_ - 1] & tailMask_) == tailMask_;
+    }
+
+    // After an unchanged record of nothing but missing values: how many records just like it
+    // follow (at most max), passed over at once. Files of empty rows hold long runs of them.
+    std::size_t emptyRowsAfter(std::size_t max) {
+        emptyRow_.resize(2 + bitmapBytes_);
+        emptyRow_[0] = kRecordMarker;
+        emptyRow_[1] = kStateUnchanged;
+        std::memcpy(emptyRow_.data() + 2, bitmap_.data(), bitmapBytes_);
+        return in_.skipRepeats(emptyRow_.data(), emptyRow_.size(), max);
+    }
+
     // First pass: the structure is checked and the records counted.
     void scan() {
         while (recordFollows()) {
             std::int32_t order = 0;
             const std::uint8_t state = recordHeader(order);
             skipValues();
+            if (state == kStateUnchanged && allMissing()) {
+                rows_ += 1 + emptyRowsAfter(std::numeric_limits<std::size_t>::max());
+                continue;
+            }
             if (state == kStateOld) {
                 // The old values of an updated row: its current values must follow at once.
                 if (!recordFollows() || recordHeader(order) != kStateUpdated) fail(kBdtFormatError);
@@ -549,36 +630,51 @@ private:
         budget_.spend(rows_, rowBytes);
         budget_.spend(logged_, fields_.size() * sizeof(Value) + sizeof(DataTable::LoggedRow) + 64);
 
+        // Every row starts unchanged with every value missing: the records then fill in only
+        // the values they hold (a file of empty rows or columns fills in almost nothing). The
+        // columns are made on all cores: on a wide table that is most of the work.
         c_.columns.resize(fields_.size());
-        for (std::size_t f = 0; f < fields_.size(); ++f) {
-            DataTable::Column& col = c_.columns[f];
-            // Numeric columns of a table of numbers only are filled by position, the others appended.
-            if (allNumbers_) {
-                col.null.reserve(rows_);
-                adviseHugePages(col.null);
-                col.null.resize(rows_);
-                col.num.reserve(rows_);
-                adviseHugePages(col.num);
-                col.num.resize(rows_);
-                continue;
+        const std::size_t chunks = std::min<std::size_t>(fields_.size(), 64);
+        std::mutex failed;
+        std::exception_ptr error;
+        forEachChunk(chunks, [&](std::size_t k) {
+            try {
+                for (std::size_t f = k * fields_.size() / chunks; f < (k + 1) * fields_.size() / chunks; ++f) makeColumn(f);
+            } catch (...) {
+                std::lock_guard lock(failed);
+                if (!error) error = std::current_exception();
             }
-            col.null.reserve(rows_);
-            adviseHugePages(col.null);
-            if (fields_[f].kind == KindNumber) {
-                col.num.reserve(rows_);
-                adviseHugePages(col.num);
-            } else if (isTextKind(fields_[f].kind)) {
-                col.text.reserve(rows_);
-                adviseHugePages(col.text);
-            } else {
-                col.raw.reserve(rows_);
-                adviseHugePages(col.raw);
-            }
-        }
+        });
+        if (error) std::rethrow_exception(error);
         c_.states.reserve(rows_);
         c_.orders.reserve(rows_);
         adviseHugePages(c_.states);
         adviseHugePages(c_.orders);
+        c_.states.assign(rows_, DataTable::RowState::Unchanged);
+        c_.orders.assign(rows_, 0);
+    }
+
+    // A column of rows_ missing values.
+    void makeColumn(std::size_t f) {
+        {
+            DataTable::Column& col = c_.columns[f];
+            col.null.reserve(rows_);
+            adviseHugePages(col.null);
+            col.null.assign(rows_, 1);
+            if (fields_[f].kind == KindNumber) {
+                col.num.reserve(rows_);
+                adviseHugePages(col.num);
+                col.num.resize(rows_);
+            } else if (isTextKind(fields_[f].kind)) {
+                col.text.reserve(rows_);
+                adviseHugePages(col.text);
+                col.text.resize(rows_);
+            } else {
+                col.raw.reserve(rows_);
+                adviseHugePages(col.raw);
+                col.raw.resize(rows_);
+            }
+        }
     }
 
     // Second pass: the rows go into the columns, the change log into its lists.
@@ -609,16 +705,18 @@ private:
                 // Unchanged rows, and current values met without their old version: the row
                 // stands with nothing to log.
                 readRow(DataTable::RowState::Unchanged, 0);
+                if (state == kStateUnchanged && allMissing()) c_.rowCount += emptyRowsAfter(rows_ - c_.rowCount);
                 break;
             }
         }
         if (c_.rowCount != rows_ || logged != logged_) fail(kBdtReadError);
+        c_.numbersFinite = !nonFinite_;
     }
 
     QString readText(const ReadField& f) {
         const std::int32_t len = in_.i32();
         if (len < 0) fail(kBdtFormatError);
-        if (static_cast<std::size_t>(len) > kBlock) budget_.spend(static_cast<std::uint64_t>(len));   // the block grows
+        if (in_.grows(static_cast<std::size_t>(len))) budget_.spend(static_cast<std::uint64_t>(len));   // the block grows
         const unsigned char* b = in_.take(static_cast<std::size_t>(len));
         std::size_t n = static_cast<std::size_t>(len);
         if (f.size > 0 && n > static_cast<std::size_t>(f.size)) {
@@ -661,42 +759,57 @@ private:
         return v;
     }
 
-    // One row's bitmap and values, straight into the columns.
-    void readRow(DataTable::RowState state, std::int32_t order) {
-        takeBitmap();
-        const unsigned char* bm = bitmap_.data();
+    // Notes a number of the rows that is NaN or infinite (DataTable::load makes it missing).
+    void noteNumber(double v) {
+        std::uint64_t u;
+        std::memcpy(&u, &v, 8);
+        nonFinite_ |= (u & 0x7FF0000000000000ull) == 0x7FF0000000000000ull;
+    }
+
+    // Calls present(f) for each field the bitmap just taken holds a value of, in field order,
+    // passing over missing ones sixty-four at a time.
+    template <class Present>
+    void forEachPresent(Present present) const {
         const std::size_t n = fields_.size();
-        if (allNumbers_) {
-            const unsigned char* p = in_.take(static_cast<std::size_t>(fixedValueBytes()));
-            const std::size_t r = c_.rowCount;
-            for (std::size_t f = 0; f < n; ++f) {
-                DataTable::Column& col = c_.columns[f];
-                if (isNull(bm, f)) {
-                    col.null[r] = 1;
-                } else {
-                    std::memcpy(&col.num[r], p, 8);
-                    p += 8;
-                }
-            }
-        } else {
-            for (std::size_t f = 0; f < n; ++f) {
-                DataTable::Column& col = c_.columns[f];
-                const ReadField& d = fields_[f];
-                const bool null = isNull(bm, f);
-                col.null.push_back(null ? 1 : 0);
-                if (d.kind == KindNumber) {
-                    double x = 0.0;
-                    if (!null) std::memcpy(&x, in_.take(8), 8);
-                    col.num.push_back(x);
-                } else if (isTextKind(d.kind)) {
-                    col.text.push_back(null ? QString() : readText(d));
-                } else {
-                    col.raw.push_back(null ? QByteArray() : readRaw(d));
-                }
+        for (std::size_t i = 0; i < bitmapBytes_; i += 8) {
+            std::uint64_t word = ~std::uint64_t{0};
+            std::memcpy(&word, bitmap_.data() + i, std::min<std::size_t>(8, bitmapBytes_ - i));
+            std::uint64_t held = ~word;
+            if (8 * i + 64 > n) held &= (std::uint64_t{1} << (n - 8 * i)) - 1;
+            while (held) {
+                present(8 * i + static_cast<std::size_t>(std::countr_zero(held)));
+                held &= held - 1;
             }
         }
-        c_.states.push_back(state);
-        c_.orders.push_back(order);
+    }
+
+    // One row's bitmap and values, straight into the columns (which hold missing values until then).
+    void readRow(DataTable::RowState state, std::int32_t order) {
+        takeBitmap();
+        const std::size_t r = c_.rowCount;
+        c_.states[r] = state;
+        c_.orders[r] = order;
+        if (allNumbers_) {
+            const unsigned char* p = in_.take(static_cast<std::size_t>(fixedValueBytes()));
+            forEachPresent([&](std::size_t f) {
+                DataTable::Column& col = c_.columns[f];
+                col.null[r] = 0;
+                std::memcpy(&col.num[r], p, 8);
+                noteNumber(col.num[r]);
+                p += 8;
+            });
+        } else {
+            forEachPresent([&](std::size_t f) {
+                DataTable::Column& col = c_.columns[f];
+                const ReadField& d = fields_[f];
+                col.null[r] = 0;
+                if (d.kind == KindNumber) {
+                    std::memcpy(&col.num[r], in_.take(8), 8);
+                    noteNumber(col.num[r]);
+                } else if (isTextKind(d.kind)) col.text[r] = readText(d);
+                else col.raw[r] = readRaw(d);
+            });
+        }
         ++c_.rowCount;
     }
 
@@ -706,6 +819,8 @@ private:
     std::vector<ReadField> fields_;
     std::size_t bitmapBytes_ = 0;
     std::vector<unsigned char> bitmap_;
+    std::vector<unsigned char> emptyRow_;   // the bytes of a record of missing values
+    bool nonFinite_ = false;                // a number of the rows is NaN or infinite
     std::uint8_t tailMask_ = 0;   // bits of the bitmap's last byte that stand for fields
     bool allNumbers_ = false;
     bool allFixed_ = false;
@@ -729,20 +844,16 @@ void releaseCachedFile(const QString& fileName) {
 
 } // namespace
 
-void writeBdt(const DataTable& t, QIODevice& dev) {
-    if (!t.active()) throw CommandError("A tabela de dados não está aberta.");
-    const auto& fields = t.fieldDefs();
-    if (fields.size() > std::numeric_limits<std::uint16_t>::max()) fail("Too many fields for the data file");
-    const auto rows = static_cast<std::size_t>(t.recordCount());
-    ProgressScope scope("Gravando o arquivo de dados", static_cast<std::int64_t>(rows));
-    Writer w(t, dev);
-    Out& out = w.out();
+namespace {
+
+// The header: identifier, version, field definitions and the auto-increment counter.
+void writeHeader(const DataTable& t, Out& out) {
     out.put(kIdentifier, kIdentifierSize);
     const std::uint8_t version = kVersion;
     out.put(&version, 1);
-    const auto n = static_cast<std::uint16_t>(fields.size());
+    const auto n = static_cast<std::uint16_t>(t.fieldCount());
     out.put(&n, 2);
-    for (const auto& f : fields) {
+    for (const auto& f : t.fieldDefs()) {
         const QByteArray name = f.name.toUtf8();
         out.bytes(name);
         out.bytes(name);
@@ -754,24 +865,122 @@ void writeBdt(const DataTable& t, QIODevice& dev) {
         out.put(&readOnly, 1);
     }
     out.i32(t.autoIncrement());
-    for (std::size_t r = 0; r < rows; ++r) {
-        if (r % kRowsPerStep == 0) scope.step(static_cast<std::int64_t>(r));
-        const int row = static_cast<int>(r);
-        switch (t.rowState(row)) {
-        case DataTable::RowState::Unchanged:
-            w.row(r, kStateUnchanged, 0);
-            break;
-        case DataTable::RowState::Inserted:
-            w.row(r, kStateInserted, t.rowOrder(row));
-            break;
-        case DataTable::RowState::Updated:
-            w.record(kStateOld, t.rowOrder(row), t.oldValues(row));
-            w.row(r, kStateUpdated, t.rowOrder(row));
-            break;
+}
+
+// The rows go out in blocks of records, each block made apart from the others: blocks are made
+// by a few threads at the same time while the calling thread writes them, one after the other,
+// in order, and reports the progress.
+void writeRows(const DataTable& t, Sink& sink, ProgressScope& scope) {
+    const auto rows = static_cast<std::size_t>(t.recordCount());
+    // About 4 MiB of records a block.
+    const std::size_t rowBytes = 6 + static_cast<std::size_t>(t.fieldCount() + 7) / 8 + 9 * static_cast<std::size_t>(t.fieldCount());
+    const std::size_t perBlock = std::max<std::size_t>(1, (std::size_t{4} << 20) / rowBytes);
+    const std::size_t blocks = (rows + perBlock - 1) / perBlock;
+    const auto blockRows = [&](std::size_t b) { return std::pair(b * perBlock, std::min(rows, (b + 1) * perBlock)); };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const auto makers = static_cast<unsigned>(std::min<std::size_t>({blocks > 2 ? blocks : 0, cores > 1 ? cores - 1 : 0, 4}));
+    if (makers == 0) {
+        Writer w(t);
+        for (std::size_t b = 0; b < blocks; ++b) {
+            w.out().clear();
+            const auto [from, to] = blockRows(b);
+            w.rows(from, to);
+            sink.write(w.out().data(), w.out().size());
+            scope.step(static_cast<std::int64_t>(to));
         }
+        return;
     }
+    // A ring of blocks: block b is made in slot b % ring once block b - ring was written.
+    const std::size_t ring = 2 * std::size_t{makers};
+    struct Slot {
+        std::unique_ptr<Writer> writer;
+        std::size_t block = static_cast<std::size_t>(-1);   // the block it holds, made
+    };
+    std::vector<Slot> made(ring);
+    for (Slot& s : made) s.writer = std::make_unique<Writer>(t);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t nextToMake = 0, written = 0;
+    bool stop = false;
+    std::exception_ptr error;
+    const auto maker = [&] {
+        for (;;) {
+            std::size_t b = 0;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return stop || nextToMake >= blocks || nextToMake < written + ring; });
+                if (stop || nextToMake >= blocks) return;
+                b = nextToMake++;
+            }
+            Slot& slot = made[b % ring];
+            try {
+                slot.writer->out().clear();
+                const auto [from, to] = blockRows(b);
+                slot.writer->rows(from, to);
+            } catch (...) {
+                std::lock_guard lock(mutex);
+                if (!error) error = std::current_exception();
+                stop = true;
+                changed.notify_all();
+                return;
+            }
+            std::lock_guard lock(mutex);
+            slot.block = b;
+            changed.notify_all();
+        }
+    };
+    std::vector<std::jthread> threads;
+    const auto halt = [&] {
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+        }
+        changed.notify_all();
+        threads.clear();   // joins
+    };
+    for (unsigned k = 0; k < makers; ++k) threads.emplace_back(maker);
+    try {
+        for (std::size_t b = 0; b < blocks; ++b) {
+            Slot& slot = made[b % ring];
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return error || slot.block == b; });
+                if (error) break;
+            }
+            sink.write(slot.writer->out().data(), slot.writer->out().size());
+            scope.step(static_cast<std::int64_t>(blockRows(b).second));
+            {
+                std::lock_guard lock(mutex);
+                written = b + 1;
+            }
+            changed.notify_all();
+        }
+    } catch (...) {
+        halt();
+        throw;
+    }
+    halt();
+    if (error) std::rethrow_exception(error);
+}
+
+void writeTable(const DataTable& t, Sink& sink) {
+    if (!t.active()) throw CommandError("A tabela de dados não está aberta.");
+    if (t.fieldDefs().size() > std::numeric_limits<std::uint16_t>::max()) fail("Too many fields for the data file");
+    ProgressScope scope("Gravando o arquivo de dados", static_cast<std::int64_t>(t.recordCount()));
+    Writer w(t);
+    writeHeader(t, w.out());
+    sink.write(w.out().data(), w.out().size());
+    writeRows(t, sink, scope);
+    w.out().clear();
     for (const auto& d : t.deletedRows()) w.record(kStateDeleted, d.order, d.values);
-    out.flush();
+    sink.write(w.out().data(), w.out().size());
+}
+
+} // namespace
+
+void writeBdt(const DataTable& t, QIODevice& dev) {
+    DeviceSink sink(dev);
+    writeTable(t, sink);
 }
 
 QByteArray bdtBytes(const DataTable& t) {
@@ -784,17 +993,10 @@ QByteArray bdtBytes(const DataTable& t) {
 
 void saveBdtFile(DataTable& t, const QString& fileName) {
     releaseCachedFile(fileName);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw CommandError(QStringLiteral("Não foi possível criar o arquivo \"%1\": %2").arg(fileName, file.errorString()).toStdString());
-    try {
-        writeBdt(t, file);
-    } catch (...) {
-        file.cancelWriting();
-        throw;
-    }
-    if (!file.commit())
-        throw CommandError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(fileName, file.errorString()).toStdString());
+    AtomicFile file(fileName);
+    FileSink sink(file);
+    writeTable(t, sink);
+    file.commit();
     t.setModified(false);
 }
 
@@ -803,8 +1005,8 @@ DataTable::Contents readBdt(const QByteArray& bytes, std::size_t maxTableBytes) 
     return Reader(in, maxTableBytes).read();
 }
 
-DataTable::Contents readBdt(QIODevice& device, std::size_t maxTableBytes) {
-    In in(device);
+DataTable::Contents readBdt(QIODevice& device, std::size_t maxTableBytes, std::size_t blockBytes) {
+    In in(device, blockBytes);
     return Reader(in, maxTableBytes).read();
 }
 

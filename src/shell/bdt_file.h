@@ -37,8 +37,10 @@ void saveBdtFile(DataTable& table, const QString& fileName);
 // as stored (NaN and infinities included): DataTable::load turns those into missing values.
 inline constexpr std::size_t kMaxTableBytes = std::size_t{2} << 30;
 DataTable::Contents readBdt(const QByteArray& bytes, std::size_t maxTableBytes = kMaxTableBytes);
-// The same from a seekable device (read in blocks, never whole), from its current position.
-DataTable::Contents readBdt(QIODevice& device, std::size_t maxTableBytes = kMaxTableBytes);
+// The same from a seekable device (read in blocks of blockBytes, never whole), from its current
+// position.
+inline constexpr std::size_t kBdtReadBlock = std::size_t{4} << 20;
+DataTable::Contents readBdt(QIODevice& device, std::size_t maxTableBytes = kMaxTableBytes, std::size_t blockBytes = kBdtReadBlock);
 // Reads fileName into the table (replacing its fields and rows) and opens it. On failure the
 // table is left as it was and CommandError (or OperationCancelled) is thrown. Returns how many
 // numbers were NaN or infinite and became missing values (see nonFiniteMessage).

@@ -1,18 +1,21 @@
 #include "shell/chart_plot.h"
 
 #include "numerics/report_format.h"
+#include "shell/atomic_file.h"
 #include "shell/command_guard.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSaveFile>
 #include <algorithm>
 #include <clocale>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace quorel {
 
@@ -20,6 +23,7 @@ namespace {
 
 constexpr int kEdgeMargin = 12;   // room above and right of the plotting area
 constexpr int kMarkGap = 3;       // pixels between a bar and its value mark
+constexpr int kLegendGap = 6;     // pixels between the legend and what surrounds it
 
 char decimalSeparator() {
     const char* dp = std::localeconv()->decimal_point;
@@ -69,15 +73,66 @@ QColor contrastingTextColour(const QColor& background) {
     return relativeLuminance(background) > 0.179 ? QColor(Qt::black) : QColor(Qt::white);
 }
 
+namespace {
+
+// v with d significant digits, its whole digits kept however many they are.
+QString markText(long double v, int d) {
+    if (std::isfinite(v) && v != 0) {
+        const long double a = std::fabs(v);
+        if (a >= 1 && a < 1e15L) {
+            // Digits of the whole part once rounded to d digits.
+            const int whole = static_cast<int>(std::floor(std::log10(a))) + 1;
+            if (whole >= d) return QString::fromStdString(fmtFixed(roundHalfEven(v), 0, 0));
+        }
+    }
+    return QString::fromStdString(fmtGeneral(v, decimalSeparator(), d));
+}
+
+} // namespace
+
+QStringList valueMarkTexts(const QVector<long double>& values, int maxDigits) {
+    maxDigits = std::max(1, maxDigits);
+    // Digits that write a value exactly, when at most maxDigits do.
+    QVector<int> exact(values.size(), 0);
+    for (int i = 0; i < values.size(); ++i)
+        for (int d = 1; d <= maxDigits && exact[i] == 0; ++d) {
+            long double back = 0;
+            if (parseTyped(markText(values[i], d).toStdString(), back) && back == values[i]) exact[i] = d;
+        }
+    QStringList texts;
+    for (int d = 1; d <= maxDigits; ++d) {
+        texts.clear();
+        QMap<QString, long double> seen;
+        bool apart = true;
+        for (int i = 0; i < values.size(); ++i) {
+            const QString t = markText(values[i], std::max(d, exact[i]));
+            const auto it = seen.constFind(t);
+            if (it != seen.constEnd() && it.value() != values[i]) apart = false;
+            seen.insert(t, values[i]);
+            texts << t;
+        }
+        if (apart) break;
+    }
+    return texts;
+}
+
 // ---- ticker -------------------------------------------------------------------------------------
 
 double ScaledTicker::getTickStep(const QCPRange& range) {
     const double raw = range.size() * leastStep;
     if (!(raw > 0) || !std::isfinite(raw)) return 1;
     const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    for (double m : {1.0, 2.0, 2.5, 5.0, 10.0})
-        if (m * power >= raw * (1 - 1e-9)) return m * power;
-    return 10 * power;
+    // Steps 1, 2, 2.5, 5 times a power of ten, from the first at least raw downwards while fewer
+    // than two of its multiples fall in the range.
+    std::vector<double> steps;
+    for (double p : {power / 10, power})
+        for (double m : {1.0, 2.0, 2.5, 5.0}) steps.push_back(m * p);
+    steps.push_back(10 * power);
+    std::size_t i = 0;
+    while (i + 1 < steps.size() && steps[i] < raw * (1 - 1e-9)) ++i;
+    auto ticksIn = [&](double step) { return std::floor(range.upper / step) - std::ceil(range.lower / step) + 1; };
+    while (i > 0 && ticksIn(steps[i]) < 2) --i;
+    return steps[i];
 }
 
 QString ScaledTicker::getTickLabel(double tick, const QLocale&, QChar, int) {
@@ -137,6 +192,9 @@ ChartPlot::ChartPlot(QWidget* parent) : QCustomPlot(parent) {
     leftTitle_->setText(QString());
     setLeftTitleOrientation(leftOrientation_);
 
+    basePadding_ = xAxis->padding();
+    // The legend is placed by pixels outside the plotting area (see placeLegend).
+    axisRect()->insetLayout()->setInsetPlacement(0, QCPLayoutInset::ipFree);
     legend->setVisible(true);
     setLegendCorner(LegendCorner::TopLeft);
 }
@@ -218,12 +276,9 @@ long double ChartPlot::setAxisRange(QCPAxis* axis, long double lo, long double h
     return scale;
 }
 
-void ChartPlot::setLegendCorner(LegendCorner corner) {
-    corner_ = corner;
-    static const Qt::Alignment places[] = {Qt::AlignTop | Qt::AlignLeft, Qt::AlignVCenter | Qt::AlignLeft,
-                                           Qt::AlignBottom | Qt::AlignLeft, Qt::AlignTop | Qt::AlignHCenter};
-    axisRect()->insetLayout()->setInsetAlignment(0, places[static_cast<int>(corner)]);
-}
+void ChartPlot::setLegendCorner(LegendCorner corner) { corner_ = corner; }
+
+bool ChartPlot::legendShown() const { return legend->visible() && legend->itemCount() > 0; }
 
 void ChartPlot::setChartColour(const QColor& colour) {
     chartColour_ = colour;
@@ -274,10 +329,54 @@ void ChartPlot::setValueMarksVisible(bool visible) {
     for (QCPItemText* m : marks_) m->setVisible(visible);
 }
 
-void ChartPlot::setDepth(int pixels) {
-    depthFrame_->depth = std::max(0, pixels);
+void ChartPlot::setDepth(int pixels) { depthFrame_->depth = std::max(0, pixels); }
+
+// Arranges the legend for its corner (one row above or below the plotting area when the chart is
+// wide enough, else one column) and makes room for it outside the plotting area.
+void ChartPlot::reserveLegendRoom() {
+    const bool shown = legendShown();
+    const bool beside = corner_ == LegendCorner::CentreLeft;
+    const auto arrange = [this](QCPLayoutGrid::FillOrder order) {
+        if (legend->fillOrder() != order) legend->setFillOrder(order, true);
+        return legend->minimumOuterSizeHint();
+    };
+    legendSize_ = QSize();
+    if (shown) {
+        legendSize_ = arrange(beside ? QCPLayoutGrid::foRowsFirst : QCPLayoutGrid::foColumnsFirst);
+        if (!beside && legendSize_.width() > width() - 2 * kLegendGap) legendSize_ = arrange(QCPLayoutGrid::foRowsFirst);
+    }
+    const int above = shown && (corner_ == LegendCorner::TopLeft || corner_ == LegendCorner::TopCentre)
+                          ? legendSize_.height() + kLegendGap
+                          : 0;
+    const int below = shown && corner_ == LegendCorner::BottomLeft ? legendSize_.height() + kLegendGap : 0;
+    legendLeftRoom_ = shown && beside ? legendSize_.width() + kLegendGap : 0;
     const int room = kEdgeMargin + depthFrame_->depth;
-    axisRect()->setMinimumMargins(QMargins(0, room, room, 0));
+    // A hidden left axis takes no room of its own: the legend's room is the plotting area's margin.
+    const int left = yAxis->visible() ? 0 : legendLeftRoom_;
+    axisRect()->setMinimumMargins(QMargins(left, room + above, room, 0));
+    xAxis->setPadding(basePadding_ + below);
+}
+
+// Puts the legend in its corner of the chart, in the room reserveLegendRoom made.
+void ChartPlot::placeLegend() {
+    if (!legendShown()) return;
+    const QRect outer = axisRect()->outerRect();
+    const QRect inner = axisRect()->rect();
+    const int w = legendSize_.width(), h = legendSize_.height();
+    QPoint at(outer.left() + kLegendGap / 2, outer.top() + kLegendGap / 2);
+    switch (corner_) {
+    case LegendCorner::TopLeft: break;
+    case LegendCorner::CentreLeft: at.setY(inner.center().y() - h / 2); break;
+    case LegendCorner::BottomLeft: at.setY(outer.bottom() - h - kLegendGap / 2 + 1); break;
+    case LegendCorner::TopCentre: at.setX(outer.left() + (outer.width() - w) / 2); break;
+    }
+    // The inset layout places its elements by fractions of its own rectangle.
+    QCPLayoutInset* inset = axisRect()->insetLayout();
+    const QRect frame = inset->rect();
+    const double fw = std::max(1, frame.width()), fh = std::max(1, frame.height());
+    inset->setInsetRect(
+        0, QRectF((at.x() - frame.left() + 0.25) / fw, (at.y() - frame.top() + 0.25) / fh, (w + 0.5) / fw, (h + 0.5) / fh));
+    inset->update(QCPLayoutElement::upLayout);
 }
 
 // Makes room left of the left axis for its title, as wide as the turned title.
@@ -290,7 +389,7 @@ void ChartPlot::placeLeftTitle() {
         const bool upright = (leftOrientation_ / 900) % 2 != 0;
         extent = (upright ? fm.height() : fm.horizontalAdvance(leftTitle_->text())) + 8;
     }
-    yAxis->setPadding(extent);
+    yAxis->setPadding(extent + legendLeftRoom_);
 }
 
 // Puts a named mark at every n-th point of the bottom axis, n as small as lets the turned labels
@@ -329,9 +428,40 @@ void ChartPlot::fitTickSteps() {
     xTicker_->leastStep = along / std::max(1, axisRect()->width());
 }
 
-// Turns the value marks upright when they are wider than a bar, shows only every n-th when even
-// that does not fit, and raises the top of the left axis so the highest mark stays inside; true
-// when the axis changed.
+double ChartPlot::highestLineValue(double a, double b) const {
+    double top = -std::numeric_limits<double>::infinity();
+    if (b < a) std::swap(a, b);
+    for (int g = 0; g < graphCount(); ++g) {
+        const QCPGraph* graph = this->graph(g);
+        if (!graph->visible() || graph->data()->isEmpty()) continue;
+        const auto data = graph->data();
+        const bool joined = graph->lineStyle() != QCPGraph::lsNone;
+        auto previous = data->constEnd();
+        // The points from the last one before a to the first one after b (keys are sorted).
+        const auto last = data->findEnd(b, true);
+        for (auto it = data->findBegin(a, true); it != last; ++it) {
+            if (!std::isfinite(it->value)) {
+                previous = data->constEnd();
+                continue;
+            }
+            if (it->key >= a && it->key <= b) top = std::max(top, it->value);
+            // A segment crossing the span reaches its values at the span's ends.
+            if (joined && previous != data->constEnd() && previous->key < b && it->key > a && it->key > previous->key) {
+                const auto at = [&](double k) {
+                    return previous->value + (it->value - previous->value) * (k - previous->key) / (it->key - previous->key);
+                };
+                if (previous->key < a) top = std::max(top, at(a));
+                if (it->key > b) top = std::max(top, at(b));
+            }
+            previous = it;
+        }
+    }
+    return top;
+}
+
+// Lays the value marks level when they fit over a bar, else upright, and only every n-th when even
+// that does not fit. Each stands on the highest of its bar and the lines that pass under it, and
+// the top of the left axis rises so that the highest mark stays inside; true when the axis changed.
 bool ChartPlot::fitValueMarks() {
     if (marks_.isEmpty() || !marksVisible_) return false;
     const double slot = std::fabs(xAxis->coordToPixel(slotWidth_) - xAxis->coordToPixel(0));
@@ -341,47 +471,64 @@ bool ChartPlot::fitValueMarks() {
     const bool upright = widest + 2 > slot;
     const int step = upright ? std::max(1, static_cast<int>(std::ceil((fm.height() + 2) / std::max(slot, 1e-3)))) : 1;
     const QColor colour = valueMarkColour();
-    // On a patch of the background, so that lines through a point do not cross its mark.
-    const QBrush patch(plotAreaColour());
-    double top = 0;
-    for (int i = 0; i < marks_.size(); ++i) {
-        QCPItemText* m = marks_[i];
-        const bool shown = i % step == 0;
-        m->setVisible(shown);
-        m->setColor(colour);
-        m->setBrush(patch);
-        m->setRotation(upright ? -90 : 0);
-        m->setPositionAlignment(upright ? (Qt::AlignLeft | Qt::AlignVCenter) : (Qt::AlignHCenter | Qt::AlignBottom));
-        if (shown) top = std::max(top, markY_[i]);
-    }
-    const double need = (upright ? widest : fm.height()) + kMarkGap + 4;
     const double height = axisRect()->height();
     const QCPRange r = yAxis->range();
-    if (height > 3 * need && top > r.lower) {
-        const double upper = r.lower + (top - r.lower) * height / (height - need);
-        if (upper > r.upper) {
-            yAxis->setRangeUpper(upper);
-            return true;
-        }
+    double upper = r.upper;
+    markBase_.fill(0, marks_.size());
+    for (int i = 0; i < marks_.size(); ++i) {
+        QCPItemText* m = marks_[i];
+        m->setColor(colour);
+        m->setBrush(Qt::NoBrush);
+        m->setRotation(upright ? -90 : 0);
+        m->setPositionAlignment(upright ? (Qt::AlignLeft | Qt::AlignVCenter) : (Qt::AlignHCenter | Qt::AlignBottom));
+        const int along = upright ? fm.height() : fm.horizontalAdvance(m->text());   // extent along x
+        const int across = upright ? fm.horizontalAdvance(m->text()) : fm.height();  // extent along y
+        const double x = xAxis->coordToPixel(markX_[i]);
+        const double a = xAxis->pixelToCoord(x - along / 2.0 - 1), b = xAxis->pixelToCoord(x + along / 2.0 + 1);
+        const double base = std::max(markY_[i], highestLineValue(a, b));
+        markBase_[i] = base;
+        const double need = across + kMarkGap + 4;
+        // A mark that would stick out of the plotting area sideways, or squeeze it to less than
+        // half its height, is left out.
+        const QRect area = axisRect()->rect();
+        const bool inside = x - along / 2.0 >= area.left() && x + along / 2.0 <= area.right() + 1;
+        const bool shown = i % step == 0 && inside && std::isfinite(base) && need < height / 2;
+        m->setVisible(shown);
+        if (shown && base > r.lower) upper = std::max(upper, r.lower + (base - r.lower) * height / (height - need));
+    }
+    if (upper > r.upper) {
+        yAxis->setRangeUpper(upper);
+        return true;
     }
     return false;
 }
 
 void ChartPlot::updateLayout() {
     QCustomPlot::updateLayout();
+    reserveLegendRoom();
     placeLeftTitle();
     fitBottomMarks();
     fitTickSteps();
     QCustomPlot::updateLayout();
     // The value marks' room depends on the final height of the plotting area.
     if (fitValueMarks()) QCustomPlot::updateLayout();
+    placeLegend();
     // Items sit at pixel positions of the final layout.
     const QRect outer = axisRect()->outerRect();
     const QRect inner = axisRect()->rect();
-    leftTitle_->position->setCoords(outer.left() + yAxis->padding() / 2.0, inner.center().y());
-    if (marksVisible_)
-        for (int i = 0; i < marks_.size(); ++i)
-            marks_[i]->position->setCoords(xAxis->coordToPixel(markX_[i]), yAxis->coordToPixel(markY_[i]) - kMarkGap);
+    leftTitle_->position->setCoords(outer.left() + legendLeftRoom_ + (yAxis->padding() - legendLeftRoom_) / 2.0,
+                                    inner.center().y());
+    if (!marksVisible_) return;
+    const QFontMetrics fm(marks_.isEmpty() ? font() : marks_.front()->font());
+    for (int i = 0; i < marks_.size(); ++i) {
+        QCPItemText* m = marks_[i];
+        // Kept inside the plotting area sideways should the last layout have moved it a little.
+        const double half = (m->rotation() != 0 ? fm.height() : fm.horizontalAdvance(m->text())) / 2.0;
+        double x = xAxis->coordToPixel(markX_[i]);
+        x = std::clamp(x, inner.left() + half, std::max(inner.left() + half, inner.right() - half));
+        const double base = i < markBase_.size() ? markBase_[i] : markY_[i];
+        m->position->setCoords(x, yAxis->coordToPixel(base) - kMarkGap);
+    }
 }
 
 QImage ChartPlot::image() {
@@ -393,10 +540,11 @@ QImage ChartPlot::image() {
 void ChartPlot::saveImage(const QString& fileName) {
     static const char* const formats[] = {"BMP", "PNG", "JPEG"};
     const char* format = formats[static_cast<int>(imageFormatFor(fileName))];
-    const QImage picture = image();
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, format) || !file.commit())
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image().save(&buffer, format))
         throw CommandError("Não foi possível gravar o arquivo " + fileName.toStdString());
+    saveFileAtomically(fileName, bytes);
 }
 
 void ChartPlot::copyToClipboard() { QApplication::clipboard()->setImage(image()); }

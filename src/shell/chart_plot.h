@@ -1,9 +1,9 @@
 #pragma once
 // The chart of the chart windows: a plot with a chart title, a left axis title that turns in any
 // step of 90 degrees, bottom labels that turn and keep their distance from the axis, named bottom
-// marks thinned to fit, value marks that stay readable on any chart colour, an inset legend in a
-// chosen corner, a drawn depth, numbers of any magnitude on the axes, and saving in the format
-// the file name says.
+// marks thinned to fit, value marks that stay readable on any chart colour and clear of the lines,
+// a legend in a chosen corner of the chart outside the plotting area, a drawn depth, numbers of any
+// magnitude on the axes, and saving in the format the file name says.
 #include <qcustomplot.h>
 
 #include <QColor>
@@ -14,8 +14,17 @@
 
 namespace quorel {
 
-// The legend's places, in the order the "Posição da legenda" buttons step through them.
+// The legend's places, in the order the "Posição da legenda" buttons step through them. The
+// legend stands in that corner of the whole chart, outside the plotting area, which gives it room:
+// above the plotting area (top left, top centre), below the bottom axis (bottom left) or left of
+// the left axis (centre left).
 enum class LegendCorner { TopLeft, CentreLeft, BottomLeft, TopCentre };
+
+// Texts of value marks: every value with the fewest significant digits (1 to maxDigits) that keep
+// different values apart, maxDigits when even they do not; a value that maxDigits digits write
+// exactly is written exactly, whole digits are never rounded away, and the decimal mark is the
+// user's.
+QStringList valueMarkTexts(const QVector<long double>& values, int maxDigits = 4);
 
 // Image formats a chart is saved in.
 enum class ImageFormat { Bmp, Png, Jpeg };
@@ -26,8 +35,10 @@ ImageFormat imageFormatFor(const QString& fileName);
 // The colour of text drawn straight on background: dark on light colours, light on dark ones.
 QColor contrastingTextColour(const QColor& background);
 
-// Numeric axis ticks: steps of 1, 2, 2.5 or 5 times a power of ten, at least leastStep of the range, labelled in the general number format with up to 6 significant digits; the plotted
-// values may be divided by a power of ten (scale) that the labels multiply back.
+// Numeric axis ticks: steps of 1, 2, 2.5 or 5 times a power of ten, at least leastStep of the
+// range but never so long that fewer than two ticks fall in the range, labelled in the general
+// number format with up to 6 significant digits; the plotted values may be divided by a power of
+// ten (scale) that the labels multiply back.
 class ScaledTicker : public QCPAxisTicker {
 public:
     long double scale = 1;
@@ -98,6 +109,8 @@ public:
 
     void setLegendCorner(LegendCorner corner);
     LegendCorner legendCorner() const { return corner_; }
+    // Whether the legend is shown and lists something.
+    bool legendShown() const;
 
     // The chart's colour (whole chart) and the plotting area's colour.
     void setChartColour(const QColor& colour);
@@ -106,8 +119,10 @@ public:
     // The colour behind the plotted series: the plotting area's, or the chart's where it has none.
     QColor plotAreaColour() const;
 
-    // Value marks above points (x, y) of a series whose bars are slotWidth wide; they turn upright
-    // when they are wider than a bar and only every n-th shows when even that does not fit.
+    // Value marks above points (x, y) of a series whose bars are slotWidth wide. They stand level
+    // above their bars, clear of every line drawn there and inside the plotting area (the left axis
+    // grows to hold them); they turn upright when they are wider than a bar, and only every n-th
+    // shows when even that does not fit.
     void setValueMarks(const QVector<double>& x, const QVector<double>& y, const QStringList& texts, double slotWidth);
     void setValueMarksVisible(bool visible);
     bool valueMarksVisible() const { return marksVisible_; }
@@ -133,10 +148,14 @@ protected:
     void updateLayout() override;
 
 private:
+    void reserveLegendRoom();
+    void placeLegend();
     void placeLeftTitle();
     void fitBottomMarks();
     void fitTickSteps();
     bool fitValueMarks();
+    // The highest value any line reaches between keys a and b.
+    double highestLineValue(double a, double b) const;
 
     QCPTextElement* title_ = nullptr;
     QCPItemText* leftTitle_ = nullptr;
@@ -153,6 +172,10 @@ private:
     QColor chartColour_ = Qt::white;
     QList<QCPItemText*> marks_;
     QVector<double> markX_, markY_;
+    QVector<double> markBase_;      // value each mark stands on: its bar or a line above it
+    QSize legendSize_;              // the legend as arranged for its corner
+    int legendLeftRoom_ = 0;        // room left of the left axis taken by the legend
+    int basePadding_ = 0;           // the bottom axis's own padding
     double slotWidth_ = 0;
     bool marksVisible_ = true;
 };

@@ -103,8 +103,9 @@ void TFormDeletar::cbFiltroChange(int index) {
 void TFormDeletar::btnExcluirClick() {
     const QString fileName = FileName();
     if (fileName.isEmpty()) return;
+    // Enter keeps the file: "Cancelar" is the default button.
     const int answer = prompts().questionDlg(QStringLiteral("Excluir"), QStringLiteral("Deseja apagar: %1?").arg(fileName),
-                                             MsgType::Warning, {QStringLiteral("Excluir"), QStringLiteral("Cancelar")});
+                                             MsgType::Warning, {QStringLiteral("Excluir"), QStringLiteral("Cancelar")}, 1);
     if (answer != 0) return;
     QFile file(fileName);
     if (!file.remove()) {

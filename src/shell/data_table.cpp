@@ -605,7 +605,7 @@ std::size_t DataTable::load(Contents&& c) {
         Column& col = c.columns[f];
         const int kind = c.fields[f].kind;
         if (kind == KindNumber) {
-            if (!anyNonFinite(col.num)) continue;
+            if (c.numbersFinite || !anyNonFinite(col.num)) continue;
             for (std::size_t r = 0; r < n; ++r)
                 if (!std::isfinite(col.num[r]) && !col.null[r]) {
                     col.num[r] = 0.0;

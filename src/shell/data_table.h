@@ -179,6 +179,9 @@ public:
         std::vector<std::pair<std::size_t, std::vector<Value>>> oldValues;  // of Updated rows
         std::vector<LoggedRow> deleted;
         std::int32_t autoInc = 1;
+        // The loader looked at every number of the rows it filled and found none NaN or infinite
+        // (its numeric columns then need no second look).
+        bool numbersFinite = false;
     };
     // Replaces the table by contents (checked for consistency; duplicate names refused) and opens it.
     // Numbers that are NaN or infinite (and such values of the floating-point fixed-size kinds)

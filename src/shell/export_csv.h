@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <string>
 
 namespace quorel {
 
@@ -13,6 +14,11 @@ namespace quorel {
 // "dd/mm/yyyy" ("dd/mm/yyyy hh:nn:ss" with a time); numbers have up to 15 significant digits and
 // a decimal comma. A field name is quoted only when it holds ';', a double quote or a line break.
 QByteArray csvExportText(const DataTable& table);
+
+// A number as the csv export writes it, with '.' as the decimal mark: the shortest general form
+// with up to 15 significant digits, except that a number that 15 digits would round beyond the
+// largest double is rounded toward zero, so that it reads back.
+std::string csvNumberText(double v);
 
 // Writes csvExportText to the file, replacing it atomically. Throws CommandError on failure.
 void ExportCSV(const DataTable& table, const QString& path);

@@ -1,5 +1,6 @@
 #include "shell/export_spreadsheet.h"
 
+#include "shell/atomic_file.h"
 #include "shell/command_guard.h"
 #include "shell/import_sheet.h"
 #include "shell/spreadsheet_zip.h"
@@ -89,6 +90,10 @@ QByteArray exactNumbers(const QByteArray& xml, const DataTable& table) {
     return out;
 }
 
+// A date of the table (days since 30/12/1899) as a serial of the workbooks' 1900 date system,
+// which counts a 29/02/1900: dates before March 1900 are one less there.
+double workbookSerial(double days) { return days >= 1 && days < 61 ? days - 1 : days; }
+
 // libxlsxwriter formats numbers with printf, which follows LC_NUMERIC: the workbook must get
 // '.' whatever the user's locale. Holds the C numeric conventions on this thread.
 class CNumericScope {
@@ -152,7 +157,7 @@ QByteArray xlsxBytes(const DataTable& table) {
                 break;
             case ExportCell::Kind::Date:
             case ExportCell::Kind::DateTime:
-                if (std::isfinite(c.number)) check(worksheet_write_number(ws, row, col, c.number, date));
+                if (std::isfinite(c.number)) check(worksheet_write_number(ws, row, col, workbookSerial(c.number), date));
                 break;
             case ExportCell::Kind::Text:
                 if (!c.text.isEmpty()) check(worksheet_write_string(ws, row, col, xmlSafe(c.text).toUtf8().constData(), nullptr));

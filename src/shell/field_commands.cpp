@@ -378,10 +378,10 @@ void TGraphForm::Acrescentar1Click() {
 
     Prompts& p = prompts();
     std::vector<FieldPlan> plan = currentFieldsPlan(Table1);
-    const int current = Table1.fieldCount();
     for (int k = 1; k <= *count;) {
         const auto typed = p.inputBox(QStringLiteral("Novo campo %1").arg(k), QStringLiteral("Digite o nome:"), QString());
-        const QString name = ValidFieldName(typed ? *typed : QStringLiteral("Var%1").arg(current + k));
+        if (!typed) return;   // Cancel ends the command: no field is added
+        const QString name = ValidFieldName(*typed);
         if (nameTaken(plan, name)) {
             p.messageDlg(QStringLiteral("O nome sugerido resultou em \"%1\", que já existe ou é inválido. Tente outro.").arg(name),
                          MsgType::Error, {Answer::Ok});

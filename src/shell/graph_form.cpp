@@ -8,11 +8,11 @@
 #include "shell/table_grid_model.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -69,6 +69,8 @@ public:
         if (editor == editor_) editorIndex_ = QPersistentModelIndex();
         QStyledItemDelegate::destroyEditor(editor, index);
     }
+    // The open cell editor; nullptr when none.
+    QWidget* openEditor() const { return editor_; }
     // Whether a cell editor is open on index.
     bool isEditing(const QModelIndex& index) const { return editor_ && editorIndex_.isValid() && editorIndex_ == index; }
     // Writes the open editor's text into the table and closes it. False when the value was refused.
@@ -92,6 +94,30 @@ private:
     mutable QPointer<QWidget> editor_;
     mutable QPersistentModelIndex editorIndex_;
 };
+
+namespace {
+
+// The grid: a key typed into a cell that is not being edited replaces its value (the cell editor
+// opens with the old text selected and takes the key); F2 and a double click edit the value in
+// place, the caret after its last character.
+class GridView : public QTableView {
+public:
+    using QTableView::QTableView;
+
+protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
+        const bool opened = QTableView::edit(index, trigger, event);
+        if (opened && (trigger == DoubleClicked || trigger == EditKeyPressed))
+            if (auto* delegate = dynamic_cast<GridDelegate*>(itemDelegate()))
+                if (auto* line = qobject_cast<QLineEdit*>(delegate->openEditor())) {
+                    line->deselect();
+                    line->end(false);
+                }
+        return opened;
+    }
+};
+
+} // namespace
 
 TGraphForm::TGraphForm(DataTable& table, QWidget* parent) : QDialog(parent), Table1(table) {
     setObjectName(QStringLiteral("GraphForm"));
@@ -144,7 +170,7 @@ TGraphForm::TGraphForm(DataTable& table, QWidget* parent) : QDialog(parent), Tab
     connect(AlterarTipoColuna, &QAction::triggered, this, [this] { runCommand([this] { AlterarTipoColunaClick(); }); });
 
     DataSource1 = new TableGridModel(Table1, this);
-    DBGrid1 = new QTableView(this);
+    DBGrid1 = new GridView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setFont(QFont(QStringLiteral("Segoe UI")));
     DBGrid1->setModel(DataSource1);
@@ -197,8 +223,9 @@ void TGraphForm::setGridMode(GridMode mode) {
     const bool editing = mode == GridMode::Editing || mode == GridMode::EditingAfterMarking;
     DBGrid1->setSelectionBehavior(editing ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(marking ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
-    DBGrid1->setEditTriggers(editing ? QAbstractItemView::CurrentChanged | QAbstractItemView::DoubleClicked |
-                                           QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
+    // Entering a cell opens no editor: a key typed there replaces the value, F2 or a double click
+    // edit it in place.
+    DBGrid1->setEditTriggers(editing ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                            QAbstractItemView::AnyKeyPressed
                                      : QAbstractItemView::NoEditTriggers);
     DataSource1->setReadOnly(!editing);
@@ -314,12 +341,43 @@ bool TGraphForm::gridKey(QKeyEvent* ke) {
         DBGrid1KeyPress(ke->modifiers() & Qt::ControlModifier);
         return true;
     }
-    const bool plain = (ke->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const Qt::KeyboardModifiers mods = ke->modifiers() & ~Qt::KeypadModifier;
     const int key = ke->key();
-    if (!plain || (key != Qt::Key_Insert && key != Qt::Key_Down && key != Qt::Key_Tab)) return false;
     if (!Table1.active() || DataSource1->columnCount() == 0 || DataSource1->readOnly()) return false;
     const QModelIndex cur = DBGrid1->currentIndex();
     const int rows = DataSource1->rowCount();
+    const int lastCol = DataSource1->columnCount() - 1;
+    // A character typed into an empty table starts its first record; the key then goes on into
+    // the record's first cell.
+    const bool typed = !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && !ke->text().isEmpty() &&
+                       ke->text().front().isPrint();
+    if (rows == 0 && typed) {
+        runCommand([&] { appendRecord(0); });
+        return false;
+    }
+    const bool tab = key == Qt::Key_Tab && mods == Qt::NoModifier;
+    const bool backtab = key == Qt::Key_Backtab || (key == Qt::Key_Tab && mods == Qt::ShiftModifier);
+    const bool pastTheEnd = tab && (rows == 0 || !cur.isValid() || (cur.row() == rows - 1 && cur.column() == lastCol));
+    // Tab out of a cell being edited: the value goes into the table and the next cell is entered
+    // without an editor, as by the arrows.
+    if ((tab || backtab) && !pastTheEnd && delegate_->openEditor() && cur.isValid()) {
+        runCommand([&] {
+            if (!delegate_->finishEdit()) return;
+            int row = cur.row(), col = cur.column() + (tab ? 1 : -1);
+            if (col > lastCol) col = 0, ++row;
+            if (col < 0) col = lastCol, --row;
+            if (row < 0) row = 0, col = 0;
+            if (row != cur.row()) {
+                following_ = true;
+                Table1.gotoRecord(row + 1);
+                following_ = false;
+                row = std::min(row, DataSource1->rowCount() - 1);
+            }
+            goToCell(row, col);
+        });
+        return true;
+    }
+    if (!(mods == Qt::NoModifier && (key == Qt::Key_Insert || key == Qt::Key_Down || key == Qt::Key_Tab))) return false;
     const bool onLastRow = rows == 0 || !cur.isValid() || cur.row() == rows - 1;
     const int col = cur.isValid() ? cur.column() : 0;
     switch (key) {
@@ -331,14 +389,14 @@ bool TGraphForm::gridKey(QKeyEvent* ke) {
         if (!onLastRow) return false;
         break;
     default:   // Tab: past the last column of the last record
-        if (!onLastRow || (rows > 0 && cur.isValid() && col < DataSource1->columnCount() - 1)) return false;
+        if (!pastTheEnd) return false;
         break;
     }
     // Down or Tab past the end append a record, unless the record just appended is still empty.
     runCommand([&] {
         if (!delegate_->finishEdit()) return;
         if (Table1.state() == DataTable::State::Insert && !Table1.editModified()) {
-            if (cur.isValid()) goToCell(cur.row(), col);   // the editor stays on the empty record
+            if (cur.isValid()) goToCell(cur.row(), key == Qt::Key_Tab ? 0 : col);   // stays on the empty record
             return;
         }
         appendRecord(key == Qt::Key_Tab ? 0 : col);
@@ -359,8 +417,6 @@ void TGraphForm::goToCell(int row, int col) {
     following_ = true;
     DBGrid1->setCurrentIndex(idx);
     following_ = false;
-    // A shown grid opens the editor on entering the cell by itself.
-    if (DBGrid1->editTriggers() != QAbstractItemView::NoEditTriggers && !delegate_->isEditing(idx)) DBGrid1->edit(idx);
     UpdateStatus();
     DataSource1DataChange();
 }
@@ -385,11 +441,20 @@ void TGraphForm::DBGrid1KeyPress(bool ctrl) {
             goToCell(cur.row(), cur.column() + 1);
             return;
         }
-        if (Table1.state() == DataTable::State::Insert || Table1.state() == DataTable::State::Edit) Table1.post();
-        if (Table1.eof()) Table1.append();
-        else Table1.next();
-        const int row = std::max(0, Table1.recNo() - 1);
-        if (row < DataSource1->rowCount()) goToCell(row, 0);
+        // Last column: the record is posted and the first column of the next one entered; past the
+        // last record that is a new record at the end (unless the one just appended is still empty).
+        if (cur.row() >= DataSource1->rowCount() - 1) {
+            if (DataSource1->readOnly() || (Table1.state() == DataTable::State::Insert && !Table1.editModified())) {
+                goToCell(cur.row(), 0);
+                return;
+            }
+            appendRecord(0);
+            return;
+        }
+        following_ = true;
+        Table1.gotoRecord(cur.row() + 2);   // posts the record left
+        following_ = false;
+        goToCell(std::min(cur.row() + 1, DataSource1->rowCount() - 1), 0);
     });
 }
 
@@ -425,8 +490,7 @@ bool TGraphForm::QuerySaveChanges() {
 
 void TGraphForm::OpenTable() {
     if (!QuerySaveChanges()) return;
-    const QString dir = LastDirectory.isEmpty() ? QCoreApplication::applicationDirPath() : LastDirectory;
-    const QString chosen = prompts().openFileName(QStringLiteral("Abrir"), dir, kOpenFilter);
+    const QString chosen = prompts().openFileName(QStringLiteral("Abrir"), fileDialogFolder(), kOpenFilter);
     if (chosen.isEmpty()) return;
     LastDirectory = QFileInfo(chosen).absolutePath();
     std::size_t nonFinite = 0;
@@ -444,6 +508,7 @@ void TGraphForm::OpenTable() {
     });
     if (loaded) {
         CurrentFileName = chosen;
+        rememberFileFolder(chosen);
         // Numbers that were NaN or infinite in the file are missing values now: say how many.
         if (nonFinite > 0) prompts().showMessage(nonFiniteMessage(static_cast<std::int64_t>(nonFinite)));
     } else {
@@ -490,8 +555,8 @@ void TGraphForm::CreateTable() {
     constexpr int kMaxFields = 255;
     if (!QuerySaveChanges()) return;
     QString selected = QStringLiteral("Arquivos de Dados (*.bdt)");
-    const QString chosen = prompts().saveFileName(QStringLiteral("Criar nova tabela"),
-                                                  QCoreApplication::applicationDirPath(), kSaveFilter, &selected);
+    const QString chosen =
+        prompts().saveFileName(QStringLiteral("Criar nova tabela"), fileDialogFolder(), kSaveFilter, &selected);
     if (chosen.isEmpty()) return;
     const QString fileName = completedFileName(chosen);
     if (fileName.isEmpty()) return;
@@ -502,11 +567,12 @@ void TGraphForm::CreateTable() {
     if (!count) return;
     const int n = *count;
 
-    closeTableAndGrid();
     std::vector<FieldDef> defs;
     for (int k = 1; k <= n;) {
         const auto answer = prompts().inputBox(QStringLiteral("Campo %1").arg(k), QStringLiteral("Nome da variável:"), QString());
-        const QString name = answer ? answer->trimmed() : QStringLiteral("Var%1").arg(k);
+        if (!answer) return;   // Cancel ends the command: the open table stays as it was
+        // A field left without a name takes the default one.
+        const QString name = answer->trimmed().isEmpty() ? QStringLiteral("Var%1").arg(k) : answer->trimmed();
         if (name.contains('(') || name.contains(')') || name.contains('*') || name.contains(' ')) {
             prompts().showMessage(QStringLiteral("Caracteres não permitidos: *, ( , ) ou espaços"));
             continue;
@@ -521,6 +587,7 @@ void TGraphForm::CreateTable() {
         ++k;
     }
 
+    closeTableAndGrid();
     const bool created = guarded(QStringLiteral("Erro ao criar tabela: "), [&] {
         for (const auto& d : defs) Table1.addFieldDef(d);
         Table1.createTable();
@@ -528,6 +595,7 @@ void TGraphForm::CreateTable() {
         FormatFields();
         saveBdtFile(Table1, fileName);
         CurrentFileName = fileName;
+        rememberFileFolder(fileName);
         UpdateStatus();
         prompts().showMessage(QStringLiteral("Nova tabela criada com sucesso!"));
     });
@@ -544,7 +612,7 @@ bool TGraphForm::SalvarComo1Click() {
         prompts().showMessage(QStringLiteral("Não há dados para salvar."));
         return false;
     }
-    const QString chosen = prompts().saveFileName(QStringLiteral("Salvar Dados"), LastDirectory, kSaveFilter);
+    const QString chosen = prompts().saveFileName(QStringLiteral("Salvar Dados"), fileDialogFolder(), kSaveFilter);
     if (chosen.isEmpty()) return false;
     const QString fileName = completedFileName(chosen);
     if (fileName.isEmpty()) return false;
@@ -552,6 +620,7 @@ bool TGraphForm::SalvarComo1Click() {
         saveBdtFile(Table1, fileName);
         CurrentFileName = fileName;
         LastDirectory = QFileInfo(fileName).absolutePath();
+        rememberFileFolder(fileName);
         prompts().showMessage(QStringLiteral("Dados salvos com sucesso!"));
     });
 }
@@ -621,7 +690,7 @@ void TGraphForm::Desativar1Click() {
     if (marked.empty()) { leaveMarking(); return; }
     const int answer = prompts().questionDlg(QStringLiteral("Confirmação"),
                                              QStringLiteral("Deseja excluir os registros selecionados?"),
-                                             MsgType::Warning, {QStringLiteral("Sim"), QStringLiteral("Não")});
+                                             MsgType::Warning, {QStringLiteral("Sim"), QStringLiteral("Não")}, 1);
     if (answer == 0) {
         struct Restore {
             DataTable& t;

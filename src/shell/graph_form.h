@@ -105,11 +105,15 @@ public slots:
     void reject() override;
     void done(int result) override;
 
-    // Enter in the grid (also from the cell editor); ctrl for Ctrl+Enter.
+    // Enter in the grid (also from the cell editor); ctrl for Ctrl+Enter. On any column but the
+    // last, moves to the next column; on the last, posts the record and moves to the first column
+    // of the next record, or of a new record at the end when it is the last one.
     void DBGrid1KeyPress(bool ctrl);
     // Keys of the grid and its cell editor the editor handles itself: Enter (above); Insert, a
     // new record; Down on the last record and Tab past the last cell, a new record unless the one
-    // just appended is still empty. True when the key was taken.
+    // just appended is still empty; Tab and Shift+Tab out of a cell being edited, to the next or
+    // previous cell without an editor; a character typed into an empty table, its first record
+    // (the key then goes on into it). True when the key was taken.
     bool gridKey(QKeyEvent* event);
     // Marks the field of column col (a click on its title): the status bar and the column
     // conversion follow it.
@@ -127,7 +131,8 @@ private:
     QString recordText() const;
     // Appends a record at the end of the table and opens the cell editor on it at column col.
     void appendRecord(int col);
-    // Makes a cell the current one (without moving the table's cursor) and opens its editor.
+    // Makes a cell the current one (without moving the table's cursor). No editor opens: a key
+    // typed there replaces the cell's value.
     void goToCell(int row, int col);
     bool askOverwrite(const QString& fileName);
     void closeTableAndGrid();

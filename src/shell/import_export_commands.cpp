@@ -12,7 +12,6 @@
 #include "shell/prompts.h"
 #include "shell/table_grid_model.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -25,6 +24,16 @@ enum ImportFilter { FilterExcel = 0, FilterOds = 1, FilterCsv = 2, FilterAll = 3
 int filterIndex(const QStringList& filters, const QString& selected) {
     const qsizetype i = filters.indexOf(selected);
     return i < 0 ? 0 : static_cast<int>(i);
+}
+
+// The reader of a file: its own extension decides, whatever filter the dialog was left on; a
+// file of another extension is read as the filter says.
+int readerOf(const QString& path, int filter) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("xlsx") || suffix == QLatin1String("xls") || suffix == QLatin1String("xlsb")) return FilterExcel;
+    if (suffix == QLatin1String("ods")) return FilterOds;
+    if (suffix == QLatin1String("csv")) return FilterCsv;
+    return filter;
 }
 
 QString completionMessage(const ImportResult& r) {
@@ -92,10 +101,11 @@ void runImportCommand(DataTable& table, const ImportEditorHooks& hooks) {
     Prompts& p = prompts();
     const QStringList filters = importFilters();
     QString selected = filters.front();
-    const QString path = p.openFileName(QStringLiteral("Importar arquivo"), QCoreApplication::applicationDirPath(),
-                                        filters.join(QStringLiteral(";;")), &selected);
+    const QString path =
+        p.openFileName(QStringLiteral("Importar arquivo"), fileDialogFolder(), filters.join(QStringLiteral(";;")), &selected);
     if (path.isEmpty()) return;
-    const int filter = filterIndex(filters, selected);
+    rememberFileFolder(path);
+    const int filter = readerOf(path, filterIndex(filters, selected));
     if (filter != FilterAll && hooks.confirmReplace && !hooks.confirmReplace()) return;
 
     try {
@@ -127,7 +137,7 @@ void runExportCommand(DataTable& table) {
     }
     const QStringList filters = exportFilters();
     QString selected = filters.front();
-    QString path = p.saveFileName(QStringLiteral("Exportar"), QString(), filters.join(QStringLiteral(";;")), &selected);
+    QString path = p.saveFileName(QStringLiteral("Exportar"), fileDialogFolder(), filters.join(QStringLiteral(";;")), &selected);
     if (path.isEmpty()) return;
     int filter = filterIndex(filters, selected);
     static const char* const extensions[] = {"xlsx", "ods", "csv"};
@@ -155,6 +165,7 @@ void runExportCommand(DataTable& table) {
         else ExportSpreadsheet(table, path, filter == 0 ? SpreadsheetFormat::Xlsx : SpreadsheetFormat::Ods);
         table.last();
     }
+    rememberFileFolder(path);
     p.showMessage(filter == 2 ? QStringLiteral("Exportação para CSV concluída com sucesso!")
                               : QStringLiteral("Exportação concluída com sucesso!"));
 }

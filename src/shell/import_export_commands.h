@@ -1,6 +1,7 @@
 #pragma once
 // The data editor's "&Importar" and "&Exportar" commands: dialogs, choice of the reader or
-// writer by the selected filter, messages. The editor supplies what only it can do.
+// writer by the file's extension (by the selected filter for other names), messages. The editor
+// supplies what only it can do.
 #include <QString>
 #include <QStringList>
 #include <functional>

@@ -6,6 +6,7 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace quorel {
@@ -80,17 +81,54 @@ QString readCellText(XmlScanner& xml) {
     return text;
 }
 
-// One cell: its stored value by value type, else its text.
+// An ISO 8601 duration of a time cell ("PT08H30M00S", "PT1H2M3.5S") as a time of day
+// "hh:nn:ss" (hours beyond 24 kept as they are); empty when it is not one.
+QString isoDurationText(QByteArrayView v) {
+    v = v.trimmed();
+    const bool negative = v.startsWith('-');
+    if (negative) v = v.sliced(1);
+    if (!v.startsWith("PT")) return QString();
+    double seconds = 0.0;
+    qsizetype i = 2;
+    bool any = false;
+    while (i < v.size()) {
+        qsizetype j = i;
+        while (j < v.size() && ((v[j] >= '0' && v[j] <= '9') || v[j] == '.')) ++j;
+        if (j == i || j >= v.size()) return QString();
+        const auto n = parseImportNumber(v.sliced(i, j - i));
+        if (!n) return QString();
+        const char unit = v[j];
+        seconds += *n * (unit == 'H' ? 3600.0 : unit == 'M' ? 60.0 : unit == 'S' ? 1.0 : -1e300);
+        if (seconds < 0 || seconds > 1e9) return QString();
+        any = true;
+        i = j + 1;
+    }
+    if (!any || negative) return QString();
+    return clockText(std::llround(seconds), true);
+}
+
+// One cell: its stored value by value type, else its text. The attributes are views into the
+// scanner's buffer, which reading the cell's text may refill or move: what is needed of them
+// afterwards is decided or copied before.
 SheetCell readCell(XmlScanner& xml) {
-    const QByteArrayView type = xml.rawAttribute("value-type");
+    enum class Type { Other, Date, Time, Boolean, String };
+    const QByteArrayView typeView = xml.rawAttribute("value-type");
+    Type type = Type::Other;
+    if (typeView == "date") type = Type::Date;
+    else if (typeView == "time") type = Type::Time;
+    else if (typeView == "boolean") type = Type::Boolean;
+    else if (typeView == "string") type = Type::String;
+    const QByteArrayView booleanView = xml.rawAttribute("boolean-value");
+    const bool booleanTrue = booleanView == "true" || booleanView == "1";
+    const QString timeText = type == Type::Time ? isoDurationText(xml.rawAttribute("time-value")) : QString();
     const QString dateValue = xml.attribute("date-value");
-    const QByteArrayView booleanValue = xml.rawAttribute("boolean-value");
     bool hasValue = false;
     const QString value = xml.attribute("value", &hasValue);
     const QString text = readCellText(xml);
-    if (type == "date") return SheetCell::ofText(isoDateText(dateValue));
-    if (type == "boolean") return SheetCell::ofNumber(booleanValue == "true" || booleanValue == "1" ? 1.0 : 0.0);
-    if (type != "string" && type != "time" && hasValue) {
+    if (type == Type::Date) return SheetCell::ofText(isoDateText(dateValue));
+    if (type == Type::Boolean) return SheetCell::ofNumber(booleanTrue ? 1.0 : 0.0);
+    if (type == Type::Time && !timeText.isEmpty()) return SheetCell::ofText(timeText);
+    if (type == Type::Other && hasValue) {
         if (auto v = parseImportNumber(value)) return SheetCell::ofNumber(*v);
         if (spellsNonFiniteNumber(value)) return SheetCell::ofNumber(std::numeric_limits<double>::quiet_NaN());
         return value.trimmed().isEmpty() ? SheetCell{} : SheetCell::ofText(value);
@@ -118,7 +156,8 @@ void readTableRows(XmlScanner& xml, SheetSink& sink, std::int64_t& nextRow, Shee
         }
         const std::int64_t rowRepeat = repeatCount(xml, "number-rows-repeated");
         row.cells.clear();
-        std::size_t col = 0;
+        row.filledBeyond = 0;
+        std::int64_t col = 0;   // the next cell's column (held below 2^40 whatever the repeats)
         for (;;) {
             const auto t = xml.next();
             if (t == XmlScanner::Token::EndElement || t == XmlScanner::Token::End) break;
@@ -129,11 +168,14 @@ void readTableRows(XmlScanner& xml, SheetSink& sink, std::int64_t& nextRow, Shee
             }
             const std::int64_t colRepeat = repeatCount(xml, "number-columns-repeated");
             SheetCell cell = readCell(xml);
-            const std::size_t from = col;
-            col = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(col) + colRepeat,
-                                                                  static_cast<std::int64_t>(maxCols)));
-            if (cell.type == SheetCell::Type::Empty || from >= maxCols) continue;
-            row.cells.resize(col);
+            const std::int64_t from = col;
+            col = std::min<std::int64_t>(col + colRepeat, std::int64_t(1) << 40);
+            if (cell.type == SheetCell::Type::Empty) continue;
+            const std::int64_t kept = std::min<std::int64_t>(col, static_cast<std::int64_t>(maxCols));
+            if (col > kept && !sheetCellText(cell, u'.').isEmpty())
+                noteCellsBeyond(row, std::max(from, kept), col - std::max(from, kept), limits.maxColumns);
+            if (from >= kept) continue;
+            row.cells.resize(static_cast<std::size_t>(kept));
             std::fill(row.cells.begin() + static_cast<long>(from), row.cells.end(), cell);
         }
         row.index = nextRow;

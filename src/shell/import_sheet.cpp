@@ -84,9 +84,63 @@ bool asciiCopy(const Ch* text, qsizetype size, bool commaIsPoint, char (&buf)[40
     return true;
 }
 
+// Eight ASCII digits at p as their value; false when they are not all digits.
+inline bool eightDigits(const char* p, std::uint64_t& value) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    if (((v + 0x4646464646464646ull) | (v - 0x3030303030303030ull)) & 0x8080808080808080ull) return false;
+    v -= 0x3030303030303030ull;
+    v = v * 10 + (v >> 8);
+    v = ((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
+         ((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >> 32;
+    value = v;
+    return true;
+}
+
+// The commonest numbers read at once: [sign] digits [point digits], at most 19 digits, whose
+// digits make an integer up to 2^53 and with at most 22 decimals. Such a number is that integer
+// divided by a power of ten, both held exactly, so one division rounds it correctly. False (and
+// nothing decided) for anything else.
+bool exactShortDecimal(const char* p, const char* const e, bool commaIsPoint, double& out) {
+    const bool negative = p < e && *p == '-';
+    if (p < e && (*p == '-' || *p == '+')) ++p;
+    std::uint64_t m = 0;
+    const char* const first = p;
+    const char* point = nullptr;
+    for (;;) {
+        // Eight digits at a time where they are, then one at a time.
+        std::uint64_t eight = 0;
+        while (e - p >= 8 && eightDigits(p, eight)) {
+            m = m * 100000000ull + eight;
+            p += 8;
+            if (p - first > 20) return false;
+        }
+        while (p < e && static_cast<unsigned char>(*p - '0') <= 9) {
+            m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+            ++p;
+        }
+        if (p < e && !point && (*p == '.' || (*p == ',' && commaIsPoint))) {
+            point = p++;
+            continue;
+        }
+        break;
+    }
+    // Digits read: every byte from the first but the point; beyond 19 the integer may have wrapped.
+    const auto digits = (p - first) - (point ? 1 : 0);
+    const auto decimals = point ? p - point - 1 : 0;
+    if (p != e || digits == 0 || digits > 19 || m > (std::uint64_t(1) << 53) || decimals > 22) return false;
+    static constexpr double kPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const double v = static_cast<double>(m) / kPowers[decimals];
+    out = negative ? -v : v;
+    return true;
+}
+
 template <typename Ch>
 std::optional<double> parseNumber(const Ch* text, qsizetype size, bool commaIsPoint) {
     if constexpr (sizeof(Ch) == 1) {
+        double v = 0.0;
+        if (exactShortDecimal(text, text + size, commaIsPoint, v)) return v;
         // Bytes without blanks around them or commas are parsed where they stand.
         if (size > 0 && size <= 400 && !isBlank(static_cast<char16_t>(text[0])) &&
             !isBlank(static_cast<char16_t>(text[size - 1])) &&
@@ -136,23 +190,168 @@ QString importNotes(const ImportResult& r) {
         text += QStringLiteral("\n%1 linha(s) ignorada(s) por ter a primeira coluna vazia.").arg(r.skippedRows);
     if (r.skippedColumns > 0)
         text += QStringLiteral("\n%1 coluna(s) além da %2ª ignorada(s).").arg(r.skippedColumns).arg(kMaxSheetHeaderColumns);
+    if (r.unclosedQuotes == 1)
+        text += QStringLiteral("\nAs aspas abertas na linha %1 não foram fechadas: o item foi lido até o fim dessa linha.")
+                    .arg(r.unclosedQuoteLine);
+    else if (r.unclosedQuotes > 1)
+        text += QStringLiteral("\nAs aspas abertas na linha %1 e em mais %2 linha(s) não foram fechadas: cada um desses itens "
+                               "foi lido até o fim da sua linha.")
+                    .arg(r.unclosedQuoteLine)
+                    .arg(r.unclosedQuotes - 1);
+    if (r.cutTexts > 0)
+        text += QStringLiteral("\n%1 texto(s) com mais de %2 bytes cortado(s) nesse tamanho, o de um campo de texto.")
+                    .arg(r.cutTexts)
+                    .arg(kImportTextSize);
     if (r.nonFinite > 0) text += u'\n' + nonFiniteMessage(r.nonFinite);
     return text;
 }
 
+QString clockText(long long seconds, bool wholeHours) {
+    const bool negative = seconds < 0;
+    const unsigned long long s = negative ? 0ull - static_cast<unsigned long long>(seconds) : static_cast<unsigned long long>(seconds);
+    const unsigned long long hours = wholeHours ? s / 3600 : s / 3600 % 24;
+    return QStringLiteral("%1%2:%3:%4")
+        .arg(negative ? QStringLiteral("-") : QString())
+        .arg(hours, 2, 10, QLatin1Char('0'))
+        .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+namespace {
+
+// Whole days and seconds of a serial, the seconds rounded and carried into the day.
+void splitSerial(double serial, double& day, long long& seconds) {
+    day = std::floor(serial);
+    seconds = std::llround((serial - day) * 86400.0);
+    if (seconds >= 86400) {
+        day += 1;
+        seconds -= 86400;
+    }
+}
+
+QString dateWithTime(const QString& date, long long seconds, bool alwaysTime) {
+    if (seconds > 0 || alwaysTime) return date + u' ' + clockText(seconds);
+    return date;
+}
+
+bool serialInRange(double serial) { return std::isfinite(serial) && std::fabs(serial) <= 3.0e6; }
+
+QString dayMonthYear(const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
+
+} // namespace
+
 QString serialDateText(double serial, bool alwaysTime) {
-    if (!std::isfinite(serial) || std::fabs(serial) > 3.0e6) return QString::fromStdString(fmtGeneral(serial, '.'));
-    double day = std::floor(serial);
-    auto seconds = static_cast<long long>(std::llround((serial - day) * 86400.0));
-    if (seconds >= 86400) { day += 1; seconds -= 86400; }
-    const QDate date = QDate(1899, 12, 30).addDays(static_cast<qint64>(day));
-    QString text = date.toString(QStringLiteral("dd/MM/yyyy"));
-    if (seconds > 0 || alwaysTime)
-        text += QStringLiteral(" %1:%2:%3")
-                    .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
-                    .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-                    .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-    return text;
+    if (!serialInRange(serial)) return QString::fromStdString(fmtGeneral(serial, '.'));
+    double day = 0;
+    long long seconds = 0;
+    splitSerial(serial, day, seconds);
+    return dateWithTime(dayMonthYear(QDate(1899, 12, 30).addDays(static_cast<qint64>(day))), seconds, alwaysTime);
+}
+
+QString workbookDateText(double serial, DateStyle style, bool date1904) {
+    if (style == DateStyle::None || !serialInRange(serial)) return QString::fromStdString(fmtGeneral(serial, '.'));
+    if (style == DateStyle::Elapsed) return clockText(std::llround(serial * 86400.0));
+    double day = 0;
+    long long seconds = 0;
+    splitSerial(serial, day, seconds);
+    if (style == DateStyle::Time) return clockText(seconds);
+    QString date;
+    if (date1904) {
+        date = dayMonthYear(QDate(1904, 1, 1).addDays(static_cast<qint64>(day)));
+    } else if (day == 0) {
+        // Day 0 of the 1900 system: with a time in its format, the cell is that time of day.
+        if (style == DateStyle::DateTime) return clockText(seconds);
+        date = QStringLiteral("00/01/1900");
+    } else if (day == 60) {
+        date = QStringLiteral("29/02/1900");
+    } else {
+        // Serials 1 to 59 count from 31/12/1899; from 61 on the day that never was is behind them.
+        date = dayMonthYear(QDate(1899, 12, day > 0 && day < 60 ? 31 : 30).addDays(static_cast<qint64>(day)));
+    }
+    return dateWithTime(date, seconds, false);
+}
+
+namespace {
+
+// The date and time parts a format's first section shows.
+struct FormatParts {
+    bool date = false, time = false, elapsed = false;
+};
+
+bool startsWithNoCase(const QString& s, qsizetype at, QLatin1StringView word) {
+    return QStringView(s).mid(at, word.size()).compare(word, Qt::CaseInsensitive) == 0;
+}
+
+FormatParts formatParts(const QString& code) {
+    FormatParts parts;
+    char16_t last = 0;           // the last date or time letter met, to tell minutes from months
+    bool pendingMonth = false;   // an 'm' not yet known to be minutes or a month
+    const auto settleMonth = [&](bool minutes) {
+        if (!pendingMonth) return;
+        (minutes ? parts.time : parts.date) = true;
+        pendingMonth = false;
+    };
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const char16_t c = code[i].toLower().unicode();
+        if (c == u';') break;
+        if (c == u'"') {
+            const qsizetype close = code.indexOf(u'"', i + 1);
+            if (close < 0) break;
+            i = close;
+        } else if (c == u'\\' || c == u'_' || c == u'*') {
+            ++i;
+        } else if (c == u'[') {
+            const qsizetype close = code.indexOf(u']', i + 1);
+            if (close < 0) break;
+            const QString inner = code.mid(i + 1, close - i - 1).toLower();
+            if (!inner.isEmpty() && inner.count(inner[0]) == inner.size() && QStringLiteral("hms").contains(inner[0])) {
+                parts.elapsed = parts.time = true;
+                last = inner[0].unicode();
+            }
+            i = close;
+        } else if (startsWithNoCase(code, i, QLatin1StringView("am/pm"))) {
+            parts.time = true;
+            i += 4;
+        } else if (startsWithNoCase(code, i, QLatin1StringView("a/p"))) {
+            parts.time = true;
+            i += 2;
+        } else if (c == u'd' || c == u'y') {
+            settleMonth(false);
+            parts.date = true;
+            last = c;
+        } else if (c == u'h' || c == u's') {
+            settleMonth(c == u's');
+            parts.time = true;
+            last = c;
+        } else if (c == u'm') {
+            while (i + 1 < code.size() && code[i + 1].toLower() == u'm') ++i;
+            settleMonth(false);
+            if (last == u'h') parts.time = true;
+            else pendingMonth = true;
+            last = c;
+        }
+    }
+    settleMonth(false);
+    return parts;
+}
+
+} // namespace
+
+DateStyle formatDateStyle(const QString& code) {
+    const FormatParts p = formatParts(code);
+    if (p.elapsed) return DateStyle::Elapsed;
+    if (p.date && p.time) return DateStyle::DateTime;
+    if (p.date) return DateStyle::Date;
+    if (p.time) return DateStyle::Time;
+    return DateStyle::None;
+}
+
+DateStyle builtinDateStyle(int id) {
+    if ((id >= 14 && id <= 17) || (id >= 27 && id <= 36) || (id >= 50 && id <= 58)) return DateStyle::Date;
+    if ((id >= 18 && id <= 21) || id == 45 || id == 47) return DateStyle::Time;
+    if (id == 22) return DateStyle::DateTime;
+    if (id == 46) return DateStyle::Elapsed;
+    return DateStyle::None;
 }
 
 QString isoDateText(const QString& iso) {
@@ -230,7 +429,24 @@ QString SharedStrings::at(std::size_t i) const {
     return QString::fromUtf8(utf8_.data() + b, static_cast<qsizetype>(ends_[i] - b));
 }
 
+void adviseHugePages(void* data, std::size_t bytes) {
+#ifdef __linux__
+    constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
+    if (bytes < 2 * huge) return;
+    const auto b = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
+    const auto e = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(huge - 1);
+    if (e > b) madvise(reinterpret_cast<void*>(b), e - b, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
 // ---- sinks ----
+
+void noteCellsBeyond(SheetRow& row, std::int64_t col, std::int64_t count, int limit) {
+    if (col == limit + row.filledBeyond) row.filledBeyond += count;
+}
 
 void SheetSink::row(const SheetRow& r, std::int64_t repeat) {
     if (r.index < next_) throw ImportReadError("Linhas da planilha fora de ordem.");
@@ -263,20 +479,6 @@ void SheetCollector::take(const SheetRow& r, std::int64_t repeat) {
 
 namespace {
 
-// Asks the system to back a large block with huge pages: a column of a million rows is then
-// filled with a few hundred page faults instead of hundreds of thousands.
-void adviseHugePages(void* data, std::size_t bytes) {
-#ifdef __linux__
-    constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
-    if (bytes < 2 * huge) return;
-    const auto b = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
-    const auto e = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(huge - 1);
-    if (e > b) madvise(reinterpret_cast<void*>(b), e - b, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
-}
 
 // A column grown in chunks, so that growing never copies what is there. The first chunk may be
 // given the size the whole column is expected to reach: the column is then handed over without
@@ -367,6 +569,7 @@ void ImportBuilder::expectRows(std::int64_t rows, std::int64_t inputBytes) {
 }
 
 void ImportBuilder::beginRow() {
+    cutInRow_ = 0;
     if ((rows_ + 1) * std::max<std::int64_t>(fieldCount(), 1) > limits_.maxCells) throw ImportTooLargeError(kImportTooLargeMessage);
     if (rows_ == 0 && expectedRows_ > 1) {
         // Room for the expected rows at once, within the limits and never more than twice the
@@ -406,6 +609,7 @@ void ImportBuilder::repeatRow(std::int64_t times) {
         c->null.repeatBack(k);
     }
     rows_ += times;
+    cutTexts_ += cutInRow_ * times;
 }
 
 QString ImportBuilder::intern(const QString& text) {
@@ -425,9 +629,13 @@ void ImportBuilder::setText(int f, const QString& text) {
         return;
     }
     const QByteArray u = text.toUtf8();
-    c.text.back() = intern(u.size() <= kImportTextSize
-                               ? text
-                               : QString::fromStdString(cutUtf8(u.toStdString(), static_cast<std::size_t>(kImportTextSize))));
+    if (u.size() <= kImportTextSize) {
+        c.text.back() = intern(text);
+        return;
+    }
+    ++cutTexts_;
+    ++cutInRow_;
+    c.text.back() = intern(QString::fromStdString(cutUtf8(u.toStdString(), static_cast<std::size_t>(kImportTextSize))));
 }
 
 void ImportBuilder::setNumber(int f, double v) {
@@ -461,6 +669,8 @@ void ImportBuilder::setCell(int f, const SheetCell& c, QChar decimalPoint) {
 void ImportBuilder::dropRow() {
     if (rows_ == 0) return;
     --rows_;
+    cutTexts_ -= cutInRow_;
+    cutInRow_ = 0;
     for (auto& c : columns_) {
         if (c->numeric) c->num.pop();
         else c->text.pop();
@@ -501,12 +711,14 @@ ImportResult ImportBuilder::commit(DataTable& table) {
     contents.orders.resize(n);
     for (std::size_t r = 0; r < n; ++r) contents.orders[r] = static_cast<std::int32_t>(r);
     contents.autoInc = 1;
+    contents.numbersFinite = true;   // setNumber keeps only finite numbers
     interned_.clear();
 
     ImportResult result;
     result.columns = fieldCount();
     result.records = static_cast<int>(rows_);
     result.nonFinite = nonFinite_;
+    result.cutTexts = cutTexts_;
     table.load(std::move(contents));
     table.setModified(true);
     rows_ = 0;
@@ -516,7 +728,7 @@ ImportResult ImportBuilder::commit(DataTable& table) {
 // ---- ImportSpreadsheet ----
 
 SpreadsheetImport::SpreadsheetImport(const ImportLimits& limits)
-    : builder_(limits), point_(QLocale().decimalPoint().at(0)) {}
+    : builder_(limits), maxColumns_(limits.maxColumns), point_(QLocale().decimalPoint().at(0)) {}
 
 void SpreadsheetImport::defineFields(const SheetRow* kinds) {
     defined_ = true;
@@ -541,10 +753,13 @@ void SpreadsheetImport::take(const SheetRow& r, std::int64_t repeat) {
                    !sheetCellText(header_.cells[static_cast<std::size_t>(columns_)], point_).isEmpty())
                 ++columns_;
             if (columns_ == 0) throw ImportEmptyError(kImportNoHeaderMessage);
-            if (columns_ == kMaxSheetHeaderColumns)
-                while (columns_ + extraColumns_ < static_cast<int>(header_.cells.size()) &&
+            if (columns_ == kMaxSheetHeaderColumns) {
+                while (columns_ + extraColumns_ < static_cast<std::int64_t>(header_.cells.size()) &&
                        !sheetCellText(header_.cells[static_cast<std::size_t>(columns_ + extraColumns_)], point_).isEmpty())
                     ++extraColumns_;
+                // Named columns beyond those the reader kept continue the run.
+                if (columns_ + extraColumns_ == maxColumns_) extraColumns_ += header_.filledBeyond;
+            }
         } else {
             defineFields(row);
             dataRow(*row, 1);

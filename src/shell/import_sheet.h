@@ -31,11 +31,19 @@ struct SheetCell {
     static SheetCell ofText(const QString& t) { SheetCell c; c.type = Type::Text; c.text = t; return c; }
 };
 
-// One row of a worksheet: its 0-based row number and its cells from column 0 on.
+// One row of a worksheet: its 0-based row number and its cells from column 0 on, up to the
+// columns a reader keeps.
 struct SheetRow {
     std::int64_t index = 0;
     std::vector<SheetCell> cells;
+    // Cells with content beyond the columns kept that follow one another from the first column
+    // not kept on, without a gap: how far the row's run of content went on.
+    std::int64_t filledBeyond = 0;
 };
+
+// Notes count cells with content from column col on, at or beyond the columns kept (limit), for
+// a row whose cells come in ascending column order.
+void noteCellsBeyond(SheetRow& row, std::int64_t col, std::int64_t count, int limit);
 
 // Bounds every reader keeps to, whatever a file claims.
 struct ImportLimits {
@@ -122,6 +130,10 @@ inline constexpr int kMaxSheetHeaderColumns = 201;
 // Size of the text fields the importers create.
 inline constexpr int kImportTextSize = 100;
 
+// Asks the system to back a large block with huge pages before it is first touched: filling
+// millions of values then costs a few hundred page faults instead of hundreds of thousands.
+void adviseHugePages(void* data, std::size_t bytes);
+
 // Parses a number with '.' as the only decimal mark, optional sign and exponent, blanks around
 // it allowed. No thousands separators, no "inf" or "nan", nothing beyond the range of a double.
 std::optional<double> parseImportNumber(QStringView text);
@@ -136,12 +148,36 @@ bool spellsNonFiniteNumber(QStringView text);
 bool spellsNonFiniteNumber(QByteArrayView ascii);
 
 
-// A spreadsheet serial date (days since 30/12/1899, the 1900 system) as "dd/mm/yyyy", followed
-// by " hh:nn:ss" when it has a time of day or alwaysTime is set.
+// A date-time held as days since 30/12/1899 (the data file's date kinds) as "dd/mm/yyyy",
+// followed by " hh:nn:ss" when it has a time of day or alwaysTime is set.
 QString serialDateText(double serial, bool alwaysTime = false);
 // An ISO 8601 date or date-time ("2020-12-25", "2020-12-25T10:30:00") as serialDateText would
 // give it; the text unchanged when it is not one.
 QString isoDateText(const QString& iso);
+// A count of seconds as "hh:nn:ss" (hours beyond 24 as they come, a '-' before a negative count).
+QString clockText(long long seconds, bool wholeHours = true);
+
+// How the number format of a workbook cell shows its serial date.
+enum class DateStyle : std::uint8_t {
+    None,       // not a date: the number stands
+    Date,       // a date (its time of day follows when it has one)
+    DateTime,   // a date and a time of day
+    Time,       // a time of day only
+    Elapsed,    // elapsed time ([h]:mm:ss): hours go beyond 24
+};
+// The style of a number format code: d and y show a date, h and s (and AM/PM) a time, m a month
+// or, beside h or s, minutes; [h], [m] or [s] elapsed time. Quoted texts, escaped characters and
+// other bracketed parts (colours, locales, conditions) count for nothing.
+DateStyle formatDateStyle(const QString& code);
+// The style of a built-in number format.
+DateStyle builtinDateStyle(int id);
+// A workbook's serial date as its format shows it. In the 1900 date system serial 1 is
+// 01/01/1900 and 1900 counts as a leap year, as in the program that defined the system: serials
+// below 60 are one day later than their count from 30/12/1899, 60 is the 29/02/1900 that never
+// was, and a serial below 1 shown with a time is only that time. In the 1904 system serial 0 is
+// 01/01/1904. Time styles give "hh:nn:ss"; dates "dd/mm/yyyy", with " hh:nn:ss" when they have a
+// time of day.
+QString workbookDateText(double serial, DateStyle style, bool date1904 = false);
 
 // The text of an error value of a cell (binary workbooks code them in one byte).
 QString spreadsheetErrorText(std::uint8_t code);
@@ -180,13 +216,19 @@ struct ImportResult {
     int columns = 0;
     int records = 0;
     int skippedRows = 0;      // rows with content dropped because their first cell was empty
-    int skippedColumns = 0;   // named header columns beyond the 201 a worksheet gives
+    std::int64_t skippedColumns = 0;   // named header columns beyond the 201 a worksheet gives
     std::int64_t nonFinite = 0;   // NaN or infinite values read as missing values
+    std::int64_t cutTexts = 0;    // texts longer than a text field holds, cut to its size
     bool windows1252 = false;     // delimited text that was not UTF-8, read as Windows-1252
+    // Delimited text: quotes that opened an item and were never closed (each item then held the
+    // rest of its line), and the line (from 1) where the first of them opened.
+    std::int64_t unclosedQuotes = 0;
+    std::int64_t unclosedQuoteLine = 0;
 };
 
-// The lines an import message adds after its first line: skipped rows and columns, values that
-// were not finite. Each line starts with a line break.
+// The lines an import message adds after its first line: skipped rows and columns, quotes never
+// closed, texts cut to the field size, values that were not finite. Each line starts with a line
+// break.
 QString importNotes(const ImportResult& r);
 
 // Collects an imported table column by column and replaces the data table with it in one step,
@@ -238,6 +280,8 @@ private:
     std::vector<std::unique_ptr<Column>> columns_;
     std::int64_t rows_ = 0;
     std::int64_t nonFinite_ = 0;
+    std::int64_t cutTexts_ = 0;
+    std::int64_t cutInRow_ = 0;   // of them, in the row begun last
     std::int64_t expectedRows_ = 0;
     std::int64_t inputBytes_ = 0;
     QSet<QString> interned_;
@@ -262,10 +306,11 @@ private:
     void defineFields(const SheetRow* kinds);
     void dataRow(const SheetRow& r, std::int64_t repeat);
     ImportBuilder builder_;
+    int maxColumns_;
     QChar point_;
     SheetRow header_;
     int columns_ = 0;
-    int extraColumns_ = 0;
+    std::int64_t extraColumns_ = 0;
     bool sawFirst_ = false;
     bool defined_ = false;
     int skipped_ = 0;

@@ -307,7 +307,7 @@ private:
 // What the workbook globals tell about the cells.
 struct Globals {
     SharedStrings sst;
-    std::vector<bool> dateXf;
+    std::vector<DateStyle> dateXf;
     bool date1904 = false;
     std::optional<qsizetype> firstSheet;   // stream offset of the first worksheet's BOF
 };
@@ -324,7 +324,7 @@ Globals readGlobals(QByteArrayView stream) {
     Record r;
     if (!records.next(r)) damaged("fluxo vazio");
     checkBof(r, 0x0005);
-    std::map<int, bool> customDate;
+    std::map<int, DateStyle> customDate;
     std::vector<int> xfFormats;
     bool ended = false;
     while (!ended && records.next(r)) {
@@ -343,7 +343,7 @@ Globals readGlobals(QByteArrayView stream) {
         case RecFormat: {
             if (n < 2) damaged("registro de formato");
             Segments s(r.data.sliced(2));
-            customDate[le16(d)] = isDateFormatCode(s.unicodeString());
+            customDate[le16(d)] = formatDateStyle(s.unicodeString());
             break;
         }
         case RecXf:
@@ -364,7 +364,7 @@ Globals readGlobals(QByteArrayView stream) {
     if (!ended) damaged("fim das definições ausente");
     for (int id : xfFormats) {
         const auto it = customDate.find(id);
-        g.dateXf.push_back(it != customDate.end() ? it->second : isBuiltinDateFormat(id));
+        g.dateXf.push_back(it != customDate.end() ? it->second : builtinDateStyle(id));
     }
     return g;
 }
@@ -374,10 +374,14 @@ class RowAssembler {
 public:
     RowAssembler(SheetSink& sink, const ImportLimits& limits) : sink_(sink), limits_(limits) {}
     void put(std::uint32_t rowIndex, std::uint32_t col, SheetCell&& cell) {
-        if (cell.type == SheetCell::Type::Empty || col >= static_cast<std::uint32_t>(limits_.maxColumns)) return;
+        if (cell.type == SheetCell::Type::Empty) return;
         if (static_cast<std::int64_t>(rowIndex) != row_.index) {
             flush();
             row_.index = rowIndex;
+        }
+        if (col >= static_cast<std::uint32_t>(limits_.maxColumns)) {
+            if (!sheetCellText(cell, u'.').isEmpty()) noteCellsBeyond(row_, col, 1, limits_.maxColumns);
+            return;
         }
         if (row_.cells.size() <= col) row_.cells.resize(col + 1);
         row_.cells[col] = std::move(cell);
@@ -385,6 +389,7 @@ public:
     void flush() {
         if (!row_.cells.empty()) sink_.row(row_);
         row_.cells.clear();
+        row_.filledBeyond = 0;
     }
 
 private:
@@ -403,9 +408,9 @@ void readWorksheet(QByteArrayView stream, const Globals& g, SheetSink& sink, con
 
     ProgressScope progress(kImportProgressLabel, stream.size());
     RowAssembler rows(sink, limits);
-    const double dateShift = g.date1904 ? 1462.0 : 0.0;
     const auto numberCell = [&](std::uint16_t xf, double v) {
-        if (xf < g.dateXf.size() && g.dateXf[xf] && std::isfinite(v)) return SheetCell::ofText(serialDateText(v + dateShift));
+        if (xf < g.dateXf.size() && g.dateXf[xf] != DateStyle::None && std::isfinite(v))
+            return SheetCell::ofText(workbookDateText(v, g.dateXf[xf], g.date1904));
         return SheetCell::ofNumber(v);
     };
     // A formula whose result is a text: the text follows in a STRING record.

@@ -143,10 +143,10 @@ void readSharedStrings(ByteSource& source, SharedStrings& strings) {
     }
 }
 
-// For each cell format of the styles part: whether it shows a date.
-std::vector<bool> readDateStyles(const QByteArray& data) {
+// For each cell format of the styles part: how it shows a serial date.
+std::vector<DateStyle> readDateStyles(const QByteArray& data) {
     std::map<int, QString> formats;
-    std::vector<bool> dateXf;
+    std::vector<DateStyle> dateXf;
     MemorySource source(data);
     RecordReader reader(source);
     int type = 0;
@@ -164,7 +164,7 @@ std::vector<bool> readDateStyles(const QByteArray& data) {
             body.u16();   // parent format
             const int id = body.u16();
             const auto it = formats.find(id);
-            dateXf.push_back(it != formats.end() ? isDateFormatCode(it->second) : isBuiltinDateFormat(id));
+            dateXf.push_back(it != formats.end() ? formatDateStyle(it->second) : builtinDateStyle(id));
         }
     }
     return dateXf;
@@ -187,7 +187,7 @@ QString firstSheetId(const QByteArray& workbook) {
 
 } // namespace
 
-void readXlsbWorksheet(ByteSource& source, std::int64_t bytes, const SharedStrings& shared, const std::vector<bool>& dateXf,
+void readXlsbWorksheet(ByteSource& source, std::int64_t bytes, const SharedStrings& shared, const std::vector<DateStyle>& dateXf,
                        SheetSink& sink, const ImportLimits& limits) {
     RecordReader reader(source);
     int type = 0;
@@ -197,6 +197,7 @@ void readXlsbWorksheet(ByteSource& source, std::int64_t bytes, const SharedStrin
     const auto flush = [&] {
         if (inRow && !row.cells.empty()) sink.row(row);
         row.cells.clear();
+        row.filledBeyond = 0;
     };
     while (reader.next(type, body)) {
         if (type == BrtWsDim && !inData && body.left() >= 8) {
@@ -218,7 +219,7 @@ void readXlsbWorksheet(ByteSource& source, std::int64_t bytes, const SharedStrin
         if (!inRow) malformed();
         const std::uint32_t col = body.u32();
         const std::uint32_t style = body.u32() & 0xFFFFFFu;
-        const bool isDate = style < dateXf.size() && dateXf[style];
+        const DateStyle date = style < dateXf.size() ? dateXf[style] : DateStyle::None;
         SheetCell cell;
         switch (type) {
         case BrtCellRk: cell = SheetCell::ofNumber(rkNumber(body.u32())); break;
@@ -233,17 +234,21 @@ void readXlsbWorksheet(ByteSource& source, std::int64_t bytes, const SharedStrin
         case BrtCellIsst: cell = SheetCell::ofText(shared.at(body.u32())); break;
         default: break;   // blank
         }
-        if (cell.type == SheetCell::Type::Empty || col >= static_cast<std::uint32_t>(limits.maxColumns)) continue;
-        if (cell.type == SheetCell::Type::Number && isDate && std::isfinite(cell.number) && type != BrtCellBool &&
-            type != BrtFmlaBool)
-            cell = SheetCell::ofText(serialDateText(cell.number));
+        if (cell.type == SheetCell::Type::Empty) continue;
+        if (col >= static_cast<std::uint32_t>(limits.maxColumns)) {
+            if (!sheetCellText(cell, u'.').isEmpty()) noteCellsBeyond(row, col, 1, limits.maxColumns);
+            continue;
+        }
+        if (cell.type == SheetCell::Type::Number && date != DateStyle::None && std::isfinite(cell.number) &&
+            type != BrtCellBool && type != BrtFmlaBool)
+            cell = SheetCell::ofText(workbookDateText(cell.number, date));
         if (row.cells.size() <= col) row.cells.resize(static_cast<std::size_t>(col) + 1);
         row.cells[col] = std::move(cell);
     }
     flush();
 }
 
-Sheet parseXlsbWorksheet(const QByteArray& data, const std::vector<QString>& sharedStrings, const std::vector<bool>& dateXf,
+Sheet parseXlsbWorksheet(const QByteArray& data, const std::vector<QString>& sharedStrings, const std::vector<DateStyle>& dateXf,
                          const ImportLimits& limits) {
     SharedStrings shared;
     for (const QString& s : sharedStrings) shared.add(s);
@@ -263,7 +268,7 @@ PackageFormat xlsbFormat(const ImportLimits& limits) {
     format.sharedStrings = readSharedStrings;
     format.dateStyles = readDateStyles;
     format.worksheet = [limits](ByteSource& source, std::int64_t bytes, const SharedStrings& shared,
-                                const std::vector<bool>& dateXf, SheetSink& sink) {
+                                const std::vector<DateStyle>& dateXf, SheetSink& sink) {
         readXlsbWorksheet(source, bytes, shared, dateXf, sink, limits);
     };
     return format;

@@ -91,10 +91,10 @@ void readSharedStrings(ByteSource& source, SharedStrings& strings) {
         if (tok == XmlScanner::Token::StartElement && xml.name() == "si") strings.add(readStringItem(xml));
 }
 
-// For each cell format (xf) of cellXfs: whether it shows a date.
-std::vector<bool> readDateStyles(const QByteArray& data) {
+// For each cell format (xf) of cellXfs: how it shows a serial date.
+std::vector<DateStyle> readDateStyles(const QByteArray& data) {
     std::map<int, QString> formats;
-    std::vector<bool> dateXf;
+    std::vector<DateStyle> dateXf;
     XmlScanner xml(data);
     bool inCellXfs = false;
     for (auto tok = xml.next(); tok != XmlScanner::Token::End; tok = xml.next()) {
@@ -106,7 +106,7 @@ std::vector<bool> readDateStyles(const QByteArray& data) {
             } else if (xml.name() == "xf" && inCellXfs) {
                 const int id = xml.rawAttribute("numFmtId").toInt();
                 const auto it = formats.find(id);
-                dateXf.push_back(it != formats.end() ? isDateFormatCode(it->second) : isBuiltinDateFormat(id));
+                dateXf.push_back(it != formats.end() ? formatDateStyle(it->second) : builtinDateStyle(id));
             }
         } else if (tok == XmlScanner::Token::EndElement && xml.name() == "cellXfs") {
             inCellXfs = false;
@@ -161,7 +161,7 @@ bool plainNumber(QByteArrayView bytes, double& out) {
 // the value (of <v>) and the text of an inline string.
 class CellMaker {
 public:
-    CellMaker(const SharedStrings& shared, const std::vector<bool>& dateXf) : shared_(shared), dateXf_(dateXf) {}
+    CellMaker(const SharedStrings& shared, const std::vector<DateStyle>& dateXf) : shared_(shared), dateXf_(dateXf) {}
 
     SheetCell make(QByteArrayView t, int style, const QByteArrayView* value, const QString* inlineText) {
         if (t == "inlineStr") return inlineText ? SheetCell::ofText(*inlineText) : SheetCell();
@@ -174,12 +174,25 @@ public:
         if (t == "d") return SheetCell::ofText(isoDateText(QString::fromUtf8(v)));
         double number = 0.0;
         if (plainNumber(v, number) || parseNumber(v, number)) {
-            const bool isDate = style >= 0 && static_cast<std::size_t>(style) < dateXf_.size() && dateXf_[static_cast<std::size_t>(style)];
-            return isDate ? SheetCell::ofText(serialDateText(number)) : SheetCell::ofNumber(number);
+            const DateStyle date = style >= 0 && static_cast<std::size_t>(style) < dateXf_.size()
+                                       ? dateXf_[static_cast<std::size_t>(style)]
+                                       : DateStyle::None;
+            return date != DateStyle::None ? SheetCell::ofText(workbookDateText(number, date)) : SheetCell::ofNumber(number);
         }
         if (spellsNonFiniteNumber(v)) return SheetCell::ofNumber(std::numeric_limits<double>::quiet_NaN());
         if (!blankBytes(v)) return SheetCell::ofText(QString::fromUtf8(v));
         return {};
+    }
+
+    // Whether a cell holds something to show, without reading more of it than that takes (a
+    // reference to a shared string that does not exist holds nothing).
+    bool holdsSomething(QByteArrayView t, const QByteArrayView* value, const QString* inlineText) const {
+        if (t == "inlineStr") return inlineText && !inlineText->trimmed().isEmpty();
+        if (!value || blankBytes(*value)) return false;
+        if (t != "s") return true;
+        std::size_t i = 0;
+        const auto r = std::from_chars(value->data(), value->data() + value->size(), i);
+        return r.ec == std::errc() && r.ptr == value->data() + value->size() && i < shared_.size() && !shared_.at(i).trimmed().isEmpty();
     }
 
 private:
@@ -214,7 +227,7 @@ private:
         QString text;
     };
     const SharedStrings& shared_;
-    const std::vector<bool>& dateXf_;
+    const std::vector<DateStyle>& dateXf_;
     std::vector<Cached> cache_ = std::vector<Cached>(kCache);
 };
 
@@ -284,7 +297,7 @@ qsizetype plainCell(QByteArrayView view, CellAttributes& attrs, QByteArrayView& 
     return q + 8 - b;
 }
 
-void readWorksheet(ByteSource& source, std::int64_t bytes, const SharedStrings& shared, const std::vector<bool>& dateXf,
+void readWorksheet(ByteSource& source, std::int64_t bytes, const SharedStrings& shared, const std::vector<DateStyle>& dateXf,
                    SheetSink& sink, const ImportLimits& limits) {
     XmlScanner xml(source);
     CellMaker maker(shared, dateXf);
@@ -305,6 +318,10 @@ void readWorksheet(ByteSource& source, std::int64_t bytes, const SharedStrings& 
         if (row.cells.size() <= static_cast<std::size_t>(col)) row.cells.resize(static_cast<std::size_t>(col) + 1);
         row.cells[static_cast<std::size_t>(col)] = std::move(cell);
     };
+    // A cell beyond the columns kept is not read: only whether it holds something is noted.
+    const auto beyond = [&](int col, QByteArrayView type, const QByteArrayView* value, const QString* inlineText) {
+        if (maker.holdsSomething(type, value, inlineText)) noteCellsBeyond(row, col, 1, limits.maxColumns);
+    };
     for (;;) {
         if (inRow) {
             // The plain cells that follow, read in place while the bytes at hand hold a whole
@@ -319,6 +336,7 @@ void readWorksheet(ByteSource& source, std::int64_t bytes, const SharedStrings& 
                 if (taken == 0) break;
                 const int col = column(attrs.ref);
                 if (col < limits.maxColumns) place(col, maker.make(attrs.type, attrs.style, hasValue ? &raw : nullptr, nullptr));
+                else beyond(col, attrs.type, hasValue ? &raw : nullptr, nullptr);
                 used += taken;
             } while (view.size() - used >= kLongestPlainCell);
             if (used > 0) {
@@ -332,6 +350,7 @@ void readWorksheet(ByteSource& source, std::int64_t bytes, const SharedStrings& 
             inRow = false;
             if (!row.cells.empty()) sink.row(row);
             row.cells.clear();
+            row.filledBeyond = 0;
             continue;
         }
         if (tok != XmlScanner::Token::StartElement) continue;
@@ -349,6 +368,7 @@ void readWorksheet(ByteSource& source, std::int64_t bytes, const SharedStrings& 
             bool ok = false;
             const std::int64_t r = xml.rawAttribute("r").toLongLong(&ok);
             row.cells.clear();
+            row.filledBeyond = 0;
             row.index = ok && r >= 1 ? r - 1 : nextRow;
             if (row.index >= limits.maxRows) badPart(QStringLiteral("worksheet"));
             nextRow = row.index + 1;
@@ -388,10 +408,13 @@ void readWorksheet(ByteSource& source, std::int64_t bytes, const SharedStrings& 
                 xml.skipElement();
             }
         }
-        if (col >= limits.maxColumns) continue;
         const QByteArrayView valueView(value.data(), static_cast<qsizetype>(value.size()));
-        place(col, maker.make(QByteArrayView(type.data(), static_cast<qsizetype>(type.size())), style,
-                         hasValue ? &valueView : nullptr, hasInline ? &inlineText : nullptr));
+        const QByteArrayView typeView(type.data(), static_cast<qsizetype>(type.size()));
+        if (col >= limits.maxColumns) {
+            beyond(col, typeView, hasValue ? &valueView : nullptr, hasInline ? &inlineText : nullptr);
+            continue;
+        }
+        place(col, maker.make(typeView, style, hasValue ? &valueView : nullptr, hasInline ? &inlineText : nullptr));
     }
 }
 
@@ -434,34 +457,6 @@ const PackageRelation* findRelation(const std::vector<PackageRelation>& rels, co
 
 } // namespace
 
-bool isBuiltinDateFormat(int id) {
-    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
-}
-
-bool isDateFormatCode(const QString& code) {
-    for (qsizetype i = 0; i < code.size(); ++i) {
-        const QChar c = code[i];
-        if (c == u'"') {
-            const qsizetype close = code.indexOf(u'"', i + 1);
-            if (close < 0) return false;
-            i = close;
-        } else if (c == u'\\' || c == u'_' || c == u'*') {
-            ++i;
-        } else if (c == u'[') {
-            const qsizetype close = code.indexOf(u']', i + 1);
-            if (close < 0) return false;
-            // Elapsed times such as [h] or [mm] are times; colours and locales are not.
-            const QString inner = code.mid(i + 1, close - i - 1).toLower();
-            if (!inner.isEmpty() && inner.count(inner[0]) == inner.size() && QStringLiteral("hms").contains(inner[0]))
-                return true;
-            i = close;
-        } else if (QStringLiteral("dDmMyYhHsS").contains(c)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 void readPackageSheet(const ZipReader& zip, const PackageFormat& format, SheetSink& sink, const ImportLimits& limits) {
     QString workbook = format.defaultWorkbook;
     // The package relationships name the workbook part.
@@ -477,7 +472,7 @@ void readPackageSheet(const ZipReader& zip, const PackageFormat& format, SheetSi
         const auto source = zip.open(r->target, limits.maxMemberBytes, limits.maxPackingRatio);
         format.sharedStrings(*source, shared);
     }
-    std::vector<bool> dateXf;
+    std::vector<DateStyle> dateXf;
     if (const auto* r = findRelation(rels, {}, QStringLiteral("/styles")))
         dateXf = format.dateStyles(zip.read(r->target, smallPartCap(limits), limits.maxPackingRatio));
     std::int64_t size = 0;
@@ -502,7 +497,7 @@ PackageFormat xlsxFormat(const ImportLimits& limits) {
     format.sharedStrings = readSharedStrings;
     format.dateStyles = readDateStyles;
     format.worksheet = [limits](ByteSource& source, std::int64_t bytes, const SharedStrings& shared,
-                                const std::vector<bool>& dateXf, SheetSink& sink) {
+                                const std::vector<DateStyle>& dateXf, SheetSink& sink) {
         readWorksheet(source, bytes, shared, dateXf, sink, limits);
     };
     return format;
@@ -518,12 +513,17 @@ void readXlsxBytes(const QByteArray& bytes, SheetSink& sink, const ImportLimits&
     readPackageSheet(ZipReader(bytes), xlsxFormat(limits), sink, limits);
 }
 
-void readXlsxWorksheet(QByteArrayView xml, const std::vector<QString>& sharedStrings, SheetSink& sink,
-                       const ImportLimits& limits) {
+void readXlsxWorksheet(ByteSource& xml, const std::vector<QString>& sharedStrings, SheetSink& sink,
+                       const ImportLimits& limits, const std::vector<DateStyle>& dateStyles) {
     SharedStrings shared;
     for (const QString& s : sharedStrings) shared.add(s);
+    readWorksheet(xml, xml.sizeHint(), shared, dateStyles, sink, limits);
+}
+
+void readXlsxWorksheet(QByteArrayView xml, const std::vector<QString>& sharedStrings, SheetSink& sink,
+                       const ImportLimits& limits, const std::vector<DateStyle>& dateStyles) {
     MemorySource source(xml);
-    readWorksheet(source, xml.size(), shared, {}, sink, limits);
+    readXlsxWorksheet(source, sharedStrings, sink, limits, dateStyles);
 }
 
 } // namespace quorel

@@ -135,7 +135,8 @@ void TQuorel1::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
-    // The program ends with its main window; other windows are not asked anything.
+    // The program ends with its main window; what had to be asked (a modified table, changed
+    // reports) was asked by the close queries.
     QCoreApplication::exit(0);
 }
 

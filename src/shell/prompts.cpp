@@ -3,8 +3,11 @@
 #include "numerics/report_format.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -43,6 +46,19 @@ const ButtonText kButtons[] = {
 
 } // namespace
 
+namespace {
+QString g_lastFolder;
+}
+
+QString fileDialogFolder() {
+    if (!g_lastFolder.isEmpty() && QFileInfo(g_lastFolder).isDir()) return g_lastFolder;
+    return QDir::homePath();
+}
+
+void rememberFileFolder(const QString& fileName) {
+    if (!fileName.isEmpty()) g_lastFolder = QFileInfo(fileName).absolutePath();
+}
+
 Prompts& prompts() {
     static QtPrompts qtPrompts;
     return g_prompts ? *g_prompts : qtPrompts;
@@ -50,27 +66,35 @@ Prompts& prompts() {
 
 void setPrompts(Prompts* p) { g_prompts = p; }
 
-std::optional<int> askCount(const QString& caption, const QString& prompt, int max, const QString& tooMany) {
+std::optional<int> askCount(const QString& caption, const QString& prompt, int max, const QString& outOfRange) {
     QString typed;
     for (;;) {
         const auto answer = prompts().inputBox(caption, prompt, typed);
         if (!answer) return std::nullopt;
-        bool ok = false;
-        const int n = answer->trimmed().toInt(&ok);
-        typed.clear();
-        if (ok && n > max) {
-            prompts().showMessage(tooMany);
-            typed = *answer;
-        } else if (ok && n >= 1) {
-            return n;
-        }
+        typed = *answer;
+        long long n = 0;
+        if (!parseTypedInteger(answer->trimmed().toStdString(), n))
+            prompts().showMessage(invalidWholeNumberMessage(*answer, caption));
+        else if (n < 1 || n > max)
+            prompts().showMessage(outOfRange);
+        else
+            return static_cast<int>(n);
     }
+}
+
+QString invalidWholeNumberMessage(const QString& text, const QString& fieldName) {
+    return QStringLiteral("Número inválido em \"%1\": \"%2\".\nDigite um número inteiro.").arg(fieldName, text.trimmed());
 }
 
 QString invalidNumberMessage(const QString& text, const QString& fieldName) {
     return QStringLiteral("Número inválido em \"%1\": \"%2\".\nUse vírgula ou ponto como separador decimal, "
                           "sem separador de milhares.")
         .arg(fieldName, text.trimmed());
+}
+
+QString localeNumber(long double v, int significantDigits) {
+    const QString point = QLocale().decimalPoint();
+    return QString::fromStdString(fmtGeneral(v, point.size() == 1 ? point.front().toLatin1() : '.', significantDigits));
 }
 
 std::optional<long double> typedNumber(const QString& text, const QString& fieldName) {
@@ -110,13 +134,17 @@ Answer QtPrompts::messageDlg(const QString& text, MsgType type, const std::vecto
 }
 
 int QtPrompts::questionDlg(const QString& caption, const QString& text, MsgType type,
-                           const QStringList& buttonCaptions) {
+                           const QStringList& buttonCaptions, int defaultButton) {
     QMessageBox box(parentWidget());
     box.setIcon(iconFor(type));
     box.setWindowTitle(caption);
     box.setText(text);
     QList<QAbstractButton*> made;
     for (const QString& c : buttonCaptions) made << box.addButton(c, QMessageBox::ActionRole);
+    if (defaultButton >= 0 && defaultButton < made.size()) {
+        box.setDefaultButton(static_cast<QPushButton*>(made[defaultButton]));
+        box.setEscapeButton(made[defaultButton]);
+    }
     box.exec();
     return static_cast<int>(made.indexOf(box.clickedButton()));
 }
@@ -135,12 +163,18 @@ std::optional<QString> QtPrompts::inputBox(const QString& caption, const QString
 
 QString QtPrompts::openFileName(const QString& caption, const QString& dir, const QString& filter,
                                 QString* selectedFilter) {
-    return QFileDialog::getOpenFileName(parentWidget(), caption, dir, filter, selectedFilter);
+    const QString chosen = QFileDialog::getOpenFileName(parentWidget(), caption, dir.isEmpty() ? fileDialogFolder() : dir,
+                                                        filter, selectedFilter);
+    rememberFileFolder(chosen);
+    return chosen;
 }
 
 QString QtPrompts::saveFileName(const QString& caption, const QString& dir, const QString& filter,
                                 QString* selectedFilter) {
-    return QFileDialog::getSaveFileName(parentWidget(), caption, dir, filter, selectedFilter);
+    const QString chosen = QFileDialog::getSaveFileName(parentWidget(), caption, dir.isEmpty() ? fileDialogFolder() : dir,
+                                                        filter, selectedFilter);
+    rememberFileFolder(chosen);
+    return chosen;
 }
 
 QString QtPrompts::directory(const QString& caption, const QString& dir) {

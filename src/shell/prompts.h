@@ -23,13 +23,15 @@ public:
     virtual Answer messageDlg(const QString& text, MsgType type, const std::vector<Answer>& buttons,
                               const QString& caption = {}) = 0;
     // Question with custom button captions; returns the index of the button pressed, -1 if closed.
+    // The button at defaultButton (none: the platform's choice) is the one Enter presses and
+    // Escape too: for a question that destroys something, the harmless one.
     virtual int questionDlg(const QString& caption, const QString& text, MsgType type,
-                            const QStringList& buttonCaptions) = 0;
+                            const QStringList& buttonCaptions, int defaultButton = -1) = 0;
     // One-line input box; nullopt when cancelled.
     virtual std::optional<QString> inputBox(const QString& caption, const QString& prompt,
                                             const QString& defaultText) = 0;
     // File dialogs; an empty result means cancelled. selectedFilter, when given, is read as the
-    // initial filter and receives the chosen one.
+    // initial filter and receives the chosen one. An empty dir is fileDialogFolder().
     virtual QString openFileName(const QString& caption, const QString& dir, const QString& filter,
                                  QString* selectedFilter = nullptr) = 0;
     virtual QString saveFileName(const QString& caption, const QString& dir, const QString& filter,
@@ -44,7 +46,7 @@ public:
     Answer messageDlg(const QString& text, MsgType type, const std::vector<Answer>& buttons,
                       const QString& caption = {}) override;
     int questionDlg(const QString& caption, const QString& text, MsgType type,
-                    const QStringList& buttonCaptions) override;
+                    const QStringList& buttonCaptions, int defaultButton = -1) override;
     std::optional<QString> inputBox(const QString& caption, const QString& prompt,
                                     const QString& defaultText) override;
     QString openFileName(const QString& caption, const QString& dir, const QString& filter,
@@ -54,9 +56,14 @@ public:
     QString directory(const QString& caption, const QString& dir) override;
 };
 
-// Asks with an input box until a whole number from 1 to max is typed; a number above max shows
-// tooMany and keeps what was typed, anything else is asked again. nullopt when cancelled.
-std::optional<int> askCount(const QString& caption, const QString& prompt, int max, const QString& tooMany);
+// Asks with an input box until a whole number from 1 to max is typed. A number outside 1..max
+// shows outOfRange; a text that is not a whole number shows invalidWholeNumberMessage naming the
+// box (its caption); either way the box is asked again holding what was typed. nullopt when
+// cancelled.
+std::optional<int> askCount(const QString& caption, const QString& prompt, int max, const QString& outOfRange);
+
+// The message for a text typed where a whole number is asked for, in the field called fieldName.
+QString invalidWholeNumberMessage(const QString& text, const QString& fieldName);
 
 // A number typed into the dialog field called fieldName, read by the one parser of typed numbers
 // (',' or '.' as the decimal mark, straight into long double). When the text is not a number,
@@ -64,6 +71,15 @@ std::optional<int> askCount(const QString& caption, const QString& prompt, int m
 std::optional<long double> typedNumber(const QString& text, const QString& fieldName);
 // The message typedNumber shows.
 QString invalidNumberMessage(const QString& text, const QString& fieldName);
+// A number as a dialog shows it: the general format (up to significantDigits significant
+// digits) with the decimal separator of the user's locale.
+QString localeNumber(long double v, int significantDigits = 15);
+
+// The folder the file dialogs open in: that of the file last opened or saved through one, else
+// the user's home folder.
+QString fileDialogFolder();
+// Remembers the folder of a file just opened or saved, for the next file dialog.
+void rememberFileFolder(const QString& fileName);
 
 // The process-wide prompts: QtPrompts unless a test installed its own.
 Prompts& prompts();

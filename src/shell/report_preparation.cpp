@@ -55,7 +55,8 @@ int prepareReport(ReportRoad road) {
         ++main.NumRelatorio;
         // Before any extra window exists the default caption stands in for the latest one's.
         const TFormNotaRich* latest = FormNotaRich2();
-        captionWithNumber(report, latest ? latest->windowTitle() : TFormNotaRich::defaultCaption(),
+        // The latest one's report caption: its title may name a file it saved, not this report's.
+        captionWithNumber(report, latest ? latest->reportCaption() : TFormNotaRich::defaultCaption(),
                           main.NumRelatorio);
         break;
     }

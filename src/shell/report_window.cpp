@@ -1,8 +1,10 @@
 #include "shell/report_window.h"
 
 #include "numerics/progress.h"
+#include "shell/atomic_file.h"
 #include "shell/command_guard.h"
 #include "shell/prompts.h"
+#include "shell/report_rtf.h"
 
 #include <QAction>
 #include <QAbstractTextDocumentLayout>
@@ -20,8 +22,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -31,6 +33,7 @@
 #include <QStringDecoder>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 
 #include <algorithm>
 #include <memory>
@@ -126,7 +129,16 @@ QString fromReportText(const std::string& text) { return QString::fromUtf8(text.
 QString TFormNotaRich::defaultCaption() { return QStringLiteral("Relatórios em RTF"); }
 
 QString TFormNotaRich::fileFilter() {
-    return QStringLiteral("Arquivo Rich Text (*.rtf);;Todos os arquivos (*.*)");
+    return QStringLiteral("Arquivo Rich Text (*.rtf);;Arquivo de texto (*.txt);;Todos os arquivos (*.*)");
+}
+
+QString TFormNotaRich::untitledCaption() { return QStringLiteral("NotaRich - [Sem Título]"); }
+
+QString TFormNotaRich::reportCaption() const { return NomeArquivo.isEmpty() ? windowTitle() : captionBeforeFile_; }
+
+void TFormNotaRich::showFileInCaption() {
+    if (!windowTitle().startsWith(QStringLiteral("NotaRich - "))) captionBeforeFile_ = windowTitle();
+    setWindowTitle(QStringLiteral("NotaRich - ") + NomeArquivo);
 }
 
 TFormNotaRich::TFormNotaRich(QWidget* parent) : QMainWindow(parent) {
@@ -158,6 +170,7 @@ TFormNotaRich::TFormNotaRich(QWidget* parent) : QMainWindow(parent) {
     RichEdit1->viewport()->installEventFilter(this);
     resize(800, 600);
     layoutPage_ = RichEdit1->document()->pageSize();
+    registerReportWindow(this);
 }
 
 void TFormNotaRich::buildMenus() {
@@ -213,7 +226,7 @@ void TFormNotaRich::buildMenus() {
     Arquivo1->addSeparator();
     Imprimir1 = item(Arquivo1, "Imprimir1", "&Imprimir", [this] { Imprimir1Click(); });
     Arquivo1->addSeparator();
-    Sair1 = item(Arquivo1, "Sair1", "Sai&r", [] {});   // the item does nothing
+    Sair1 = item(Arquivo1, "Sair1", "Sai&r", [this] { close(); });   // a changed report is offered for saving
 
     Editar1 = menu("Editar1", "&Editar");
     Undo1 = item(Editar1, "Undo1", "&Undo", [this] { Undo1Click(); });
@@ -353,6 +366,12 @@ QChar* joinLinesIntoParagraphs(QChar* first, QChar* last) {
 void TFormNotaRich::clear() {
     pending_.clear();
     RichEdit1->clear();
+    // A new report: no file of its own yet (its first Salvar asks for a name), nothing to lose.
+    if (!NomeArquivo.isEmpty()) {
+        if (windowTitle() == QStringLiteral("NotaRich - ") + NomeArquivo) setWindowTitle(untitledCaption());
+        NomeArquivo.clear();
+    }
+    Modificado = false;
 }
 
 void TFormNotaRich::append(const std::string& text) {
@@ -479,7 +498,34 @@ void TFormNotaRich::setFont(const std::string& family, int pointSize) {
     }
 }
 
+void TFormNotaRich::answerBeside(QWidget* modal) {
+    // A window whose transient parent is the modal dialog is not blocked by it (nor by the
+    // dialogs beneath it, which block the dialog itself no more than it).
+    if (modal && (modal == this || modal->window() == window() || isModal())) return;
+    winId();   // the native window, so that its transient parent can be set
+    QWindow* mine = windowHandle();
+    if (!mine) return;
+    QWindow* owner = nullptr;
+    if (modal) {
+        modal->window()->winId();   // its native window
+        owner = modal->window()->windowHandle();
+    } else if (parentWidget()) {
+        owner = parentWidget()->window()->windowHandle();
+    }
+    if (mine->transientParent() != owner) mine->setTransientParent(owner);
+    // When the dialog closes, the window goes back to its owner (or beside the dialog still open).
+    QWidget* beside = modal ? modal->window() : nullptr;
+    if (besideOf_ != beside) {
+        if (besideOf_) besideOf_->removeEventFilter(this);
+        besideOf_ = beside;
+        if (beside) beside->installEventFilter(this);
+    }
+}
+
 void TFormNotaRich::show() {
+    // The report a modal dialog wrote answers (scrolls, is copied, saved) while that dialog
+    // stays open.
+    answerBeside(QApplication::activeModalWidget());
     if (isVisible()) return;
     if (!shownOnce_) {
         shownOnce_ = true;
@@ -496,6 +542,12 @@ void TFormNotaRich::showEvent(QShowEvent* event) {
 }
 
 bool TFormNotaRich::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == besideOf_ && event->type() == QEvent::Hide) {
+        besideOf_->removeEventFilter(this);
+        besideOf_ = nullptr;
+        QTimer::singleShot(0, this, [this] { answerBeside(QApplication::activeModalWidget()); });
+        return QMainWindow::eventFilter(watched, event);
+    }
     // The user's hands on the memo: it must hold the whole report first.
     switch (event->type()) {
     case QEvent::MouseButtonDblClick:
@@ -560,27 +612,34 @@ bool TFormNotaRich::GravarRelatorio() {
 }
 
 bool TFormNotaRich::GravarRelatorioComo() {
-    QString name = prompts().saveFileName(QStringLiteral("Salvar como"), NomeArquivo, fileFilter());
+    QString selected = fileFilter().section(QStringLiteral(";;"), 0, 0);
+    const QString start = NomeArquivo.isEmpty() ? fileDialogFolder() : NomeArquivo;
+    QString name = prompts().saveFileName(QStringLiteral("Salvar como"), start, fileFilter(), &selected);
     if (name.isEmpty()) return false;
-    if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".rtf");
+    // A name without extension takes the chosen type's: text for the text filter, else RTF.
+    if (QFileInfo(name).suffix().isEmpty())
+        name += selected.contains(QStringLiteral("*.txt")) ? QStringLiteral(".txt") : QStringLiteral(".rtf");
     saveTo(name);
     NomeArquivo = name;
     Modificado = false;
-    setWindowTitle(QStringLiteral("NotaRich - ") + NomeArquivo);
+    rememberFileFolder(name);
+    showFileInCaption();
     return true;
 }
 
 void TFormNotaRich::saveTo(const QString& fileName) {
     flushPending();
-    // Plain UTF-8 text, one line feed after every line; written whole or not at all.
-    QString plain = RichEdit1->toPlainText();
-    if (!plain.isEmpty() && !plain.endsWith(QLatin1Char('\n'))) plain += QLatin1Char('\n');
-    QSaveFile file(fileName);
-    const QByteArray bytes = plain.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw CommandError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
-                               .arg(fileName, file.errorString())
-                               .toStdString());
+    // The file's extension decides: RTF for ".rtf", otherwise plain UTF-8 text with a line feed
+    // after every line. Written whole or not at all.
+    QByteArray bytes;
+    if (QFileInfo(fileName).suffix().compare(QStringLiteral("rtf"), Qt::CaseInsensitive) == 0) {
+        bytes = documentToRtf(*RichEdit1->document());
+    } else {
+        QString plain = RichEdit1->toPlainText();
+        if (!plain.isEmpty() && !plain.endsWith(QLatin1Char('\n'))) plain += QLatin1Char('\n');
+        bytes = plain.toUtf8();
+    }
+    saveFileAtomically(fileName, bytes);
 }
 
 void TFormNotaRich::loadFile(const QString& fileName) {
@@ -589,7 +648,9 @@ void TFormNotaRich::loadFile(const QString& fileName) {
         throw CommandError(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2")
                                .arg(fileName, file.errorString())
                                .toStdString());
-    QString text = QString::fromUtf8(file.readAll());
+    const QByteArray bytes = file.readAll();
+    // An RTF file shows its text; any other is read as UTF-8 text.
+    QString text = looksLikeRtf(bytes) ? rtfToText(bytes) : QString::fromUtf8(bytes);
     if (file.error() != QFileDevice::NoError)
         throw CommandError(QStringLiteral("Erro ao ler o arquivo \"%1\": %2")
                                .arg(fileName, file.errorString())
@@ -600,7 +661,8 @@ void TFormNotaRich::loadFile(const QString& fileName) {
     RichEdit1->setPlainText(text);
     NomeArquivo = fileName;
     Modificado = false;
-    setWindowTitle(QStringLiteral("NotaRich - ") + NomeArquivo);
+    rememberFileFolder(fileName);
+    showFileInCaption();
 }
 
 void TFormNotaRich::Novo1Click() {
@@ -609,12 +671,12 @@ void TFormNotaRich::Novo1Click() {
     RichEdit1->clear();
     Modificado = false;
     NomeArquivo.clear();
-    setWindowTitle(QStringLiteral("NotaRich - [Sem Título]"));
+    setWindowTitle(untitledCaption());
 }
 
 void TFormNotaRich::Abrir1Click() {
     if (Modificado && !ConfirmaGravacao()) return;
-    const QString name = prompts().openFileName(QStringLiteral("Abrir"), QString(), fileFilter());
+    const QString name = prompts().openFileName(QStringLiteral("Abrir"), fileDialogFolder(), fileFilter());
     if (name.isEmpty()) return;
     loadFile(name);
 }
@@ -652,7 +714,7 @@ void TFormNotaRich::printTo(QPrinter& printer) {
     flushPending();
     printer.setDocName(QFileInfo(NomeArquivo).fileName());
     printer.setFullPage(false);
-    printer.setPageMargins(QMarginsF(150, 150, 150, 150), QPageLayout::Point);
+    printer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
     printReport(*RichEdit1->document(), printer);
 }
 
@@ -983,7 +1045,40 @@ void TFormNotaRich::closeEvent(QCloseEvent* event) {
 
 namespace {
 TFormNotaRich* g_latestExtra = nullptr;
+
+// Every report window alive, in the order they were made.
+std::vector<QPointer<TFormNotaRich>>& allReportWindows() {
+    static std::vector<QPointer<TFormNotaRich>> windows;
+    return windows;
 }
+} // namespace
+
+void registerReportWindow(TFormNotaRich* w) {
+    auto& all = allReportWindows();
+    all.erase(std::remove_if(all.begin(), all.end(), [](const QPointer<TFormNotaRich>& p) { return p.isNull(); }), all.end());
+    all.emplace_back(w);
+}
+
+bool confirmReportsBeforeExit() {
+    std::vector<TFormNotaRich*> windows;
+    for (const QPointer<TFormNotaRich>& w : allReportWindows())
+        if (w) windows.push_back(w);
+    return confirmReportsBeforeExit(windows);
+}
+
+bool confirmReportsBeforeExit(const std::vector<TFormNotaRich*>& windows) {
+    for (TFormNotaRich* w : windows) {
+        w->flushPending();
+        if (!w->Modificado || w->RichEdit1->document()->isEmpty()) continue;
+        // The report asked about is the one in front.
+        w->show();
+        w->raise();
+        if (!w->ConfirmaGravacao()) return false;
+    }
+    return true;
+}
+
+
 
 TFormNotaRich& FormNotaRich() {
     static TFormNotaRich* w = new TFormNotaRich;

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPoint>
+#include <QPointer>
 #include <QSizeF>
 #include <QString>
 
@@ -32,7 +33,8 @@ public:
 
     explicit TFormNotaRich(QWidget* parent = nullptr);
 
-    // ReportSink: the memo is the only carrier of the report. append() adds at the end
+    // ReportSink: the memo is the only carrier of the report. clear() starts a new report: it
+    // also forgets the file the window last saved or opened, and the report is unchanged. append() adds at the end
     // without rewriting what is there: pieces are gathered and laid into the memo in blocks
     // (when a block is full, when the event loop runs again, when the window is shown or read,
     // and before any command of the window), so a report costs time in proportion to its
@@ -45,6 +47,8 @@ public:
     void setFont(const std::string& family, int pointSize) override;
     using QMainWindow::setFont;
     // Shows the window (maximised the first time); an already visible window stays as it is.
+    // Shown while a modal dialog is open (the dialog that wrote the report), the window answers
+    // beside it.
     void show() override;
     std::string text() const override;
 
@@ -139,9 +143,10 @@ public:
     bool GravarRelatorio();
     // Asks for a name and saves under it; false when cancelled.
     bool GravarRelatorioComo();
-    // Loads a plain-text report file; NomeArquivo changes only when the load succeeds.
+    // Loads a report file (an RTF file shows its text; any other is read as UTF-8 text); NomeArquivo
+    // changes only when the load succeeds.
     void loadFile(const QString& fileName);
-    // Prints the whole report on printer (job title, the margins of 150 points) as printReport.
+    // Prints the whole report on printer (job title, margins of 2 cm) as printReport.
     void printTo(QPrinter& printer);
     // The font the "Mais &Fontes..." dialog starts from: the memo's font, named as the font
     // actually drawn (a requested face that is not installed is replaced by its substitute).
@@ -152,6 +157,11 @@ public:
 
     // The file dialogs' filter.
     static QString fileFilter();
+    // The caption of an untitled report ("&Novo", or a new report in a window that had a file).
+    static QString untitledCaption();
+    // The caption the report protocol gave the window, also after the window's title came to
+    // name the file it saved.
+    QString reportCaption() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -160,9 +170,16 @@ protected:
 
 private:
     void buildMenus();
+    // Makes the window answer while the modal dialog is open (its transient parent becomes the
+    // dialog's window); with none, the window belongs to its owner again.
+    void answerBeside(QWidget* modal);
+    QPointer<QWidget> besideOf_;
     void buildToolbar();
     void RichEdit1Change();
     void saveTo(const QString& fileName);
+    // The title names the window's own file; the caption before it is kept for reportCaption.
+    void showFileInCaption();
+    QString captionBeforeFile_;
     // Character attributes of the character at a position of the memo, fully resolved.
     QTextCharFormat attributesAt(int position) const;
     // Writes a whole attribute record over the selection.
@@ -209,6 +226,16 @@ void printReport(const QTextDocument& source, QPrinter& printer);
 // Makes each line of the paragraphs of document from position from to position to a paragraph of
 // its own (a report's lines are laid into the memo as lines of longer paragraphs).
 void splitLines(QTextDocument& document, int from, int to);
+
+// Before the program ends: every report window whose report changed since it was last saved
+// (typed into or written by an analysis) asks, in front, whether to save it ("O documento ... foi
+// alterado."). False when the user cancelled one of the questions, or a save failed or was
+// declined: the program then goes on.
+bool confirmReportsBeforeExit();
+// The same over the given windows, in order.
+bool confirmReportsBeforeExit(const std::vector<TFormNotaRich*>& windows);
+// Records a report window among those confirmReportsBeforeExit asks about (done by its constructor).
+void registerReportWindow(TFormNotaRich* w);
 
 // The shared report window, created on first use and kept for the whole run.
 TFormNotaRich& FormNotaRich();

@@ -1,10 +1,10 @@
 #include "shell/spreadsheet_zip.h"
 
+#include "shell/atomic_file.h"
 #include "shell/import_sheet.h"
 #include "shell/import_stream.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <zip.h>
 
 #include <algorithm>
@@ -159,12 +159,6 @@ QByteArray buildZip(const std::vector<ZipEntry>& entries) {
     zip_source_free(src);
     if (out.isEmpty()) throw CommandError("Não foi possível criar o arquivo compactado.");
     return out;
-}
-
-void saveFileAtomically(const QString& path, const QByteArray& bytes) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw CommandError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, f.errorString()).toStdString());
 }
 
 } // namespace quorel

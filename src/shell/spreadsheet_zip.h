@@ -52,8 +52,4 @@ struct ZipEntry {
 // A zip archive holding the entries in order. Throws CommandError on failure.
 QByteArray buildZip(const std::vector<ZipEntry>& entries);
 
-// Writes bytes to a file through a temporary file renamed over it, so that a failure never
-// leaves a half-written file. Throws CommandError with the reason.
-void saveFileAtomically(const QString& path, const QByteArray& bytes);
-
 } // namespace quorel

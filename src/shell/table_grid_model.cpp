@@ -2,6 +2,7 @@
 
 #include "shell/command_guard.h"
 #include "shell/data_table.h"
+#include "numerics/report_format.h"
 
 #include <QColor>
 #include <QLocale>
@@ -135,14 +136,11 @@ bool TableGridModel::setData(const QModelIndex& idx, const QVariant& value, int 
         if (text.isEmpty() || (number && text.trimmed().isEmpty())) {
             table_.setValue(f, Value{});
         } else if (number) {
-            // Typed numbers follow the user's locale; a plain '.' number is taken as well.
-            QLocale loc;
-            loc.setNumberOptions(QLocale::RejectGroupSeparator);
-            bool ok = false;
-            double d = loc.toDouble(text.trimmed(), &ok);
-            if (!ok) d = QLocale::c().toDouble(text.trimmed(), &ok);
-            // "nan" and "inf" are no numbers to type: refused like any other text.
-            if (ok && std::isfinite(d)) table_.setValue(f, d);
+            // The one parser of typed numbers: ',' or '.' as the decimal mark, no grouping mark.
+            double d = 0;
+            // "nan", "inf" and numbers beyond the range of a double are no numbers to type:
+            // refused like any other text.
+            if (parseTyped(text.toStdString(), d) && std::isfinite(d)) table_.setValue(f, d);
             else table_.setValue(f, text);   // refused with the table's conversion error
         } else {
             table_.setValue(f, text);

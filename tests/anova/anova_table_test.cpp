@@ -93,7 +93,7 @@ TEST(AnovaTable, ResidualWithoutDegreesOfFreedomLeavesEveryLineUntested) {
         "trat                    3           7.882500          2.627500          -     -\r\n"
         "bloco                   2           6.406667          3.203333          -     -\r\n"
         "trat*bloco              6          22.740000          3.790000          -     -\r\n"
-        "erro                    0  0.000000000E+0000                 -\r\n" +
+        "erro                    0           0.000000                 -\r\n" +
         std::string(80, '-') + "\r\nTotal corrigido        11          37.029167\r\n" + std::string(80, '-') +
         "\r\nCV  (%) =                  -\r\n"
         "Média geral:         26.5083333      Número de observações:           12\r\n" +
@@ -106,6 +106,27 @@ TEST(AnovaTable, ResidualWithoutDegreesOfFreedomLeavesEveryLineUntested) {
     ASSERT_GT(report.size(), expected.size());
     EXPECT_EQ(report.substr(report.size() - expected.size()), expected) << report;
     EXPECT_TRUE(fx.msg.asked.empty());
+}
+
+// The sums of squares and mean squares of a table share one notation: fixed unless some value that
+// is not zero would lose its digits there (below 1e-6 or above 1e9).
+TEST(AnovaTable, OneNotationForTheWholeTable) {
+    struct Case {
+        std::vector<long double> valores;
+        bool cientifica;
+    };
+    const Case cases[] = {
+        {{0, 1.5L, 37.029167L}, false},          // a zero prints as 0.000000 beside the others
+        {{1e-6L, 1e9L}, false},                  // the bounds themselves are fixed
+        {{3.6e-9L, 1.5e-8L, 1.9e-8L}, true},     // measurements of 1e-8: the total too
+        {{0, 5.0L, 9.9e-7L}, true},
+        {{2e9L, 1e3L}, true},
+        {{}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Notacao_Cientifica(c.valores), c.cientifica) << c.valores.size();
+    EXPECT_EQ(Formata_SQ(0, 18, false), "          0.000000");
+    EXPECT_EQ(Formata_SQ(0, 18, true), " 0.000000000E+0000");
+    EXPECT_EQ(Formata_SQ(3.63834187e-9L, 18, true), " 3.638341870E-0009");
 }
 
 TEST(AnovaTable, GeneralMeanZeroGivesCvZero) {

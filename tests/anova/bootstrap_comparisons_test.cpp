@@ -2,6 +2,7 @@
 // partitions. The random pieces are checked against a recomputation in the test from the same
 // seeded draws (plain two-pass statistics, brute-force counts); groups and partitions by hand.
 #include "bootstrap_fixture.h"
+#include "insect_sprays.h"
 
 #include "numerics/report_format.h"
 #include "numerics/report_sink.h"
@@ -11,12 +12,26 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <numeric>
+#include <string>
 
 using namespace quorel;
 using namespace quorel::anova::boot;
 using quorel::test::Sorteio;
 
 namespace {
+
+// Whole numbers as a user types them with decimals: y times mantissa times 10^expoente, written in
+// decimal and read as its nearest double.
+struct Decimal {
+    const char* nome;
+    int mantissa, expoente;
+    double de(double y) const {
+        return std::strtod((std::to_string(std::llround(y) * mantissa) + "e" + std::to_string(expoente)).c_str(), nullptr);
+    }
+};
+const Decimal kEscritas[] = {{"inteiros", 1, 0}, {"décimos", 1, -1}, {"vezes 0.3", 3, -1}, {"vezes 0.7", 7, -1}, {"centésimos", 1, -2}};
 
 // Four levels with close means: A 5.125 (n 4), B 5.4667 (n 3), C 5.7 (n 5), D 6.7667 (n 3).
 void loadQuatroNiveis() {
@@ -64,9 +79,10 @@ BootState medias(const std::vector<long double>& m, long double qmErro = 4, long
     return s;
 }
 
-// No "nan" nor "inf" in a report, but for the word "infinito".
+// No "nan" nor "inf" in a report, but for the words "infinito" and "infinita".
 bool semNaoNumeros(std::string t) {
-    for (std::size_t p; (p = t.find("infinito")) != std::string::npos;) t.erase(p, 8);
+    for (const char* palavra : {"infinito", "infinita"})
+        for (std::size_t p; (p = t.find(palavra)) != std::string::npos;) t.erase(p, 8);
     for (const char* ruim : {"nan", "Nan", "NAN", "inf", "Inf", "INF"})
         if (t.find(ruim) != std::string::npos) return false;
     return true;
@@ -125,7 +141,8 @@ void confereTodosOsPares(int kind, int B, long double alpha, std::uint32_t seed)
     }
     long long algumaContagem = 0;
     for (int i = 1; i <= k; ++i) {
-        EXPECT_EQ(s.Medias_Obs[i - 1].media_trat, mObs[i - 1]);
+        // The same sorted means (from running updates in the program, from sums here).
+        EXPECT_NEAR(s.Medias_Obs[i - 1].media_trat, mObs[i - 1], 1e-15L * std::fabs(mObs[i - 1]));
         for (int j = i + 1; j <= k; ++j) {
             EXPECT_NEAR(s.P_Valores[i][j], corr[i][j] / static_cast<long double>(nComp * B), 1e-15) << i << " " << j;
             EXPECT_NEAR(s.P_Valores[j][i], adj[i][j] / static_cast<long double>(B), 1e-15) << i << " " << j;
@@ -255,6 +272,20 @@ TEST(BootstrapPartitions, SplitsAreRecordedInPreOrderAtTheBestCut) {
         EXPECT_EQ(q.L0, l0[p]);
     }
 
+    // Levels 0 0 1, 0 1 1 and 1 1 1: means 1/3, 2/3 and 1 from running updates, equally spaced in
+    // exact arithmetic, so both cuts have B0 = 1/6 however the means were rounded; the later wins.
+    test::loadTable({{"G", KindText}, {"Y", KindNumber}},
+                    {{QString("a"), 0.0}, {QString("a"), 0.0}, {QString("a"), 1.0}, {QString("b"), 0.0}, {QString("b"), 1.0},
+                     {QString("b"), 1.0}, {QString("c"), 1.0}, {QString("c"), 1.0}, {QString("c"), 1.0}});
+    s = test::estadoDaTabela();
+    Calc_Anava_Obs(s);
+    Ordena_Medias(s.Medias_Obs, 1, 3);
+    s.Particoes.assign(3, part{});
+    s.N_Part = 0;
+    Particiona_Obs(s, 0, 2);
+    EXPECT_EQ(s.Particoes[1].DF, 1);
+    EXPECT_EQ(s.Particoes[2].EF, 1);
+
     // Means 0, 1, 2: both cuts give B0 = 1.5; the later one wins.
     s = medias({0, 1, 2});
     s.Particoes.assign(3, part{});
@@ -293,6 +324,40 @@ TEST(BootstrapPartitions, DecisionVisitsOnlySignificantSubtreesAndNumbersRuns) {
     for (int p = 0; p < 4; ++p) EXPECT_EQ(s.Medias_Obs[p].grupo, grupos[p]) << p;
 }
 
+// Sums of the observations and of their squares per level, in tenths (the fixtures' one decimal),
+// and a common multiple of the level sizes and their total: exact arithmetic in whole numbers.
+struct Exatos {
+    std::vector<long long> soma, n;
+    long long quadrados = 0, total = 0, N = 0, L = 1;
+    explicit Exatos(const std::vector<std::vector<long double>>& y) {
+        for (const auto& nivel : y) {
+            long long s = 0;
+            for (long double v : nivel) {
+                const long long t = std::llround(v * 10);
+                s += t;
+                quadrados += t * t;
+            }
+            soma.push_back(s);
+            n.push_back(static_cast<long long>(nivel.size()));
+            total += s;
+            N += static_cast<long long>(nivel.size());
+        }
+        for (long long m : n) L = std::lcm(L, m);
+        L = std::lcm(L, N);
+    }
+    // A level's mean times m (tenths), for a multiple m of its size.
+    long long media(std::size_t l, long long m) const { return soma[l] * (m / n[l]); }
+    // Sums of squares between and within levels, times L (hundredths).
+    long long entre() const {
+        long long b = 0;
+        for (std::size_t l = 0; l < soma.size(); ++l) b += soma[l] * soma[l] * (L / n[l]);
+        return b - total * total * (L / N);
+    }
+    long long dentro() const { return quadrados * L - (entre() + total * total * (L / N)); }
+};
+
+// The probabilities of the partitions and of the F test against the same draws recomputed in
+// exact arithmetic of the decimals typed (tenths as whole numbers): ties count as reaching.
 TEST(BootstrapPartitions, ProbabilitiesMatchARecomputationFromTheSameDraws) {
     loadQuatroNiveis();
     const int B = 150;
@@ -303,34 +368,41 @@ TEST(BootstrapPartitions, ProbabilitiesMatchARecomputationFromTheSameDraws) {
     SK_Boot(s, report);
     ASSERT_EQ(s.Particoes.size(), 4u);
 
-    const test::UmaVia obs = test::umaVia(dados);
-    const std::vector<std::size_t> o = ordem(obs.medias);
+    const Exatos obs(dados);
+    // Means in units of a tenth over obs.L, which every level size divides.
+    std::vector<long double> medias;
+    for (std::size_t l = 0; l < dados.size(); ++l) medias.push_back(obs.media(l, obs.L));
+    const std::vector<std::size_t> o = ordem(medias);
     test::Reamostras gens(5);
     std::vector<long long> conta(4, 0);
     long long maioresF = 0;
     for (int b = 0; b < B; ++b) {
         Sorteio& g = gens.proxima();
-        if (obs.fc <= test::umaVia(test::reamostra(g, dados)).fc) ++maioresF;
+        const Exatos r(test::reamostra(g, dados));
+        // F of the resample at least the data's: between over within, cross-multiplied.
+        if (r.entre() * obs.dentro() >= obs.entre() * r.dentro()) ++maioresF;
         for (int p = 1; p <= 3; ++p) {
             const part& q = s.Particoes[p];
             const int n = q.EF - q.DI + 1;
-            std::vector<const std::vector<long double>*> pool;
-            for (int i = q.DI; i <= q.EF; ++i) pool.push_back(&dados[o[i]]);
-            std::vector<long double> m(n, 0);
+            std::vector<std::vector<long double>> m(n);
             for (int i = 0; i < n; ++i)
-                for (std::size_t j = 0; j < pool[i]->size(); ++j) {
-                    const std::uint32_t a = g.below(n);
-                    const std::uint32_t x = g.below(static_cast<std::uint32_t>(pool[a]->size()));
-                    m[i] = m[i] + (*pool[a])[x] / pool[i]->size();
+                for (std::size_t j = 0; j < dados[o[q.DI + i]].size(); ++j) {
+                    const auto& pool = dados[o[q.DI + g.below(n)]];
+                    m[i].push_back(pool[g.below(static_cast<std::uint32_t>(pool.size()))]);
                 }
-            const long double amplitude = *std::max_element(m.begin(), m.end()) - *std::min_element(m.begin(), m.end());
-            conta[p] += q.L0 <= amplitude;
+            const Exatos e(m);
+            long long menor = e.media(0, obs.L), maior = menor;
+            for (int i = 1; i < n; ++i) {
+                menor = std::min(menor, e.media(static_cast<std::size_t>(i), obs.L));
+                maior = std::max(maior, e.media(static_cast<std::size_t>(i), obs.L));
+            }
+            conta[p] += maior - menor >= std::llabs(obs.media(o[q.DI], obs.L) - obs.media(o[q.EF], obs.L));
         }
     }
     for (int p = 1; p <= 3; ++p) EXPECT_NEAR(s.Particoes[p].P, conta[p] / static_cast<long double>(B), 1e-15) << p;
     EXPECT_NEAR(s.Anava_Boot.Pr, maioresF / static_cast<long double>(B), 1e-15);
     // The observed ranges: the sorted means are A, B, C, D.
-    EXPECT_NEAR(s.Particoes[1].L0, obs.medias[3] - obs.medias[0], 1e-14);
+    EXPECT_NEAR(s.Particoes[1].L0, (medias[3] - medias[0]) / obs.L / 10, 1e-14);
 }
 
 // One level, all observations equal, or every level with one observation: nothing can be
@@ -418,7 +490,10 @@ TEST(BootstrapPairs, PerfectlySeparatedLevels) {
                          "médias diferem.\r\n"),
                   std::string::npos);
         EXPECT_NE(t.find(qInfinito ? "Bootstrap DMS:                                    ∞ \r\n"
-                                   : "Bootstrap DMS:                             0.000000 \r\n"),
+                                     "DMS infinita: em pelo menos " + fmtGeneral(100 * alpha, '.') +
+                                         "% das reamostragens não há variação dentro dos níveis (Q.M. do erro nulo) e as "
+                                         "médias diferem, e o valor crítico do bootstrap é infinito.\r\nMédia harmônica:"
+                                   : "Bootstrap DMS:                             0.000000 \r\nMédia harmônica:"),
                   std::string::npos)
             << alpha;
         EXPECT_NE(t.find(qInfinito ? "         3            9.000000 a1\r\n" : "         3            9.000000     a1\r\n"),
@@ -437,4 +512,78 @@ TEST(BootstrapPairs, AllPairsOfTooManyLevelsAreRefusedBeforeAnyWork) {
     StringReportSink report;
     EXPECT_THROW(ZBT_Boot(s, 1, report), CommandError);
     EXPECT_EQ(report.text(), "");
+}
+
+// InsectSprays: both cuts of {C, E, D} have the same B0 in exact arithmetic, and the later one is
+// taken, {C,E}|{D}. The resamples redrawn in exact rational arithmetic from the same seed
+// (data/scott_knott_ties.py) give how many reach each partition's observed range, ties
+// included, and how many reach the data's F; the program's counts are the same, also when the
+// counts are typed as decimals (tenths of them, and so on), whose ties are the same in exact
+// decimal arithmetic though their nearest doubles are not. At 0.05 the groups follow:
+// C E | D | A B F.
+TEST(BootstrapPartitions, InsectSpraysTiesFollowTheRuleAndCountAsInExactArithmetic) {
+    for (const Decimal& escrita : kEscritas) {
+        SCOPED_TRACE(escrita.nome);
+        std::vector<std::vector<Value>> rows;
+        for (const auto& [nome, ys] : test::insectSprays())
+            for (double y : ys) rows.push_back({QString::fromStdString(nome), escrita.de(y)});
+        test::loadTable({{"spray", KindText}, {"count", KindNumber}}, rows);
+        const int B = 2000;
+        BootState s = test::estadoDaTabela(B, 0.05L);
+        globalRandom().seed(2024);
+        StringReportSink report;
+        SK_Boot(s, report);
+
+        ASSERT_EQ(s.Particoes.size(), 6u);
+        const int esperado[6][4] = {{}, {0, 2, 3, 5}, {0, 1, 2, 2}, {0, 0, 1, 1}, {3, 4, 5, 5}, {3, 3, 4, 4}};
+        const std::int64_t contas[6] = {0, 0, 22, 175, 1122, 1311};
+        for (int p = 1; p <= 5; ++p) {
+            const part& q = s.Particoes[p];
+            EXPECT_EQ((std::vector<int>{q.DI, q.DF, q.EI, q.EF}),
+                      (std::vector<int>{esperado[p][0], esperado[p][1], esperado[p][2], esperado[p][3]})) << p;
+            EXPECT_EQ(q.conta, contas[p]) << p;
+        }
+        EXPECT_EQ(s.contaF, 0);
+        const char* nomes[] = {"C", "E", "D", "A", "B", "F"};
+        const int grupos[] = {1, 1, 2, 3, 3, 3};
+        for (int p = 0; p < 6; ++p) {
+            EXPECT_EQ(s.Niveis[s.Medias_Obs[p].trat].nome, nomes[p]);
+            EXPECT_EQ(s.Medias_Obs[p].grupo, grupos[p]) << p;
+        }
+    }
+}
+
+// Three levels of three small whole numbers: many resamples give pair statistics and an F equal
+// to the data's in exact arithmetic, which the rounding of means and sums of squares would split
+// either way. Their counts, redrawn exactly from the same seed (data/scott_knott_ties.py), are
+// the program's: ties count as reaching, also for the same numbers typed as decimals.
+TEST(BootstrapPairs, TiedStatisticsCountAsInExactArithmetic) {
+    struct Caso {
+        std::vector<std::vector<double>> niveis;
+        long long corrigidas[3], ajustadas[3], contaF;
+    };
+    const Caso casos[] = {
+        {{{0, 1, 1}, {1, 2, 2}, {2, 3, 3}}, {110, 10, 110}, {71, 9, 71}, 9},
+        {{{0, 3, 1}, {2, 2, 5}, {7, 4, 4}}, {336, 54, 258}, {197, 39, 156}, 45},
+    };
+    const int B = 400;
+    const std::pair<int, int> pares[] = {{1, 2}, {1, 3}, {2, 3}};
+    for (const Decimal& escrita : kEscritas)
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(escrita.nome);
+            std::vector<std::vector<Value>> rows;
+            for (std::size_t l = 0; l < c.niveis.size(); ++l)
+                for (double y : c.niveis[l]) rows.push_back({QString(QChar('a' + int(l))), escrita.de(y)});
+            test::loadTable({{"G", KindText}, {"Y", KindNumber}}, rows);
+            BootState s = test::estadoDaTabela(B);
+            globalRandom().seed(7);
+            StringReportSink report;
+            ZBT_Boot(s, 1, report);
+            for (int p = 0; p < 3; ++p) {
+                const auto [i, j] = pares[p];
+                EXPECT_EQ(std::llround(s.P_Valores[i][j] * 3 * B), c.corrigidas[p]) << i << j;
+                EXPECT_EQ(std::llround(s.P_Valores[j][i] * B), c.ajustadas[p]) << i << j;
+            }
+            EXPECT_EQ(s.contaF, c.contaF);
+        }
 }

@@ -180,9 +180,10 @@ TEST(BootstrapResampling, TheBlockGeneratorGivesTheNumbersOfMT19937) {
         std::mt19937 referencia(seed);
         GeradorMT g;
         g.seed(seed);
-        // Pieces of several sizes, across the regeneration of the state every 624 numbers.
+        // Pieces of several sizes, across the regeneration of the state every 624 numbers, some
+        // taking whole states straight into the output.
         std::vector<std::uint32_t> u;
-        for (std::size_t n : {1u, 623u, 1u, 1000u, 624u, 3u}) {
+        for (std::size_t n : {1300u, 572u, 624u, 1u, 623u, 1000u, 624u, 3u}) {
             std::vector<std::uint32_t> pedaco(n);
             g.preenche(pedaco.data(), n);
             u.insert(u.end(), pedaco.begin(), pedaco.end());
@@ -190,6 +191,29 @@ TEST(BootstrapResampling, TheBlockGeneratorGivesTheNumbersOfMT19937) {
         u.push_back(g.next32());
         for (std::size_t i = 0; i < u.size(); ++i) ASSERT_EQ(u[i], referencia()) << seed << " " << i;
     }
+}
+
+// The places of the drawn values follow the generator's rule slot by slot, whatever the number of
+// levels and of slots (vector unit or not, partial pieces at the end).
+TEST(BootstrapResampling, PlacesOfTheDrawnValuesFollowTheRule) {
+    std::mt19937 g(11);
+    for (std::uint32_t n : {1u, 7u, 32u, 33u, 100u})
+        for (std::size_t vagas : {0u, 15u, 16u, 17u, 333u}) {
+            std::vector<std::uint32_t> u(2 * vagas), inicio(n), tamanho(n), lugares(vagas);
+            for (std::uint32_t& x : u) x = g();
+            std::uint32_t total = 0;
+            for (std::uint32_t l = 0; l < n; ++l) {
+                inicio[l] = total;
+                tamanho[l] = 1 + g() % 9;
+                total += tamanho[l];
+            }
+            lugaresSorteados(u.data(), vagas, n, inicio.data(), tamanho.data(), lugares.data());
+            for (std::size_t i = 0; i < vagas; ++i) {
+                const std::uint64_t a = (std::uint64_t{u[2 * i]} * n) >> 32;
+                const std::uint64_t o = (std::uint64_t{u[2 * i + 1]} * tamanho[a]) >> 32;
+                ASSERT_EQ(lugares[i], inicio[a] + o) << n << " " << vagas << " " << i;
+            }
+        }
 }
 
 TEST(BootstrapResampling, DrawsLevelThenObservationInSlotOrder) {
@@ -387,4 +411,53 @@ TEST(BootstrapDriver, CancelarStopsTheRunAndItsThreads) {
     // A run after a cancelled one goes to its end, and the same seed gives the same report.
     o.N_Boot = 50;
     EXPECT_EQ(relatorio(o, 0, 7), relatorio(o, 1, 7));
+}
+
+// A level whose responses are all missing is no level of the analysis; the report names it and
+// says why, right after the response's line. A level with some responses stays.
+TEST(BootstrapDriver, ALevelWithoutResponsesIsNamedAsLeftOut) {
+    const Value nada;
+    struct Caso {
+        std::vector<std::vector<Value>> rows;
+        FieldKind classe;
+        std::string frases;
+    };
+    const Caso casos[] = {
+        {{{QString("a"), 1.0}, {QString("b"), nada}, {QString("a"), 2.5}, {QString("c"), 4.0}, {QString("d"), nada},
+          {QString("b"), nada}, {QString("c"), 3.0}, {QString("e"), nada}, {QString("e"), 6.0}},
+         KindText,
+         "O nível b de G foi deixado de fora: todas as suas observações de Y estão ausentes.\r\n"
+         "O nível d de G foi deixado de fora: todas as suas observações de Y estão ausentes.\r\n\r\n"},
+        {{{1.0, 1.0}, {2.5, nada}, {1.0, 2.5}, {3.0, 4.0}, {3.0, 3.0}}, KindNumber,
+         "O nível 2.500000 de G foi deixado de fora: todas as suas observações de Y estão ausentes.\r\n\r\n"},
+    };
+    for (const Caso& c : casos) {
+        test::loadTable({{"G", c.classe}, {"Y", KindNumber}}, c.rows);
+        BootOptions o;
+        o.Indice_Classe = 0;
+        o.Indice_Resposta = 1;
+        o.N_Boot = 20;
+        o.procedimento = Procedimento::Tukey;
+        globalRandom().seed(3);
+        StringReportSink report;
+        test::ScopedPrompts p;
+        Analisar(o, table1(), report, p);
+        const std::string t = report.text();
+        const std::string linha = " Análise da variável:  Y\r\n\r\n";
+        ASSERT_NE(t.find(linha), std::string::npos);
+        EXPECT_EQ(t.substr(t.find(linha) + linha.size(), c.frases.size()), c.frases);
+        EXPECT_NE(t.find("Comparações múltiplas bootstrap análogas ao procedimento de Tukey"), std::string::npos);
+        EXPECT_TRUE(p.messages().isEmpty());
+    }
+    // With every response present nothing is said.
+    test::loadTresNiveis();
+    BootOptions o;
+    o.Indice_Classe = 0;
+    o.Indice_Resposta = 1;
+    o.N_Boot = 20;
+    o.procedimento = Procedimento::Tukey;
+    StringReportSink report;
+    test::ScopedPrompts p;
+    Analisar(o, table1(), report, p);
+    EXPECT_EQ(report.text().find("deixado de fora"), std::string::npos);
 }

@@ -5,6 +5,7 @@
 #include "numerics/report_sink.h"
 #include "shell/report_window.h"
 #include "support/scripted_progress.h"
+#include "shell/prompts.h"
 #include "support/scripted_prompts.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QApplication>
 #include <gtest/gtest.h>
 
 using namespace quorel;
@@ -45,13 +47,21 @@ TEST(BootstrapForm, TheRadiosShowEitherTheAllPairsOptionsOrTheControl) {
     EXPECT_TRUE(f.zbt_cont->isChecked());
     EXPECT_TRUE(f.rbtukey->isChecked());
     EXPECT_FALSE(f.Sobre1->isVisible());
+    // The control's edit has one label over it that reads in order.
+    EXPECT_EQ(f.Label_controle->text(), "Indique o nome/número do tratamento controle ou testemunha:");
+    EXPECT_EQ(f.Label_controle->buddy(), f.Ed_no_co);
+    f.show();
+    QApplication::processEvents();
+    EXPECT_LT(f.Label_controle->geometry().bottom(), f.Ed_no_co->geometry().top());
+    EXPECT_LE(f.Ed_no_co->geometry().top() - f.Label_controle->geometry().bottom(), 12);
     f.ZBT->click();
     EXPECT_FALSE(f.ZBT_opt->isHidden());
-    for (QWidget* w : std::initializer_list<QWidget*>{f.Ed_no_co, f.Label_controle1, f.Label_controle2, f.Label_controle3})
+    for (QWidget* w : std::initializer_list<QWidget*>{f.Ed_no_co, f.Label_controle})
         EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
     f.zbt_cont->click();
     EXPECT_TRUE(f.ZBT_opt->isHidden());
-    EXPECT_FALSE(f.Label_controle2->isHidden());
+    EXPECT_FALSE(f.Label_controle->isHidden());
+    f.hide();
 }
 
 TEST(BootstrapForm, ARunFromTheDialogWritesTheReportAndTheRoadClosesTheTable) {
@@ -86,6 +96,26 @@ TEST(BootstrapForm, ARunFromTheDialogWritesTheReportAndTheRoadClosesTheTable) {
         EXPECT_EQ(p.messages(), QStringList{"O número de reamostragens de bootstrap deve ser no máximo 1000000."});
         EXPECT_EQ(f.nsimboot->text(), "5000000");
         EXPECT_EQ(report.text(), t);
+
+        // A text that is no number is said, naming its field, and nothing is run.
+        const struct {
+            QLineEdit* edit;
+            const char* typed;
+            QString message;
+        } unreadable[] = {
+            {f.nsimboot, "cem", invalidWholeNumberMessage("cem", QString::fromUtf8("Número de reamostragem de bootstrap"))},
+            {f.CD, "6,5", invalidWholeNumberMessage("6,5", "Casas decimais")},
+            {f.Ealpha, "0,o5", invalidNumberMessage("0,o5", QString::fromUtf8("Nível nominal de significância"))},
+        };
+        for (const auto& u : unreadable) {
+            const QString before = u.edit->text();
+            test::type(f.nsimboot, "50");
+            test::type(u.edit, u.typed);
+            f.Analisar1->trigger();
+            EXPECT_EQ(p.messages().last(), u.message);
+            EXPECT_EQ(report.text(), t);
+            test::type(u.edit, u.edit == f.nsimboot ? "50" : before.toUtf8().constData());
+        }
 
         // The control road with a typed control name.
         test::type(f.nsimboot, "50");
@@ -241,4 +271,13 @@ TEST(BootstrapForm, ACancelledRunLeavesTheReportAsItWas) {
     EXPECT_EQ(report.text(), "relatório anterior");
     EXPECT_EQ(report.timesShown(), 0);
     EXPECT_TRUE(p.messages().isEmpty());   // a cancelled command ends quietly
+}
+
+// Every randomisation draws from the one generator seeded at start-up: showing the dialog does not
+// seed it again, so two runs started within one second draw different resamples.
+TEST(BootstrapForm, ShowingTheDialogDoesNotSeedTheGeneratorAgain) {
+    globalRandom().seed(77);
+    ZBTMain().FormActivate();
+    std::mt19937 referencia(77);
+    EXPECT_EQ(globalRandom().next32(), referencia());
 }

@@ -3,6 +3,7 @@
 #include "bootstrap_fixture.h"
 #include "golden_report.h"
 
+#include "numerics/report_format.h"
 #include "numerics/report_sink.h"
 
 #include <gtest/gtest.h>
@@ -227,6 +228,11 @@ TEST(BootstrapReports, ValuesThatAreNotFiniteAreShownAndExplained) {
     s.Controle.indice = 1;
     s.P_Valores = {{0, 0, 0}, {0, 0, 0}, {0, 0.5L, 0.5L}};
     s.Media_Harm = 2;
+    // An infinite one has its sentence, in the control's report and in the SNK-like one (at the
+    // level 0.05 the critical value is infinite when at least 5% of the resamples' maxima are).
+    s.Alpha_Boot = 0.05L;
+    const std::string motivo = "DMS infinita: em pelo menos 5% das reamostragens não há variação dentro dos níveis (Q.M. do "
+                               "erro nulo) e as médias diferem, e o valor crítico do bootstrap é infinito." + E;
     const std::pair<long double, const char*> casos[] = {
         {std::numeric_limits<long double>::infinity(), "                  ∞ "},
         {2.5L, "           0.000000 "},
@@ -235,6 +241,48 @@ TEST(BootstrapReports, ValuesThatAreNotFiniteAreShownAndExplained) {
         s.Q_Max = q;
         StringReportSink c;
         Relat_Controle(s, c);
-        EXPECT_NE(c.text().find("DMS ajustada:                   " + std::string(dms) + E), std::string::npos) << dms;
+        const std::string depois = std::isinf(q) ? motivo + R79 + E : R79 + E;
+        EXPECT_NE(c.text().find("DMS ajustada:                   " + std::string(dms) + E + depois), std::string::npos) << dms;
+        s.Q_Passo = {0, q};
+        StringReportSink snk;
+        Relat_SNK_Boot(s, snk);
+        EXPECT_NE(snk.text().find("Número de médias:        2" + E + (std::isinf(q) ? motivo : "") + "Média harmônica:"),
+                  std::string::npos)
+            << dms;
     }
+}
+
+// Data far from zero (1e12 + small values, three levels of 21): every printed sum of squares,
+// mean square and F is the exact analysis of the stored doubles rounded to its decimals
+// (data/bootstrap_far_from_zero.py, rational arithmetic).
+TEST(BootstrapReports, DataFarFromZeroKeepTheirDigits) {
+    const double a[] = {0.4, 0.3, 0.5, 0.3, 0.5, 0.3, 0.5, 0.3, 0.5, 0.3, 0.5, 0.3, 0.5, 0.3, 0.5, 0.3, 0.5, 0.3, 0.5, 0.3, 0.5};
+    std::vector<std::vector<Value>> rows;
+    for (int l = 0; l < 3; ++l)
+        for (double x : a) rows.push_back({QString("g%1").arg(l), 1000000000000.0 + x + 0.1 * l});
+    test::loadTable({{"G", KindText}, {"Y", KindNumber}}, rows);
+    BootState s = test::estadoDaTabela();
+    Calc_Anava_Obs(s);
+    StringReportSink r;
+    Relat_Anava_Boot(s, r);
+    const std::string E = "\r\n";
+    for (const std::string& linha :
+         {"G" + std::string(16, ' ') + " " + dir("2", 7) + " " + dir("0.419795", 18) + " " + dir("0.20989747", 18) + " " +
+              dir("21.000", 7) + " ",
+          "Erro             " + std::string(" ") + dir("60", 7) + " " + dir("0.599707", 18) + " " + dir("0.00999512", 18) + E,
+          "Total            " + std::string(" ") + dir("62", 7) + " " + dir("1.019502", 18) + E,
+          "Média geral:  " + dir("1000000000000.5000000000", 19) + "         CV: " + " " + dir("0.0000", 10) + E})
+        EXPECT_NE(r.text().find(linha), std::string::npos) << linha;
+    const char* medias[] = {"1000000000000.400024", "1000000000000.500000", "1000000000000.599976"};
+    for (int l = 0; l < 3; ++l) EXPECT_EQ(fmtFixed(s.Medias_Obs[l].media_trat, 19, 6), dir(medias[l], 19)) << l;
+
+    // Without the last value of the third level the general mean has more decimals than a long
+    // double near 1e12 holds; the report still prints each of them right.
+    rows.pop_back();
+    test::loadTable({{"G", KindText}, {"Y", KindNumber}}, rows);
+    BootState u = test::estadoDaTabela();
+    Calc_Anava_Obs(u);
+    StringReportSink ru;
+    Relat_Anava_Boot(u, ru);
+    EXPECT_NE(ru.text().find("Média geral:  " + dir("1000000000000.4967749811", 19)), std::string::npos) << ru.text();
 }

@@ -3,6 +3,7 @@
 // each combination, aov(y ~ B/A) and aov(y ~ A/B) for their totals, pf and the Scott-Knott
 // recursion with pchisq; Tukey quantiles from mpmath (data/tukey_quantiles_oracle.py).
 // Satterthwaite degrees of freedom are worked out by hand in the comments.
+#include "anova/anova_table.h"
 #include "anova/breakdowns.h"
 #include "anova/complex_error.h"
 #include "anova/contrasts.h"
@@ -385,9 +386,10 @@ TEST(Breakdown, CombinationWithASingleLevel) {
     EXPECT_NE(so.find("Obs. Teste não realizado: o fator tem um só nível nessa codificação.\r\n"), std::string::npos) << so;
 }
 
-TEST(Breakdown, InteractionWithoutDegreesOfFreedomIsNotBrokenDown) {
-    // B=2 keeps only A=1: with A and B above it the interaction adds no degree of freedom; it has no
-    // F and its breakdown is not run.
+TEST(Breakdown, InteractionWithoutDegreesOfFreedomBreaksDownItsEstimableSlices) {
+    // B=2 keeps only A=1: with A and B above it the interaction adds no degree of freedom and has no
+    // F, yet A within B=1 is a slice of its own (R: the B=1 rows alone, SS 148.6955555556 on 2 df) and
+    // is tested; A within B=2 has one level and the table says so.
     AnovaFixture fx;
     fatorial(fx, {{TestTukey, 1}});
     std::vector<std::vector<Value>> linhas;
@@ -396,12 +398,13 @@ TEST(Breakdown, InteractionWithoutDegreesOfFreedomIsNotBrokenDown) {
     fillTable(fx.table, numbers({"A", "B", "rep", "y"}), linhas);
     const std::string rel = fx.run();
     EXPECT_EQ(fx.st.Q_Anava[3].GL, 0);
-    EXPECT_NE(rel.find("\r\nA*B                     0  0.000000000E+0000                 -          -     -\r\n"), std::string::npos)
+    EXPECT_NE(rel.find("\r\nA*B                     0           0.000000                 -          -     -\r\n"), std::string::npos)
         << rel;
     EXPECT_NE(rel.find("\r\nObs. Sem teste F para A*B: a FV está confundida com as FV anteriores.\r\n"), std::string::npos);
-    EXPECT_NE(rel.find("\r\nObs. O teste 1 da FV A*B não foi feito: a FV está confundida com as FV anteriores.\r\n"),
-              std::string::npos);
-    EXPECT_EQ(rel.find("desdobramento"), std::string::npos);
+    EXPECT_EQ(rel.find("O teste 1 da FV A*B não foi feito"), std::string::npos);
+    EXPECT_NE(rel.find("\r\nA                /1    2         148.695556         74.347778 "), std::string::npos) << rel;
+    EXPECT_NE(rel.find("\r\nA                /2    0           0.000000                 -          -     -\r\n"), std::string::npos);
+    EXPECT_NE(rel.find("\r\nObs. Sem teste F para A/2: o fator tem um só nível nessa codificação.\r\n"), std::string::npos);
 }
 
 TEST(Breakdown, ErrorStratumWithoutDegreesOfFreedom) {
@@ -547,10 +550,12 @@ TEST(BreakdownLayout, LongNamesCodesAndWrappedLists) {
     q.QM = 1e9L;
     q.Fc = 2e7L;
     q.Pr = 0.5L;
-    // The name is cut to 17 characters; a code of two digits widens the first column; sums of squares above
-    // 1e9 and F above 1e7 take the exponent form.
-    EXPECT_EQ(Linha_Desdob("Adubação_nitrogenada", 12, q),
-              "Adubação_nitrogen/12    2  2.000000000E+0009 1000000000.000000  2.0E+0007 0.5000\r\n");
+    // The name is cut to 17 characters; a code of two digits widens the first column; a sum of squares
+    // above 1e9 puts every one of the table in the exponent form, and F above 1e7 takes it too.
+    const bool cientifica = Notacao_Cientifica({q.SQ, q.QM});
+    EXPECT_TRUE(cientifica);
+    EXPECT_EQ(Linha_Desdob("Adubação_nitrogenada", 12, q, true, cientifica),
+              "Adubação_nitrogen/12    2  2.000000000E+0009  1.00000000E+0009  2.0E+0007 0.5000\r\n");
     // Items of 20 characters and a blank: three fit in 80, the fourth starts a new line; none is lost.
     const std::vector<std::string> itens(7, std::string(19, 'x') + "é");
     const std::string item = std::string(19, 'x') + "é ";

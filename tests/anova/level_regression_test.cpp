@@ -347,4 +347,160 @@ TEST(LevelRegression, TextFactorRefusedAndFlatMeans) {
     EXPECT_NE(plano.out.text().find("R^2 = 0.00% \r\n"), std::string::npos);
 }
 
+// Unbalanced data: oats (MASS) with the observations 2, 16, 17, 33 and 55 lost, the model B, V,
+// erro=B*V, N, V*N. Each degree of the regression on N is the sequential reduction of its column
+// after B, V, B*V and the lower degrees, so that the degrees add up to the line (16764.883972 on 3
+// df); the estimates and standard errors are those of that fit, the error that of N (175.716730 on
+// 40 df). R: level_regression_oracle.R, section oats (lm with keep.order, sum-to-zero contrasts).
+TEST(LevelRegression, UnbalancedDegreesAddUpToTheLine) {
+    struct Oat {
+        const char *b, *v;
+        double n, y;
+    };
+    const Oat oats[] = {
+        {"I", "Victory", 0, 111}, {"I", "Victory", 0.2, 130}, {"I", "Victory", 0.4, 157}, {"I", "Victory", 0.6, 174},
+        {"I", "Golden.rain", 0, 117}, {"I", "Golden.rain", 0.2, 114}, {"I", "Golden.rain", 0.4, 161}, {"I", "Golden.rain", 0.6, 141},
+        {"I", "Marvellous", 0, 105}, {"I", "Marvellous", 0.2, 140}, {"I", "Marvellous", 0.4, 118}, {"I", "Marvellous", 0.6, 156},
+        {"II", "Victory", 0, 61}, {"II", "Victory", 0.2, 91}, {"II", "Victory", 0.4, 97}, {"II", "Victory", 0.6, 100},
+        {"II", "Golden.rain", 0, 70}, {"II", "Golden.rain", 0.2, 108}, {"II", "Golden.rain", 0.4, 126}, {"II", "Golden.rain", 0.6, 149},
+        {"II", "Marvellous", 0, 96}, {"II", "Marvellous", 0.2, 124}, {"II", "Marvellous", 0.4, 121}, {"II", "Marvellous", 0.6, 144},
+        {"III", "Victory", 0, 68}, {"III", "Victory", 0.2, 64}, {"III", "Victory", 0.4, 112}, {"III", "Victory", 0.6, 86},
+        {"III", "Golden.rain", 0, 60}, {"III", "Golden.rain", 0.2, 102}, {"III", "Golden.rain", 0.4, 89}, {"III", "Golden.rain", 0.6, 96},
+        {"III", "Marvellous", 0, 89}, {"III", "Marvellous", 0.2, 129}, {"III", "Marvellous", 0.4, 132}, {"III", "Marvellous", 0.6, 124},
+        {"IV", "Victory", 0, 74}, {"IV", "Victory", 0.2, 89}, {"IV", "Victory", 0.4, 81}, {"IV", "Victory", 0.6, 122},
+        {"IV", "Golden.rain", 0, 64}, {"IV", "Golden.rain", 0.2, 103}, {"IV", "Golden.rain", 0.4, 132}, {"IV", "Golden.rain", 0.6, 133},
+        {"IV", "Marvellous", 0, 70}, {"IV", "Marvellous", 0.2, 89}, {"IV", "Marvellous", 0.4, 104}, {"IV", "Marvellous", 0.6, 117},
+        {"V", "Victory", 0, 62}, {"V", "Victory", 0.2, 90}, {"V", "Victory", 0.4, 100}, {"V", "Victory", 0.6, 116},
+        {"V", "Golden.rain", 0, 80}, {"V", "Golden.rain", 0.2, 82}, {"V", "Golden.rain", 0.4, 94}, {"V", "Golden.rain", 0.6, 126},
+        {"V", "Marvellous", 0, 63}, {"V", "Marvellous", 0.2, 70}, {"V", "Marvellous", 0.4, 109}, {"V", "Marvellous", 0.6, 99},
+        {"VI", "Victory", 0, 53}, {"VI", "Victory", 0.2, 74}, {"VI", "Victory", 0.4, 118}, {"VI", "Victory", 0.6, 113},
+        {"VI", "Golden.rain", 0, 89}, {"VI", "Golden.rain", 0.2, 82}, {"VI", "Golden.rain", 0.4, 86}, {"VI", "Golden.rain", 0.6, 104},
+        {"VI", "Marvellous", 0, 97}, {"VI", "Marvellous", 0.2, 99}, {"VI", "Marvellous", 0.4, 119}, {"VI", "Marvellous", 0.6, 121}};
+    std::vector<std::vector<Value>> rows;
+    for (int r = 1; r <= 72; ++r) {
+        if (r == 2 || r == 16 || r == 17 || r == 33 || r == 55) continue;
+        const Oat& o = oats[r - 1];
+        rows.push_back({QString(o.b), QString(o.v), o.n, o.y});
+    }
+    AnovaFixture fx;
+    fillTable(fx.table, {{"B", KindText}, {"V", KindText}, {"N", KindNumber}, {"Y", KindNumber}}, rows);
+    setModel(fx.st, {"B", "V", "erro=B*V", "N", "V*N"});
+    setResponses(fx.st, {{"Y", {}}});
+    fx.st.Opcao_FV[4][0] = 1;
+    fx.st.Opcao_FV[4][1] = TestRegression;
+    fx.st.Mod_Reg[4][1] = {3, 1, 2, 3};
+    const std::string report = fx.run();
+    EXPECT_NEAR(static_cast<double>(fx.st.Q_Anava[4].SQ), 16764.88397163121, 1e-9);
+    const std::size_t at = report.find("Regressão para a FV N");
+    ASSERT_NE(at, std::string::npos) << report;
+    const std::string regressao = report.substr(at - 82);
+    const std::string step = R"(<rule>
+                                              t para
+Parâmetro     Estimativa         SE          H0: Par=0        Pr>|t||
+<rule>
+)";
+    const std::string means = R"(<rule>
+
+
+<rule>
+Valores da variável
+ independente        Médias observadas      Médias estimadas
+<rule>
+)";
+    const std::string expected = std::string(R"(<rule>
+Regressão para a FV N
+<rule>
+Média harmonica do número de repetições (r): {=16.73846153846154~1e-14}
+Erro padrão de cada média dessa FV: {=3.240028175400089~1e-12}
+<rule>
+b1 : X
+b2 : X^2
+b3 : X^3
+<rule>
+               Modelos reduzidos sequenciais
+<rule>
+
+)") + step + R"(b0             83.531889      2.78782648       29.963         0.0000 |
+b1             71.410788      7.39483804        9.657         0.0000 |
+<rule>
+R^2 = 97.74% |
+)" + means + R"(        0.000000            79.375000             83.531889
+        0.200000            97.058824             97.814046
+        0.400000           115.411765            112.096204
+        0.600000           124.764706            126.378362
+<rule>
+
+
+)" + step + R"(b0             81.041196      3.28277653       24.687         0.0000 |
+b1            107.064831     25.89180149        4.135         0.0002 |
+b2            -58.934322     41.01518872       -1.437         0.1585 |
+<rule>
+R^2 = 99.91% |
+)" + means + R"(        0.000000            79.375000             81.041196
+        0.200000            97.058824            100.096789
+        0.400000           115.411765            114.437637
+        0.600000           124.764706            124.063738
+<rule>
+
+
+)" + step + R"(b0             81.275808      3.37533608       24.079         0.0000 |
+b1             89.934752     62.89520891        1.430         0.1605 |
+b2             22.723404    276.29447669        0.082         0.9349 |
+b3            -90.602837    303.16426780       -0.299         0.7666 |
+<rule>
+R^2 = 100.00% |
+)" + means + R"(        0.000000            79.375000             81.275808
+        0.200000            97.058824             99.446872
+        0.400000           115.411765            115.086872
+        0.600000           124.764706            123.846872
+<rule>
+
+
+ Somas de quadrados seqüenciais  - Tipo I (Type I)
+<rule>
+Causas de Variação  G.L.            S.Q.              Q.M.         Fc      Pr>F
+<rule>
+b1                    1       16386.395574       16386.395574   93.255    0.000
+b2                    1         362.794144         362.794144    2.065    0.159
+b3                    1          15.694254          15.694254    0.089    0.767
+Desvio                0           0.000000                  -        -        -
+Erro                 40        7028.669196         175.716730
+<rule>
+
+
+)";
+    EXPECT_TRUE(reportMatches(regressao, golden(expected)));
+}
+
+// Unbalanced breakdown: the blocked 3 x 4 factorial (Bloco, A, B, A*B) with the plot Bloco 2, A 3,
+// B 2 lost; regression on B (X, X^2) within A = 3 enters after the breakdown's model without that
+// slice, and its degrees with the lack of fit add up to the slice (90.229339 on 3 df). R:
+// level_regression_oracle.R, section "unbalanced breakdown".
+TEST(LevelRegression, UnbalancedBreakdownDegreesAddUpToTheSlice) {
+    const std::vector<double> y = {45.2, 47, 51.4, 51.9, 53.1, 52.4, 49.2, 46.4, 49.6, 55.1, 41.8, 50.7, 47.7, 54, 48.5, 56.6, 50.5, 56.2,
+                                   51, 51.5, 50.3, 56.3, 47.4, 53, 55.5, 62.9, 48.4, 55.4, 55, 59, 53.9, 60.8, 52.3, 54.7, 50.1, 51.9};
+    std::vector<std::vector<Value>> rows;
+    for (const auto& r : design({3, 3, 4}, y))
+        if (!(std::get<double>(r[0]) == 2 && std::get<double>(r[1]) == 3 && std::get<double>(r[2]) == 2)) rows.push_back(r);
+    AnovaFixture fx;
+    fillTable(fx.table, numbers({"Bloco", "A", "B", "y"}), rows);
+    setModel(fx.st, {"Bloco", "A", "B", "A*B"});
+    setResponses(fx.st, {{"y", {}}});
+    fx.st.Opcao_FV[4][0] = 1;
+    fx.st.Opcao_FV[4][1] = TestRegression;
+    fx.st.Fator_Desdob[4][1] = 2;
+    fx.st.Mod_Reg[4][1] = {2, 1, 2};
+    const std::string report = fx.run();
+    const std::size_t at = report.find("desdobramento de B dentro da codificação:\r\n 3\r\n");
+    ASSERT_NE(at, std::string::npos) << report;
+    const std::string terceira = report.substr(at);
+    for (const char* linha : {"\r\nb0             55.236436      5.17833601 ", "\r\nb1             -4.241423      4.85508883 ",
+                              "\r\nb2              0.784367      0.96444138 ",
+                              "\r\nb1                    1           1.807585           1.807585    0.180    0.676\r\n",
+                              "\r\nb2                    1           6.654222           6.654222    0.661    0.425\r\n",
+                              "\r\nDesvio                1          81.767532          81.767532    8.128    0.010\r\n",
+                              "\r\nErro                 21         211.265795          10.060276\r\n"})
+        EXPECT_NE(terceira.find(linha), std::string::npos) << linha << terceira;
+}
+
 } // namespace

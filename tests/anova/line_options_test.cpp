@@ -2,6 +2,7 @@
 // complex error terms and regression models, driven through their controls.
 #include "anova/line_options_forms.h"
 #include "dialog_driver.h"
+#include "support/dialog_readback.h"
 #include "support/scripted_prompts.h"
 
 #include <QKeySequence>
@@ -126,6 +127,28 @@ TEST(LineOptions, ABreakdownNeedsItsFactorChosenFromTheLinesFieldsInOrder) {
     EXPECT_EQ(s.Fator_Desdob[1][1], 2);
     EXPECT_EQ(s.Alpha_FV[1][1], 0.1L);
     EXPECT_FALSE(s.Abandona);
+}
+
+TEST(LineOptions, TheTestDialogOfAMainEffectIsCompact) {
+    // After an interaction, whose dialog lists its factors, a main effect's dialog shows no list
+    // and leaves no empty room between its controls.
+    closedModel({"A*B", "A"});
+    ScopedPrompts p;
+    onLines(
+        [](TForm_Anova1& f) {
+            clickRow(f.LstBox_FV1, 0);
+            clickRow(f.LstBox_FV1, 1);
+        },
+        [](DialogDriver& driver) {
+            driver.on<TForm_Opcao>(chooseTest(TestTukey, "0.05", "A"));
+            driver.on<TForm_Opcao>([](TForm_Opcao& f) {
+                EXPECT_FALSE(f.LB_var->isVisible());
+                EXPECT_LE(test::largestGapDown(f), f.layout()->spacing() + 1);
+                EXPECT_LE(f.height(), f.sizeHint().height());
+                EXPECT_EQ(test::editsNarrowerThan(f, 12).join(", ").toStdString(), "");
+                chooseTest(TestTukey, "0.05")(f);
+            });
+        });
 }
 
 TEST(LineOptions, AFactorThatIsNoFieldAbandonsNamingIt) {

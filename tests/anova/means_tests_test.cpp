@@ -7,6 +7,7 @@
 #include "anova/means_tests.h"
 #include "anova_fixture.h"
 #include "golden_report.h"
+#include "insect_sprays.h"
 
 #include <gtest/gtest.h>
 
@@ -561,3 +562,38 @@ TEST(MeansTestsEngine, NumericLevelNamesInTheGeneralFormat) {
 }
 
 } // namespace
+
+// InsectSprays: the means of C, E and D are equally spaced, so both cuts of {C, E, D} have the
+// same between-group sum of squares, 433.5/144 (data/scott_knott_ties.py, exact); the test of
+// means keeps the first of equal maxima, {C}|{E,D}, whatever the rounding of the means. At the
+// level 0.4 the split of {C, E, D} is significant (P 0.297) and neither {E, D} nor {C, E} (P 0.514,
+// the same spread) nor {A, B, F} (P 0.455) is (data/scott_knott_ties.R), so the groups are
+// C | E D | A B F. Error: 6091/6 on 66 df.
+TEST(MeansTests, ScottKnottKeepsTheFirstOfTiedCuts) {
+    const Dados dados = quorel::test::insectSprays();
+    ResultadoTeste res;
+    const std::string rel = roda(TestScottKnott, 0.4L, dados, erroDe(66, 6091.0L / 6 / 66), &res);
+    EXPECT_EQ(res.grupos, (std::vector<traco>{{1, 1}, {2, 3}, {4, 6}}));
+    for (const char* linha : {"C                                      2.083333 a1 \r\n", "E                                      3.500000 a2 \r\n",
+                              "D                                      4.916667 a2 \r\n", "A                                     14.500000 a3 \r\n"})
+        EXPECT_NE(rel.find(linha), std::string::npos) << linha;
+    // At 0.05 {C, E, D} stays whole.
+    roda(TestScottKnott, 0.05L, dados, erroDe(66, 6091.0L / 6 / 66), &res);
+    EXPECT_EQ(res.grupos, (std::vector<traco>{{1, 3}, {4, 6}}));
+
+    // Means 1/3, 2/3, 1 (level sums 1, 2, 3 over 3): the same tie, B0 = 1/6 for both cuts, whose
+    // rounded values favour the first cut; with the error scaled alike, the same probabilities.
+    MediasNiveis tercos = niveis({{"a", {0, 0, 1}}, {"b", {0, 1, 1}}, {"c", {1, 1, 1}}});
+    EXPECT_EQ(Grupos_SK(tercos, 0.4L, erroDe(66, 3 * 6091.0L / 4752 * 16 / 289)), (std::vector<traco>{{1, 1}, {2, 3}}));
+
+    // C, E and D far from zero, or in units of 1e-9, with the error in the same units: still a tie,
+    // still the first cut.
+    const std::pair<long double, long double> casos[] = {{1, 1e9L}, {1e-9L, 0}, {1e-3L, 1e3L}};
+    for (const auto& [escala, origem] : casos) {
+        MediasNiveis m;
+        const long double somas[] = {25, 42, 59};
+        for (int i = 0; i < 3; ++i) m.fechaNivel(12, 12 * origem + somas[i] * escala, "n" + std::to_string(i));
+        const Var_Q_Anava e = erroDe(66, 6091.0L / 6 / 66 * escala * escala);
+        EXPECT_EQ(Grupos_SK(m, 0.4L, e), (std::vector<traco>{{1, 1}, {2, 3}})) << escala << " " << origem;
+    }
+}

@@ -89,9 +89,10 @@ TEST(TableStore, EmptyTableGivesEmptyStore) {
     EXPECT_EQ(store.levelCount(0), 0u);
 }
 
-// Sorted order of the used rows, as the texts or numbers of the factor's cells.
+// The groups of the used rows in order, as the texts or numbers of the factors' levels, and the
+// rows of each.
 std::vector<std::string> sortedKeys(const std::vector<std::pair<QString, int>>& fields, const std::vector<std::vector<Value>>& rows,
-                                    const std::vector<std::string>& model, std::vector<std::uint32_t>* groups = nullptr) {
+                                    const std::vector<std::string>& model, std::vector<int>* counts = nullptr) {
     DataTable t;
     fillTable(t, fields, rows);
     AnovaState st;
@@ -106,15 +107,15 @@ std::vector<std::string> sortedKeys(const std::vector<std::pair<QString, int>>& 
     Fatores_FV(run, 0);
     Ordena_Fatores(run);
     std::vector<std::string> keys;
-    for (std::uint32_t r : run.Ordem) {
+    for (std::size_t g = 0; g < run.Grupos.size(); ++g) {
         std::string k;
         for (std::size_t j = 0; j < run.LB_Var.size(); ++j) {
-            const Var_arq_ord c = store.cell(static_cast<int>(r), Coluna_Fator(run, static_cast<int>(j)));
+            const Var_arq_ord c = store.level(Coluna_Fator(run, static_cast<int>(j)), run.Grupos.nivelDe(g, j));
             k += (j ? "," : "") + (c.tipo == CellText ? c.texto : std::to_string(static_cast<int>(c.valor)));
         }
         keys.push_back(k);
+        if (counts) counts->push_back(static_cast<int>(run.Grupos.n[g]));
     }
-    if (groups) *groups = run.Inicio_Grupo;
     return keys;
 }
 
@@ -127,13 +128,13 @@ TEST(TableStore, TextsSortByBytesAndNumbersByValue) {
 }
 
 TEST(TableStore, GroupsAreRunsEqualOnEveryFactor) {
-    // A=1 has no B=3: the rows (1,2) and (2,2) are adjacent after the sort but stay apart.
-    std::vector<std::uint32_t> groups;
+    // A=1 has no B=3: the groups (1,2) and (2,2), adjacent in key order, stay apart.
+    std::vector<int> counts;
     const auto keys = sortedKeys({{"A", KindNumber}, {"B", KindNumber}, {"y", KindNumber}},
                                  {{2.0, 2.0, 1.0}, {1.0, 2.0, 2.0}, {2.0, 1.0, 3.0}, {1.0, 1.0, 4.0}, {2.0, 2.0, 5.0}, {2.0, 3.0, 6.0}},
-                                 {"A*B"}, &groups);
-    EXPECT_EQ(keys, (std::vector<std::string>{"1,1", "1,2", "2,1", "2,2", "2,2", "2,3"}));
-    EXPECT_EQ(groups, (std::vector<std::uint32_t>{0, 1, 2, 3, 5, 6}));
+                                 {"A*B"}, &counts);
+    EXPECT_EQ(keys, (std::vector<std::string>{"1,1", "1,2", "2,1", "2,2", "2,3"}));
+    EXPECT_EQ(counts, (std::vector<int>{1, 1, 1, 2, 1}));
 }
 
 TEST(SumsOfSquares, IncompleteInteractionIsSequentialLeastSquares) {

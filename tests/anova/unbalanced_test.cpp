@@ -12,6 +12,7 @@
 #include "anova_fixture.h"
 #include "anova_goldens.h"
 #include "golden_report.h"
+#include "printed_numbers.h"
 #include "support/scripted_progress.h"
 
 #include <gtest/gtest.h>
@@ -281,7 +282,8 @@ std::string closing(const std::string& total, const std::string& cv, const std::
     return s + "\n\n\n\n";
 }
 
-const std::string kUnbalancedNote = "Obs. Dados desbalanceados: somas de quadrados seqüenciais (ordem das FV).\n";
+const std::string kUnbalancedNote = "Obs. Nem todas as combinações dos níveis dos fatores do modelo têm o mesmo\n"
+                                    "     número de observações: somas de quadrados seqüenciais, na ordem das FV.\n";
 
 struct GoldenCase {
     const Fixture* fixture;
@@ -333,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{&kConfounded, header() +
                                      "A                       2          23.251667         11.625833      0.442 0.6577\n"
                                      "B                       1          67.213333         67.213333      2.554 0.1487\n"
-                                     "C                       0  0.000000000E+0000                 -          -     -\n"
+                                     "C                       0           0.000000                 -          -     -\n"
                                      "erro                    8         210.571667         26.321458\n" +
                                      closing("Total corrigido        11         301.036667", "CV  (%) =              13.53\n",
                                              "Média geral:         37.9166667      Número de observações:           12",
@@ -341,7 +343,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                  "Obs. Sem teste F para C: a FV está confundida com as FV anteriores.\n")},
         GoldenCase{&kOneLevel, header() +
                                    "trat                    3           7.882500          2.627500      0.693 0.5889\n"
-                                   "local                   0  0.000000000E+0000                 -          -     -\n"
+                                   "local                   0           0.000000                 -          -     -\n"
                                    "bloco                   2           6.406667          3.203333      0.845 0.4749\n"
                                    "erro                    6          22.740000          3.790000\n" +
                                    closing("Total corrigido        11          37.029167", "CV  (%) =               7.34\n",
@@ -473,7 +475,7 @@ TEST(Unbalanced, BreakdownTableByteExact) {
                      "B                /2    3          31.990000         10.663333      1.060 0.3871\n"
                      "B                /3    3          90.229339         30.076446      2.990 0.0541\n"
                      "Erro                  21         211.265795         10.060276\n<rule>\n"
-                     "Obs. Dados desbalanceados: SQ de cada codificação ajustada ao restante do modelo.\n<rule>\n\n"
+                     "Obs. SQ de cada codificação ajustada ao restante do modelo (quadrados mínimos).\n<rule>\n\n"
                      "Codificação usada para o desdobramento\ncod. A |\n1  = 1 |\n2  = 2 |\n3  = 3 |\n\n\n"));
 }
 
@@ -532,7 +534,10 @@ TEST(Unbalanced, LargeFitsReportProgressAndCanBeStopped) {
         for (int b = 1; b <= 2; ++b)
             for (int r = 1; r <= 2; ++r) rows.push_back({double(t), double(b), double((t * 7) % 13 + b) + 0.1 * r + 0.01 * (t % 3)});
     rows.pop_back();
-    for (int stop : {10, 419 + 10}) {
+    // The run's progress counts rows read: a pass over the 839 rows for each of the two factor
+    // columns, one for the analysis, then the steps of the fits (419 in the table's).
+    const int passes = 3;
+    for (int stop : {passes + 10, passes + 419 + 10}) {
         AnovaFixture fx;
         fillTable(fx.table, numbers({"trat", "bloco", "y"}), rows);
         setModel(fx.st, {"trat", "bloco", "trat*bloco"});
@@ -544,13 +549,162 @@ TEST(Unbalanced, LargeFitsReportProgressAndCanBeStopped) {
         progress.stopAtCall = stop;
         quorel::test::ScopedProgress scoped(progress);
         EXPECT_THROW(fx.run(), OperationCancelled);
-        ASSERT_FALSE(progress.labels.empty());
-        EXPECT_EQ(progress.labels[0], "Calculando somas de quadrados (dados desbalanceados)");
+        // Reading the data, then the analysis with the table's fit; the breakdown's fit shows its own.
+        std::vector<std::string> labels = {"Lendo os dados da análise de variância", "Calculando a análise de variância"};
+        if (stop > passes + 419) labels.push_back("Calculando somas de quadrados (dados desbalanceados)");
+        EXPECT_EQ(progress.labels, labels);
+        EXPECT_EQ(progress.totals[0], 2 * 839);
+        EXPECT_EQ(progress.totals[1], 839);
         const std::string report = fx.out.text();
-        EXPECT_EQ(report.find("TABELA DE ANÁLISE") != std::string::npos, stop > 419) << stop;
+        EXPECT_EQ(report.find("TABELA DE ANÁLISE") != std::string::npos, stop > passes + 419) << stop;
         EXPECT_EQ(report.find("desdobramento"), std::string::npos);
         EXPECT_TRUE(fx.msg.asked.empty());
     }
+}
+
+// The unequal-count factorial with every response moved to 1e12 + y (the doubles of the texts
+// "1000000000022.0", ...): the least-squares road keeps every printed digit of the exact analysis
+// of the stored doubles (data/offset_oracle.py, rational arithmetic).
+TEST(Unbalanced, LargeOffsetKeepsEveryDigit) {
+    Rows rows = factorialUnequal();
+    for (auto& r : rows) {
+        const long long tenths = std::llround(num(r[2]) * 10);
+        r[2] = Value(std::strtod((std::to_string(1000000000000LL + tenths / 10) + "." + std::to_string(tenths % 10)).c_str(), nullptr));
+    }
+    AnovaFixture fx;
+    fillTable(fx.table, numbers({"A", "B", "y"}), rows);
+    setModel(fx.st, kFactorial.model);
+    setResponses(fx.st, {{"y", {}}});
+    const std::string report = fx.run();
+    struct Line {
+        const char* label;
+        const char *sq, *qm, *fc, *pr;
+    };
+    const Line lines[] = {
+        {"A ", "42.0142618823382589552137586806", "42.0142618823382589552137586806", "8.22774419910000479150134539969",
+         "0.0141316060957128952963698024988"},
+        {"B ", "24.9108365760604778094023213674", "12.4554182880302389047011606837", "2.43917162828427383264924249726",
+         "0.129154215771208762056156959731"},
+        {"A*B ", "32.1207446490201447576685336673", "16.0603723245100723788342668337", "3.14513761061509005699495200131",
+         "0.0797564900401319081941939890569"}};
+    for (const Line& l : lines) {
+        const std::vector<std::string> f = fields(report, l.label);
+        ASSERT_EQ(f.size(), 5u) << l.label << report;
+        EXPECT_TRUE(printedExactly(f[1], l.sq));
+        EXPECT_TRUE(printedExactly(f[2], l.qm));
+        EXPECT_TRUE(printedExactly(f[3], l.fc));
+        EXPECT_TRUE(printedExactly(f[4], l.pr));
+    }
+    const std::vector<std::string> erro = fields(report, "erro"), total = fields(report, "Total corrigido"),
+                                   media = fields(report, "Média geral:");
+    ASSERT_EQ(erro.size(), 3u);
+    EXPECT_EQ(erro[0], "12");
+    EXPECT_TRUE(printedExactly(erro[1], "61.2769588343799114227294921875"));
+    EXPECT_TRUE(printedExactly(erro[2], "5.10641323619832595189412434896"));
+    ASSERT_EQ(total.size(), 2u);
+    EXPECT_TRUE(printedExactly(total[1], "160.322801941798792945014105903"));
+    ASSERT_GE(media.size(), 1u);
+    EXPECT_TRUE(printedExactly(media[0], "1000000000024.63888210720486111"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// npk (R's datasets): N, P and K at two levels each in six blocks of half the combinations.
+
+Rows npk(bool blocks, bool lostCell) {
+    const double d[24][5] = {{1, 0, 1, 1, 49.5}, {1, 1, 1, 0, 62.8}, {1, 0, 0, 0, 46.8}, {1, 1, 0, 1, 57},   {2, 1, 0, 0, 59.8},
+                             {2, 1, 1, 1, 58.5}, {2, 0, 0, 1, 55.5}, {2, 0, 1, 0, 56},   {3, 0, 1, 0, 62.8}, {3, 1, 1, 1, 55.8},
+                             {3, 1, 0, 0, 69.5}, {3, 0, 0, 1, 55},   {4, 1, 0, 0, 62},   {4, 1, 1, 1, 48.8}, {4, 0, 0, 1, 45.5},
+                             {4, 0, 1, 0, 44.2}, {5, 1, 1, 0, 52},   {5, 0, 0, 0, 51.5}, {5, 1, 0, 1, 49.8}, {5, 0, 1, 1, 48.8},
+                             {6, 1, 0, 1, 57.2}, {6, 1, 1, 0, 59},   {6, 0, 1, 1, 53.2}, {6, 0, 0, 0, 56}};
+    Rows rows;
+    for (const auto& r : d) {
+        if (lostCell && r[1] == 1 && r[2] == 1 && r[3] == 0) continue;
+        Rows::value_type row;
+        for (int c = blocks ? 0 : 1; c < 5; ++c) row.emplace_back(r[c]);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+const std::vector<std::string> kNpkLines = {"N", "P", "K", "N*P", "N*K", "P*K", "N*P*K"};
+
+// Tukey on K broken down within N and P, the last line of the model.
+void npkBreakdown(AnovaFixture& fx, int line) {
+    fx.st.Opcao_FV[static_cast<std::size_t>(line)][0] = 1;
+    fx.st.Opcao_FV[static_cast<std::size_t>(line)][1] = TestTukey;
+    fx.st.Alpha_FV[static_cast<std::size_t>(line)][1] = 0.05L;
+    fx.st.Fator_Desdob[static_cast<std::size_t>(line)][1] = 3;
+}
+
+// Without the cell N=1, P=1, K=0 the line N*P*K adds no degree of freedom, yet three of its four
+// slices of K are estimable and are tested against the least-squares error (R, unbalanced_oracle.R
+// section 7: drop of each slice, residual 431.553333333333 on 14 df); within N=1, P=1 K has one level.
+TEST(Unbalanced, NpkEmptyCellTestsTheEstimableSlices) {
+    const Fixture f{"NpkEmptyCell", numbers({"N", "P", "K", "y"}), [] { return npk(false, true); }, kNpkLines};
+    Analysis a(f);
+    const LinhaQuadro& npkLine = a.quadro.linhas[6];
+    EXPECT_EQ(npkLine.q.GL, 0);
+    EXPECT_EQ(npkLine.semTeste, "a FV está confundida com as FV anteriores");
+    const Var_Q_Anava erro = a.fx.st.Q_Anava[8];
+    EXPECT_EQ(erro.GL, 14);
+    EXPECT_NEAR(static_cast<double>(erro.SQ), 431.553333333333455, 1e-10);
+
+    const std::vector<Combinacao> comb = Combinacoes_Desdob(*a.run, 7, 3);
+    ASSERT_EQ(comb.size(), 4u);   // (N, P) = (0, 0), (0, 1), (1, 0), (1, 1)
+    struct Slice {
+        int gl;
+        double sq, fc, pr;
+    };
+    const Slice r[] = {{1, 0.481666666667, 0.015625724128, 0.902298467757},
+                       {1, 22.041666666667, 0.715052600683, 0.411991327242},
+                       {1, 124.215000000000, 4.029652572876, 0.064412706036},
+                       {0, 0, 0, 0}};
+    for (std::size_t c = 0; c < 4; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(comb[c].q.GL, r[c].gl);
+        EXPECT_NEAR(static_cast<double>(comb[c].q.SQ), r[c].sq, 1e-9);
+        if (r[c].gl == 0) {
+            EXPECT_EQ(Motivo_Desdob(comb[c].q.GL, comb[c].medias.k() < 2, erro), "o fator tem um só nível nessa codificação");
+            continue;
+        }
+        const Var_Q_Anava q = Q_Desdob(comb[c].q.SQ, comb[c].q.GL, erro);
+        EXPECT_NEAR(static_cast<double>(q.Fc), r[c].fc, 1e-10);
+        EXPECT_NEAR(static_cast<double>(q.Pr), r[c].pr, 3e-4);
+    }
+
+    // In the report: the breakdown runs, every estimable slice with its F, the fourth said why not.
+    AnovaFixture fx;
+    load(fx, f);
+    npkBreakdown(fx, 7);
+    const std::string report = fx.run();
+    EXPECT_EQ(report.find("O teste 1 da FV N*P*K não foi feito"), std::string::npos) << report;
+    for (const char* row : {"K                /1    1           0.481667          0.481667      0.016 0.9023\r\n",
+                            "K                /2    1          22.041667         22.041667      0.715 0.4120\r\n",
+                            "K                /3    1         124.215000        124.215000      4.030 0.0644\r\n",
+                            "K                /4    0           0.000000                 -          -     -\r\n",
+                            "Obs. Sem teste F para K/4: o fator tem um só nível nessa codificação.\r\n",
+                            "4  = 1 1 \r\n"})
+        EXPECT_NE(report.find(row), std::string::npos) << row;
+}
+
+// The complete npk in its blocks: N*P*K is confounded with the blocks and so is every slice of K
+// within N and P, so the test is refused as before; the note says what is true of the data.
+TEST(Unbalanced, NpkInBlocksRefusesTheConfoundedLine) {
+    std::vector<std::string> model = {"block"};
+    model.insert(model.end(), kNpkLines.begin(), kNpkLines.end());
+    const Fixture f{"NpkInBlocks", numbers({"block", "N", "P", "K", "y"}), [] { return npk(true, false); }, model};
+    AnovaFixture fx;
+    load(fx, f);
+    npkBreakdown(fx, 8);
+    const std::string report = fx.run();
+    EXPECT_EQ(fx.st.Q_Anava[8].GL, 0);
+    EXPECT_NEAR(static_cast<double>(fx.st.Q_Anava[9].SQ), 185.28666666666686069, 1e-10);
+    EXPECT_NE(report.find("Obs. O teste 1 da FV N*P*K não foi feito: a FV está confundida com as FV anteriores.\r\n"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("desdobramento"), std::string::npos);
+    EXPECT_NE(report.find(quorel::test::golden(kUnbalancedNote)), std::string::npos);
+    EXPECT_EQ(report.find("desbalanceados"), std::string::npos);
 }
 
 } // namespace

@@ -3,11 +3,13 @@
 #include "support/scripted_prompts.h"
 
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <clocale>
 #include <gtest/gtest.h>
 
 using namespace quorel;
@@ -62,6 +64,31 @@ TEST_F(CalcFixture, RefusalKeepsResultAndAppendsNothing) {
     EXPECT_EQ(report.text(), before);
     ASSERT_EQ(prompts.messages().size(), 1);
     EXPECT_EQ(prompts.messages()[0], QString("Valor inválido de xc!"));
+}
+
+TEST_F(CalcFixture, NormalTakesADecimalCommaAndReportsWithAPoint) {
+    // As a Brazilian user runs it: the locale's comma in the dialog, points in the report.
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    std::setlocale(LC_NUMERIC, "pt_BR.UTF-8");
+    auto& n = Form_Calc_Prob4();
+    n.RdBt_C_Prob->click();
+    n.Ed_med->setText("0");
+    n.Ed_var->setText("1");
+    n.Ed_xc->setText("1,96");
+    n.Bt_calcularClick();
+    const QString shown = n.Ed_res->text();
+    n.Ed_xc->setText("1.234,5");   // a grouping mark is never guessed
+    n.Bt_calcularClick();
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    QLocale::setDefault(QLocale::c());
+    // R: pnorm(1.96, lower.tail = FALSE) = 0.024997895148220428, so P(X <= 1.96) = 0.975.
+    EXPECT_EQ(shown, "0,02499789514822");
+    const std::string text = report.text();
+    EXPECT_NE(text.find("1.96000000000000"), std::string::npos) << text;
+    EXPECT_NE(text.find("0.02499789514822"), std::string::npos) << text;
+    EXPECT_EQ(text.find(','), std::string::npos) << text;
+    EXPECT_EQ(prompts.messages(), QStringList{"Valor inválido de xc!"});
 }
 
 TEST_F(CalcFixture, ModeRadiosSwapTheEditsAndHideTheNonCentrality) {

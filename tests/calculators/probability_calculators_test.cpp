@@ -360,14 +360,14 @@ TEST(ProbabilityCalculators, ReportBlocksLayout) {
     expectFixedLine(l[3], "P ( F >= # ) = #", {3.33L, 0.049831275797221353L}, 1e-14L);
     EXPECT_EQ(l[4], kRule);
 
-    // The user's decimal separator is used in results and blocks.
-    auto n = calcNormal(Mode::Probability, "0", "1", "1.96", "", ',');
+    // The user's decimal separator is used in the result the dialog shows; report blocks use '.'.
+    auto n = calcNormal(Mode::Probability, "0", "1", "1,96", "", ',');
     EXPECT_EQ(n.result.substr(0, 6), "0,0249");
     l = linesOf(n.report);
     ASSERT_EQ(l.size(), 5u);
-    expectFixedLine(l[1], "Média:     #", {0}, 0, ',');
-    expectFixedLine(l[2], "Variância: #", {1}, 0, ',');
-    expectFixedLine(l[3], "P ( X >= # ) = #", {1.96L, 0.024997895148220373L}, 1e-14L, ',');
+    expectFixedLine(l[1], "Média:     #", {0}, 0);
+    expectFixedLine(l[2], "Variância: #", {1}, 0);
+    expectFixedLine(l[3], "P ( X >= # ) = #", {1.96L, 0.024997895148220373L}, 1e-14L);
 
     auto t = calcT(Mode::Quantile, "10", "1.5", "", "0.05", '.');
     l = linesOf(t.report);
@@ -380,6 +380,8 @@ TEST(ProbabilityCalculators, ReportBlocksLayout) {
     l = linesOf(q.report);
     ASSERT_EQ(l.size(), 5u);
     EXPECT_EQ(l[2], "Parâmetro de não centralidade = 2.50");   // as typed
+    // Typed with a decimal comma, it is repeated with '.'.
+    EXPECT_EQ(linesOf(calcQui(Mode::Probability, "3", "2,50", "5", "", ',').report)[2], "Parâmetro de não centralidade = 2.50");
     expectFixedLine(l[3], "P (X2 >= #) = #", {5, 0.45976101420918497L}, 1e-14L);
     // quantile mode: no non-centrality line, and a hidden invalid value is not an obstacle
     auto qq = calcQui(Mode::Quantile, "3", "xyz", "", "0.05", '.');

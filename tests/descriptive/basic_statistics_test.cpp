@@ -1,5 +1,6 @@
 // Basic statistics against R 4.2 (mean, var, sd, moments computed directly from the data).
 #include "descriptive/basic_statistics.h"
+#include "numerics/report_format.h"
 #include "numerics/report_sink.h"
 
 #include <cmath>
@@ -76,6 +77,60 @@ TEST(BasicStatistics, DigitsAgreeWithExactArithmetic) {
     EXPECT_LT(relative(s.momento4, 781248510537865421322.995039594602620029L), 1e-18L);
 }
 
+// Values 1e15 + k/8 (data/offset_oracle.py): the harmonic and geometric means lie 5e-17 below the
+// arithmetic mean, so all three print the same digits; formed from sums of 1/x and of ln x they
+// would lose the last four digits, and the geometric mean could print above the arithmetic one.
+TEST(BasicStatistics, MeansAndShapeOfValuesFarFromZero) {
+    const std::vector<double> x = {1e15, 1e15 + 0.125, 1e15 + 0.25, 1e15 + 0.5, 1e15 + 0.5, 1e15 + 0.625, 1e15 + 0.75,
+                                   1e15 + 1};
+    const BasicStatistics s = basicStatistics(std::span<const double>(x));
+    EXPECT_LE(s.media_harmonica, s.media_geometrica);
+    EXPECT_LE(s.media_geometrica, s.media);
+    StringReportSink out;
+    writeBasicStatistics(out, s, 6);
+    const std::string t = out.text();
+    for (const char* line : {"média aritmética amostral:            1000000000000000.468750\r\n",
+                             "média harmônica amostral:             1000000000000000.468750\r\n",
+                             "média geométrica amostral:            1000000000000000.468750\r\n",
+                             "Coef. de Assimetria - Estimador beta:                         0.091367\r\n",
+                             "Coef. de curtose    - Estimador beta:                         2.019896\r\n"})
+        EXPECT_NE(t.find(line), std::string::npos) << line << t;
+}
+
+// Means that no long double holds (data/offset_oracle.py): at 1e15 a long double keeps 4 decimals,
+// at 1e9 ten; the report's 12 decimals are those of the exact means.
+TEST(BasicStatistics, MeansPrintTheDecimalsNoLongDoubleHolds) {
+    struct Case {
+        std::vector<double> x;
+        const char *arithmetic, *harmonic, *geometric;
+    };
+    const Case cases[] = {
+        {{1e15, 1e15 + 0.125, 1e15 + 0.375, 1e15 + 0.5, 1e15 + 0.75, 1e15 + 1.125, 1e15 + 1.25},
+         "1000000000000000.589285714286", "1000000000000000.589285714286", "1000000000000000.589285714286"},
+        {{1e9, 1e9 + 0.113, 1e9 + 0.356, 1e9 + 0.402, 1e9 + 0.578, 1e9 + 0.911, 1e9 + 1.213},
+         "1000000000.510428564889", "1000000000.510428564730", "1000000000.510428564810"},
+    };
+    for (const Case& c : cases) {
+        StringReportSink out;
+        writeBasicStatistics(out, basicStatistics(std::span<const double>(c.x)), 12);
+        const std::string t = out.text();
+        for (const std::string& line : {"média aritmética amostral:     " + padLeft(c.arithmetic, 30),
+                                        "média harmônica amostral:      " + padLeft(c.harmonic, 30),
+                                        "média geométrica amostral:     " + padLeft(c.geometric, 30)})
+            EXPECT_NE(t.find("\r\n" + line + "\r\n"), std::string::npos) << line << t;
+    }
+}
+
+// Positive values over the whole range of doubles (data/offset_oracle.py): the product of the
+// ratios to the mean neither overflows nor underflows, and the means keep all their digits.
+TEST(BasicStatistics, GeometricAndHarmonicMeansOverTheWholeRangeOfDoubles) {
+    const std::vector<double> x = {1e-300, 1.0, 1e300, 3.5, 7e150, 2.5e-200, 4.9e-324, 1.7976931348623157e308};
+    const BasicStatistics s = basicStatistics(std::span<const double>(x));
+    ASSERT_TRUE(s.todos_positivos);
+    EXPECT_NEAR(static_cast<double>(s.media_geometrica / 1.235807392297534081525416e-8L), 1, 1e-18);
+    EXPECT_NEAR(static_cast<double>(s.media_harmonica / 3.952525166729972353412531e-323L), 1, 1e-18);
+}
+
 TEST(BasicStatistics, UnbiasednessFactorOfSmallSamples) {
     // Q = sqrt((n-1)/2) G((n-1)/2) / G(n/2), from R; a sample with s = 1 gives Sc = Q.
     struct { std::vector<long double> x; long double q; } cases[] = {
@@ -147,9 +202,12 @@ TEST(BasicStatistics, SingleValueHasNoSpreadLinesAndNoShapeBlock) {
 
 TEST(BasicStatistics, GuardsOfConstantZeroMeanAndNonPositiveSamples) {
     const std::string dot = std::string(29, ' ') + ".";
-    {   // constant: no spread, placeholders for the four coefficients
+    // Constant: no spread, placeholders for the four coefficients; also where the mean of the
+    // repeated value is not a long double (0.1 three times) and at any scale.
+    for (const std::vector<long double>& x : {std::vector<long double>{3, 3, 3, 3}, std::vector<long double>(3, 0.1),
+                                              std::vector<long double>(7, 1e-300L), std::vector<long double>(5, 1e15L + 0.125L)}) {
         StringReportSink out;
-        const BasicStatistics s = basicStatistics({3, 3, 3, 3});
+        const BasicStatistics s = basicStatistics(x);
         EXPECT_EQ(s.variancia, 0);
         EXPECT_EQ(s.cv, 0);
         writeBasicStatistics(out, s, 1);

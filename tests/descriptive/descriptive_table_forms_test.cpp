@@ -4,19 +4,23 @@
 #include "shell/app.h"
 #include "shell/bdt_file.h"
 #include "shell/data_table.h"
+#include "shell/prompts.h"
 #include "shell/report_window.h"
 #include "support/scripted_prompts.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QStyleOptionComboBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace quorel::desc {
 namespace {
@@ -97,13 +101,23 @@ TEST(ProcDescDialog, ObservationRangeIsClampedToTheTable) {
     }
     TObsSel& s = ObsSel();
     struct { const char* first; const char* last; long double a, b; } cases[] = {
-        {"0", "1000", 1, 50}, {"30", "10", 1, 50}, {"x", "y", 1, 1}, {"3", "7", 3, 7}, {"51", "20", 1, 20}};
+        {"0", "1000", 1, 50}, {"30", "10", 1, 50}, {"3", "7", 3, 7}, {"51", "20", 1, 20}, {"2,0", "4.0", 2, 4}};
     for (const auto& c : cases) {
         s.ObsI->setText(c.first);
         s.ObsF->setText(c.last);
-        s.FinalizarClick();
+        EXPECT_TRUE(s.FinalizarClick());
         EXPECT_EQ(s.obs_ini, c.a) << c.first << " " << c.last;
         EXPECT_EQ(s.obs_fim, c.b) << c.first << " " << c.last;
+    }
+    // A value that is not a number is said, naming its field, and the range stays as it was.
+    {
+        test::ScopedPrompts prompts;
+        s.ObsI->setText("3");
+        s.ObsF->setText("y");
+        EXPECT_FALSE(s.FinalizarClick());
+        EXPECT_EQ(prompts.messages(), QStringList{invalidNumberMessage("y", "Observação final")});
+        EXPECT_EQ(s.obs_ini, 2);
+        EXPECT_EQ(s.obs_fim, 4);
     }
     s.FormActivate();
     EXPECT_EQ(s.ObsI->text(), "1");
@@ -115,6 +129,7 @@ TEST(ProcDescDialog, ManualClassCountFallsBackToTheEmpiricalRule) {
     TDist_Freq& f = Dist_Freq();
     test::ScopedPrompts prompts;
     prompts.inputs = {QString("1"), QString("abc"), std::nullopt, QString("20000"), QString("3.5")};
+    // 1 and below, a text that is no number (said) and Cancel take the empirical rule again.
     struct { long double k; bool manual; } want[] = {{1, false}, {0, false}, {0, false}, {20000, false}, {3.5L, true}};
     for (const auto& w : want) {
         f.MEMP->setChecked(true);
@@ -126,7 +141,70 @@ TEST(ProcDescDialog, ManualClassCountFallsBackToTheEmpiricalRule) {
     EXPECT_EQ(prompts.asked.front().caption, "Número de classes");
     EXPECT_EQ(prompts.asked.front().text, "k : número de classes");
     EXPECT_TRUE(prompts.messages().contains("O número de classes deve ser no máximo 10000."));
+    EXPECT_TRUE(prompts.messages().contains(invalidNumberMessage("abc", "Número de classes")));
     f.MEMP->setChecked(true);
+}
+
+TEST(ProcDescDialog, MeanTestRunsAgainstTheM0TypedWithADecimalComma) {
+    QTemporaryDir dir;
+    test::ScopedPrompts prompts;
+    prompts.files = {writeDataFile(dir)};
+    TProcDesc& d = ProcDesc();
+    resetDialog(d);
+    d.AbrArq->click();
+    ASSERT_TRUE(table1().active());
+    d.LstVarArq->item(1)->setSelected(true);
+    d.Edit1->setText("6");
+
+    // m0 typed as a Brazilian types it; first a text that is no number, which keeps the dialog open.
+    TTestMu_Mu0& mu = TestMu_Mu0();
+    bool stayedOpen = false;
+    QTimer::singleShot(0, &mu, [&] {
+        mu.Teste_t->setChecked(true);
+        mu.MoEd->setText("5,8x");
+        mu.Button1->click();
+        stayedOpen = mu.isVisible();
+        mu.MoEd->setText("5,8");
+        mu.Button1->click();
+    });
+    d.TesteMuHo->click();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(prompts.messages().contains(invalidNumberMessage("5,8x", "m0")));
+    EXPECT_EQ(mu.m0, 5.8L);
+    d.Analisar->click();
+    // R: t.test(c(2, 4, 4, 4, 5, 5, 7, 9), mu = 5.8) gives t = -1.0583005244258361,
+    // p = 0.32506566514146684.
+    const std::string text = FormNotaRich2()->text();
+    EXPECT_NE(text.find(" tc =                 -1.058301    Pr > |tc| =             0.325066"), std::string::npos) << text;
+    mu.Teste_t->setChecked(false);
+    mu.MoEd->setText("0");
+    mu.m0 = 0;
+    resetDialog(d);
+    table1().close();
+}
+
+TEST(ProcDescDialog, AnalisarSaysWhichOptionIsNoNumberAndRunsNothing) {
+    TProcDesc& d = ProcDesc();
+    resetDialog(d);
+    const struct {
+        const char* decimals;
+        const char* alpha;
+        QString message;
+    } cases[] = {
+        {"x", "0.05", invalidWholeNumberMessage("x", "Número de casas decimais do resultado")},
+        {"6", "0.o5", invalidNumberMessage("0.o5", "Alpha")},
+        {"6", "1.234,5", invalidNumberMessage("1.234,5", "Alpha")},
+    };
+    for (const auto& c : cases) {
+        test::ScopedPrompts prompts;
+        d.Edit1->setText(c.decimals);
+        d.EdAlpha->setText(c.alpha);
+        TFormNotaRich* before = FormNotaRich2();
+        d.Analisar->click();
+        EXPECT_EQ(prompts.messages(), QStringList{c.message});
+        EXPECT_EQ(FormNotaRich2(), before);   // no report window made
+    }
+    resetDialog(d);
 }
 
 TEST(ProcDescDialog, OptionBoxesOpenTheirDialogsOnlyWhenChecked) {
@@ -143,6 +221,35 @@ TEST(ProcDescDialog, OptionBoxesOpenTheirDialogsOnlyWhenChecked) {
     d.HistPolig->click();    // alone: asks them
     EXPECT_EQ(closer.seen, (QStringList{"Pct_opt", "TestMu_Mu0", "Dist_Freq", "Dist_Freq"}));
     resetDialog(d);
+}
+
+TEST(ProcDescDialog, ByVariableChooserShowsItsTitleALabelAndWholeNames) {
+    DataTable& t = table1();
+    t.close();
+    t.clearFieldDefs();
+    const QString longest = "Comprimento_da_sepala_em_cm";
+    t.addFieldDef(longest, KindNumber);
+    t.addFieldDef("Especie", KindText, 20);
+    t.createTable();
+    TEscolhaVar& d = EscolhaVar();
+    d.show();
+    QApplication::processEvents();
+    const std::unique_ptr<TEscolhaVar, void (*)(TEscolhaVar*)> hideAfter(&d, [](TEscolhaVar* w) { w->hide(); });
+    ASSERT_EQ(d.ByVar->count(), 2);
+    EXPECT_EQ(d.ByVar->currentText(), longest);
+    // As wide as the title it carries, with a label saying what to choose.
+    EXPECT_FALSE(d.windowTitle().isEmpty());
+    EXPECT_GE(d.width(), QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(d.windowTitle()));
+    EXPECT_TRUE(d.Label1->isVisible());
+    EXPECT_TRUE(d.Label1->text().contains("variável"));
+    EXPECT_GE(d.Label1->width(), d.Label1->sizeHint().width());
+    // The combo's text field holds the longest name whole.
+    QStyleOptionComboBox option;
+    option.initFrom(d.ByVar);
+    option.editable = false;
+    const QRect field = d.ByVar->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, d.ByVar);
+    EXPECT_GE(field.width(), QFontMetrics(d.ByVar->font()).horizontalAdvance(longest));
+    t.close();
 }
 
 TEST(ProcDescDialog, AnalisarOpensANumberedReportOfTheChosenFields) {

@@ -43,6 +43,29 @@ TEST(FrequencyDistribution, ValuesOnTheLimitsInAnyOrder) {
     }
 }
 
+// With 19 decimals the limits, mid points and relative frequencies need more than their usual
+// widths: each column widens to its widest number with a blank before it, and the heading and the
+// rules widen with them (else "25" and "0.125..." ran together).
+TEST(FrequencyDistribution, ColumnsWidenToTheirNumbers) {
+    FrequencyTable t;
+    t.k = 2;
+    t.moda = 2;
+    t.classes = {{1, 0.5L, 1.5L, 1, 25, 0.125L, 12.5L}, {1, 1.5L, 2.5L, 2, 175, 0.875L, 87.5L}};
+    StringReportSink out;
+    writeFrequencyTable(out, t, 19);
+    const std::string text = out.text();
+    const std::string B(103, '-'), E = "\r\n", sp = " ";
+    const std::string table =
+        B + E + "        Classes (i)" + std::string(34, ' ') + "Ponto médio X(i)" + std::string(7, ' ') + "FO(i)" +
+        std::string(16, ' ') + "Fr(i)" + E + B + E +
+        "[0.5000000000000000000; 1.5000000000000000000) 1.0000000000000000000" + std::string(11, ' ') + "25" + sp +
+        "0.1250000000000000000" + E +
+        "[1.5000000000000000000; 2.5000000000000000000) 2.0000000000000000000" + std::string(10, ' ') + "175" + sp +
+        "0.8750000000000000000" + E + B + E + E;
+    ASSERT_GE(text.size(), table.size());
+    EXPECT_EQ(text.substr(text.size() - table.size()), table);
+}
+
 TEST(FrequencyDistribution, OneToTenInThreeClassesWithItsReport) {
     std::vector<long double> x(10);
     std::iota(x.begin(), x.end(), 1.0L);

@@ -58,10 +58,10 @@ TEST(HistogramPoints, NormalCurveAgainstR) {
     EXPECT_NEAR(static_cast<double>(normalCurvePoints(t, 5.5L, 0)[99].y), 175.574198161601, 1e-10);
 }
 
-// A window drawing 1, 2, ..., n in the given number of classes, shown at a fixed size.
+// A window drawing a sample in the given number of classes, shown at a fixed size.
 struct DrawnWindow {
-    DrawnWindow(int n, long double classes, bool normal = false) : x(static_cast<std::size_t>(n)) {
-        std::iota(x.begin(), x.end(), 1.0L);
+    DrawnWindow(std::vector<long double> sample, long double classes, bool normal = false, QSize size = {1000, 700})
+        : x(std::move(sample)) {
         s = basicStatistics(x);
         t = frequencyTable(x, s, ClassRule::Manual, classes);
         HistogramInput in;
@@ -71,10 +71,17 @@ struct DrawnWindow {
         in.classes = &t;
         in.normalCurve = normal;
         w.setSample(in);
-        w.resize(1000, 700);
+        w.resize(size);
         w.show();   // activation draws the chart
         QApplication::processEvents();
         redraw();
+    }
+    // 1, 2, ..., n.
+    DrawnWindow(int n, long double classes, bool normal = false) : DrawnWindow(upTo(n), classes, normal) {}
+    static std::vector<long double> upTo(int n) {
+        std::vector<long double> v(static_cast<std::size_t>(n));
+        std::iota(v.begin(), v.end(), 1.0L);
+        return v;
     }
     void redraw() { w.Chart1->replot(); }
     std::vector<long double> x;
@@ -83,11 +90,16 @@ struct DrawnWindow {
     THistogramaPol w;
 };
 
+// A sample whose tallest class is the first: its bar and mark stand at the top left of the plot.
+std::vector<long double> tallFirstClass() {
+    return {1, 1, 1, 1, 1, 1, 1.5L, 2, 2, 2, 3, 3, 4, 5, 6, 7, 8, 9, 10, 10};
+}
+
 TEST(HistogramWindow, SeriesLegendAndControls) {
     for (bool normal : {false, true}) {
         DrawnWindow d(10, 5, normal);
         THistogramaPol& w = d.w;
-        EXPECT_EQ(w.Chart1->title(), "peso - N vel: 2");
+        EXPECT_EQ(w.Chart1->title(), "peso - Nível: 2");
         EXPECT_EQ(w.Series1->dataCount(), 7);
         EXPECT_EQ(w.Series2->dataCount(), 7);
         EXPECT_EQ(w.Series3->dataCount(), normal ? 204 : 0);
@@ -195,19 +207,36 @@ TEST(HistogramWindow, LabelDistanceMovesTheBottomLabels) {
     EXPECT_EQ(bottom12 - w.Chart1->axisRect()->rect().bottom(), 88);
 }
 
-TEST(HistogramWindow, LegendGoesToTheFourCornersInTurn) {
-    DrawnWindow d(10, 5, true);
-    THistogramaPol& w = d.w;
-    // After opening: centre left, bottom left, top centre, top left.
-    const test::Corner corners[] = {test::Corner::CentreLeft, test::Corner::BottomLeft, test::Corner::TopCentre,
-                                    test::Corner::TopLeft};
-    for (test::Corner corner : corners) {
-        w.Bt_Legenda->click();
-        d.redraw();
-        EXPECT_TRUE(test::legendAt(*w.Chart1, corner)) << static_cast<int>(corner);
+TEST(HistogramWindow, LegendGoesToTheFourCornersOutsideThePlot) {
+    // The default place and, after opening, centre left, bottom left, top centre, top left; on a
+    // wide and on a narrow window, where the legend's three names no longer fit in one row.
+    for (QSize size : {QSize(1000, 700), QSize(420, 520)}) {
+        DrawnWindow d(tallFirstClass(), 5, true, size);
+        THistogramaPol& w = d.w;
+        ASSERT_EQ(w.Chart1->legend->itemCount(), 3);
+        const test::Corner corners[] = {test::Corner::TopLeft, test::Corner::CentreLeft, test::Corner::BottomLeft,
+                                        test::Corner::TopCentre, test::Corner::TopLeft};
+        bool first = true;
+        for (test::Corner corner : corners) {
+            if (!first) w.Bt_Legenda->click();
+            first = false;
+            d.redraw();
+            const std::string where = std::to_string(size.width()) + " " + std::to_string(static_cast<int>(corner));
+            EXPECT_TRUE(test::legendAt(*w.Chart1, corner)) << where;
+            EXPECT_EQ(test::legendCovers(*w.Chart1).toStdString(), "") << where;
+            EXPECT_EQ(test::visibleMarks(*w.Chart1).size(), 7) << where;
+        }
     }
+}
+
+TEST(HistogramWindow, LegendHiddenGivesItsRoomBack) {
+    DrawnWindow d(tallFirstClass(), 5, true);
+    THistogramaPol& w = d.w;
+    const QRect withLegend = w.Chart1->axisRect()->rect();
     w.Bt_lg->click();
     EXPECT_FALSE(w.Chart1->legend->visible());
+    d.redraw();
+    EXPECT_LT(w.Chart1->axisRect()->rect().top(), withLegend.top());
 }
 
 TEST(HistogramWindow, ValueMarksReadableOnAnyChartColour) {
@@ -248,6 +277,65 @@ void expectMarksApart(THistogramaPol& w, int least) {
         for (const QRectF& other : boxes) EXPECT_FALSE(box.intersects(other)) << m->text().toStdString();
         boxes << box;
     }
+}
+
+// The value marks shown stand level above their bars, inside the plotting area and clear of the
+// polygon and the normal curve; each reads its bar's height rounded to the digits it shows, with
+// at most four significant digits.
+void expectMarksLevelInsideAndClear(THistogramaPol& w) {
+    HistogramChart& c = *w.Chart1;
+    const QRectF area = QRectF(c.axisRect()->rect()).adjusted(-1, -1, 1, 1);
+    const QList<QCPItemText*> marks = test::visibleMarks(c);
+    ASSERT_FALSE(marks.isEmpty());
+    for (QCPItemText* m : marks) {
+        const std::string text = m->text().toStdString();
+        EXPECT_EQ(m->rotation(), 0) << text;
+        const QRectF box = test::itemBox(*m);
+        EXPECT_TRUE(area.contains(box)) << text;
+        // Its bar: the one whose middle is nearest the mark's.
+        const double x = c.xAxis->pixelToCoord(box.center().x());
+        double key = 0, height = 0, nearest = 1e300;
+        for (const auto& b : *c.bars->data())
+            if (std::fabs(b.key - x) < nearest) nearest = std::fabs(b.key - x), key = b.key, height = b.value;
+        EXPECT_LE(box.bottom(), c.yAxis->coordToPixel(height)) << text;
+        // Every line's height across the mark's width lies below the mark.
+        for (QCPGraph* g : {c.polygon, c.normal}) {
+            const auto data = g->data();
+            for (auto it = data->constBegin(); it != data->constEnd() && it + 1 != data->constEnd(); ++it) {
+                const auto next = it + 1;
+                for (double px = box.left(); px <= box.right(); px += 1) {
+                    const double k = c.xAxis->pixelToCoord(px);
+                    if (k < it->key || k > next->key) continue;
+                    const double v = it->value + (next->value - it->value) * (k - it->key) / (next->key - it->key);
+                    EXPECT_GE(c.yAxis->coordToPixel(v), box.bottom() - 0.5) << text << " over " << g->name().toStdString();
+                }
+            }
+        }
+        // The bar's height rounded to the decimals shown.
+        const int point = m->text().indexOf('.');
+        const int decimals = point < 0 ? 0 : static_cast<int>(m->text().size()) - point - 1;
+        EXPECT_EQ(QString::number(height, 'f', decimals), m->text()) << key;
+        QString digits = m->text();
+        digits.remove('.');
+        while (digits.startsWith('0') && digits.size() > 1) digits.remove(0, 1);
+        EXPECT_LE(digits.size(), point < 0 ? 20 : 4) << text;
+    }
+}
+
+TEST(HistogramWindow, ValueMarksStandLevelInsideThePlotClearOfTheLines) {
+    for (QSize size : {QSize(1000, 700), QSize(420, 520)}) {
+        DrawnWindow d(tallFirstClass(), 5, true, size);
+        EXPECT_EQ(test::visibleMarks(*d.w.Chart1).size(), 7);
+        expectMarksLevelInsideAndClear(d.w);
+    }
+    // Heights of 25, 26 and 13 in 997: 2.5075..., 2.6078..., 1.3039... read 2.5, 2.6 and 1.3.
+    DrawnWindow d(997, 40, true);
+    expectMarksLevelInsideAndClear(d.w);
+    QStringList texts;
+    for (QCPItemText* m : test::visibleMarks(*d.w.Chart1)) texts << m->text();
+    texts.removeDuplicates();
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{"0", "1.3", "2.5", "2.6"}));
 }
 
 TEST(HistogramWindow, FortyClassesKeepEveryShownLabelWhole) {

@@ -85,7 +85,36 @@ TEST(MeanMedianTests, HandCheckedSmallSamples) {
     EXPECT_NEAR(signTest(ten, 3, Alternative::TwoSided).p, 0.1796875L, 1e-15);
     EXPECT_NEAR(signTest(ten, 3, Alternative::Greater).p, 0.08984375L, 1e-15);
     EXPECT_NEAR(signTest(ten, 3, Alternative::Less).p, 0.98046875L, 1e-15);
-    EXPECT_EQ(tTest(basicStatistics({4, 4, 4}), 1, 0.05L, Alternative::TwoSided).t_calc, 1000000000.0L);
+    // A constant sample has no t statistic, at any scale.
+    for (const std::vector<long double>& x : {std::vector<long double>{4, 4, 4}, std::vector<long double>(5, 0.1L),
+                                              std::vector<long double>(5, 2e-200L)})
+        EXPECT_FALSE(tTest(basicStatistics(x), 1, 0.05L, Alternative::TwoSided).exists);
+}
+
+// A level far below the last digit of 1 - alfa gives its tabled values from alfa itself, and a
+// small probability keeps its digits (data/small_alpha_oracle.py).
+TEST(MeanMedianTests, TTestAtSmallLevelsAndSmallProbabilities) {
+    std::vector<long double> x;
+    for (int i = 0; i <= 10; ++i) x.push_back(1 + i / 8.0L);
+    const TTestResult t = tTest(basicStatistics(x), -10.5L, 1e-30L, Alternative::TwoSided);
+    EXPECT_EQ(t.t_calc, 97);
+    EXPECT_NEAR(static_cast<double>(t.p / 3.320999471119054830738e-16L), 1, 1e-14);
+    EXPECT_NEAR(static_cast<double>(t.tHalf / 2748.588942038778914514L), 1, 1e-15);
+    EXPECT_NEAR(static_cast<double>(t.tFull / 2564.523931742615279315L), 1, 1e-15);
+    const TTestResult less = tTest(basicStatistics(x), 20, 0.05L, Alternative::Less);
+    EXPECT_EQ(less.t_calc, -147);
+    EXPECT_NEAR(static_cast<double>(less.p / 2.606011332711525571757e-18L), 1, 1e-14);
+}
+
+// Values 1e15 + k/8 whose mean, 1e15 + 0.1, no long double holds (data/offset_oracle.py): t against
+// 1e15 is 3.2071349029490926; from the rounded mean it would be 3.20635.
+TEST(MeanMedianTests, TTestOfValuesFarFromZero) {
+    std::vector<long double> x(4, 1e15L);
+    x.insert(x.end(), 4, 1e15L + 0.125L);
+    x.insert(x.end(), 2, 1e15L + 0.25L);
+    const TTestResult t = tTest(basicStatistics(x), 1e15L, 0.05L, Alternative::TwoSided);
+    ASSERT_TRUE(t.exists);
+    EXPECT_NEAR(static_cast<double>(t.t_calc), 3.2071349029490926, 1e-15);
 }
 
 // Iman's t exists only when ne*Vt+ exceeds the square in its denominator. Every difference of the
@@ -131,12 +160,14 @@ TEST(MeanMedianTests, ReportOfTheTTestAndOfSignTestsWithoutEffectiveSigns) {
     writeMeanMedianTests(out, {3, 3, 3}, basicStatistics({3, 3, 3}), o);
     const std::string E = "\r\n", E2 = "\r\n\r\n";
     const std::string median = R() + E2 + "      Teste de hipótese sobre a média (mediana) populacional " + E2 + R() + E2;
-    // A constant sample equal to m0: t = 1e9, p = 2(1 - F(1e9)) = 0 to the printed digits.
+    // A constant sample equal to m0: no t statistic and no probability, the tabled values as usual.
     const std::string want =
         R() + E2 + "      Teste de hipótese sobre a média populacional " + E2 + R() + E2 +
         " Teste de t de Student - pressuposição de normalidade é assumida!" + E + R() + E +
         " Teste para H0: Média populacional =                  3.000000" + E2 +
-        " tc =         1000000000.000000    Pr > |tc| =             0.000000" + E2 +
+        " tc não pode ser calculado para esta amostra:" + E2 +
+        "     todos os valores são iguais (desvio padrão zero);" + E2 +
+        "     nem a estatística nem a sua probabilidade existem." + E2 +
         " Graus de liberdade =                    2" + E2 +
         " t tabelado (quantil superior p/2 ou p)" + E2 +
         " p =             0.050000" + E2 +

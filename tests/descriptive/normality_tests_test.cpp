@@ -1,5 +1,6 @@
 // Normality tests against R 4.2: shapiro.test, ks.test(x, "pnorm", mean, sd)$statistic, and the
-// Kolmogorov series Q(lambda) = 2 sum (-1)^(k-1) exp(-2 k^2 lambda^2) summed in R.
+// Kolmogorov series Q(lambda) = 2 sum (-1)^(k-1) exp(-2 k^2 lambda^2) summed in R
+// (data/ks_scale_oracle.R).
 #include "descriptive/normality_tests.h"
 #include "numerics/report_sink.h"
 
@@ -22,6 +23,24 @@ TEST(NormalityTests, SkewedSampleAgainstR) {
     EXPECT_NEAR(static_cast<double>(r.pr_d), 0.28325107551133, 1e-7);
 }
 
+// The same data in any units give the same D and probability (data/ks_scale_oracle.R); a variance
+// judged against a fixed threshold would replace the variance of the data times 1e-7 by 1.
+TEST(NormalityTests, KolmogorovSmirnovIsTheSameInAnyUnits) {
+    const std::vector<double> precip = {
+        67, 54.7, 7, 48.5, 14, 17.2, 20.7, 13, 43.4, 40.2, 38.9, 54.5, 59.8, 48.3, 22.9, 11.5, 34.4, 35.1,
+        38.7, 30.8, 30.6, 43.1, 56.8, 40.8, 41.8, 42.5, 31, 31.7, 30.2, 25.9, 49.2, 37, 35.9, 15, 30.2, 7.2,
+        36.2, 45.5, 7.8, 33.4, 36.1, 40.2, 42.7, 42.5, 16.2, 39, 35, 37, 31.4, 37.6, 39.9, 36.2, 42.8, 46.4,
+        24.7, 49.1, 46, 35.9, 7.8, 48.2, 15.2, 32.5, 44.7, 42.6, 38.8, 17.4, 40.8, 29.1, 14.6, 59.2};
+    for (const double scale : {1.0, 1e-7, 1e7, 1e-300}) {
+        std::vector<long double> x;
+        for (double v : precip) x.push_back(v * scale);
+        std::sort(x.begin(), x.end());
+        const NormalityResult r = normalityTests(x, basicStatistics(x));
+        EXPECT_NEAR(static_cast<double>(r.d_ks), 0.10908639825807154, 1e-14) << scale;
+        EXPECT_NEAR(static_cast<double>(r.pr_d), 0.35627758093759515, 1e-13) << scale;
+    }
+}
+
 TEST(NormalityTests, SmallAndConstantSamples) {
     const NormalityResult two = normalityTests({1, 2}, basicStatistics({1, 2}));
     EXPECT_FALSE(two.hasShapiroWilk);
@@ -30,12 +49,14 @@ TEST(NormalityTests, SmallAndConstantSamples) {
     EXPECT_FALSE(normalityTests({1, 2, 3}, basicStatistics({1, 2, 3})).hasShapiroWilk);
     const NormalityResult one = normalityTests({1}, basicStatistics({1}));
     EXPECT_FALSE(one.hasShapiroWilk || one.hasKolmogorov);
-    // A constant sample: W = 1 and pr<W = 1 (zero range); the distance uses variance 1.
-    const std::vector<long double> c = {2, 2, 2, 2, 2};
-    const NormalityResult k = normalityTests(c, basicStatistics(c));
-    EXPECT_EQ(k.w_sw, 1);
-    EXPECT_EQ(k.pr_w, 1);
-    EXPECT_NEAR(static_cast<double>(k.d_ks), 0.5, 1e-15);   // F(0) = 0.5 against the steps 0 and 1
+    // A constant sample, at any scale: W = 1 and pr<W = 1 (zero range); the distance uses variance 1.
+    for (const long double v : {2.0L, 0.1L, 3e-9L}) {
+        const std::vector<long double> c(5, v);
+        const NormalityResult k = normalityTests(c, basicStatistics(c));
+        EXPECT_EQ(k.w_sw, 1);
+        EXPECT_EQ(k.pr_w, 1);
+        EXPECT_NEAR(static_cast<double>(k.d_ks), 0.5, 1e-15);   // F(0) = 0.5 against the steps 0 and 1
+    }
     EXPECT_EQ(ksProb(0), 1);
 }
 

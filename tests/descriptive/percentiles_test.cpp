@@ -8,16 +8,24 @@
 #include <cmath>
 #include <numeric>
 #include <random>
+#include <span>
 #include <string>
 
 namespace quorel::desc {
 namespace {
 
+// The values of the rows, each rounded to one long double.
+std::vector<long double> valuesOf(const std::vector<DoubledExtended>& rows) {
+    std::vector<long double> v;
+    for (const DoubledExtended& r : rows) v.push_back(r.value());
+    return v;
+}
+
 TEST(Percentiles, ElevenValuesInStepsOfTwoAndAHalfAgainstR) {
     std::vector<long double> x = {3.1L, 4.7L, 1.2L, 8.8L, 5.5L, 2.9L, 7.3L, 6.6L, 9.4L, 0.5L, 4.4L};
     std::sort(x.begin(), x.end());
     struct { PercentileMethod m; std::vector<long double> want; } cases[] = {
-        {PercentileMethod::WeightedNp, {0.5L, 0.5L, 0.5L, 0.57L, 0.7625L, 0.955L, 1.1475L, 1.54L, 2.0075L, 2.475L, 2.905L, 2.96L, 3.015L, 3.07L, 3.2625L, 3.62L, 3.9775L, 4.335L, 4.4675L, 4.55L, 4.6325L, 4.74L, 4.96L, 5.18L, 5.4L, 5.665L, 5.9675L, 6.27L, 6.5725L, 6.775L, 6.9675L, 7.16L, 7.4125L, 7.825L, 8.2375L, 8.65L, 8.905L, 9.07L, 9.235L, 9.39999934L}},
+        {PercentileMethod::WeightedNp, {0.5L, 0.5L, 0.5L, 0.57L, 0.7625L, 0.955L, 1.1475L, 1.54L, 2.0075L, 2.475L, 2.905L, 2.96L, 3.015L, 3.07L, 3.2625L, 3.62L, 3.9775L, 4.335L, 4.4675L, 4.55L, 4.6325L, 4.74L, 4.96L, 5.18L, 5.4L, 5.665L, 5.9675L, 6.27L, 6.5725L, 6.775L, 6.9675L, 7.16L, 7.4125L, 7.825L, 8.2375L, 8.65L, 8.905L, 9.07L, 9.235L, 9.4L}},
         {PercentileMethod::NearestNp, {0.5L, 0.5L, 0.5L, 0.5L, 0.5L, 1.2L, 1.2L, 1.2L, 1.2L, 2.9L, 2.9L, 2.9L, 3.1L, 3.1L, 3.1L, 3.1L, 4.4L, 4.4L, 4.4L, 4.7L, 4.7L, 4.7L, 4.7L, 5.5L, 5.5L, 5.5L, 5.5L, 6.6L, 6.6L, 6.6L, 7.3L, 7.3L, 7.3L, 7.3L, 8.8L, 8.8L, 8.8L, 8.8L, 9.4L, 9.4L}},
         {PercentileMethod::Empirical, {0.5L, 0.5L, 0.5L, 1.2L, 1.2L, 1.2L, 1.2L, 2.9L, 2.9L, 2.9L, 3.1L, 3.1L, 3.1L, 3.1L, 4.4L, 4.4L, 4.4L, 4.4L, 4.7L, 4.7L, 4.7L, 5.5L, 5.5L, 5.5L, 5.5L, 6.6L, 6.6L, 6.6L, 6.6L, 7.3L, 7.3L, 7.3L, 8.8L, 8.8L, 8.8L, 8.8L, 9.4L, 9.4L, 9.4L, 9.4L}},
         {PercentileMethod::WeightedN1p, {0.5L, 0.5L, 0.5L, 0.64L, 0.85L, 1.06L, 1.37L, 1.88L, 2.39L, 2.9L, 2.96L, 3.02L, 3.08L, 3.36L, 3.75L, 4.14L, 4.43L, 4.52L, 4.61L, 4.7L, 4.94L, 5.18L, 5.42L, 5.72L, 6.05L, 6.38L, 6.67L, 6.88L, 7.09L, 7.3L, 7.75L, 8.2L, 8.65L, 8.92L, 9.1L, 9.28L, 9.4L, 9.4L, 9.4L, 9.4L}},
@@ -42,8 +50,8 @@ TEST(Percentiles, WholeAndHalfPositionsOfOneToTwenty) {
         EXPECT_EQ(q(PercentileMethod::EmpiricalAveraged), i + 0.5);
         EXPECT_NEAR(q(PercentileMethod::WeightedN1p), 1.05 * i, 1e-12);
     }
-    EXPECT_NEAR(static_cast<double>(percentile(x, p5[19], PercentileMethod::WeightedNp)), 19.999998, 1e-9);
-    for (auto m : {PercentileMethod::Empirical, PercentileMethod::EmpiricalAveraged, PercentileMethod::WeightedN1p})
+    for (auto m : {PercentileMethod::WeightedNp, PercentileMethod::Empirical, PercentileMethod::EmpiricalAveraged,
+                   PercentileMethod::WeightedN1p})
         EXPECT_EQ(percentile(x, p5[19], m), 20);
     // Ties of the nearest observation go to the even order statistic.
     const std::vector<long double> p25 = percentileLevels(40);
@@ -69,7 +77,7 @@ TEST(Percentiles, SelectionOnAnyOrderMatchesTheSortedSample) {
             for (int rows : {20, 40, 100}) {
                 std::vector<long double> shuffled = sorted;
                 std::shuffle(shuffled.begin(), shuffled.end(), gen);
-                const std::vector<long double> got = percentiles(shuffled, m, rows);
+                const std::vector<long double> got = valuesOf(percentiles(shuffled, m, rows));
                 const std::vector<long double> levels = percentileLevels(rows);
                 ASSERT_EQ(got.size(), levels.size());
                 for (std::size_t i = 0; i < levels.size(); ++i)
@@ -94,12 +102,44 @@ TEST(Percentiles, OutliersAndLongSamples) {
         std::vector<long double> sorted = *x;
         std::sort(sorted.begin(), sorted.end());
         for (auto m : {PercentileMethod::WeightedNp, PercentileMethod::NearestNp, PercentileMethod::WeightedN1p}) {
-            const std::vector<long double> got = percentiles(*x, m, 100);
+            const std::vector<long double> got = valuesOf(percentiles(*x, m, 100));
             const std::vector<long double> levels = percentileLevels(100);
             for (std::size_t i = 0; i < levels.size(); ++i)
                 EXPECT_EQ(got[i], percentile(sorted, levels[i], m)) << "method " << static_cast<int>(m) << " row " << i + 1;
         }
     }
+}
+
+// The last row, 100 %, is the largest value under every method and step. Read at a level just
+// below 1 it would be the second largest value (or a mix of the two largest) once the sample has
+// ten million values or more; at 20 values method 1 would give 19.999998.
+TEST(Percentiles, HundredPercentIsTheLargestValueUnderEveryMethod) {
+    const PercentileMethod methods[] = {PercentileMethod::WeightedNp, PercentileMethod::NearestNp,
+                                        PercentileMethod::Empirical, PercentileMethod::WeightedN1p,
+                                        PercentileMethod::EmpiricalAveraged};
+    for (const std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{20}, std::size_t{10000001}}) {
+        std::vector<double> x(n);
+        std::iota(x.begin(), x.end(), 1.0);
+        std::reverse(x.begin(), x.end());
+        for (PercentileMethod m : methods)
+            for (int rows : {20, 40, 100}) {
+                if (n > 20 && rows != 20) continue;
+                const std::vector<long double> got = valuesOf(percentiles(std::span<const double>(x), m, rows));
+                EXPECT_EQ(got.back(), static_cast<long double>(n)) << "n=" << n << " method " << static_cast<int>(m);
+            }
+    }
+}
+
+// Between two values far from zero a percentile has decimals no long double holds: the report's
+// are those of the exact interpolation (data/offset_oracle.py).
+TEST(Percentiles, InterpolatedFarFromZero) {
+    const std::vector<double> x = {1e15 + 1.125, 1e15, 1e15 + 0.375, 1e15 + 1.25, 1e15 + 0.125, 1e15 + 0.75, 1e15 + 0.5};
+    StringReportSink out;
+    writePercentiles(out, PercentileMethod::WeightedNp, percentiles(std::span<const double>(x), PercentileMethod::WeightedNp, 20), 12);
+    for (const char* row : {"             15.0000 1000000000000000.006250000000\r\n",
+                            "             35.0000 1000000000000000.237500000000\r\n",
+                            "             85.0000 1000000000000001.106250000000\r\n"})
+        EXPECT_NE(out.text().find(row), std::string::npos) << row << out.text();
 }
 
 TEST(Percentiles, ReportOfASingleValue) {

@@ -37,6 +37,12 @@ inline std::string col(const std::string& text, int w) {
     return std::string(text.size() < static_cast<std::size_t>(w) ? w - text.size() : 0, ' ') + text;
 }
 
+// The message refusing a typed number no data file could hold.
+inline std::string beyondFileRange(const std::string& field, const std::string& text) {
+    return "Valor fora do alcance em \"" + field + "\": \"" + text +
+           "\".\nUm arquivo de dados guarda zero ou números de módulo entre 4.9E-324 e 1.79769313486232E+308.";
+}
+
 inline std::string hyphens() { return std::string(80, '-'); }
 inline std::string underscores(int n = 80) { return std::string(static_cast<std::size_t>(n), '_'); }
 

@@ -8,6 +8,8 @@
 #include "shell/main_window.h"
 #include "shell/report_preparation.h"
 #include "shell/report_window.h"
+#include "shell/prompts.h"
+#include "support/dialog_readback.h"
 #include "support/scripted_prompts.h"
 
 #include <QGroupBox>
@@ -134,6 +136,19 @@ TEST_F(FormsFixture, FileEstimationOfChosenFieldsAndOfADifferenceOfMeans) {
     FormNotaRich().hide();
 }
 
+TEST_F(FormsFixture, TableEstimationSaysWhenItsLevelIsNoNumber) {
+    const std::function<void()> opener = estimationTableOpener();
+    bool opened = false;
+    estimationTableOpener() = [&] { opened = true; };
+    TForm_Est_Par4& d = Form_Est_Par4();
+    d.Ed_Alpha->setText("0,o5");
+    d.Btn_OkClick();
+    EXPECT_FALSE(opened);   // nothing opened, nothing estimated
+    EXPECT_EQ(prompts.messages(), QStringList{invalidNumberMessage("0,o5", QString::fromUtf8("Nível de significância"))});
+    d.Ed_Alpha->setText("0.05");
+    estimationTableOpener() = opener;
+}
+
 TEST_F(FormsFixture, HypothesisTestOfAProportion) {
     const int n = prepareReport(ReportRoad::TestesDeHipoteses);
     driver
@@ -178,4 +193,51 @@ TEST_F(FormsFixture, CancelledOpenDialogEndsTheFileEstimationSilently) {
     EXPECT_TRUE(prompts.asked.empty());
     Form_Est_Par1().Rd_Teclado->setChecked(true);
     Form_Est_Par1().GpB_OP_IC->setVisible(true);
+}
+
+TEST_F(FormsFixture, EveryEditOfTheEstimationAndTestWindowsShowsTwelveDigits) {
+    // The entry window of every parameter, as the chooser leaves it; then the file estimation's.
+    TForm_Est_Par1& chooser = Form_Est_Par1();
+    for (QRadioButton* parameter : {chooser.Rd_Med, chooser.Rd_P, chooser.Rd_var, chooser.Rd_S, chooser.Rd_Cv, chooser.Rd_difmed}) {
+        driver
+            .on<TForm_Est_Par1>([parameter](TForm_Est_Par1& d) {
+                d.Rd_Teclado->click();
+                parameter->click();
+                d.Bt_ok->click();
+            })
+            .on<TForm_est_par2>([parameter](TForm_est_par2& d) {
+                EXPECT_EQ(test::editsNarrowerThan(d, 12).join(", ").toStdString(), "") << parameter->text().toStdString();
+                EXPECT_GE(d.findChildren<QLineEdit*>().size(), 3);
+                d.Bt_Ok->click();
+            });
+        run(runEstimationRoad);
+    }
+    chooser.Rd_Med->setChecked(true);
+    TForm_Teste_Hipo1& tests = Form_Teste_Hipo1();
+    for (QRadioButton* parameter : {tests.Rd_Med, tests.Rd_P, tests.Rd_var, tests.Rd_difmed}) {
+        driver
+            .on<TForm_Teste_Hipo1>([parameter](TForm_Teste_Hipo1& d) {
+                parameter->setChecked(true);
+                d.Bt_Sair_H->click();
+            })
+            .on<TForm_Teste_Hipo2>([parameter](TForm_Teste_Hipo2& d) {
+                EXPECT_EQ(test::editsNarrowerThan(d, 12).join(", ").toStdString(), "") << parameter->text().toStdString();
+                d.Bt_OK->click();
+            });
+        run(runHypothesisTestsRoad);
+    }
+    tests.Rd_Med->setChecked(true);
+    estimationTableOpener() = [] {};   // the open dialog cancelled
+    driver
+        .on<TForm_Est_Par1>([](TForm_Est_Par1& d) {
+            d.Rd_Arq->click();
+            d.Bt_ok->click();
+        })
+        .on<TForm_Est_Par4>([](TForm_Est_Par4& d) {
+            EXPECT_EQ(test::editsNarrowerThan(d, 12).join(", ").toStdString(), "");
+            d.Btn_Ok->click();
+        });
+    run(runEstimationRoad);
+    chooser.Rd_Teclado->click();
+    FormNotaRich().hide();
 }

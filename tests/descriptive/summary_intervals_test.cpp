@@ -2,7 +2,9 @@
 #include "numerics/report_sink.h"
 #include "report_lines.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace quorel;
 using namespace quorel::desc;
@@ -27,10 +29,25 @@ Estimated estimate(EstimatedParameter p, const EditTexts& edits) {
     return r;
 }
 
-std::string intervalBlock(const std::string& labelAndValue, const std::string& n, long double lo, long double hi) {
+std::string intervalBlock(const std::string& labelAndValue, const std::string& n, long double lo, long double hi,
+                          const char* confidence = "95.00") {
     return crlf({hyphens(), labelAndValue, "Tamanho da amostra:    " + col(n, 16),
-                 "Coeficiente de Confiança (%): " + col("95.00", 12), "Intervalo de confiança: [LI; LS]",
+                 "Coeficiente de Confiança (%): " + col(confidence, 12), "Intervalo de confiança: [LI; LS]",
                  "[" + near(lo, 16, 6) + "; " + near(hi, 16, 6) + "]", hyphens()});
+}
+
+// The limits printed in the report, in order ("ilimitado" reads as infinity).
+std::vector<std::pair<long double, long double>> limitsOf(const std::string& report) {
+    auto number = [](const std::string& t) {
+        return t.find("ilimitado") != std::string::npos ? std::numeric_limits<long double>::infinity()
+                                                        : std::strtold(t.c_str(), nullptr);
+    };
+    std::vector<std::pair<long double, long double>> out;
+    for (std::size_t at = report.find("\r\n["); at != std::string::npos; at = report.find("\r\n[", at + 1)) {
+        const std::size_t semi = report.find(';', at), close = report.find(']', at);
+        out.emplace_back(number(report.substr(at + 3, semi - at - 3)), number(report.substr(semi + 1, close - semi - 1)));
+    }
+    return out;
 }
 
 } // namespace
@@ -61,6 +78,16 @@ TEST(SummaryIntervals, MeanVarianceStandardDeviationAndCoefficientOfVariation) {
     }
 }
 
+// A typed mean far from zero keeps the decimals typed, and its limits lie about them
+// (data/offset_oracle.py): read into one long double, 1000000000000000.1 is ...0.099976.
+TEST(SummaryIntervals, TypedMeanFarFromZero) {
+    for (const char* typed : {"1000000000000000.1", "1000000000000000,1"}) {
+        const Estimated r = estimate(EstimatedParameter::Mean, {typed, "10", "0.05", "4"});
+        EXPECT_NE(r.report.find("Média amostral:              1000000000000000.100000\r\n"), std::string::npos) << r.report;
+        EXPECT_NE(r.report.find("[999999999999998.669286; 1000000000000001.530714]"), std::string::npos) << r.report;
+    }
+}
+
 TEST(SummaryIntervals, EightIntervalsOfAProportion) {
     const Estimated r = estimate(EstimatedParameter::Proportion, {"7", "20", "0.05"});
     ASSERT_TRUE(r.outcome.computed);
@@ -85,6 +112,117 @@ TEST(SummaryIntervals, EightIntervalsOfAProportion) {
                           "Coeficiente de Confiança(%):" + col("95.00", 11), "Intervalo de confiança: [LI; LS]",
                           "[" + near(m.lo, 16, 6, 1e-12) + "; " + near(m.hi, 16, 6, 1e-12) + "]", hyphens()});
     EXPECT_TRUE(reportMatches(r.report, expected));
+}
+
+// A significance level so small that 1 - alpha/2 rounds to 1 (or the smallest double): every
+// quantile is taken from alpha/2 itself (data/small_alpha_oracle.py). Taken at 1 - alpha/2 the mean
+// limits were ±1.8e9 from the mean and the proportion's intervals had no width.
+TEST(SummaryIntervals, SignificanceLevelsFarBelowTheLastDigitOfOne) {
+    using P = EstimatedParameter;
+    const long double inf = std::numeric_limits<long double>::infinity();
+    struct Case {
+        P p;
+        EditTexts edits;
+        std::vector<std::pair<long double, long double>> limits;
+    };
+    const Case cases[] = {
+        {P::Mean, {"5", "30", "1e-20", "1"}, {{0.6013054648657320245L, 9.398694535134267975L}}},
+        {P::Mean, {"5", "30", "1e-15", "1"}, {{2.130351928820041258L, 7.869648071179958742L}}},
+        {P::Mean, {"5", "30", "5e-324", "1"}, {{-129486812397.88168826L, 129486812407.88168826L}}},
+        {P::Variance, {"4", "20", "1e-20"}, {{0.5317006542070872672L, 1197.078778556103142L}}},
+        {P::StdDev, {"2", "20", "1e-20"}, {{0.7291780675576352435L, 34.59882625980400426L}}},
+        {P::CV, {"0.2", "20", "1e-20"}, {{0.07173619055002427412L, inf}}},
+        {P::Proportion,
+         {"5", "10", "1e-20"},
+         {{0.00002880874364688975152L, 0.9999711912563531102L},
+          {-0.9761583030531466578L, 1.976158303053146658L},
+          {0.4059260394448908567L, 0.5940739605551091433L},
+          {0.00002268018885241988009L, 6.273344314206182800L},
+          {0.02152648087261469892L, 0.9784735191273853011L},
+          {-0.7265531886288081900L, 1.726553188628808190L},
+          {-0.07856442276408226944L, 1.078564422764082269L},
+          {-0.3108359876419235937L, 1.310835987641923594L}}},
+        {P::DiffMeans,
+         {"10", "12", "8", "15", "4", "9", "1e-20"},
+         {{-27.17718987301012207L, 31.17718987301012207L}, {-26.97542180488396222L, 30.97542180488396222L}}},
+    };
+    for (const Case& c : cases) {
+        const Estimated r = estimate(c.p, c.edits);
+        ASSERT_TRUE(r.outcome.computed) << c.edits[2];
+        const auto got = limitsOf(r.report);
+        ASSERT_EQ(got.size(), c.limits.size()) << r.report;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            for (const auto& [g, w] : {std::pair{got[i].first, c.limits[i].first}, std::pair{got[i].second, c.limits[i].second}}) {
+                if (std::isinf(w)) EXPECT_EQ(g, w) << r.report;
+                else EXPECT_NEAR(static_cast<double>(g), static_cast<double>(w), 5e-7 + 1e-15 * std::fabs(static_cast<double>(w)))
+                    << "interval " << i + 1 << " of " << c.edits[0] << " at " << c.edits[2];
+            }
+    }
+}
+
+// What a data file cannot hold is refused, naming the field; a level or size typed as such a number
+// too. Nothing is written.
+TEST(SummaryIntervals, NumbersNoDataFileHoldsAreRefusedByName) {
+    using P = EstimatedParameter;
+    using quorel::test::beyondFileRange;
+    struct Case {
+        P p;
+        EditTexts edits;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {P::DiffMeans, {"5", "20", "6", "20", "1e2500", "1", "0.05"}, {beyondFileRange("Variância da amostra 1", "1e2500")}},
+        {P::Mean, {"-2e308", "20", "0.05", "1e-400"},
+         {beyondFileRange("Média amostral", "-2e308"), beyondFileRange("Variância da amostra", "1e-400")}},
+        {P::Mean, {"1e5000", "20", "0.05", "4"}, {beyondFileRange("Média amostral", "1e5000")}},
+        {P::Proportion, {"5", "10", " 1e-330 "}, {beyondFileRange("Nível de significância", "1e-330")}},
+        {P::CV, {"0.2", "1e400", "0.05"}, {beyondFileRange("Tamanho da amostra", "1e400")}},
+    };
+    for (const Case& c : cases) {
+        const Estimated r = estimate(c.p, c.edits);
+        EXPECT_FALSE(r.outcome.computed);
+        EXPECT_EQ(r.outcome.messages, c.messages);
+        EXPECT_TRUE(r.report.empty());
+    }
+    // The extremes a data file holds are accepted.
+    for (const EditTexts& e : {EditTexts{"1.7976931348623157e308", "2", "5e-324", "4.9e-324"},
+                               EditTexts{"-1.7976931348623157e308", "1000000000", "0.999999", "1.7976931348623157e308"}})
+        EXPECT_TRUE(estimate(P::Mean, e).outcome.computed) << e[0];
+}
+
+// Whatever a data file can hold, no report shows a number that is not one.
+TEST(SummaryIntervals, ExtremeInputsNeverPrintNanOrInf) {
+    using P = EstimatedParameter;
+    const char* reals[] = {"0", "5e-324", "1e-300", "0.5", "1", "1e300", "1.7976931348623157e308", "-1.7976931348623157e308"};
+    const char* sizes[] = {"2", "3", "1000000000"};
+    const char* alphas[] = {"5e-324", "1e-20", "0.05", "0.999999999"};
+    int computed = 0;
+    for (const char* a : alphas)
+        for (const char* n : sizes) {
+            for (const char* x : reals) {
+                for (P p : {P::Mean, P::Variance, P::StdDev, P::CV})
+                    for (const char* v : {"0", "5e-324", "1", "1.7976931348623157e308"}) {
+                        const Estimated r = estimate(p, {x, n, a, v});
+                        computed += r.outcome.computed;
+                        for (const char* bad : {"Nan", "Inf", "nan", "inf"})
+                            EXPECT_EQ(r.report.find(bad), std::string::npos) << x << " " << n << " " << a << " " << v << "\n" << r.report;
+                    }
+                for (const char* x2 : {"0", "1.7976931348623157e308"})
+                    for (const char* v : {"5e-324", "1", "1.7976931348623157e308"}) {
+                        const Estimated r = estimate(P::DiffMeans, {x, n, x2, "2", v, "1", a});
+                        computed += r.outcome.computed;
+                        for (const char* bad : {"Nan", "Inf", "nan", "inf"})
+                            EXPECT_EQ(r.report.find(bad), std::string::npos) << x << " " << x2 << " " << v << " " << a << "\n" << r.report;
+                    }
+            }
+            for (const char* y : {"0", "1", "2"}) {
+                const Estimated r = estimate(P::Proportion, {y, n, a});
+                computed += r.outcome.computed;
+                for (const char* bad : {"Nan", "Inf", "nan", "inf"})
+                    EXPECT_EQ(r.report.find(bad), std::string::npos) << y << " " << n << " " << a << "\n" << r.report;
+            }
+        }
+    EXPECT_GT(computed, 300);
 }
 
 TEST(SummaryIntervals, ProportionLimitsAtNoneAndAllSuccesses) {
@@ -188,8 +326,6 @@ TEST(SummaryIntervals, InvalidInputShowsItsMessagesAndWritesNothing) {
         {P::Variance, {"-2", "1", "0.05"},
          {"Valor inválido para a estatística amostral: a variância não pode ser negativa",
           "Valor inválido para o tamanho da amostra"}},
-        // A value beyond the range of the numbers is no number.
-        {P::Mean, {"1e5000", "20", "0.05", "4"}, {"Valor inválido para a estatística amostral"}},
         // Sizes beyond what the degrees of freedom can hold are refused as invalid.
         {P::Variance, {"4", "3000000000", "0.05"}, {"Valor inválido para o tamanho da amostra"}},
         {P::Proportion, {"3", "1", "0.05"}, {"Valores inválidos de y e/ou n e/ou nível de significância!"}},

@@ -111,6 +111,124 @@ TEST(SummaryTests, ProportionUnderHypothesisZeroOrOne) {
     }
 }
 
+// Significance levels so small that 1 - alpha/2 rounds to 1, and typed means far from zero
+// (data/small_alpha_oracle.py). The rejection limits of a variance come from alpha/2 itself; a
+// probability of 1.87e-20 is above alpha = 1e-20 (from 1 minus the lower tail it would be 0, and
+// H0 rejected); the distance of 1000000000000000.1 from 1e15 is 0.1 (from the typed numbers as
+// long doubles, tc would be 3.161506).
+TEST(SummaryTests, SmallSignificanceLevelsAndMeansFarFromZero) {
+    const std::string noReject = "Não existe evidências para rejeitar Ho ao nível de 0.00% de probabilidade";
+    Tested r = runTest(TestedParameter::Variance, {"4", "20", "1e-20"}, "2");
+    EXPECT_TRUE(reportMatches(r.report, crlf({
+        underscores(), "Tamanho da amostra:         " + col("20", 18), "Variância amostral:         " + v18("4.000000"),
+        "Teste da  hipótese: Ho: V = " + v18("2.000000"), "Contra   Ha: V diferente de " + v18("2.000000"),
+        "Qui-quadrado calculado: X2c=" + v18("38.000000"),
+        "Limite da região inferior de rejeição:" + near(0.06348788514292263861L, 18, 6, 1e-12),
+        "Limite da região superior de rejeição:" + near(142.9375709784239780897L, 18, 6, 1e-12), noReject,
+        underscores()})));
+
+    r = runTest(TestedParameter::Mean, {"4.3", "30", "1e-20", "1"}, "0");
+    EXPECT_TRUE(reportMatches(r.report, join(bilateral(), {
+        "Tamanho da amostra:         " + col("30", 18), "Média da amostra:           " + v18("4.300000"),
+        "Variância da amostra:       " + v18("1.000000"), "Teste da  hipótese: Ho: m = " + v18("0.000000"),
+        "t calculado: tc =           " + near(23.55206997272214287865L, 18, 6, 1e-15),
+        "Probabilidade:    P(t>|tc|)=" + v18("0.000000"), noReject, underscores()})));
+
+    r = runTest(TestedParameter::Mean, {"1000000000000000.1", "10", "0.05", "0.01"}, "1e15");
+    EXPECT_NE(r.report.find("t calculado: tc =           " + v18("3.162278")), std::string::npos) << r.report;
+    // The typed mean as typed: one long double holds it as 1000000000000000.099976.
+    EXPECT_NE(r.report.find("Média da amostra:           1000000000000000.100000\r\n"), std::string::npos) << r.report;
+    EXPECT_TRUE(reportMatches(r.report.substr(r.report.find("Probabilidade")),
+                              crlf({"Probabilidade:    P(t>|tc|)=" + near(0.0115079851659436641697L, 18, 6, 1e-12), kReject,
+                                    underscores()})));
+
+    r = runTest(TestedParameter::DiffMeans, {"1000000000000000.3", "10", "1000000000000000,1", "10", "0.01", "0.01", "0.05"},
+                "0.1");
+    for (const char* mean : {"  1 1000000000000000.300000 ", "  2 1000000000000000.100000 "})
+        EXPECT_NE(r.report.find(mean), std::string::npos) << mean << r.report;
+    for (const char* at : {"Situação em que as variâncias são consideradas homogêneas",
+                           "Situação em que as variâncias não são consideradas homogêneas"}) {
+        const std::size_t from = r.report.find("t calculado", r.report.find(at));
+        EXPECT_TRUE(reportMatches(r.report.substr(from, r.report.find(hyphens(), from) - from),
+                                  crlf({"t calculado: tc =           " + v18("2.236068"),
+                                        "Probabilidade:    P(t>|tc|)=" + near(0.03824961451611385790677L, 18, 6, 1e-12),
+                                        kReject})))
+            << r.report;
+    }
+}
+
+// Differences of typed numbers on their decimal digits, rounded once (hand values): whatever form
+// the typed numbers take.
+TEST(SummaryTests, TypedDifferencesAreExactBeforeTheirRounding) {
+    struct Case {
+        const char *a, *b, *c;
+        long double want;
+    };
+    const Case cases[] = {
+        {"1000000000000000.1", "1e15", "0", 0.1L},
+        {"1000000000000000.3", "1000000000000000,1", "0.1", 0.1L},
+        {"1,5", "0.5", "", 1},
+        {".5", "5.", "0", -4.5L},
+        {" +2.5e1 ", "-1E-1", "0", 25.1L},
+        {"1.7976931348623157e308", "-1.7976931348623157e308", "0", 3.5953862697246314e308L},
+        {"0.30000000000000000000000001", "0.1", "0.2", 1e-26L},
+    };
+    for (const Case& c : cases) EXPECT_EQ(typedDifference(c.a, c.b, c.c), c.want) << c.a << " - " << c.b << " - " << c.c;
+}
+
+// What a data file cannot hold is refused, naming the field, the value under H0 among them.
+TEST(SummaryTests, NumbersNoDataFileHoldsAreRefusedByName) {
+    using quorel::test::beyondFileRange;
+    struct Case {
+        TestedParameter p;
+        EditTexts edits;
+        std::string h0;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {TestedParameter::DiffMeans, {"5", "20", "6", "20", "1e2500", "1", "0.05"}, "0",
+         {beyondFileRange("Variância da amostra 1", "1e2500")}},
+        {TestedParameter::Mean, {"10", "20", "0.05", "4"}, "-1e309", {beyondFileRange("Ho: Parâmetro igual a", "-1e309")}},
+        {TestedParameter::Variance, {"1e-999", "20", "0.05"}, "2", {beyondFileRange("Variância amostral", "1e-999")}},
+        {TestedParameter::Proportion, {"7", "20", "2e-324"}, "0.5", {beyondFileRange("Nível de significância", "2e-324")}},
+        {TestedParameter::DiffMeans, {"5", "20", "6", "20", "1", "1", "0.05"}, "1e4000",
+         {beyondFileRange("Ho: Diferença de médias igual a", "1e4000")}},
+    };
+    for (const Case& c : cases) {
+        const Tested r = runTest(c.p, c.edits, c.h0);
+        EXPECT_FALSE(r.outcome.computed);
+        EXPECT_EQ(r.outcome.messages, c.messages);
+        EXPECT_TRUE(r.report.empty());
+    }
+}
+
+// Whatever a data file can hold, no report shows a number that is not one.
+TEST(SummaryTests, ExtremeInputsNeverPrintNanOrInf) {
+    const char* reals[] = {"0", "5e-324", "1", "1e300", "1.7976931348623157e308", "-1.7976931348623157e308"};
+    const char* sizes[] = {"2", "1000000000"};
+    const char* alphas[] = {"5e-324", "1e-20", "0.05", "0.999999999"};
+    int computed = 0;
+    auto check = [&](TestedParameter p, const EditTexts& e, const std::string& h0) {
+        const Tested r = runTest(p, e, h0);
+        computed += r.outcome.computed;
+        for (const char* bad : {"Nan", "Inf", "nan", "inf "})
+            EXPECT_EQ(r.report.find(bad), std::string::npos) << e[0] << " " << e[1] << " " << e[2] << " " << h0 << "\n"
+                                                             << r.report;
+    };
+    for (const char* a : alphas)
+        for (const char* n : sizes)
+            for (const char* x : reals)
+                for (const char* h0 : {"0", "1", "-1.7976931348623157e308"}) {
+                    for (const char* v : {"5e-324", "1", "1.7976931348623157e308"}) {
+                        check(TestedParameter::Mean, {x, n, a, v}, h0);
+                        check(TestedParameter::Variance, {v, n, a}, x);
+                        check(TestedParameter::DiffMeans, {x, n, h0, "2", v, "1", a}, "0");
+                    }
+                    check(TestedParameter::Proportion, {"1", n, a}, x);
+                }
+    EXPECT_GT(computed, 500);
+}
+
 TEST(SummaryTests, InvalidInputShowsOneMessageAndWritesNothing) {
     using P = TestedParameter;
     struct Case {

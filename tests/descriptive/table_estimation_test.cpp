@@ -66,7 +66,8 @@ std::vector<std::pair<double, double>> limits(const std::string& report) {
     std::vector<std::pair<double, double>> out;
     for (std::size_t at = report.find("\r\n["); at != std::string::npos; at = report.find("\r\n[", at + 1)) {
         const std::size_t semi = report.find(';', at);
-        out.emplace_back(std::stod(report.substr(at + 3, semi - at - 3)), std::stod(report.substr(semi + 1)));
+        auto number = [](const std::string& t) { return t.find("ilimitado") != std::string::npos ? HUGE_VAL : std::stod(t); };
+        out.emplace_back(number(report.substr(at + 3, semi - at - 3)), number(report.substr(semi + 1, report.find(']', semi) - semi - 1)));
     }
     return out;
 }
@@ -115,15 +116,65 @@ TEST(TableEstimation, SmallSamplesConstantFieldAndLargeCoefficientOfVariation) {
     EXPECT_EQ(l[3].first, l[3].second);
     EXPECT_GT(std::fabs(l[3].first), 1);
 
-    // A constant field: zero variance, cv 0 with [0; 0], g = b = 0.
-    loadTrial();
-    const Estimated k = parameters(4);
-    l = limits(k.report);
+    // A constant field: zero variance, cv 0 with [0; 0]; the skewness and the kurtosis do not exist
+    // and show the placeholder, with no interval. So at any scale and where the repeated value's
+    // mean is no long double.
+    for (const double k : {7.5, 0.1, 3e-200}) {
+        test::loadTable({{"K", KindNumber}}, {{k}, {k}, {k}, {k}, {k}});
+        const Estimated e = parameters(0);
+        l = limits(e.report.substr(0, e.report.find("Coeficiente de assimetria")));
+        ASSERT_EQ(l.size(), 4u);
+        EXPECT_EQ(l[1], std::make_pair(0.0, 0.0));
+        EXPECT_EQ(l[3], std::make_pair(0.0, 0.0));
+        const std::string none = col(".", 16);
+        for (const char* label : {"Coeficiente de assimetria - Normal=0:", "Coeficiente de curtose- normal=3:"})
+            EXPECT_NE(e.report.find(crlf({label + none, "Tamanho da amostra:    " + col("5", 16),
+                                          "Coeficiente de Confiança (%): " + col("95.00", 12),
+                                          "Intervalo de confiança: [LI; LS]", "[" + none + "; " + none + "]"})),
+                      std::string::npos)
+                << e.report;
+    }
+}
+
+// A significance level far below the last digit of 1 - alpha/2: the quantiles come from alpha/2
+// itself (data/small_alpha_oracle.py); taken at 1 - alpha/2 they were made up.
+TEST(TableEstimation, SignificanceLevelFarBelowTheLastDigitOfOne) {
+    std::vector<std::vector<Value>> rows;
+    for (double v : {12.1, 14.3, 11.8, 15.2, 13.7, 12.9, 16.4, 14.8}) rows.push_back({v});
+    test::loadTable({{"X", KindNumber}}, rows);
+    const Estimated e = parameters(0, "1e-20");
+    ASSERT_TRUE(e.outcome.computed);
+    const auto l = limits(e.report);
     ASSERT_EQ(l.size(), 6u);
-    EXPECT_EQ(l[1], std::make_pair(0.0, 0.0));
-    EXPECT_EQ(l[3], std::make_pair(0.0, 0.0));
-    EXPECT_NE(k.report.find("Coeficiente de assimetria - Normal=0:" + col("0.000000", 16)), std::string::npos);
-    EXPECT_NE(k.report.find("Coeficiente de curtose- normal=3:" + col("0.000000", 16)), std::string::npos);
+    const std::pair<double, double> want[] = {
+        {-880.9959306063648973396, 908.7959306063648971619}, {0.1581707445460751091986, 2756175.462447871995132},
+        {0.3977068575547511340631, 1660.173323014158059728}, {0.02845912552948888913381, HUGE_VAL},
+        {-5.533543549798516993654, 5.7261501923249466269},   {-4.017463320484504302687, 9.149742934809571409438}};
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_NEAR(l[i].first, want[i].first, 5e-7 + 1e-15 * std::fabs(want[i].first)) << i;
+        if (std::isinf(want[i].second)) EXPECT_TRUE(std::isinf(l[i].second)) << i;
+        else EXPECT_NEAR(l[i].second, want[i].second, 5e-7 + 1e-15 * std::fabs(want[i].second)) << i;
+    }
+}
+
+// Values 1e15 + k/8 (data/offset_oracle.py): skewness and kurtosis formed about the mean.
+TEST(TableEstimation, ShapeOfValuesFarFromZero) {
+    std::vector<std::vector<Value>> rows;
+    for (double k : {0.0, 0.125, 0.25, 0.5, 0.5, 0.625, 0.75, 1.0}) rows.push_back({1e15 + k});
+    test::loadTable({{"X", KindNumber}}, rows);
+    const Estimated e = parameters(0);
+    EXPECT_NE(e.report.find("Coeficiente de assimetria - Normal=0:" + col("0.091367", 16)), std::string::npos) << e.report;
+    EXPECT_NE(e.report.find("Coeficiente de curtose- normal=3:" + col("2.019896", 16)), std::string::npos) << e.report;
+}
+
+// The mean of 1e15 + k/8 and its limits (data/offset_oracle.py) have decimals no long double holds.
+TEST(TableEstimation, MeanFarFromZeroAndItsLimits) {
+    std::vector<std::vector<Value>> rows;
+    for (double k : {0.0, 0.125, 0.375, 0.5, 0.75, 1.125, 1.25}) rows.push_back({1e15 + k});
+    test::loadTable({{"X", KindNumber}}, rows);
+    const Estimated e = parameters(0);
+    EXPECT_NE(e.report.find("Média amostral:              1000000000000000.589286\r\n"), std::string::npos) << e.report;
+    EXPECT_NE(e.report.find("[1000000000000000.147989; 1000000000000001.030582]"), std::string::npos) << e.report;
 }
 
 // From 1000 values on the estimation takes its chi-square quantiles from apinvqui2_wh
@@ -165,7 +216,7 @@ TEST(TableEstimation, DifferenceOfMeansByTheLevelsOfAClassification) {
     const Estimated e = difference(0, 1);
     ASSERT_TRUE(e.outcome.computed);
     ASSERT_TRUE(e.handed.has_value());
-    EXPECT_EQ((*e.handed)[0], " 1.35000000000E+0001");
+    EXPECT_EQ((*e.handed)[0], " 1.349999999999999955591E+0001");   // the mean of the stored doubles
     EXPECT_EQ((*e.handed)[1], col("4", 20));
     EXPECT_EQ((*e.handed)[3], col("5", 20));
     EXPECT_EQ((*e.handed)[6], "0.05");
@@ -184,6 +235,21 @@ TEST(TableEstimation, DifferenceOfMeansByTheLevelsOfAClassification) {
     EXPECT_NEAR(l[0].second, 1.44950999661831, 2e-6);
     EXPECT_NEAR(l[1].first, -4.25767293621237, 2e-5);
     EXPECT_NEAR(l[1].second, 2.01767293621237, 2e-5);
+}
+
+// Two means that agree on their first 14 digits (data/offset_oracle.py): handed to the intervals
+// with 12 digits they were one number, and the difference 0.
+TEST(TableEstimation, DifferenceOfMeansFarFromZero) {
+    test::loadTable({{"G", KindText}, {"Y", KindNumber}},
+                    {{QString("A"), 1e12 + 0.25}, {QString("B"), 1e12 + 0.0625}, {QString("A"), 1e12 + 0.375},
+                     {QString("B"), 1e12 + 0.125}, {QString("B"), 1e12 + 0.1875}});
+    const Estimated e = difference(0, 1);
+    ASSERT_TRUE(e.outcome.computed);
+    for (const std::string& piece : {"  1 " + col("1000000000000.312500", 17) + " ", "  2 " + col("1000000000000.125000", 17) + " ",
+                                     "Estimativa por ponto de m1-m2: " + col("0.18750", 14),
+                                     "[" + col("-0.022162", 16) + "; " + col("0.397162", 16) + "]",     // pooled variance
+                                     "[" + col("-0.186062", 16) + "; " + col("0.561062", 16) + "]"})    // Welch
+        EXPECT_NE(e.report.find(piece), std::string::npos) << piece << e.report;
 }
 
 TEST(TableEstimation, ClassificationWithOneOrThreeLevels) {

@@ -132,6 +132,20 @@ TEST(TypedSample, TwoValuesMakeTwoClassesCentredOnThem) {
     EXPECT_EQ(d.table.classes[1].frequency, 1);
 }
 
+// Limits and mid points of 19 characters widen their columns, with a blank between numbers, and
+// the heading moves with them.
+TEST(TypedSample, ClassColumnsWidenToLargeValues) {
+    const Described d = describe({"1e12", "1000000000001"});
+    ASSERT_TRUE(d.done);
+    const std::string E = "\r\n";
+    const std::string table = std::string(17, ' ') + "LI" + std::string(22, ' ') + "LS" + std::string(9, ' ') +
+                              "Ponto Médio" + std::string(12, ' ') + "FOi" + std::string(11, ' ') + "Fri" + E +
+                              std::string(80, '_') + E + " 999999999999.50000 |---1000000000000.50000 1000000000000.00000" +
+                              "        1.00000        0.50000" + E + "1000000000000.50000 |---1000000000001.50000" +
+                              " 1000000000001.00000        1.00000        0.50000" + E;
+    EXPECT_NE(d.report.find(table), std::string::npos) << d.report;
+}
+
 TEST(TypedSample, WidelySpreadSampleIsCutToOneHundredClasses) {
     // Many equal values and one far away: the rule asks for far more than 100 classes.
     std::vector<std::string> values = repeat("0", 2000);

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 
 using namespace quorel;
@@ -200,6 +201,7 @@ TEST_F(DesignRoad, ParameterChecks) {
     const std::vector<Case> cases{
         {"2", "4", "4", "1", {"Número total de fatores deve estar entre 1 e 7"}, f.Ed_NFP},
         {"2", "0", "2", "1", {"Erro: Número de fatores da parcela menor que 1"}, f.Ed_NFP},
+        {"2", "2147483647", "1", "1", {"Número total de fatores deve estar entre 1 e 7"}, f.Ed_NFP},
         {"abc", "x", "0", "1", {"Número de repetições inválido", "Número dos fatores (da parcela ou da sub) inválidos"}, f.Ed_nr},
         {"2", "1", "x", "1", {"Número dos fatores (da parcela ou da sub) inválidos"}, f.Ed_NFS},
         {"0", "1", "0", "1", {"Número de repetições deve ser maior que 0"}, f.Ed_nr},
@@ -208,6 +210,10 @@ TEST_F(DesignRoad, ParameterChecks) {
         {"2", "1", "0", "um", {"Número da parcela inicial inválido"}, f.Ed_Pn},
         {"2", "1", "0", "", {"Número da parcela inicial inválido"}, f.Ed_Pn},
         {"0", "1", "0", "1.5", {"Número de repetições deve ser maior que 0", "Número da parcela inicial inválido"}, f.Ed_nr},
+        // Plots are numbered from 1, in the field book's 7 columns.
+        {"2", "1", "0", "0", {"Número da parcela inicial deve ser maior que 0"}, f.Ed_Pn},
+        {"2", "1", "0", "10000000", {"Número da parcela inicial deve ser no máximo 9999999"}, f.Ed_Pn},
+        {"2", "1", "0", "2147483648", {"Número da parcela inicial deve ser no máximo 9999999"}, f.Ed_Pn},
     };
     for (const Case& c : cases) {
         asked.asked.clear();
@@ -439,15 +445,26 @@ TEST_F(DesignRoad, LatticeChecks) {
     };
     const QString notSquare = QStringLiteral("Aviso: isso não é látice quadrado - v=k*k");
     const QString repeated = QStringLiteral("Aviso: arranjos básicos originais podem estar sendo repetidos");
+    const QString kError = QStringLiteral("Erro: k deve ser maior igual a 2"), sError = QStringLiteral("Erro: s deve ser maior igual a 2");
+    const QString lastPlot = QStringLiteral("A última parcela teria o número %1: os números das parcelas devem ter no máximo 7 "
+                                            "algarismos (até 9999999). Use menos parcelas ou um número de parcela inicial menor.");
+    // A refused lattice shows its errors only, not the warnings about the lattice it would have been.
     const std::vector<Case> cases{
-        {"3", "1", "1", "1", {"Erro: k deve ser maior igual a 2", "Erro: s deve ser maior igual a 2", repeated}, -1, f.Ed_V},
+        {"3", "1", "1", "1", {kError, sError}, -1, f.Ed_V},
+        {"2", "0", "0", "1", {kError, sError}, -1, f.Ed_V},
+        {"3", "-4", "-4", "1", {kError, sError}, -1, f.Ed_V},
+        {"100000", "3", "3", "1", {"Número de repetições deve ser no máximo 10000"}, -1, f.Ed_nr},
+        {"5", "3", "3", "0", {"Número da parcela inicial deve ser maior que 0"}, -1, f.Ed_Pn},
+        {"2", "3", "3", "99999999", {"Número da parcela inicial deve ser no máximo 9999999"}, -1, f.Ed_Pn},
+        {"2", "3", "3", "9999983", {lastPlot.arg(10000000)}, -1, f.Ed_Pn},
+        {"2", "3", "3", "9999982", {}, 18, nullptr},
         // Five replicates of a 3 x 3 repeat the third: 9 pairs meet twice (design_oracle.py).
         {"5", "3", "3", "1", {repeated, repeatedPairsWarning(9)}, 45, nullptr},
         {"4", "3", "3", "1", {}, 36, nullptr},
         {"2", "4", "3", "1", {notSquare}, 24, nullptr},
         {"3", "4", "3", "1", {notSquare, repeatedPairsWarning(4)}, 36, nullptr},
         {"4", "8", "8", "1", {repeatedPairsWarning(32)}, 256, nullptr},
-        {"2", "3", "4", "1", {notSquare, "Erro: k (tamanho dos blocos) não pode ser maior que s (número de blocos)"}, -1, f.Ed_V},
+        {"2", "3", "4", "1", {"Erro: k (tamanho dos blocos) não pode ser maior que s (número de blocos)"}, -1, f.Ed_V},
         {"abc", "3", "3", "1", {"Número de repetições inválido"}, -1, f.Ed_nr},
         {"0", "3", "3", "1", {"Número de repetições deve ser maior que 0"}, -1, f.Ed_nr},
         {"2", "x", "3", "1", {"Número de blocs (s) ou tamanho de blocos (k) inválidos"}, -1, f.Ed_K},
@@ -580,4 +597,72 @@ TEST_F(DesignRoad, StoppedFieldBookKeepsTheSavedPlanAndClosesTheTable) {
     ASSERT_TRUE(progress.stopped);
     EXPECT_FALSE(table1().active());
     EXPECT_EQ(recordsOf(path(QStringLiteral("longo.bdt"))).size(), 20000u);
+}
+
+// Every randomisation draws from the one generator seeded at start-up: activating the lattice
+// dialog does not seed it again, and two lattices made one after the other (well within a second)
+// get different randomisations.
+TEST_F(DesignRoad, LatticesMadeOneAfterTheOtherDiffer) {
+    globalRandom().seed(123);
+    Form_LAT().FormActivate();
+    std::mt19937 reference(123);
+    EXPECT_EQ(globalRandom().next32(), reference());
+
+    std::vector<std::vector<double>> treatments;
+    for (const char* name : {"lat_a", "lat_b"}) {
+        asked.files = {path(QString::fromLatin1(name))};
+        setLattice("2", "4", "4");
+        Form_LAT().FormActivate();
+        Form_LAT().Bt_OkClick();
+        treatments.emplace_back();
+        for (const auto& row : recordsOf(path(QString::fromLatin1(name)))) treatments.back().push_back(row[3]);
+        ASSERT_EQ(treatments.back().size(), 32u);
+        if (table1().active()) table1().close();
+    }
+    EXPECT_NE(treatments[0], treatments[1]);
+}
+
+// A design refused as a whole after its last factor (too many plots, or plots numbered beyond the
+// field book's column) keeps what was typed for that factor, so that it can be corrected. Plots
+// are counted exactly however many the levels make (the counts by Python's whole numbers:
+// 16 * 4096**5 = 2**64, 8 * 4096**5 = 2**63, 10000**8).
+TEST_F(DesignRoad, RefusedDesignKeepsTheLastFactorAsTyped) {
+    struct Case {
+        int reps, plotFactors, subplotFactors, first;
+        const char *levels;   // of every factor
+        QString message;
+    };
+    const QString tooMany = QStringLiteral("O plano teria %1 parcelas; o máximo é 100000");
+    const Case cases[] = {
+        {16, 3, 2, 1, "4096", tooMany.arg("18446744073709551616")},
+        {8, 5, 0, 1, "4096", tooMany.arg("9223372036854775808")},
+        {10000, 4, 3, 1, "10000", tooMany.arg("100000000000000000000000000000000")},
+        {20, 1, 0, 1, "6000", tooMany.arg("120000")},
+        {2, 1, 0, 9999990, "6", QStringLiteral("A última parcela teria o número 10000001: os números das parcelas devem ter no máximo 7 "
+                                               "algarismos (até 9999999). Use menos parcelas ou um número de parcela inicial menor.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        asked.asked.clear();
+        Form_Dic().Num_Rep = c.reps;
+        Form_Dic().Num_FP = c.plotFactors;
+        Form_Dic().Num_FS = c.subplotFactors;
+        Form_Dic().Parcela_Inicial = c.first;
+        TForm_DIC_Var& v = Form_DIC_Var();
+        v.FormActivate();
+        const int factors = c.plotFactors + c.subplotFactors;
+        for (int i = 0; i < factors; ++i) enterFactor(QStringLiteral("f%1").arg(i), QString::fromLatin1(c.levels));
+        EXPECT_EQ(said(asked), QStringList{c.message});
+        EXPECT_EQ(v.Ed_Nome->text(), QStringLiteral("f%1").arg(factors - 1));
+        EXPECT_EQ(v.Ed_Nivel->text(), QString::fromLatin1(c.levels));
+        EXPECT_EQ(v.focusWidget(), v.Ed_Nivel);
+        EXPECT_FALSE(table1().active());
+    }
+    // Corrected, the same entry goes on to the confirmation.
+    asked.asked.clear();
+    asked.answers = {Answer::No};
+    Form_DIC_Var().Ed_Nivel->setText(QStringLiteral("5"));
+    Form_DIC_Var().Bt_Ok->click();
+    EXPECT_EQ(said(asked), QStringList{QStringLiteral("Esta tudo certo com as definições dos fatores?")});
+    Form_Dic().Parcela_Inicial = 1;
 }

@@ -169,19 +169,44 @@ TEST(LatticeGenerator, OtherSquaresAndTheirWarnings) {
             for (int i = 1; i <= 9; ++i)
                 EXPECT_EQ(l.plots.at(2 * 81 + (b - 1) * 9 + i)[3], double((i - 1) * 9 + (i - 1 + b - 1) % 9 + 1));
     }
-    // 10 x 10 with 5 replicates: the warning on prime powers, then the one on 10 x 10.
-    {
-        const LatticeLayout l = generateLattice(lattice(5, 10, 10));
-        ASSERT_EQ(l.warnings.size(), 3);
-        EXPECT_TRUE(l.warnings[0].startsWith(QStringLiteral("Aviso: Devido as dificuldades dos Campos de Galois, os\n"
-                                                             "algoritmos para obter mais de 3 repetições ortogonais em potências de primo")));
-        EXPECT_TRUE(l.warnings[1].contains(QStringLiteral("látice 10x10")));
-        EXPECT_TRUE(l.warnings[2].startsWith(QStringLiteral("Aviso: ")));
-        // Beyond the generator's own warnings, the one on pairs that meet more than once.
-        EXPECT_EQ(generateLattice(lattice(4, 10, 10)).warnings.size(), 2);
-        EXPECT_EQ(generateLattice(lattice(5, 8, 8)).warnings.size(), 2);
-        EXPECT_EQ(generateLattice(lattice(4, 8, 8)).warnings, QStringList{repeatedPairsWarning(32)});
-        EXPECT_TRUE(generateLattice(lattice(3, 8, 8)).warnings.isEmpty());
+}
+
+// The cyclic squares of a block size k >= 8 that is not prime keep every pair of treatments apart
+// up to replicate p + 1, p the smallest prime dividing k; one replicate more and pairs meet twice
+// (counts from tests/designs/data/design_oracle.py). The warnings say so: for k no prime power
+// (10, 12, 15, 100) the one on cyclic squares, for a prime power beyond replicate 4 the one on
+// Galois fields, and then the count of the pairs; none while the pairs stay apart.
+TEST(LatticeGenerator, WarningsOfCyclicSquaresSayWhatIsTrue) {
+    const QString potencias = QStringLiteral("Aviso: Devido as dificuldades dos Campos de Galois, os\n"
+                                             "algoritmos para obter mais de 3 repetições ortogonais em potências de primo\n");
+    const QString ciclicos = QStringLiteral("Aviso: %1 não é potência de primo, e a construção usada para este látice (quadrados\n"
+                                            "latinos cíclicos) mantém ortogonais só as %2 primeiras repetições; nas demais, alguns\n"
+                                            "pares de tratamentos se encontram em mais de um bloco.");
+    struct Case {
+        int r, k;
+        QString first;    // the generator's own warning, empty when none
+        long long pairs;  // pairs meeting more than once
+    };
+    const Case cases[] = {
+        {3, 10, {}, 0},   {4, 10, ciclicos.arg(10).arg(3), 50},    {5, 10, ciclicos.arg(10).arg(3), 100},
+        {3, 12, {}, 0},   {4, 12, ciclicos.arg(12).arg(3), 72},    {4, 15, {}, 0},
+        {5, 15, ciclicos.arg(15).arg(4), 225},                     {3, 100, {}, 0},
+        {4, 100, ciclicos.arg(100).arg(3), 5000},                  {4, 8, {}, 32},
+        {5, 8, potencias, 64},                                     {6, 25, {}, 0},
+        {7, 25, potencias, 1250},
+    };
+    for (const Case& c : cases) {
+        const LatticeDesign d = lattice(c.r, c.k, c.k);
+        const LatticeLayout l = generateLattice(d);
+        ASSERT_EQ(l.warnings.size(), int(!c.first.isEmpty()) + int(c.pairs > 0)) << c.r << " " << c.k;
+        if (!c.first.isEmpty()) {
+            EXPECT_TRUE(l.warnings[0].startsWith(c.first)) << c.r << " " << c.k;
+        }
+        if (c.pairs > 0) {
+            EXPECT_EQ(l.warnings.back(), repeatedPairsWarning(c.pairs)) << c.r << " " << c.k;
+        }
+        EXPECT_EQ(pairsMeetingMoreThanOnce(l.plots, d.Num_Trat(), c.k), c.pairs) << c.r << " " << c.k;
+        for (const QString& w : l.warnings) EXPECT_FALSE(w.contains(QStringLiteral("impossível"))) << c.r << " " << c.k;
     }
 }
 

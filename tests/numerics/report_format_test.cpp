@@ -1,5 +1,6 @@
 #include "numerics/report_format.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <clocale>
 #include <limits>
@@ -23,6 +24,27 @@ TEST(ReportFormat, FixedIntegerAndScientificColumns) {
         {fmtSci(123.456L, 12), " 1.235E+0002"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
+// A value held as hi + lo (a reference far from zero and a small difference) is printed from the
+// exact sum, where hi + lo in one long double would round away the last decimals (1e15 + 0.1 is
+// 1e15 + 0.1000366 there). Expected texts: data/fixed_sum_oracle.py.
+TEST(ReportFormat, FixedSumRoundsTheExactSum) {
+    struct Case { std::string got, want; };
+    const Case cases[] = {
+        {fmtFixedSum(1e12L + 0.5L, 0x1p-40L, 0, 12), "1000000000000.500000000001"},
+        {fmtFixedSum(1e15L, 0.1L, 0, 6), "1000000000000000.100000"},
+        {fmtFixedSum(1e9L, -0x1p-45L, 0, 12), "1000000000.000000000000"},   // the carry into the whole part
+        {fmtFixedSum(1e12L + 0.5L, 0x1p-60L, 0, 0), "1000000000001"},        // just above a half
+        {fmtFixedSum(1e12L + 0.5L, -0x1p-60L, 0, 0), "1000000000000"},       // just below it
+        {fmtFixedSum(-1e15L - 0.5L, -0.0625L, 0, 3), "-1000000000000000.562"},  // an exact half: to even
+        {fmtFixedSum(-1e12L, 0.25L, 0, 2), "-999999999999.75"},
+        {fmtFixedSum(0.75L, 0x1p-70L, 0, 19), "0.7500000000000000000"},
+        {fmtFixedSum(1.5L, 0.0L, 8, 2), "    1.50"},
+        {fmtFixedSum(1e15L, 0.1L, 26, 6), "   1000000000000000.100000"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
+    EXPECT_EQ(fmtFixedSum(std::numeric_limits<long double>::infinity(), 1, 5, 2), " +Inf");
 }
 
 TEST(ReportFormat, ScientificKeepsItsWidthAtTheEdges) {
@@ -87,6 +109,18 @@ TEST(ReportFormat, TypedNumbersTakeEitherDecimalMarkIntoLongDouble) {
         EXPECT_FALSE(parseTyped(bad, v)) << bad;
 }
 
+TEST(ReportFormat, TypedNumbersForADoubleAreRoundedOnceFromTheText) {
+    // Just above the midpoint of 1 and the next double: rounded through long double it lands on
+    // the midpoint and then on 1 (ties to even); from the text it is the next double (Python's
+    // float() of the same text gives 1.0000000000000002).
+    double v = 0;
+    ASSERT_TRUE(parseTyped("1,00000000000000011102230246251565404236316680908203126", v));
+    EXPECT_EQ(v, std::nextafter(1.0, 2.0));
+    ASSERT_TRUE(parseTyped(" 45,2 ", v));
+    EXPECT_EQ(v, 45.2);
+    EXPECT_FALSE(parseTyped("1.234,5", v));
+}
+
 TEST(ReportFormat, TypedNumbersIgnoreTheProcessLocale) {
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = old ? old : "C";
@@ -98,6 +132,19 @@ TEST(ReportFormat, TypedNumbersIgnoreTheProcessLocale) {
     std::setlocale(LC_NUMERIC, saved.c_str());
     EXPECT_EQ(a, 2.5L);
     EXPECT_EQ(b, 2.5L);
+}
+
+TEST(ReportFormat, ReportNumbersIgnoreTheProcessLocale) {
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "pt_BR.UTF-8") && !std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    const std::string general = fmtGeneral(14042.31L), fixed = fmtFixed(2.5L, 8, 3), sci = fmtSci(1.5e10L, 18);
+    const std::string sum = fmtFixedSum(1e15L, 0.1L, 0, 6);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(general, "14042.31");
+    EXPECT_EQ(fixed, "   2.500");
+    EXPECT_EQ(sum, "1000000000000000.100000");
+    EXPECT_EQ(sci, " 1.500000000E+0010");
 }
 
 TEST(ReportFormat, RoundingAndUtf8Cut) {

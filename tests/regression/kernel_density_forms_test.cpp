@@ -9,7 +9,9 @@
 #include "shell/app.h"
 #include "shell/bdt_file.h"
 #include "shell/data_table.h"
+#include "shell/random.h"
 #include "support/chart_readback.h"
+#include "shell/prompts.h"
 #include "support/scripted_prompts.h"
 
 #include <QApplication>
@@ -21,7 +23,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QLocale>
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace quorel;
 using namespace quorel::regression;
@@ -94,36 +99,59 @@ TEST(KernelDensityForms, AnalysisFromFileToReport)
     EXPECT_EQ(hTyped, "0.5");
     EXPECT_EQ(asked.asked.back().text, "Deseja obter o relatório com os dados originais e as estimativas de Kernel?");
 
-    // The report: header, the sorted data, then 200 rows of the estimate with h = 0.5 from
-    // 1 - 1 = 0 in steps of 0.025; at x = 1 only the value 1 counts: 0.75 / (4 * 0.5) = 0.375.
+    // The report: header naming the variable, the kernel and h of the last estimate, the sorted
+    // data, then 200 rows of the estimate with h = 0.5 from 1 - 1 = 0 in steps of 0.025; at x = 1
+    // only the value 1 counts: 0.75 / (4 * 0.5) = 0.375.
     const QStringList lines = reportLines(report.text());
-    ASSERT_GE(lines.size(), 8 + 3 + 400);
-    EXPECT_EQ(lines[0], "   Kernel estimator  ");
-    EXPECT_EQ(lines[4], "Dados originais");
-    EXPECT_EQ(lines[5], " 1.000000000000 ");
-    EXPECT_EQ(lines[7], " 2.000000000000 ");
-    EXPECT_EQ(lines[11], " 4.000000000000 ");
-    EXPECT_EQ(lines[14], "Density kernel estimator");
-    EXPECT_EQ(lines[15], " 0.000000000000  0.000000000000 ");
-    EXPECT_EQ(lines[15 + 2 * 40], " 1.000000000000  0.375000000000 ");
-    EXPECT_EQ(lines[15 + 2 * 199], " 4.975000000000  0.000000000000 ");
+    ASSERT_GE(lines.size(), 11 + 3 + 400);
+    const QStringList head = {"   Kernel estimator  ", "", "", "Variável: v", "Kernel: Epanechnikov", "h: 0.5", "",
+                              "Dados originais"};
+    EXPECT_EQ(lines.mid(0, head.size()), head);
+    EXPECT_EQ(lines[8], " 1.000000000000 ");
+    EXPECT_EQ(lines[10], " 2.000000000000 ");
+    EXPECT_EQ(lines[14], " 4.000000000000 ");
+    EXPECT_EQ(lines[17], "Density kernel estimator");
+    EXPECT_EQ(lines[18], " 0.000000000000  0.000000000000 ");
+    EXPECT_EQ(lines[18 + 2 * 40], " 1.000000000000  0.375000000000 ");
+    EXPECT_EQ(lines[18 + 2 * 199], " 4.975000000000  0.000000000000 ");
     EXPECT_EQ(report.timesShown(), 1);
     // Closing the dialog releases the data.
     EXPECT_EQ(kernSettings().Kern_Dados.nl, 0);
     table1().close();
 }
 
-TEST(KernelDensityForms, AnalysisNeedsAnOpenTable)
+TEST(KernelDensityForms, AnalysisNeedsAnOpenTableAndAChosenVariable)
 {
     table1().close();
-    test::ScopedPrompts asked;
     StringReportSink report;
     TKern_form1& form = Kern_form1();
+    TKern_densit& plot = Kern_densit();
     form.setReport(&report);
-    form.Button3Click();
+    const QString refusal = "Você  precisa associar um arquivo e uma variável antes.";
+    {
+        test::ScopedPrompts asked;
+        form.Button3Click();
+        EXPECT_EQ(asked.messages(), QStringList{refusal});
+    }
+    // A table opened elsewhere: the lists name no variable of it, or name another table's fields.
+    regression::testing::fillTable(table1(), {{"v", {3, 1, 4, 2}}}, {"Nome"});
+    for (const QStringList& listed : {QStringList{}, QStringList{"a", "b"}}) {
+        form.VarArq->clear();
+        form.VarArq->addItems(listed);
+        plot.Variaveis->clear();
+        plot.Variaveis->addItems(listed);
+        kernSettings().Kern_N = 0;
+        test::ScopedPrompts asked;
+        form.Button3Click();
+        plot.Button18Click();
+        EXPECT_EQ(asked.messages(), (QStringList{refusal, refusal})) << listed.join(",").toStdString();
+        EXPECT_EQ(kernSettings().Kern_N, 0);
+    }
     form.setReport(nullptr);
-    EXPECT_EQ(asked.messages(), QStringList{"Você  precisa associar um arquivo e uma variável antes."});
     EXPECT_EQ(report.text(), "");
+    form.VarArq->clear();
+    plot.Variaveis->clear();
+    table1().close();
 }
 
 namespace {
@@ -135,6 +163,7 @@ TKern_densit& plotOverOneToFour(std::int32_t points)
     s.Kern_Dados = Matrizes(4, 1);
     for (int i = 0; i < 4; ++i) s.Kern_Dados.M[i][0] = i + 1;
     s.Kern_N = 4;
+    s.Kern_Variavel = "v";
     s.Kern_NPontos = points;
     s.Kern_Regra = BandwidthNormal;
     s.Kern_Tipo = KernelGaussian;
@@ -155,7 +184,7 @@ TEST(KernelDensityForms, PlotWindowCommands)
     w.n_pont->setText("10");
     w.Button14->click();
     EXPECT_EQ(w.n_pont->text(), "250");
-    EXPECT_EQ(asked.messages().last(), "N mero de pontos do gr fico deve ser superior a 10");
+    EXPECT_EQ(asked.messages().last(), "Número de pontos do gráfico deve ser superior a 10");
     EXPECT_EQ(s.Kern_NPontos, 50);
     EXPECT_EQ(w.Series1->dataCount(), 50);
     // 80 points with the h typed in the window.
@@ -171,11 +200,26 @@ TEST(KernelDensityForms, PlotWindowCommands)
     // h of 0 or below is refused with its message; a text that is no number ends the click.
     w.hesc->setText("0");
     w.Button13->click();
-    EXPECT_EQ(asked.messages().last(), "Erro na especifica  o de h");
+    EXPECT_EQ(asked.messages().last(), "Erro na especificação de h");
     EXPECT_EQ(w.Series1->dataCount(), 80);
     w.hesc->setText("abc");
     w.Button13->click();
-    EXPECT_TRUE(asked.messages().last().contains("abc"));
+    EXPECT_EQ(asked.messages().last(), invalidNumberMessage("abc", "h"));
+    w.n_pont->setText("oitenta");
+    w.Button14->click();
+    EXPECT_EQ(asked.messages().last(), invalidWholeNumberMessage("oitenta", "Número de pontos"));
+    EXPECT_EQ(s.Kern_NPontos, 80);
+    // h typed with a decimal comma; the window shows the h used in the user's locale.
+    w.hesc->setText("0,3");
+    w.Button13->click();
+    EXPECT_EQ(s.Kern_h, 0.3L);
+    EXPECT_EQ(w.hesc->text(), "0.3");
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    w.hesc->setText("0.25");
+    w.Button13->click();
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(s.Kern_h, 0.25L);
+    EXPECT_EQ(w.hesc->text(), "0,25");
 
     // Eight turns give 45 to 360 degrees, the ninth 0.
     QStringList captions;
@@ -265,6 +309,24 @@ TEST(KernelPlotWindow, AxisLabelsReadableFromTheFirstDisplayAndAtAnyScale)
     w.done(QDialog::Accepted);
 }
 
+TEST(KernelPlotWindow, EveryIntervalLengthKeepsTwoLabelledTicks)
+{
+    for (QSize size : {QSize(820, 640), QSize(640, 480), QSize(560, 400)}) {
+        TKern_densit& w = shownPlot();
+        w.resize(size);
+        QApplication::processEvents();
+        w.intervalMin = 10;
+        w.intervalMax = 50;
+        w.Kernel_plot->setLeftMarkSpacing(25);
+        // Lengths 1 to 10, 50 to 500, 5 to 50, then 50 to 500 again.
+        for (int press = 1; press <= 4; ++press) {
+            w.Button15->click();
+            expectReadableLeftLabels(*w.Kernel_plot, (std::to_string(size.height()) + " increment " + std::to_string(press)).c_str());
+        }
+        w.done(QDialog::Accepted);
+    }
+}
+
 TEST(KernelPlotWindow, ValuesNearTheSmallestNumbersKeepTheirScale)
 {
     KernelSettings& s = kernSettings();
@@ -286,13 +348,18 @@ TEST(KernelPlotWindow, LegendNamesTheEstimateAndDepthDrawsABox)
 {
     TKern_densit& w = shownPlot();
     ChartPlot& plot = *w.Kernel_plot;
-    EXPECT_FALSE(plot.legend->visible());
-    w.Button11->click();
+    // Shown from the start, above the plotting area, over no point of the curve.
     ASSERT_TRUE(plot.legend->visible());
     ASSERT_EQ(plot.legend->itemCount(), 1);
     // h = 1.06 sqrt(1.25) 4^-0.2 = 0.898149998495055
     EXPECT_EQ(static_cast<QCPPlottableLegendItem*>(plot.legend->item(0))->plottable()->name(),
-              "Kernel Gaussiana, h = 0.89815");
+              "v: Kernel Gaussiana, h = 0.89815");
+    plot.replot();
+    EXPECT_TRUE(test::legendAt(plot, test::Corner::TopLeft));
+    EXPECT_EQ(test::legendCovers(plot).toStdString(), "");
+    w.Button11->click();
+    EXPECT_FALSE(plot.legend->visible());
+    w.Button11->click();
 
     // "Ver 3 D": the plotting area gains a left wall and a floor receding up and to the right.
     const QRect flat = plot.axisRect()->rect();
@@ -312,6 +379,15 @@ TEST(KernelPlotWindow, LegendNamesTheEstimateAndDepthDrawsABox)
     EXPECT_EQ(plot.depth(), 0);
     const QImage level = plot.image();
     EXPECT_EQ(level.pixelColor(backEdge).rgb(), QColor(Qt::white).rgb());
-    w.Button11->click();
     w.done(QDialog::Accepted);
+}
+
+// Every randomisation draws from the one generator seeded at start-up: showing the dialog does not
+// seed it again.
+TEST(KernelDensityForms, ShowingTheDialogDoesNotSeedTheGeneratorAgain)
+{
+    globalRandom().seed(77);
+    Kern_form1().FormActivate();
+    std::mt19937 reference(77);
+    EXPECT_EQ(globalRandom().next32(), reference());
 }

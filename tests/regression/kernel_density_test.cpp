@@ -6,6 +6,7 @@
 #include "regression_fixture.h"
 #include "shell/data_table.h"
 #include "shell/random.h"
+#include "support/scripted_progress.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,20 @@ TEST(KernelDensity, EveryKernelOnFourValues)
     EXPECT_EQ(Kern_Funcao(6, 0), 0.0L);
 }
 
+TEST(KernelDensity, DataFarFromZeroKeepTheirBandwidth)
+{
+    // 1e12 + (3, 1, 4, 2): the deviations are those of 1 to 4, so S^2 = 1.25 and rule 2 gives the
+    // same h; the Gaussian estimate is the one of 1 to 4 moved along (R's dnorm sums above).
+    KernelSettings s;
+    const long double far = 1e12L;
+    const Matrizes est = KernelEstimate(s, column({far + 3, far + 1, far + 4, far + 2}), BandwidthNormal, KernelGaussian, 10);
+    EXPECT_NEAR(static_cast<double>(s.Kern_h), 0.89814999849505539, 1e-15);
+    expectDensities(est, {0.01591535053434498L, 0.056628771134876528L, 0.12761092612615865L, 0.19721552871213102L,
+                          0.23541466942573652L, 0.24527294709890524L, 0.23541466942573652L, 0.19721552871213097L,
+                          0.12761092612615846L, 0.056628771134876528L},
+                    1e-7);
+}
+
 TEST(KernelDensity, BandwidthRulesOnTenValues)
 {
     struct Row {
@@ -115,6 +130,21 @@ TEST(KernelDensity, BandwidthRulesOnTenValues)
     EXPECT_EQ(s.Kern_h, 0.5L);
 }
 
+// A long estimate (a million kernel values and more) runs beside the progress window, which can
+// stop it.
+TEST(KernelDensity, LongEstimateCanBeStopped)
+{
+    Matrizes data(500000, 1);
+    for (std::int32_t i = 0; i < data.nl; ++i) data.M[i][0] = (i * 7919 % 1000) * 0.01L;
+    test::ScriptedProgress stopping;
+    stopping.stopAtCall = 1;
+    test::ScopedProgress installed(stopping);
+    KernelSettings s;
+    EXPECT_THROW(KernelEstimate(s, data, BandwidthNormal, KernelGaussian, 200), OperationCancelled);
+    EXPECT_EQ(stopping.labels, std::vector<std::string>{"Estimando a densidade"});
+    EXPECT_EQ(stopping.ends, 1);
+}
+
 TEST(KernelDensity, RefusedEstimates)
 {
     KernelSettings s;
@@ -146,11 +176,15 @@ TEST(KernelDensity, LoadingAFieldAndTheReport)
     // h = 0 (typed h not set) is refused; a typed h of 1 gives a uniform estimate.
     EXPECT_TRUE(s.Kern_Est.erro);
     s.Kern_h = 1;
+    s.Kern_Tipo = KernelUniform;
     s.Kern_Est = KernelEstimate(s, s.Kern_Dados, BandwidthTyped, KernelUniform, 2);
     StringReportSink report;
     kernWriteReport(report, s);
     // Grid from 1 - 2 = -1 in steps of (4.5 - -1)/2 = 2.75: f(-1) = 0, f(1.75) = (0.5 + 0.5)/2.
     EXPECT_EQ(report.text(),
+              "Variável: v\r\n"
+              "Kernel: Uniforme\r\n"
+              "h: 1\r\n"
               "\r\nDados originais\r\n"
               " 1.000000000000 \r\n\r\n"
               " 2.500000000000 \r\n\r\n"

@@ -147,12 +147,77 @@ TEST_F(ModelSelection, BackwardThatRemovesEveryTermEndsWithoutReportingTheEmptyM
     EXPECT_EQ(r.find("Variável analisada"), r.rfind("Variável analisada"));
 }
 
-TEST_F(ModelSelection, LevelThatIsNotANumberIsRefusedBeforeAnythingIsWritten) {
-    SelectionOptions o;
-    o.alphaPermanence = "0.05.1";
-    StringReportSink sink;
-    EXPECT_THROW(runModelSelection(sink, t, prepareTerms(t, {"x1"}), {4}, o), CommandError);
-    EXPECT_TRUE(sink.text().empty());
+// A level must be a number from 0 to 1; anything else is refused, naming the level and the range,
+// before anything is written. Only the levels the method uses are read.
+TEST_F(ModelSelection, LevelOutsideZeroToOneIsRefusedBeforeAnythingIsWritten) {
+    const std::string range = "\". Use um número de 0 a 1.";
+    struct Case {
+        SelectionMethod method;
+        std::string permanence, entry, message;   // message empty: accepted
+    };
+    const Case cases[] = {
+        {SelectionMethod::Backward, "0.05.1", "0.05", "Nível de significância de permanência inválido: \"0.05.1" + range},
+        {SelectionMethod::Backward, "-1", "0.05", "Nível de significância de permanência inválido: \"-1" + range},
+        {SelectionMethod::Forward, "0.05", "2", "Nível de significância de entrada inválido: \"2" + range},
+        {SelectionMethod::Stepwise, "1e5000", "0.05", "Nível de significância de permanência inválido: \"1e5000" + range},
+        {SelectionMethod::Stepwise, "0.1", "-0.001", "Nível de significância de entrada inválido: \"-0.001" + range},
+        {SelectionMethod::Forward, "-1", "1", ""},     // the permanence level is not used going forward
+        {SelectionMethod::Backward, "0", "abc", ""},   // nor the entry level going backward
+        {SelectionMethod::Stepwise, "1", "0,5", ""},
+    };
+    for (const Case& c : cases) {
+        SelectionOptions o;
+        o.method = c.method;
+        o.alphaPermanence = c.permanence;
+        o.alphaEntry = c.entry;
+        StringReportSink sink;
+        try {
+            runModelSelection(sink, t, prepareTerms(t, {"x1"}), {4}, o);
+            EXPECT_EQ(c.message, "") << c.permanence << " " << c.entry;
+            EXPECT_FALSE(sink.text().empty());
+        } catch (const CommandError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+            EXPECT_TRUE(sink.text().empty());
+        }
+    }
+}
+
+// A candidate without a finite value on a record (1/(x1-1) at x1 = 1, record 14) leaves that
+// record out of every fit of the response: the run says so once, and every step report counts 14
+// records.
+TEST_F(ModelSelection, CandidateWithoutFiniteValueLeavesItsRecordOutOfEveryFit) {
+    const std::string r = run(t, {"x2", "1/(x1-1)", "x1"}, {});
+    const std::string note = "Obs. 1 registro deixado de fora do ajuste: termo sem valor finito\r\n"
+                             "     (divisão por zero, estouro ou potência sem valor real):\r\n"
+                             "     b(  2): 1/(x1-1) em 1 registro\r\n"
+                             "Backward selection procedure - Passo 0\r\n";
+    EXPECT_EQ(r.compare(0, note.size(), note), 0) << r;
+    EXPECT_EQ(r.find("Obs. 1 registro", 1), std::string::npos);
+    std::size_t reports = 0;
+    for (std::size_t at = r.find("Total corrigido"); at != std::string::npos; at = r.find("Total corrigido", at + 1)) {
+        EXPECT_EQ(r.compare(at, 25, "Total corrigido        13"), 0);
+        ++reports;
+    }
+    EXPECT_GE(reports, 1u);
+}
+
+// A step whose model fits exactly is refined as the regression is: its standard errors are 0 and
+// it has no tests (hand calculation: y = 1 + x + x^2 + ... + x^5 on x = 0..20, the generator of
+// the NIST set Wampler1). Backward elimination cannot remove any term of an exact fit.
+TEST_F(ModelSelection, StepOfAnExactFitHasZeroStandardErrors) {
+    DataTable w;
+    NumberColumn x{"x", {}}, y{"y", {}};
+    for (int i = 0; i <= 20; ++i) {
+        x.values.push_back(i);
+        y.values.push_back(1 + i + i * i + i * i * i + i * i * i * i + i * i * i * i * i);
+    }
+    fillTable(w, {x, y});
+    const std::string r = run(w, {"x", "x^2", "x^3", "x^4", "x^5"}, {}, {1});
+    EXPECT_EQ(decisions(r), "Backward selection procedure - Passo 0\n");
+    for (int i = 0; i <= 5; ++i)
+        EXPECT_NE(r.find("b      (  " + std::to_string(i) + ")  1        1.00000000000  0.000000E+0000                  -        - \r\n"),
+                  std::string::npos) << i << r;
+    EXPECT_NE(r.find("Obs. Ajuste perfeito (soma de quadrados do erro nula): não há testes F e t.\r\n"), std::string::npos);
 }
 
 // Three records (tests/regression/data/selection_no_error_df.R): from the empty model x1 enters at
@@ -188,32 +253,30 @@ TEST_F(ModelSelection, WithoutErrorDegreesOfFreedomNoTermEntersOrLeaves) {
     EXPECT_EQ(r.find("deve sair"), std::string::npos);
 }
 
-// Every fit is a step of the run's progress; a run the user stops writes nothing.
+// The records are read once for each response (its pass reports the records done); every model
+// weighed is made from that pass. A run the user stops writes nothing, even after a response
+// was done.
 TEST_F(ModelSelection, StoppedRunWritesNothing) {
     const ModelTerms c = prepareTerms(t, {"x1", "x2", "x3", "x4"});
-    struct Case {
-        SelectionMethod method;
-        std::int64_t planned;   // backward: one fit a step; forward: 4 + 3 + 2 + 1 candidates and 4 reports
-    };
-    for (const Case& k : {Case{SelectionMethod::Backward, 4}, Case{SelectionMethod::Forward, 14}}) {
+    for (SelectionMethod method : {SelectionMethod::Backward, SelectionMethod::Forward}) {
         quorel::test::ScriptedProgress progress;
-        progress.stopAtCall = 3;
+        progress.stopAtCall = 3;   // the start of the second response's pass
         quorel::test::ScopedProgress installed(progress);
         StringReportSink sink;
         sink.append("antes");
-        EXPECT_THROW(runModelSelection(sink, t, c, {4}, withMethod(k.method, "0.5")), OperationCancelled);
+        EXPECT_THROW(runModelSelection(sink, t, c, {4, 3}, withMethod(method, "0.5")), OperationCancelled);
         EXPECT_EQ(sink.text(), "antes");
         EXPECT_EQ(progress.labels, std::vector<std::string>{"Selecionando modelos"});
-        EXPECT_EQ(progress.totals, std::vector<std::int64_t>{k.planned});
+        EXPECT_EQ(progress.totals, std::vector<std::int64_t>{2 * 15});
         EXPECT_EQ(progress.calls, 3);
         EXPECT_EQ(progress.ends, 1);
     }
-    // Unstopped, the run reports one step per fit, never beyond the planned count.
+    // Unstopped: the start and the end of each response's pass, however many models are weighed.
     quorel::test::ScriptedProgress progress;
     quorel::test::ScopedProgress installed(progress);
     StringReportSink sink;
     runModelSelection(sink, t, c, {4}, withMethod(SelectionMethod::Forward));
-    EXPECT_EQ(progress.calls, 4 + 3 + 2 + 2);   // x1 and x2 enter, then nothing does
+    EXPECT_EQ(progress.calls, 2);
     EXPECT_FALSE(sink.text().empty());
 }
 
@@ -225,7 +288,7 @@ TEST(ModelSelectionRoad, StoppedSelectionKeepsTheReport) {
     };
     quorel::test::ScopedPrompts prompts;
     quorel::test::ScriptedProgress progress;
-    progress.stopAtCall = 1;   // the first fit: backward from x1 and x2 makes only one
+    progress.stopAtCall = 1;   // the start of the pass over the records
     quorel::test::ScopedProgress installed(progress);
     StringReportSink report;
     report.append("relatório anterior");

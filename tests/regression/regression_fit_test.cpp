@@ -17,7 +17,7 @@ namespace {
 
 RegressionFit fitOf(DataTable& t, const std::vector<std::string>& typed, int response) {
     const ModelTerms terms = prepareTerms(t, typed);
-    return fitRegression(t, terms.compiled, response, fieldsUsed(terms, response));
+    return fitRegression(RowSource{t, terms, response, fieldsUsed(terms, response)});
 }
 
 void expectRel(long double got, double want, double rel, const char* what) {
@@ -34,15 +34,14 @@ TEST(RegressionFit, MatchesLinearModelOfR) {
     ASSERT_EQ(f.n, 10);
     EXPECT_EQ(f.dfM, 3);
     EXPECT_EQ(f.dfE(), 6);
-    const int m = f.m();
     const double coef[] = {-0.846665618484150, 2.648356746236641, 0.320759832313649, 0.130364594746407};
     const double inverseDiag[] = {2.522578409388998, 0.1159793374282131, 0.2312246498230382, 0.0053528790675958};
     for (int i = 0; i < 4; ++i) {
-        expectRel(f.z(i + 1, m), coef[i], 1e-12, "coefficient");
-        expectRel(f.z(i + 1, i + 1), inverseDiag[i], 1e-12, "inverse diagonal");
+        expectRel(f.coef[i], coef[i], 1e-12, "coefficient");
+        expectRel(f.inverse(i, i), inverseDiag[i], 1e-12, "inverse diagonal");
     }
-    expectRel(f.z(1, 2), -0.4263719476656787, 1e-12, "inverse (0,1)");
-    expectRel(f.z(3, 4), -0.0295242905902815, 1e-12, "inverse (2,3)");
+    expectRel(f.inverse(0, 1), -0.4263719476656787, 1e-12, "inverse (0,1)");
+    expectRel(f.inverse(3, 2), -0.0295242905902815, 1e-12, "inverse (2,3)");
     // Sequential sums of squares: SQ_Res[k] - SQ_Res[k + 1].
     const double seq[] = {1104.7710303030, 15.8111621991, 3.1749134155};
     for (int i = 1; i <= 3; ++i)
@@ -50,10 +49,11 @@ TEST(RegressionFit, MatchesLinearModelOfR) {
     EXPECT_NEAR(static_cast<double>(f.sqRes[1]), 1124.8, 1e-10);
     EXPECT_NEAR(static_cast<double>(f.sqRes[4]), 1.0428940823, 1e-9);
     EXPECT_NEAR(static_cast<double>(f.uncorrectedTotal), 4547.3, 1e-12);
-    // Cross products.
-    EXPECT_NEAR(static_cast<double>(f.x(3, 4)), 1426.89, 1e-10);
-    EXPECT_NEAR(static_cast<double>(f.x(4, 3)), 1426.89, 1e-10);
-    EXPECT_NEAR(static_cast<double>(f.x(1, 5)), 185.0, 1e-12);
+    // Cross products and the mean.
+    EXPECT_NEAR(static_cast<double>(f.crossProduct(2, 3)), 1426.89, 1e-10);
+    EXPECT_NEAR(static_cast<double>(f.crossProduct(3, 2)), 1426.89, 1e-10);
+    EXPECT_NEAR(static_cast<double>(f.crossProduct(0, 1)), 55.0, 1e-12);
+    EXPECT_NEAR(static_cast<double>(f.mean), 18.5, 1e-15);
 }
 
 TEST(RegressionFit, AliasedTermAddsNoDegreeOfFreedom) {
@@ -71,13 +71,38 @@ TEST(RegressionFit, AliasedTermAddsNoDegreeOfFreedom) {
     EXPECT_NEAR(static_cast<double>(f.sqRes[5]), 4.21780749784, 1e-9);
 }
 
+// A field that is another one times a constant, each value rounded to a double when it was
+// stored, is the other field to the data's precision: not estimable, whatever the units, and
+// never fitted to its rounding noise. A column that the data do separate, though barely (the
+// square of x taken a million units from zero: its curvature is 1e-7 of its spread), stays in the
+// model.
+TEST(RegressionFit, ColumnsTheDataCannotSeparateAreNotEstimable) {
+    for (double unit : {1.0, 1e-9, 1e12}) {
+        NumberColumn x{"x", {}}, z{"z", {}}, w{"w", {}}, y{"y", {}};
+        for (int i = 1; i <= 12; ++i) {
+            const double xi = (i * 0.37 + (i % 3) * 0.11) * unit;
+            x.values.push_back(xi);
+            z.values.push_back(xi * 0.7);          // rounded to a double: 0.7 x to 16 digits
+            w.values.push_back(1e6 * unit + xi);   // x far from zero
+            y.values.push_back(3 + 2 * i + (i % 4) * 0.5);
+        }
+        DataTable t;
+        fillTable(t, {x, z, w, y});
+        const RegressionFit f = fitOf(t, {"x", "z", "w^2"}, 3);
+        EXPECT_FALSE(f.aliased(2)) << unit;
+        EXPECT_TRUE(f.aliased(3)) << unit;
+        EXPECT_FALSE(f.aliased(4)) << unit;
+        EXPECT_EQ(f.dfM, 2) << unit;
+    }
+}
+
 TEST(RegressionFit, InterceptOnlyAndEmptyTable) {
     DataTable t;
     fillTable(t, xzyColumns());
     const RegressionFit f = fitOf(t, {}, 2);
     EXPECT_EQ(f.dfM, 0);
     EXPECT_NEAR(static_cast<double>(f.sqRes[1]), 1124.8, 1e-10);
-    EXPECT_NEAR(static_cast<double>(f.z(1, 2)), 18.5, 1e-15);
+    EXPECT_NEAR(static_cast<double>(f.coef[0]), 18.5, 1e-15);
 
     DataTable empty;
     fillTable(empty, {{"x", {}}, {"y", {}}});
@@ -98,10 +123,9 @@ TEST(RegressionFit, RecordsWithMissingValuesAreLeftOut) {
     const RegressionFit f = fitOf(t, {"x", "z"}, 2);
     EXPECT_EQ(f.n, 8);
     // R: lm(y ~ x + z) on the records other than 5 and 8.
-    const int m = f.m();
-    expectRel(f.z(1, m), -3.26081997932282, 1e-11, "intercept");
-    expectRel(f.z(2, m), 3.21313808477643, 1e-11, "x");
-    expectRel(f.z(3, m), 1.02625032308090, 1e-11, "z");
+    expectRel(f.coef[0], -3.26081997932282, 1e-11, "intercept");
+    expectRel(f.coef[1], 3.21313808477643, 1e-11, "x");
+    expectRel(f.coef[2], 1.02625032308090, 1e-11, "z");
 }
 
 TEST(RegressionFit, TermsThatCannotBeEvaluatedAreRefusedByName) {
@@ -127,7 +151,8 @@ TEST(RegressionFit, TermsThatCannotBeEvaluatedAreRefusedByName) {
     EXPECT_THROW((void)prepareTerms(t, std::vector<std::string>(102, "x")), CommandError);
 }
 
-// A long table is read under the progress window, which can stop the fit.
+// A long table is read under the progress window, which can stop the fit: two passes, the
+// factorisation and the residuals.
 TEST(RegressionFit, LongTableReportsProgressAndCanBeStopped) {
     DataTable t;
     fillTable(t, longLineColumns(kLongRegressionTable + 1));
@@ -136,7 +161,7 @@ TEST(RegressionFit, LongTableReportsProgressAndCanBeStopped) {
         test::ScopedProgress installed(progress);
         EXPECT_EQ(fitOf(t, {"x"}, 1).n, kLongRegressionTable + 1);
         EXPECT_EQ(progress.labels, std::vector<std::string>{"Ajustando a regressão"});
-        EXPECT_EQ(progress.totals, std::vector<std::int64_t>{kLongRegressionTable + 1});
+        EXPECT_EQ(progress.totals, std::vector<std::int64_t>{2 * (kLongRegressionTable + 1)});
         EXPECT_EQ(progress.ends, 1);
     }
     test::ScriptedProgress stopping;

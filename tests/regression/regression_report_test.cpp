@@ -3,7 +3,9 @@
 
 #include "anova/golden_report.h"
 #include "numerics/report_sink.h"
+#include "shell/command_guard.h"
 
+#include <clocale>
 #include <gtest/gtest.h>
 
 using namespace quorel;
@@ -21,7 +23,7 @@ std::string reportOf(DataTable& t, const std::vector<std::string>& typed, int re
                      const RegressionReportOptions& opt, ReportStyle style = ReportStyle::Regression) {
     const ModelTerms terms = prepareTerms(t, typed);
     const auto used = fieldsUsed(terms, response);
-    const RegressionFit f = fitRegression(t, terms.compiled, response, used);
+    const RegressionFit f = fitRegression(RowSource{t, terms, response, used});
     StringReportSink sink;
     writeRegressionReport(sink, {f, terms, t.field(response).name.toStdString(), &t, response, used}, opt, style);
     return sink.text();
@@ -73,6 +75,16 @@ TEST(RegressionReport, DefaultSectionsMatchR) {
     DataTable t;
     fillTable(t, xzyColumns());
     const std::string text = reportOf(t, {"x", "z", "x*z"}, 2, {});
+    EXPECT_TRUE(reportMatches(text, golden(kTop + kEstimates + "<rule>\n\n<rule>\n\n")));
+}
+
+TEST(RegressionReport, NumbersKeepTheirPointUnderABrazilianLocale) {
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "pt_BR.UTF-8")) GTEST_SKIP() << "the pt_BR.UTF-8 locale is not installed";
+    DataTable t;
+    fillTable(t, xzyColumns());
+    const std::string text = reportOf(t, {"x", "z", "x*z"}, 2, {});
+    std::setlocale(LC_NUMERIC, saved.c_str());
     EXPECT_TRUE(reportMatches(text, golden(kTop + kEstimates + "<rule>\n\n<rule>\n\n")));
 }
 
@@ -148,18 +160,49 @@ TEST(RegressionReport, EveryOptionalSectionMatchesR) {
                                            predicted + standardized)));
 }
 
-// Hand calculation: y = 4x - 1 through (1, 3) and (2, 7); 2*x is aliased with x; no error degrees
-// of freedom, so the error mean square is 1e-19 and every probability 0.0001.
+// Hand calculation: y = 4x - 1 through (1, 3) and (2, 7); 2*x is aliased with x and not
+// estimable; with no error degrees of freedom there is no error mean square, standard error or
+// test, and the report says why instead of printing stand-ins.
 TEST(RegressionReport, AliasedTermAndNoErrorDegreesOfFreedom) {
     DataTable t;
     fillTable(t, {{"x", {1, 2}}, {"y", {3, 7}}});
-    const std::string text = reportOf(t, {"x", "2*x"}, 1, {});
+    RegressionReportOptions o;
+    o.SqpI = o.xxi = o.best = true;
+    const std::string text = reportOf(t, {"x", "2*x"}, 1, o);
     const std::vector<std::string> lines = {
-        "Modelo                  1        8.000000000        8.00000000  8.0E+0019 0.0001 \r\n",
-        "Erro                    0  0.000000000E+0000  1.00000000E-0019 \r\n",
-        "b      (  0)  1       -1.00000000000  7.071068E-0010 -1.414213562E+0009   0.0001 \r\n",
-        "b      (  1)  1        4.00000000000  4.472136E-0010  8.944271910E+0009   0.0001 \r\n",
-        "b      (  2)  0  0.00000000000E+0000  1.000000E-0019  0.000000000E+0000   0.0001 \r\n",
+        "Modelo                  1        8.000000000        8.00000000          -      - \r\n",
+        "Erro                    0  0.000000000E+0000                 - \r\n",
+        "Média                5.00000000    Raiz do QME                   -\r\n",
+        "R^2                  1.00000000    R^2 ajustado                  -\r\n",
+        "C.V.(%)                       -    \r\n",
+        "b              (  1)    1        8.000000000        8.00000000          -      - \r\n",
+        "b              (  2)    0  0.000000000E+0000                 -          -      - \r\n",
+        "b      (  0)  1       -1.00000000000               -                  -        - \r\n",
+        "b      (  1)  1        4.00000000000               -                  -        - \r\n",
+        "b      (  2)  0        não estimável               -                  -        - \r\n"
+        "Obs. b(  2) não estimável: o termo é combinação linear do intercepto e dos termos anteriores.\r\n"
+        "Obs. Sem graus de liberdade para o erro: não há erros padrão nem testes F e t.\r\n",
+        // X'X = [2 3; 3 5] for the intercept and x, whose inverse is [5 -3; -3 2]; 2*x has none.
+        "b 0       5.00000       -3.00000              - \r\n\r\n"
+        "b 1      -3.00000        2.00000              - \r\n\r\n"
+        "b 2             -              -              - \r\n\r\n",
+        "b      (  2)  0             não estimável \r\n",
+    };
+    for (const auto& l : lines) EXPECT_NE(text.find(l), std::string::npos) << l << text;
+}
+
+// A perfect fit with error degrees of freedom (hand calculation: y = 2x + 1 exactly): the error
+// sum of squares is exactly 0, standard errors are 0, and there is no F or t test.
+TEST(RegressionReport, PerfectFitHasNoTests) {
+    DataTable t;
+    fillTable(t, {{"x", {1, 2, 3, 4}}, {"y", {3, 5, 7, 9}}});
+    const std::string text = reportOf(t, {"x"}, 1, {});
+    const std::vector<std::string> lines = {
+        "Modelo                  1       20.000000000       20.00000000          -      - \r\n",
+        "Erro                    2  0.000000000E+0000  0.00000000E+0000 \r\n",
+        "b      (  0)  1        1.00000000000  0.000000E+0000                  -        - \r\n",
+        "b      (  1)  1        2.00000000000  0.000000E+0000                  -        - \r\n"
+        "Obs. Ajuste perfeito (soma de quadrados do erro nula): não há testes F e t.\r\n",
     };
     for (const auto& l : lines) EXPECT_NE(text.find(l), std::string::npos) << l << text;
 }
@@ -235,16 +278,55 @@ TEST(RegressionReport, PredictedValuesSkipRecordsWithMissingValues) {
     EXPECT_EQ(text.find("\r\n   2 "), std::string::npos);
 }
 
-// A term that divides by zero in one record: infinities and undefined values flow into the sums
-// and the report is still written to its end.
-TEST(RegressionReport, UndefinedTermValuesFlowIntoTheReport) {
+// A term without a finite value on a record (1/x at x = 0, (x-2)^0.5 below 2) leaves that record
+// out of the fit and of the predicted values, and the report says how many and for which term.
+// R 4.2 (data/nonfinite_terms.R): lm(y ~ I(1/x) + I(sqrt(x - 2))) on the four other records.
+TEST(RegressionReport, TermsWithoutFiniteValueLeaveTheirRecordsOut) {
     DataTable t;
-    fillTable(t, {{"x", {0, 1, 2, 3}}, {"y", {1, 2, 2, 4}}});
-    RegressionReportOptions all;
-    all.SqpI = all.sqpII = all.R2par = all.xx = all.xxi = all.PR = all.best = true;
-    const std::string text = reportOf(t, {"1/x"}, 1, all);
-    EXPECT_NE(text.find("Nan"), std::string::npos);
-    EXPECT_NE(text.find("Estimativas dos parâmetros padronizados"), std::string::npos);
+    fillTable(t, {{"x", {0, 1, 2, 3, 4, 6}}, {"y", {1, 2, 2, 4, 3, 5}}});
+    RegressionReportOptions o;
+    o.PR = true;
+    const std::string text = reportOf(t, {"1/x", "(x-2)^0.5"}, 1, o);
+    const std::vector<std::string> lines = {
+        "b(  2): (x-2)^0.5\r\n"
+        "Obs. 2 registros deixados de fora do ajuste: termo sem valor finito\r\n"
+        "     (divisão por zero, estouro ou potência sem valor real):\r\n"
+        "     b(  1): 1/x em 1 registro\r\n"
+        "     b(  2): (x-2)^0.5 em 2 registros\r\n",
+        "Total corrigido         3 ",
+        "R^2                  0.96666667 ",
+        "b      (  0)  1      -42.87496389368    16.968125051       -2.526794432   0.2399 \r\n",
+        "b      (  1)  1       90.08326112069    34.014689965        2.648363434   0.2298 \r\n",
+        "b      (  2)  1       16.51387685345     5.746906647        2.873524466   0.2132 \r\n",
+    };
+    for (const auto& l : lines) EXPECT_NE(text.find(l), std::string::npos) << l << text;
+    EXPECT_EQ(text.find("Nan"), std::string::npos);
+    // Predicted values of records 3 to 6 only.
+    EXPECT_EQ(text.find("\r\n   1 "), std::string::npos);
+    EXPECT_EQ(text.find("\r\n   2 "), std::string::npos);
+    EXPECT_NE(text.find("\r\n   3          2.00000 "), std::string::npos);
+    EXPECT_NE(text.find("\r\n   6          5.00000 "), std::string::npos);
+}
+
+// A term with no finite value on any record is refused by name; one that is merely huge is
+// fitted (hand calculation: 1e400*x has the slope of x times 1e-400, the same t and R^2).
+TEST(RegressionReport, TermOverflowingEverywhereIsRefusedByName) {
+    DataTable t;
+    fillTable(t, {{"x", {1, 2, 3, 4}}, {"y", {1, 3, 2, 5}}});
+    try {
+        (void)reportOf(t, {"x", "1e5000*x"}, 1, {});
+        ADD_FAILURE() << "1e5000*x was fitted";
+    } catch (const CommandError& e) {
+        EXPECT_EQ(std::string(e.what()), "O termo \"1e5000*x\" não tem valor finito em nenhum registro (estouro, "
+                                         "divisão por zero ou potência sem valor real).");
+    }
+    // y on x: slope 5.5 / 5 = 1.1, standard error sqrt(1.35 / 5), t 2.116950987, R^2 6.05 / 8.75.
+    const std::string plain = reportOf(t, {"x"}, 1, {});
+    const std::string huge = reportOf(t, {"1e400*x"}, 1, {});
+    for (const std::string& text : {plain, huge}) EXPECT_NE(text.find("R^2                  0.69142857 "), std::string::npos);
+    EXPECT_NE(plain.find("b      (  1)  1        1.10000000000     0.519615242        2.116950987 "), std::string::npos);
+    EXPECT_NE(huge.find("b      (  1)  1  1.10000000000E-0400  5.196152E-0401        2.116950987 "), std::string::npos)
+        << huge;
 }
 
 // A long table's predicted values are made in blocks of records on several cores: both tables
@@ -284,5 +366,62 @@ TEST(RegressionReport, LongTablePredictedValuesInOrder) {
             at = end + 2;
         }
         EXPECT_EQ(text.compare(at, 80, std::string(80, '-')), 0);
+    }
+}
+
+// The same straight line read in other units or far from zero: the slope's standard error, t and
+// probability, F and R^2 are those R gives for the plain data (data/units_oracle.R), the slope
+// only changes with the units, and the predicted values with their limits and the residuals are
+// the same. Concentrations in mol/L (1e-9 .. 2e-8) and in umol/L; a
+// predictor 1e9 + k and k itself.
+TEST(RegressionReport, UnitsAndOffsetsChangeNoTest) {
+    struct Case {
+        std::vector<std::optional<double>> plain, other;
+        std::vector<std::optional<double>> y;
+        std::vector<std::string> same;     // printed pieces both reports hold
+        std::string plainSlope, otherSlope;  // the slope line's start in each
+    };
+    std::vector<std::optional<double>> umol, mol, k, offset;
+    for (int i = 1; i <= 20; ++i) {
+        umol.push_back(i / 1000.0);
+        mol.push_back(i * 1e-9);
+        k.push_back(i);
+        offset.push_back(1e9 + i);
+    }
+    const Case cases[] = {
+        {umol, mol,
+         {0.0015, 0.0044, 0.0073, 0.0102, 0.0131, 0.016, 0.0137, 0.0166, 0.0195, 0.0224,
+          0.0253, 0.0282, 0.0259, 0.0288, 0.0317, 0.0346, 0.0375, 0.0404, 0.0433, 0.041},
+         {"R^2                  0.98520965 ", "       34.626717781   0.0000 \r\n",
+          "Modelo                  1 ", "  1199.0096 0.0000 \r\n"},
+         "b      (  1)  1        2.12195488722     0.061280855 ",
+         "b      (  1)  1  2121954.887218"},
+        {k, offset,
+         {6.2, 7.6, 9.0, 10.4, 11.8, 16.5, 17.9, 19.3, 20.7, 22.1,
+          23.5, 28.2, 29.6, 31.0, 32.4, 33.8, 38.5, 39.9, 41.3, 42.7},
+         {"R^2                  0.99381714 ", "       53.789169987   0.0000 \r\n",
+          "b      (  1)  1        1.99052631579     0.037006080       53.789169987 "},
+         "b      (  0)  1        3.21947368421     0.443301327        7.262495031   0.0000 ",
+         // The intercept far from zero, to 17 digits (exact least squares of the stored values:
+         // -1990526312.569999956859905, python fractions).
+         "b      (  0)  1 -1990526312.5699999"},
+    };
+    for (const Case& c : cases) {
+        DataTable a, b;
+        fillTable(a, {{"x", c.plain}, {"y", c.y}});
+        fillTable(b, {{"x", c.other}, {"y", c.y}});
+        RegressionReportOptions o;
+        o.PR = true;
+        const std::string plain = reportOf(a, {"x"}, 1, o), other = reportOf(b, {"x"}, 1, o);
+        for (const std::string& piece : c.same) {
+            EXPECT_NE(plain.find(piece), std::string::npos) << piece << plain;
+            EXPECT_NE(other.find(piece), std::string::npos) << piece << other;
+        }
+        EXPECT_NE(plain.find(c.plainSlope), std::string::npos) << plain;
+        EXPECT_NE(other.find(c.otherSlope), std::string::npos) << other;
+        // Predicted values, their standard errors and limits, residuals: the same lines.
+        const std::string table = "  Valor observado";
+        ASSERT_NE(plain.find(table), std::string::npos);
+        EXPECT_EQ(plain.substr(plain.find(table)), other.substr(other.find(table)));
     }
 }

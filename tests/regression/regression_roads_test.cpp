@@ -6,6 +6,7 @@
 #include "numerics/report_sink.h"
 #include "shell/app.h"
 #include "support/scripted_progress.h"
+#include "shell/prompts.h"
 #include "support/scripted_prompts.h"
 
 #include <QLabel>
@@ -90,31 +91,46 @@ TEST(RegressionRoads, RegressionRunsFromTheDialogsToTheShownReport) {
     RL3().SqpI->setChecked(false);
 }
 
-TEST(RegressionRoads, NothingIsWrittenWithoutAFileOrWithATermThatCannotBeRead) {
+TEST(RegressionRoads, ARefusalReturnsToTheModelDialogWithTheFocusOnTheFault) {
     useTable(xzyColumns());
     table1().close();
     ScopedPrompts p;
     StringReportSink report;
     report.append("old text");
+    // Without a file: refused, the dialog stays open on "Arquivo"; Cancelar then ends the command.
     DialogDriver driver;
-    driver.on<TRL1>([](TRL1& f) { f.Ajustar->click(); });
+    driver.on<TRL1>([](TRL1& f) {
+        f.Ajustar->click();
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_TRUE(f.Bt_arq->hasFocus());
+        f.Cancelar->click();
+    });
     Executa_Regressao(report);
     waitFor(driver);
     EXPECT_EQ(p.messages(), QStringList{"Arquivo não foi ativado!"});
+    EXPECT_EQ(report.text(), "old text");
+    EXPECT_EQ(report.timesShown(), 0);
 
+    // A term that cannot be read is refused and selected; once removed the fit runs.
     DialogDriver again;
     again.on<TRL1>([](TRL1& f) {
         f.Bt_arq->click();
-        typeTerms(f, {"x", "x*.5"});
+        typeTerms(f, {"x", "x*.5", "z"});
         chooseResponse(f, "y");
+        f.Ajustar->click();
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.LB_modelo->currentRow(), 1);
+        EXPECT_TRUE(f.LB_modelo->hasFocus());
+        f.RemoverClick();
         f.Ajustar->click();
     });
     again.on<TRL3>([](TRL3& f) { f.Continuar->click(); });
     Executa_Regressao(report);
     waitFor(again);
     EXPECT_EQ(p.messages().last(), "Erro de sintaxe no termo \"x*.5\".");
-    EXPECT_EQ(report.text(), "old text");
-    EXPECT_EQ(report.timesShown(), 0);
+    EXPECT_EQ(report.timesShown(), 1);
+    EXPECT_EQ(report.text().find("b(  1): x\r\nb(  2): z\r\n"), report.text().find("b(  1): x"));
+    EXPECT_NE(report.text().find("b(  1): x"), std::string::npos);
     EXPECT_FALSE(table1().controlsDisabled());
     closeTableAfterRoad();
 }
@@ -134,7 +150,7 @@ TEST(RegressionRoads, SelectionRunsTheChosenMethodWithTheTypedLevels) {
         chooseResponse(f, "y");
         f.Ajustar->click();
     });
-    driver.on<TRL5>([](TRL5& f) {
+    driver.on<TRL5>([&p](TRL5& f) {
         // Every activation starts from Backward with only the permanence level shown.
         EXPECT_TRUE(f.rd_back->isChecked());
         EXPECT_TRUE(f.Ed_alfa_p->isVisible());
@@ -142,8 +158,17 @@ TEST(RegressionRoads, SelectionRunsTheChosenMethodWithTheTypedLevels) {
         f.rd_forw->click();
         EXPECT_FALSE(f.Ed_alfa_p->isVisible());
         EXPECT_TRUE(f.Ed_alfa_e->isVisible());
-        f.Ed_alfa_e->setText("0.01");
+        // A level that is no number is said, naming its field, and the dialog stays open; the
+        // hidden permanence level is not looked at.
+        f.Ed_alfa_p->setText("x");
+        f.Ed_alfa_e->setText("0,o1");
         f.Ok->click();
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(p.messages().last(), invalidNumberMessage("0,o1", QString::fromUtf8("Nível de significância de entrada")));
+        // Typed with a decimal comma, the report repeats it with '.'.
+        f.Ed_alfa_e->setText("0,01");
+        f.Ok->click();
+        f.Ed_alfa_p->setText("0.05");
     });
     Executa_Selecao(report);
     waitFor(driver);
@@ -181,10 +206,10 @@ TEST(RegressionRoads, StoppingALongFitLeavesTheReportAsItWas) {
     ScopedPrompts p;
     StringReportSink report;
     report.append("relatório anterior\r\n");
-    // Steps of the fit first (five, one per 4,096 records), then of the predicted values: the
-    // sixth call comes after the first records' predicted values were written.
+    // Steps of the fit first (two passes, each reporting its start and its one wave of chunks),
+    // then of the predicted values: the fifth call comes after their first lines were written.
     test::ScriptedProgress progress;
-    progress.stopAtCall = 6;
+    progress.stopAtCall = 5;
     test::ScopedProgress installed(progress);
     DialogDriver driver;
     driver.on<TRL1>([](TRL1& f) {
@@ -201,7 +226,7 @@ TEST(RegressionRoads, StoppingALongFitLeavesTheReportAsItWas) {
     waitFor(driver);
     EXPECT_EQ(progress.labels,
               (std::vector<std::string>{"Ajustando a regressão", "Calculando valores preditos e resíduos"}));
-    EXPECT_EQ(progress.calls, 6);
+    EXPECT_EQ(progress.calls, 5);
     EXPECT_EQ(report.text(), "relatório anterior\r\n");
     EXPECT_EQ(report.timesShown(), 0);
     EXPECT_TRUE(p.messages().isEmpty());

@@ -22,6 +22,7 @@
 using namespace quorel;
 using namespace quorel::regression;
 using quorel::regression::testing::fillTable;
+using quorel::test::Asked;
 
 namespace {
 
@@ -77,48 +78,50 @@ TEST(ShapiroWilkCommands, CoefficientTable)
         "Algoritmo usado: AS R94. T. Applied Statistic - Serie C (1995) vol.44, n4.\r\n"
         "\r\n\r\n\r\n"
         "observação (i)              a(i) \r\n";
+    // a(i) for n = 7: 0.62310580721544495, 0.30302209968562155, 0.14112675195194552; middle 0.
+    const std::string seven =
+        "           1        0.623105807\r\n"
+        "           2        0.303022100\r\n"
+        "           3        0.141126752\r\n"
+        "           4        0.000000000\r\n";
     struct Row {
-        const char* typed;
-        std::string lines;   // empty: the window is not shown
+        std::vector<std::optional<QString>> typed;   // answers to the size box, in turn
+        std::string lines;                           // empty: the window is not shown
+        QStringList messages;                        // refusals shown
     };
+    const auto notWhole = [](const char* typed) {
+        return QString("Número inválido em \"Tamanho da amostra\": \"%1\".\nDigite um número inteiro.").arg(typed);
+    };
+    const QString range = "Tamanho da amostra fora de faixa (0..100000)";
     const Row rows[] = {
-        // a(i) for n = 7: 0.62310580721544495, 0.30302209968562155, 0.14112675195194552; middle 0.
-        {"7",
-         "           1        0.623105807\r\n"
-         "           2        0.303022100\r\n"
-         "           3        0.141126752\r\n"
-         "           4        0.000000000\r\n"},
-        {"2", "           1        0.000000000\r\n"},   // refused below 3: the coefficient stays 0
-        {"7.5", ""},
-        {"", ""},
+        {{"7"}, seven, {}},
+        {{"2"}, "           1        0.000000000\r\n", {}},   // refused below 3: the coefficient stays 0
+        {{std::nullopt}, "", {}},
+        // A refusal asks again showing what was typed; then a good size or a cancel.
+        {{"7.5", "7"}, seven, {notWhole("7.5")}},
+        {{"dez", "", std::nullopt}, "", {notWhole("dez"), notWhole("")}},
+        {{"-3", "2000000000", "99999999999999999999", std::nullopt}, "", {range, range, range}},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.typed);
+        SCOPED_TRACE(row.typed.front().value_or("cancel").toStdString());
         test::ScopedPrompts asked;
-        asked.inputs.push_back(QString::fromUtf8(row.typed));
+        asked.inputs.assign(row.typed.begin(), row.typed.end());
         StringReportSink report;
         SW_Calcular_ai(report);
-        if (row.lines.empty()) {
-            EXPECT_EQ(report.text(), header);
-            EXPECT_EQ(report.timesShown(), 0);
-        } else {
-            EXPECT_EQ(report.text(), header + row.lines + "\r\n\r\n\r\n\r\n");
-            EXPECT_EQ(report.timesShown(), 1);
+        EXPECT_EQ(report.text(), header + (row.lines.empty() ? "" : row.lines + "\r\n\r\n\r\n\r\n"));
+        EXPECT_EQ(report.timesShown(), row.lines.empty() ? 0 : 1);
+        QStringList shown, boxes;
+        for (const auto& a : asked.asked) {
+            if (a.kind == "message") shown << a.text;
+            if (a.kind != "input") continue;
+            EXPECT_EQ(a.caption, "Tamanho da amostra");
+            EXPECT_EQ(a.text, "entre com n");
+            boxes << a.shown;
         }
-        ASSERT_EQ(asked.asked.size(), 1u);
-        EXPECT_EQ(asked.asked[0].caption, "Tamanho da amostra");
-        EXPECT_EQ(asked.asked[0].text, "entre com n");
-    }
-    // Cancel, and sizes beyond what the table can hold.
-    for (std::optional<QString> typed : {std::optional<QString>(), std::optional<QString>("-3"),
-                                         std::optional<QString>("2000000000")}) {
-        test::ScopedPrompts asked;
-        asked.inputs.push_back(typed);
-        StringReportSink report;
-        SW_Calcular_ai(report);
-        EXPECT_EQ(report.timesShown(), 0);
-        EXPECT_EQ(report.text(), header);
-        EXPECT_EQ(asked.messages().size(), typed ? 2 : 1);
+        EXPECT_EQ(shown, row.messages);
+        // Each box after the first shows the answer it refused.
+        ASSERT_EQ(boxes.size(), static_cast<int>(row.typed.size()));
+        for (std::size_t i = 1; i < row.typed.size(); ++i) EXPECT_EQ(boxes[static_cast<int>(i)], *row.typed[i - 1]);
     }
 }
 
@@ -130,44 +133,54 @@ TEST(ShapiroWilkCommands, ProbabilityOfATypedW)
         "\r\n\r\n\r\n"
         "        n               W      Pr<W\r\n";
     struct Row {
-        const char* n;
-        const char* w;
-        std::string line;      // empty: not shown
-        const char* message;   // shown message, or null
+        std::vector<std::optional<QString>> typed;   // answers to the boxes, in turn (n, then W)
+        std::string line;                            // empty: not shown
+        QStringList messages;                        // refusals shown
     };
+    const QString wRange = "Limite de W fora de faixa (0..1])";
+    const QString nRange = "Tamanho da amostra fora de faixa (1..100000)";
+    const QString notW = "Número inválido em \"Valor de W\": \"abc\".\nUse vírgula ou ponto como separador decimal, "
+                         "sem separador de milhares.";
     const Row rows[] = {
-        {"20", "0.9", "       20 0.9000000000000 0.0412387\r\n", nullptr},   // p = 0.041238729802848192
-        {"8", "0.8", "        8 0.8000000000000 0.0286255\r\n", nullptr},    // p = 0.028625549187663864
-        {"3", "0.75", "        3 0.7500000000000 0.0000000\r\n", nullptr},   // slightly negative: 1e-19
-        {"20", "1.2", "", "Limite de W fora de faixa (0..1])"},
-        {"20", "-0.1", "", "Limite de W fora de faixa (0..1])"},
-        {"20", "1e5000", "", "Limite de W fora de faixa (0..1])"},
+        {{"20", "0.9"}, "       20 0.9000000000000 0.0412387\r\n", {}},   // p = 0.041238729802848192
+        {{"8", "0.8"}, "        8 0.8000000000000 0.0286255\r\n", {}},    // p = 0.028625549187663864
+        {{"3", "0.75"}, "        3 0.7500000000000 0.0000000\r\n", {}},   // slightly negative: 1e-19
         // A typed -0 is 0 (AS R94: z = 6.3768, p = 9e-11).
-        {"20", "-0", "       20 0.0000000000000 0.0000000\r\n", nullptr},
-        {"20", "0,9", "       20 0.9000000000000 0.0412387\r\n", nullptr},
-        {"20", "abc", "", "Número inválido em \"Valor de W\": \"abc\".\nUse vírgula ou ponto como separador decimal, sem separador de milhares."},
+        {{"20", "-0"}, "       20 0.0000000000000 0.0000000\r\n", {}},
+        {{"20", "0,9"}, "       20 0.9000000000000 0.0412387\r\n", {}},
+        // A refused W asks for W again, showing what was typed; a cancel there ends the command.
+        {{"20", "1.2", "0.9"}, "       20 0.9000000000000 0.0412387\r\n", {wRange}},
+        {{"20", "-0.1", "1e5000", std::nullopt}, "", {wRange, wRange}},
+        {{"20", "abc", "0,9"}, "       20 0.9000000000000 0.0412387\r\n", {notW}},
         // Sizes outside 1..100000, however they are written, are refused with their range.
-        {"0", "0.9", "", "Tamanho da amostra fora de faixa (1..100000)"},
-        {"-3", "0.9", "", "Tamanho da amostra fora de faixa (1..100000)"},
-        {"100001", "0.9", "", "Tamanho da amostra fora de faixa (1..100000)"},
-        {"2147483648", "0.9", "", "Tamanho da amostra fora de faixa (1..100000)"},
-        {"99999999999999999999", "0.9", "", "Tamanho da amostra fora de faixa (1..100000)"},
-        // Not a number: the command ends without a word, as a cancelled box does.
-        {"vinte", "0.9", "", nullptr},
+        {{"0", "-3", "100001", "2147483648", "99999999999999999999", "20", "0.9"},
+         "       20 0.9000000000000 0.0412387\r\n",
+         {nRange, nRange, nRange, nRange, nRange}},
+        {{"vinte", std::nullopt}, "", {"Número inválido em \"Tamanho da amostra\": \"vinte\".\nDigite um número inteiro."}},
+        {{std::nullopt}, "", {}},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(std::string(row.n) + " " + row.w);
+        SCOPED_TRACE(row.typed[0].value_or("cancel").toStdString() + " " +
+                     (row.typed.size() > 1 ? row.typed[1].value_or("cancel").toStdString() : ""));
         test::ScopedPrompts asked;
-        asked.inputs = {QString::fromUtf8(row.n), QString::fromUtf8(row.w)};
+        asked.inputs.assign(row.typed.begin(), row.typed.end());
         StringReportSink report;
         SW_Calcular_Prob(report);
         EXPECT_EQ(report.text(), header + row.line);
         EXPECT_EQ(report.timesShown(), row.line.empty() ? 0 : 1);
-        const QStringList shown = asked.messages().filter(QRegularExpression(QStringLiteral("fora de faixa|inválido")));
-        if (row.message)
-            EXPECT_EQ(shown, QStringList{QString::fromUtf8(row.message)});
-        else
-            EXPECT_TRUE(shown.isEmpty()) << shown.join(' ').toStdString();
+        QStringList shown;
+        std::vector<Asked> boxes;
+        for (const auto& a : asked.asked) {
+            if (a.kind == "message") shown << a.text;
+            if (a.kind == "input") boxes.push_back(a);
+        }
+        EXPECT_EQ(shown, row.messages);
+        ASSERT_EQ(boxes.size(), row.typed.size());
+        // A box asked again shows the answer it refused.
+        for (std::size_t i = 1; i < boxes.size(); ++i) {
+            if (boxes[i].caption != boxes[i - 1].caption) continue;
+            EXPECT_EQ(boxes[i].shown, *row.typed[i - 1]) << i;
+        }
     }
 }
 
@@ -209,4 +222,28 @@ TEST(ShapiroWilkCommands, ApplyChoosesFieldsOfAFileAndClosesTheTable)
     EXPECT_EQ(untouched.text(), "");
     EXPECT_EQ(untouched.timesShown(), 0);
     table1().close();
+}
+
+TEST(ShapiroWilkCommands, ACancelledFileChoiceEndsApplyBeforeTheChooser)
+{
+    table1().close();
+    test::ScopedPrompts asked;   // the open dialog is cancelled: no file
+    TSW01& form = SW01();
+    bool chooserShown = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, &form, [&] {
+        if (!form.isVisible()) return;
+        chooserShown = true;
+        form.Cancelar->click();
+    });
+    closer.start(5);
+    StringReportSink report;
+    report.append("old text");
+    SW_Aplicar(report);
+    EXPECT_FALSE(chooserShown);
+    ASSERT_EQ(asked.asked.size(), 1u);
+    EXPECT_EQ(asked.asked[0].kind, "open");
+    EXPECT_EQ(report.text(), "old text");
+    EXPECT_EQ(report.timesShown(), 0);
+    EXPECT_FALSE(table1().active());
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
@@ -100,6 +101,26 @@ TEST(ShapiroWilk, StatisticAndPValueMatchR)
         }
     }
     EXPECT_TRUE(asked.asked.empty());   // n = 5000 is still a recommended size
+}
+
+// W and its probability do not depend on where the data lie or on their units: twenty values on a
+// grid of 1/8 (R: shapiro.test, W 0.95408381391177743, p 0.43334875491763725) moved to 1e9, 1e12
+// and 1e15 (exact as doubles) or taken in units of 1e-30. Divided by the range before the
+// smallest value was taken off, W lost 7 digits at 1e15; the tiny units were refused as a range of 0.
+TEST(ShapiroWilk, WhereverTheDataLieAndInAnyUnits)
+{
+    std::vector<double> plain;
+    for (int i = 0; i < 20; ++i) plain.push_back(((i * 37) % 23) * 0.25 + (i % 3) * 0.125);
+    std::sort(plain.begin(), plain.end());
+    for (const double shift : {1e9, 1e12, 1e15, 0.0}) {
+        std::vector<double> x = plain;
+        for (double& v : x) v = shift == 0 ? v * 1e-30 : v + shift;
+        SCOPED_TRACE(shift);
+        const SwResult r = runDouble(x);
+        EXPECT_EQ(r.ifault, SwilkSound);
+        EXPECT_NEAR(static_cast<double>(r.w), 0.95408381391177743, 1e-15);
+        EXPECT_NEAR(static_cast<double>(r.pw), 0.43334875491763725, 1e-13);
+    }
 }
 
 TEST(ShapiroWilk, ThreeObservationsUseTheExactDistribution)

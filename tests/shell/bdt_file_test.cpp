@@ -511,3 +511,55 @@ TEST(BdtFile, CancelledLoadOrSaveChangesNothing) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), hex(kExample));
 }
+
+namespace {
+
+// Runs of rows holding nothing are read in bulk; the rows around them, a row with values in
+// the first, last and 64th fields, and a row logged as inserted keep their values and states.
+// Bits beyond the last field may be set or clear in a bitmap.
+TEST(BdtFile, RunsOfEmptyRowsAndColumnsReadAsTheRowsTheyAre) {
+    constexpr int kFields = 70;
+    // The stream, with tail standing for the unused bits of the bitmaps' last byte.
+    const auto stream = [](char tail) {
+        QByteArray b = QByteArray("BinBufDataSet\x14", 14) + u16(kFields);
+        for (int f = 0; f < kFields; ++f) b += fieldDef("f" + QByteArray::number(f), 0, 6);
+        b += i32(1);
+        QByteArray empty(9, char(0xFF));
+        empty[8] = static_cast<char>(0x3F | tail);
+        QByteArray held = empty;   // fields 0, 63, 64 and 69 hold values
+        held[0] = char(0xFE);
+        held[7] = char(0x7F);
+        held[8] = static_cast<char>(0x1E | tail);
+        const auto emptyRows = [&](int n) {
+            for (int k = 0; k < n; ++k) b += QByteArray("\xFE\x00", 2) + empty;
+        };
+        emptyRows(3);
+        b += QByteArray("\xFE\x00", 2) + held + dbl(1.5) + dbl(2.5) + dbl(-3.5) + dbl(4.5);
+        emptyRows(5);
+        b += QByteArray("\xFE\x04", 2) + i32(7) + empty;
+        emptyRows(2);
+        return b;
+    };
+    for (const char tail : {char(0), char(0xC0)}) {
+        SCOPED_TRACE(int(static_cast<unsigned char>(tail)));
+        DataTable t;
+        t.load(readBdt(stream(tail)));
+        ASSERT_EQ(t.recordCount(), 12);
+        for (int r = 0; r < 12; ++r) {
+            for (int f = 0; f < kFields; ++f) {
+                const bool holds = r == 3 && (f == 0 || f == 63 || f == 64 || f == 69);
+                ASSERT_EQ(t.isNullAt(r, f), !holds) << r << " " << f;
+            }
+            EXPECT_EQ(t.rowState(r), r == 9 ? DataTable::RowState::Inserted : DataTable::RowState::Unchanged) << r;
+        }
+        EXPECT_EQ(t.rowOrder(9), 7);
+        EXPECT_EQ(t.numberAt(3, 0), 1.5);
+        EXPECT_EQ(t.numberAt(3, 63), 2.5);
+        EXPECT_EQ(t.numberAt(3, 64), -3.5);
+        EXPECT_EQ(t.numberAt(3, 69), 4.5);
+        // Saved again it is the same stream, the unused bits clear.
+        EXPECT_EQ(bdtBytes(t), stream(0));
+    }
+}
+
+} // namespace

@@ -76,14 +76,56 @@ TEST(ChartPlot, TitleTakesRoomOnlyWhileItHasText) {
     ChartPlot plot;
     plot.toPixmap(600, 400);
     const int top = plot.axisRect()->rect().top();
-    plot.setTitle("peso - N vel: 2");
+    plot.setTitle("peso - Nível: 2");
     plot.toPixmap(600, 400);
     EXPECT_GT(plot.axisRect()->rect().top(), top + 10);
-    EXPECT_EQ(plot.title(), "peso - N vel: 2");
+    EXPECT_EQ(plot.title(), "peso - Nível: 2");
     plot.setTitle(QString());
     plot.toPixmap(600, 400);
     EXPECT_EQ(plot.axisRect()->rect().top(), top);
     plot.setTitle("de novo");
     plot.toPixmap(600, 400);
     EXPECT_GT(plot.axisRect()->rect().top(), top + 10);
+}
+
+TEST(ChartPlot, ValueMarksUseTheFewestDigitsThatKeepValuesApart) {
+    // Worked by hand: the fewest significant digits d (at most the cap) with which different values
+    // read differently; a value that the cap's digits write exactly is written exactly, and whole
+    // digits are never rounded away.
+    const long double third = 1.0L / 3;
+    const struct {
+        QVector<long double> values;
+        int cap;
+        QStringList texts;
+    } cases[] = {
+        // d = 1 tells them apart; 2.5 and 100 are exact, 6.67 rounds to 7.
+        {{0, 50.0L / 3, 46.0L / 3, 20.0L / 3, 2.5L, 100}, 4, {"0", "17", "15", "7", "2.5", "100"}},
+        // 14.67 and 15.33 both read 15 with one or two digits: three.
+        {{14.0L / 3, 44.0L / 3, 46.0L / 3, 50.0L / 3, 12}, 4, {"4.67", "14.7", "15.3", "16.7", "12"}},
+        // Never more than the cap, even when the values stay alike.
+        {{third, third + 1e-9L}, 4, {"0.3333", "0.3333"}},
+        // 0.3334 is written exactly; then one digit tells a third apart from it.
+        {{third, 0.3334L}, 6, {"0.3", "0.3334"}},
+        {{third, 0.3334L}, 2, {"0.33", "0.33"}},
+        // Just above 99.96 and 99.94: 100 for both with one or two digits; with three, 100 and 99.9.
+        {{99.96L + 1e-9L, 99.94L + 1e-9L}, 4, {"100", "99.9"}},
+        {{12345.6L, 2}, 4, {"12346", "2"}},
+        {{5, 5}, 4, {"5", "5"}},
+        {{1.5e-7L, 0}, 4, {"1.5E-7", "0"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(valueMarkTexts(c.values, c.cap).join(' ').toStdString(), c.texts.join(' ').toStdString());
+}
+
+TEST(ChartPlot, EveryMarkSpacingKeepsTwoLabelledTicks) {
+    ChartPlot plot;
+    // range of the left axis, spacing asked for between its marks (pixels), plot height
+    const struct { double lo, hi; int spacing, height; } cases[] = {
+        {0, 0.2, 250, 300}, {0, 0.63, 500, 400}, {0.3, 0.9, 1000, 400}, {0, 1.05, 250, 200}, {-0.07, 0.07, 400, 300}};
+    for (const auto& c : cases) {
+        plot.setLeftMarkSpacing(c.spacing);
+        plot.yAxis->setRange(c.lo, c.hi);
+        plot.toPixmap(500, c.height);
+        EXPECT_GE(test::leftLabels(plot).size(), 2) << c.lo << " " << c.hi << " " << c.spacing;
+    }
 }

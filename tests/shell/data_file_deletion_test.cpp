@@ -4,14 +4,17 @@
 #include "shell/graph_form.h"
 #include "support/scripted_prompts.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -82,6 +85,7 @@ TEST_F(DataFileDeletionTest, DeletesTheSelectedFileOnlyAfterConfirmation) {
     ASSERT_EQ(p.asked.size(), 1u);
     EXPECT_EQ(p.asked[0].caption, "Excluir");
     EXPECT_EQ(p.asked[0].text, "Deseja apagar: " + b + "?");
+    EXPECT_EQ(p.asked[0].defaultButton, 1);   // "Cancelar": Enter keeps the file
 
     p.questionAnswers = {0};   // "Excluir"
     d.btnExcluir->click();
@@ -99,6 +103,24 @@ TEST_F(DataFileDeletionTest, AFailedDeletionSaysSo) {
     ASSERT_FALSE(p.messages().isEmpty());
     EXPECT_TRUE(p.messages().back().startsWith("Não foi possível apagar o arquivo \"" + dir.filePath("a.bdt") + "\""))
         << p.messages().back().toStdString();
+}
+
+TEST(DataFileDeletion, EnterAndEscapeOnTheQuestionKeepTheFile) {
+    // The real question box: its default and escape button is the harmless one.
+    QtPrompts qt;
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        QString defaultCaption;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            if (box->defaultButton()) defaultCaption = box->defaultButton()->text();
+            QTest::keyClick(box, key);
+        });
+        const int answer = qt.questionDlg(QStringLiteral("Excluir"), QStringLiteral("Deseja apagar: a.bdt?"), MsgType::Warning,
+                                          {QStringLiteral("Excluir"), QStringLiteral("Cancelar")}, 1);
+        EXPECT_EQ(answer, 1) << key;
+        EXPECT_EQ(defaultCaption, "Cancelar") << key;
+    }
 }
 
 TEST(DataFileDeletion, StartsInTheExamplesFolderBesideTheProgramWhenItExists) {

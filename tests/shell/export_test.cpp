@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstring>
+#include <limits>
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -56,6 +57,37 @@ TEST(CsvExport, TextMatchesTheLayout) {
                          "\"F\";6,02214076E+23;\"a\"\n"));
 }
 
+// Near the largest double, 15 significant digits would round past it and the text would read back
+// as an overflow (a missing value): such a number is rounded toward zero. Texts from
+// data/csv_export_limits.py.
+TEST(CsvExport, NumbersNearTheLargestDoubleReadBack) {
+    const double largest = std::numeric_limits<double>::max();
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {{largest, "1,79769313486231E+308"},
+                          {-largest, "-1,79769313486231E+308"},
+                          {1.79769313486231e308, "1,79769313486231E+308"},
+                          {1.5e308, "1,5E+308"}};
+    DataTable t;
+    t.addFieldDef("x", KindNumber);
+    t.createTable();
+    QByteArray want = "x\n";
+    for (const Case& c : cases) {
+        t.append();
+        t.setValue(0, c.value);
+        t.post();
+        want += QByteArray(c.text) + "\n";
+    }
+    EXPECT_EQ(csvExportText(t), want);
+    DataTable back;
+    const ImportResult r = importCSVText(csvExportText(t), back);
+    EXPECT_EQ(r.nonFinite, 0);
+    expectTable(back, {{"x", KindNumber}},
+                {{N(1.79769313486231e308)}, {N(-1.79769313486231e308)}, {N(1.79769313486231e308)}, {N(1.5e308)}});
+}
+
 TEST(Export, DatesAndOtherKindsFromADataFile) {
     // Kinds a data file may carry: 3 (32-bit integer), 9 (date) and 11 (date and time), held as
     // their raw value bytes.
@@ -67,8 +99,10 @@ TEST(Export, DatesAndOtherKindsFromADataFile) {
     const auto bytesOf = [](auto v) { return QByteArray(reinterpret_cast<const char*>(&v), sizeof v); };
     std::vector<DataTable::LoadedRow> rows(1);
     rows[0].values = {bytesOf(std::int32_t(-42)), bytesOf(44190.0), bytesOf(44197.5)};
+    // Before March 1900 the workbooks' date system counts a day that never was.
+    rows.push_back({{bytesOf(std::int32_t(7)), bytesOf(2.0), bytesOf(60.25)}, DataTable::RowState::Unchanged, 0, {}});
     t.load(defs, std::move(rows), {}, 1);
-    EXPECT_EQ(csvExportText(t), QByteArray("n;d;dt\n-42;25/12/2020;01/01/2021 12:00:00\n"));
+    EXPECT_EQ(csvExportText(t), QByteArray("n;d;dt\n-42;25/12/2020;01/01/2021 12:00:00\n7;01/01/1900;28/02/1900 06:00:00\n"));
 
     // Workbooks hold the dates as dates shown "dd/mm/yyyy"; they come back as texts.
     QTemporaryDir dir;
@@ -78,7 +112,7 @@ TEST(Export, DatesAndOtherKindsFromADataFile) {
         DataTable back;
         importSpreadsheetFile(path, back);
         expectTable(back, {{"n", KindNumber}, {"d", KindText}, {"dt", KindText}},
-                    {{N(-42), T("25/12/2020"), T("01/01/2021 12:00:00")}});
+                    {{N(-42), T("25/12/2020"), T("01/01/2021 12:00:00")}, {N(7), T("01/01/1900"), T("28/02/1900 06:00:00")}});
     }
     EXPECT_TRUE(ZipReader(dir.filePath("k.xlsx")).read("xl/styles.xml", 1 << 20).contains("formatCode=\"dd/mm/yyyy\""));
 }

@@ -137,10 +137,11 @@ bool sameDefs(const std::vector<FieldDef>& a, const std::vector<FieldDef>& b) {
 }
 
 TEST_F(FieldCommandsTest, AcrescentarAddsFieldsKeepingEveryValueAndSaves) {
-    p.inputs = {QString("abc"), QString("300"), QString("2"), QString("peso"), QString("Nova coluna"), std::nullopt};
+    p.inputs = {QString("abc"), QString("300"), QString("2"), QString("peso"), QString("Nova coluna"), QString("Var5")};
     p.answers = {Answer::Ok, Answer::Yes, Answer::No};   // refusal box, then numeric?, numeric?
     form.Acrescentar1Click();
 
+    EXPECT_TRUE(said("Número inválido em \"Número de novos campos\": \"abc\".\nDigite um número inteiro."));
     EXPECT_TRUE(said("O número de novos campos deve estar entre 1 e 255."));
     EXPECT_TRUE(said("O nome sugerido resultou em \"peso\", que já existe ou é inválido. Tente outro."));
     EXPECT_TRUE(said("Campo \"Nova_coluna\" é numérico?"));
@@ -166,13 +167,24 @@ TEST_F(FieldCommandsTest, AcrescentarAddsFieldsKeepingEveryValueAndSaves) {
     EXPECT_TRUE(back->isNullAt(2, 3));
 }
 
-TEST_F(FieldCommandsTest, AcrescentarCancelledChangesNothing) {
-    p.inputs = {std::nullopt};
+TEST_F(FieldCommandsTest, AcrescentarCancelledAnywhereChangesNothing) {
+    // Cancel at the count, at the first name, and at the second name after a first one was given.
+    const std::vector<std::optional<QString>> scripts[] = {
+        {std::nullopt},
+        {QString("2"), std::nullopt},
+        {QString("2"), QString("altura"), std::nullopt},
+    };
     const auto before = snapshot();
-    form.Acrescentar1Click();
-    EXPECT_TRUE(sameDefs(snapshot().first, before.first));
-    EXPECT_EQ(snapshot().second, before.second);
-    EXPECT_FALSE(QFile::exists(form.CurrentFileName));
+    for (const auto& inputs : scripts) {
+        SCOPED_TRACE(inputs.size());
+        p.inputs.assign(inputs.begin(), inputs.end());
+        p.answers = {Answer::Yes};
+        form.Acrescentar1Click();
+        EXPECT_TRUE(sameDefs(snapshot().first, before.first));
+        EXPECT_EQ(snapshot().second, before.second);
+        EXPECT_FALSE(table.modified());
+        EXPECT_FALSE(QFile::exists(form.CurrentFileName));
+    }
 }
 
 TEST_F(FieldCommandsTest, DeletarRemovesTheSelectedFieldsAndSaves) {

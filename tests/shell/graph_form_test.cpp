@@ -2,6 +2,8 @@
 #include "shell/bdt_file.h"
 #include "shell/data_table.h"
 #include "shell/graph_form.h"
+#include "shell/prompts.h"
+#include "shell/report_window.h"
 #include "shell/table_grid_model.h"
 #include "support/scripted_prompts.h"
 
@@ -9,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <functional>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -78,14 +81,19 @@ protected:
     }
     // The widget with the keyboard focus: the open cell editor, if any.
     static QWidget* focused() { return QApplication::focusWidget(); }
-    // Types text into the open cell editor (replacing what it holds) and presses Enter.
+    // Types text key by key, each key to the widget with the keyboard focus, as the keyboard does.
+    void type(const char* text) {
+        for (const char* c = text; *c; ++c) QTest::keyClick(focused(), *c);
+    }
+    // Types text into the current cell and presses Enter.
     void typeAndEnter(const char* text) {
-        QWidget* editor = focused();
-        ASSERT_NE(editor, nullptr);
-        ASSERT_NE(editor, form.DBGrid1) << "no cell editor open";
-        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(editor, text);
-        QTest::keyClick(editor, Qt::Key_Return);
+        type(text);
+        QTest::keyClick(focused(), Qt::Key_Return);
+    }
+    // Makes a cell the current one, with the focus in the grid and no editor open.
+    void enter(int row, int col) {
+        form.DBGrid1->setFocus();
+        form.DBGrid1->setCurrentIndex(form.DataSource1->index(row, col));
     }
 };
 
@@ -104,9 +112,11 @@ struct BrazilianLocale {
 
 TEST_F(GraphFormTest, CriarBuildsSavesAndRefusesBadNames) {
     p.files = {path("nova")};
-    p.inputs = {QString("abc"), QString("2"), QString("x y"), QString("x"), std::nullopt};
+    p.inputs = {QString("abc"), QString("0"), QString("2"), QString("x y"), QString("x"), QString("")};
     p.answers = {Answer::Yes, Answer::No};
     form.Criar1Click();
+    EXPECT_TRUE(said("Número inválido em \"Número de campos\": \"abc\".\nDigite um número inteiro."));
+    EXPECT_TRUE(said("O número de campos deve estar entre 1 e 255."));
     EXPECT_TRUE(said("Caracteres não permitidos: *, ( , ) ou espaços"));
     EXPECT_TRUE(said("Nova tabela criada com sucesso!"));
     ASSERT_TRUE(table.active());
@@ -132,6 +142,21 @@ TEST_F(GraphFormTest, CriarBuildsSavesAndRefusesBadNames) {
     EXPECT_EQ(p.asked[1].text, QString("O arquivo \"%1\" já existe. Deseja sobrescrever?").arg(path("nova.bdt")));
     EXPECT_TRUE(table.active());
     EXPECT_EQ(table.fieldCount(), 2);
+}
+
+TEST_F(GraphFormTest, CriarCancelledAtAFieldNameLeavesTheOpenTable) {
+    fill({1, 2});
+    table.setModified(false);
+    p.files = {path("nova")};
+    p.inputs = {QString("2"), QString("x"), std::nullopt};
+    p.answers = {Answer::Yes};
+    form.Criar1Click();
+    ASSERT_TRUE(table.active());
+    EXPECT_EQ(table.field(0).name, "trat");
+    EXPECT_EQ(ys(), (std::vector<double>{1, 2}));
+    EXPECT_EQ(form.DataSource1->rowCount(), 2);
+    EXPECT_FALSE(QFile::exists(path("nova.bdt")));
+    EXPECT_FALSE(said("Nova tabela criada com sucesso!"));
 }
 
 TEST_F(GraphFormTest, CriarWithDuplicateNameFailsAndWritesNothing) {
@@ -217,31 +242,146 @@ TEST_F(GraphFormTest, AbrirAsksBeforeReplacingAndReportsBadFiles) {
     EXPECT_EQ(form.CurrentFileName, path("good.bdt"));
 }
 
-TEST_F(GraphFormTest, EnterMovesAcrossPostsThenAppends) {
-    fill({1, 2});
-    form.DBGrid1->setCurrentIndex(form.DataSource1->index(1, 0));
-    ASSERT_EQ(table.recNo(), 2);
+TEST_F(GraphFormTest, EnterMovesAlongTheRecordThenToTheNextOrANewOne) {
+    fill({1, 2, 3});
+    form.DBGrid1->setCurrentIndex(form.DataSource1->index(0, 0));
     QTest::keyClick(form.DBGrid1, Qt::Key_Return);
-    EXPECT_EQ(form.DBGrid1->currentIndex().column(), 1);
-    ASSERT_TRUE(form.DataSource1->setData(form.DataSource1->index(1, 1), QString("5")));
+    EXPECT_EQ(form.DBGrid1->currentIndex(), form.DataSource1->index(0, 1));
+    ASSERT_TRUE(form.DataSource1->setData(form.DataSource1->index(0, 1), QString("5")));
     EXPECT_EQ(table.state(), DataTable::State::Edit);
 
-    // Last column of the last record: posted, and the table reports its end.
+    // Last column of a record that is not the last: posted, then the first column of the next.
     QTest::keyClick(form.DBGrid1, Qt::Key_Return);
     EXPECT_EQ(table.state(), DataTable::State::Browse);
-    EXPECT_EQ(ys(), (std::vector<double>{1, 5}));
-    EXPECT_TRUE(table.eof());
-    EXPECT_EQ(table.recordCount(), 2);
+    EXPECT_EQ(ys(), (std::vector<double>{5, 2, 3}));
     EXPECT_EQ(form.DBGrid1->currentIndex(), form.DataSource1->index(1, 0));
+    EXPECT_EQ(table.recNo(), 2);
 
-    // Back on the last column, Enter appends a new empty record and returns to the first column.
-    QTest::keyClick(form.DBGrid1, Qt::Key_Return);
-    EXPECT_TRUE(table.eof());
+    // Last column of the last record: a new record at the end, on its first column.
+    form.DBGrid1->setCurrentIndex(form.DataSource1->index(2, 1));
     QTest::keyClick(form.DBGrid1, Qt::Key_Return);
     EXPECT_EQ(table.state(), DataTable::State::Insert);
-    EXPECT_EQ(form.DataSource1->rowCount(), 3);
+    EXPECT_EQ(form.DataSource1->rowCount(), 4);
+    EXPECT_EQ(form.DBGrid1->currentIndex(), form.DataSource1->index(3, 0));
+    EXPECT_EQ(form.StatusPanels[0]->text(), "Registro: 4 de 3");
+
+    // Enter through the new record left empty makes no second empty one.
+    QTest::keyClick(form.DBGrid1, Qt::Key_Return);
+    QTest::keyClick(form.DBGrid1, Qt::Key_Return);
+    EXPECT_EQ(form.DataSource1->rowCount(), 4);
+    EXPECT_EQ(form.DBGrid1->currentIndex(), form.DataSource1->index(3, 0));
+    EXPECT_EQ(table.recordCount(), 3);
+}
+
+TEST_F(GraphFormTest, RowsTypedWithEnterEachMakeTheirOwnRecord) {
+    // A new table typed in as a user does: 1 Enter A Enter 45,2 Enter, then the second row.
+    p.files = {path("digitada")};
+    p.inputs = {QString("3"), QString("bloco"), QString("trat"), QString("peso")};
+    p.answers = {Answer::Yes, Answer::No, Answer::Yes};
+    form.Criar1Click();
+    ASSERT_TRUE(table.active());
+    showGrid();
+    for (const char* cell : {"1", "A", "45,2", "2", "B", "50"}) {
+        type(cell);
+        QTest::keyClick(focused(), Qt::Key_Return);
+    }
+    ASSERT_EQ(table.recordCount(), 2);
+    EXPECT_EQ(table.numberAt(0, 0), 1.0);
+    EXPECT_EQ(table.textAt(0, 1), "A");
+    EXPECT_EQ(table.numberAt(0, 2), 45.2);
+    EXPECT_EQ(table.numberAt(1, 0), 2.0);
+    EXPECT_EQ(table.textAt(1, 1), "B");
+    EXPECT_EQ(table.numberAt(1, 2), 50.0);
+    // The cursor waits on the first column of a third record, not yet made.
     EXPECT_EQ(form.DBGrid1->currentIndex(), form.DataSource1->index(2, 0));
-    EXPECT_EQ(form.StatusPanels[0]->text(), "Registro: 3 de 2");
+    form.hide();
+}
+
+TEST_F(GraphFormTest, TypingIntoACellReachedByTheKeyboardReplacesItsValue) {
+    // How the cell was reached, the cell, what is typed there and what the cell then holds: a key
+    // replaces the value; the editing keys F2 and the double click keep the old text and add to it.
+    struct Case {
+        const char* how;
+        std::function<void()> reach;
+        int row, col;
+        const char* typed;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Tab", [this] { enter(0, 0); QTest::keyClick(focused(), Qt::Key_Tab); }, 0, 1, "7", "7"},
+        {"Down", [this] { enter(0, 1); QTest::keyClick(focused(), Qt::Key_Down); }, 1, 1, "7", "7"},
+        {"Right", [this] { enter(1, 0); QTest::keyClick(focused(), Qt::Key_Right); }, 1, 1, "7", "7"},
+        {"Enter", [this] { enter(0, 0); QTest::keyClick(focused(), Qt::Key_Return); }, 0, 1, "7", "7"},
+        {"Tab out of a cell being typed in",
+         [this] {
+             enter(0, 0);
+             type("z");
+             QTest::keyClick(focused(), Qt::Key_Tab);
+         },
+         0, 1, "7", "7"},
+        {"a file just opened",
+         [this] {
+             saveBdtFile(table, path("aberto.bdt"));
+             p.files = {path("aberto.bdt")};
+             form.Abrir1Click();
+             form.DBGrid1->setFocus();
+         },
+         0, 0, "x", "x"},
+        {"F2", [this] { enter(0, 1); QTest::keyClick(focused(), Qt::Key_F2); }, 0, 1, "5", "15"},
+        {"double click",
+         [this] {
+             const QRect r = form.DBGrid1->visualRect(form.DataSource1->index(1, 1));
+             // As the window system delivers it: press, release, then the second press as a double click.
+             QTest::mouseClick(form.DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
+             QTest::mouseDClick(form.DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
+             QTest::mouseRelease(form.DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
+         },
+         1, 1, "5", "25"},
+    };
+    showGrid();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        fill({1, 2});
+        c.reach();
+        ASSERT_TRUE(table.active());
+        EXPECT_EQ(form.DBGrid1->currentIndex(), form.DataSource1->index(c.row, c.col));
+        typeAndEnter(c.typed);
+        table.checkBrowseMode();
+        EXPECT_EQ(table.textAt(c.row, c.col), c.expected);
+    }
+    form.hide();
+}
+
+TEST_F(GraphFormTest, FileDialogsOpenInTheFolderOfTheLastFileOpenedOrSaved) {
+    QTemporaryDir other;
+    const QString home = QDir::homePath();
+    rememberFileFolder(other.filePath("x"));
+    EXPECT_EQ(fileDialogFolder(), other.path());
+    rememberFileFolder(QDir(other.path()).filePath("sumiu/x"));   // a folder that is gone
+    EXPECT_EQ(fileDialogFolder(), home);
+
+    // A data file opened here: the next dialogs, of any command, open in its folder.
+    fill({1});
+    saveBdtFile(table, path("dados.bdt"));
+    table.setModified(false);
+    p.files = {path("dados.bdt")};
+    form.Abrir1Click();
+    ASSERT_TRUE(table.active());
+    p.asked.clear();
+    form.Importar1Click();      // cancelled
+    form.Exportar1Click();      // cancelled
+    TFormNotaRich report;
+    report.append("r\r\n");
+    p.files = {other.filePath("relatorio.rtf")};
+    ASSERT_TRUE(report.GravarRelatorioComo());
+    ASSERT_EQ(p.asked.size(), 3u);
+    for (const auto& a : p.asked) EXPECT_EQ(a.dir, dir.path()) << a.caption.toStdString();
+
+    // A report saved elsewhere moves the next data-file dialog there.
+    p.asked.clear();
+    form.Abrir1Click();   // cancelled
+    ASSERT_EQ(p.asked.size(), 1u);
+    EXPECT_EQ(p.asked[0].dir, other.path());
 }
 
 TEST_F(GraphFormTest, MarkedRowsAreDeletedOnConfirmation) {
@@ -326,24 +466,6 @@ TEST_F(GraphFormTest, CloseQueryAndSaveChangesQuestion) {
     EXPECT_FALSE(form.QuerySaveChanges());
 }
 
-TEST_F(GraphFormTest, TypingInTheCellEditorAndEnterPostsTheRecord) {
-    fill({1});
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    form.DBGrid1->setFocus();
-    form.DBGrid1->setCurrentIndex(form.DataSource1->index(0, 1));
-    QWidget* editor = QApplication::focusWidget();
-    ASSERT_NE(editor, nullptr);
-    ASSERT_NE(editor, form.DBGrid1);   // the cell editor opened on entering the column
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(editor, "42.5");
-    QTest::keyClick(editor, Qt::Key_Return);
-    EXPECT_EQ(table.state(), DataTable::State::Browse);
-    EXPECT_EQ(ys(), std::vector<double>{42.5});
-    EXPECT_TRUE(table.eof());
-    form.hide();
-}
-
 TEST_F(GraphFormTest, ValueTypedButNotPostedIsKeptWhenTheEditorCloses) {
     DataTable saved;
     saved.addFieldDef("y", KindNumber);
@@ -388,9 +510,10 @@ TEST_F(GraphFormTest, EmptyNewTableTakesItsFirstRecordFromTheKeyboard) {
         typeAndEnter("3.5");
         EXPECT_EQ(form.DBGrid1->currentIndex(), form.DataSource1->index(0, 1));
         typeAndEnter("um");
+        // The record is posted and a second one waits, empty, for the next row.
         ASSERT_EQ(table.recordCount(), 1);
-        EXPECT_EQ(table.state(), DataTable::State::Browse);
-        EXPECT_EQ(form.StatusPanels[0]->text(), "Registro: 1 de 1");
+        EXPECT_EQ(table.state(), DataTable::State::Insert);
+        EXPECT_EQ(form.StatusPanels[0]->text(), "Registro: 2 de 1");
 
         // Saved over the file "&Criar" wrote, the typed record is in it.
         p.answers = {Answer::Yes};
@@ -446,7 +569,7 @@ TEST_F(GraphFormTest, TextsThatAreNoFiniteNumberAreRefusedByTheGrid) {
     fill({1});
     showGrid();
     const QModelIndex y = form.DataSource1->index(0, 1);
-    for (const char* typed : {"nan", "NaN", "inf", "-Infinity", "1e999", "abc"}) {
+    for (const char* typed : {"nan", "NaN", "inf", "-Infinity", "1e999", "abc", "1.234,5"}) {
         SCOPED_TRACE(typed);
         form.DBGrid1->setCurrentIndex(y);
         if (focused() == form.DBGrid1) form.DBGrid1->edit(y);

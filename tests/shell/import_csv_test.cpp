@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <random>
 
 using namespace quorel;
 using namespace quorel::test;
@@ -57,13 +59,94 @@ TEST(CsvImport, ByteOrderMarkAndEmptyNames) {
     expectTable(t, {{"id", KindNumber}, {"Campo2", KindText}, {"w", KindNumber}}, {{N(1), T("a"), N(2)}});
 }
 
-TEST(CsvImport, UnclosedQuoteGivesABoundedResult) {
+// A quote that opens an item and is never closed holds the rest of its line only: the lines after
+// it are records as any others, and the result tells the line where the quote opened. Read whole
+// or in small pieces at the same time, the table is the same.
+TEST(CsvImport, UnclosedQuoteHoldsTheRestOfItsLine) {
+    struct Case {
+        const char* text;
+        std::vector<ExpectedField> fields;
+        std::vector<std::vector<Value>> rows;
+        std::int64_t line;
+    };
+    const std::vector<Case> cases = {
+        {"a;b\n\"1;2\n3;4\n", {{"a", KindText}, {"b", KindText}}, {{T("1;2"), M}, {T("3"), T("4")}}, 2},
+        // A quoted item over two lines closes; the one after it does not.
+        {"a;b\n\"x\ny\";\"z\n1;2\n", {{"a", KindText}, {"b", KindText}}, {{T("x\ny"), T("z")}, {T("1"), T("2")}}, 3},
+        {"\"a;b\nc;d\n1;2\n", {{"a;b", KindText}}, {{T("c")}, {T("1")}}, 1},
+        // Doubled quotes in the rest of the line stand for one.
+        {"n\n\"diz \"\"oi\"\"\r\nfim\r\n", {{"n", KindText}}, {{T("diz \"oi\"")}, {T("fim")}}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (std::size_t piece : {std::size_t(0), std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(5)}) {
+            DataTable t;
+            const ImportResult r = importCSVText(c.text, t, {}, CsvSplit{piece, piece == 0 ? 0u : 3u});
+            expectTable(t, c.fields, c.rows);
+            EXPECT_EQ(r.unclosedQuotes, 1);
+            EXPECT_EQ(r.unclosedQuoteLine, c.line);
+            EXPECT_TRUE(importNotes(r).contains(QStringLiteral("aspas abertas na linha %1 não foram fechadas").arg(c.line)))
+                << importNotes(r).toStdString();
+        }
+    }
     DataTable t;
-    importCSVText("a;b\n\"1;2\n3;4\n", t);
-    // The open quote runs to the end of the text: one record whose first item holds the rest.
-    ASSERT_EQ(t.recordCount(), 1);
-    EXPECT_EQ(t.textAt(0, 0), QString("1;2\n3;4"));
-    EXPECT_TRUE(t.isNullAt(0, 1));
+    EXPECT_EQ(importCSVText("a;b\n\"1;2\"\n", t).unclosedQuotes, 0);
+    EXPECT_TRUE(importNotes(importCSVText("a;b\n\"1;2\"\n", t)).isEmpty());
+}
+
+// Excel's "Unicode text" (UTF-16LE with a byte-order mark, tabs), the same big-endian, and R's
+// write.csv with fileEncoding "UTF-16LE" (no byte-order mark): made by make_utf16_csv.R.
+TEST(CsvImport, Utf16TextIsRead) {
+    for (const char* file : {"utf16le_r.csv", "utf16le_bom.txt", "utf16be_bom.txt"}) {
+        SCOPED_TRACE(file);
+        QFile f(fixturePath(file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        DataTable fromFile, fromBytes;
+        const ImportResult r = importCSV(fixturePath(file), fromFile);
+        importCSVText(bytes, fromBytes);
+        for (const DataTable* t : {&fromFile, &fromBytes})
+            expectTable(*t, {{"nome", KindText}, {"dose", KindNumber}, {"obs", KindText}},
+                        {{T("Ação"), N(1.5), T("ok")},
+                         {T("Pêra"), N(2), T("")},
+                         {T("Maçã"), M, T("sem dose")},
+                         {T("Ônibus"), N(0.25), T("vírgula, aqui")},
+                         {T("Água"), N(10), T("aspas \"duplas\"")},
+                         {T("Ímã"), N(-3.5), T("ok")},
+                         {T("Zé"), N(7), T("fim")}});
+        EXPECT_FALSE(r.windows1252);
+    }
+}
+
+// Texts cut into pieces parsed at the same time give the table the whole text gives: pieces that
+// start inside a quoted item, CR LF cut in two, blank lines and long lines across many pieces.
+TEST(CsvImport, PiecesGiveTheSameTableAsTheWholeText) {
+    std::mt19937 random(29);
+    // "\xa0" alone is no UTF-8: texts holding it are Windows-1252.
+    const char* parts[] = {"a", "12", "3,5", ";", "\"", "\"\"", "\n", "\r\n", "\r", " ", "ç", "x y", "-1e3", "\t", "\xa0"};
+    const auto dump = [](const QByteArray& text, const CsvSplit& split) {
+        DataTable t;
+        QString out;
+        try {
+            const ImportResult r = importCSVText(text, t, {}, split);
+            out = QStringLiteral("%1 %2 %3 %4\n").arg(r.records).arg(r.unclosedQuotes).arg(r.unclosedQuoteLine).arg(r.windows1252);
+        } catch (const CommandError& e) {
+            return QString::fromUtf8(e.what());
+        }
+        for (int f = 0; f < t.fieldCount(); ++f) out += t.field(f).name + u'/' + QString::number(t.field(f).kind) + u'|';
+        for (int r = 0; r < t.recordCount(); ++r)
+            for (int f = 0; f < t.fieldCount(); ++f) out += describe(t.valueAt(r, f)) + u'|';
+        return out;
+    };
+    for (int k = 0; k < 300; ++k) {
+        QByteArray text = "id;v;w\n";
+        const int n = 5 + static_cast<int>(random() % 60);
+        for (int i = 0; i < n; ++i) text += parts[random() % std::size(parts)];
+        const QString whole = dump(text, {});
+        for (std::size_t piece = 1; piece <= 6; ++piece)
+            ASSERT_EQ(dump(text, CsvSplit{piece, 1 + static_cast<unsigned>(piece % 3)}), whole)
+                << text.toHex().toStdString() << " in pieces of " << piece;
+    }
 }
 
 TEST(CsvImport, NothingToImportLeavesTheTableAlone) {
@@ -83,12 +166,34 @@ TEST(CsvImport, DuplicateNamesFailWithTheTablesMessage) {
     EXPECT_FALSE(t.active());
 }
 
-TEST(CsvImport, LongTextsAreCutToTheFieldSize) {
-    DataTable t;
-    const QByteArray longText = QByteArray(99, 'a') + "ção";
-    importCSVText("t\n" + longText + "\n", t);
-    EXPECT_EQ(t.field(0).size, 100);
-    EXPECT_EQ(t.textAt(0, 0), QString(QByteArray(99, 'a')));
+// Texts are cut to the 100 bytes of a text field (in UTF-8, never inside a character), and the
+// import counts how many it cut.
+TEST(CsvImport, LongTextsAreCutToTheFieldSizeAndCounted) {
+    struct Case {
+        QByteArray item;
+        QString kept;
+        int cut;
+    };
+    const Case cases[] = {
+        {QByteArray(100, 'a'), QString(100, u'a'), 0},
+        {QByteArray(101, 'a'), QString(100, u'a'), 1},
+        {"  " + QByteArray(100, 'a') + "  ", QString(100, u'a'), 0},
+        {QByteArray(99, 'a') + "ção", QString(99, u'a'), 1},
+        {QByteArray(98, 'a') + "ç", QString(98, u'a') + u'ç', 0},
+        {"\"" + QByteArray(60, 'b') + ";" + QByteArray(60, 'b') + "\"", QString(60, u'b') + u';' + QString(39, u'b'), 1},
+        // Windows-1252: 60 bytes of ç are 120 bytes in UTF-8.
+        {QByteArray(60, '\xe7'), QString(50, u'ç'), 1},
+        {QByteArray(50, '\xe7'), QString(50, u'ç'), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item.toStdString());
+        DataTable t;
+        const ImportResult r = importCSVText("t;n\n" + c.item + ";1\nx;2\n" + c.item + ";3\n", t);
+        EXPECT_EQ(t.field(0).size, 100);
+        EXPECT_EQ(t.textAt(0, 0), c.kept);
+        EXPECT_EQ(t.textAt(2, 0), c.kept);
+        EXPECT_EQ(r.cutTexts, 2 * c.cut);
+    }
 }
 
 } // namespace
@@ -147,6 +252,13 @@ TEST(CsvImport, LargeFileReadInChunks) {
         ASSERT_EQ(t.textAt(i, 0), QStringLiteral("t\"%1\"\n;").arg(i)) << i;
         ASSERT_EQ(t.numberAt(i, 1), i + 0.5) << i;
     }
+}
+
+TEST(ImportMessages, CutTextsSentence) {
+    ImportResult r;
+    EXPECT_EQ(importNotes(r), QString());
+    r.cutTexts = 3;
+    EXPECT_EQ(importNotes(r), QString("\n3 texto(s) com mais de 100 bytes cortado(s) nesse tamanho, o de um campo de texto."));
 }
 
 TEST(ImportMessages, NonFiniteCountSentence) {

@@ -72,7 +72,8 @@ TEST(ImportCommand, ExcelFilterImportsReportsAndSavesBesideTheSource) {
 
 TEST(ImportCommand, FailuresShowTheirMessageAndSaveNothing) {
     QTemporaryDir dir;
-    const QString csv = writeFile(dir, "dados.csv", "a;b\n1;2\n");
+    const QString badXlsx = writeFile(dir, "dados.xlsx", "not a zip");
+    const QString text = writeFile(dir, "dados.txt", "a;b\n1;2\n");
     const QString badOds = writeFile(dir, "dados.ods", "not a zip");
     const QString empty = writeFile(dir, "vazio.csv", "");
     const QString dup = writeFile(dir, "dup.csv", "a;A\n1;2\n");
@@ -93,14 +94,15 @@ TEST(ImportCommand, FailuresShowTheirMessageAndSaveNothing) {
         const char* message;
     };
     const std::vector<Case> cases = {
-        {csv, 0, "Não foi possível ler a estrutura deste arquivo Excel."},
+        {badXlsx, 0, "Não foi possível ler a estrutura deste arquivo Excel."},
+        {badXlsx, 2, "Não foi possível ler a estrutura deste arquivo Excel."},   // the extension decides
         {fixturePath("damaged.xls"), 0, "Não foi possível ler a estrutura deste arquivo Excel."},
         {badOds, 1, "Erro: Este arquivo ODS parece estar corrompido ou em formato incompatível."},
         {empty, 2, kImportNothingMessage},
         {dup, 2, "Erro ao importar: O nome de campo \"A\" aparece mais de uma vez."},
         {huge, 0, "Erro ao importar: Planilha grande demais para importar."},
         {huge, 1, "Erro ao importar: Planilha grande demais para importar."},
-        {csv, 3, "Escolha o tipo do arquivo (Excel, ODS ou CSV) para importá-lo."},
+        {text, 3, "Escolha o tipo do arquivo (Excel, ODS ou CSV) para importá-lo."},
     };
     for (const Case& c : cases) {
         ScopedPrompts p;
@@ -149,6 +151,41 @@ TEST(ImportCommand, CancelledDialogOrUnsavedChangesQuestionStops) {
         EXPECT_EQ(p.messages().last(), QString("CSV importado com sucesso!"));
         EXPECT_EQ(spy.saved, QStringList{dir.filePath("dados.bdt")});
         expectTable(t, {{"a", KindNumber}, {"b", KindNumber}}, {{N(1), N(2)}});
+    }
+}
+
+TEST(ImportCommand, TheFileExtensionChoosesTheReaderWhateverTheFilter) {
+    QTemporaryDir dir;
+    const QString csv = writeFile(dir, "npk.csv", "bloco;N;P;K;peso\n1;0;1;1;49,5\n1;1;1;0;62,8\n");
+    // The file, the filter left selected, and the first row read.
+    const struct {
+        QString file;
+        int filter;
+        const char* firstField;
+        int records;
+    } cases[] = {
+        {csv, 0, "bloco", 2},                            // a .csv under the Excel filter
+        {csv, 1, "bloco", 2},                            // ... under the ODS filter
+        {csv, 3, "bloco", 2},                            // ... under "all files"
+        {fixturePath("trial.ods"), 2, nullptr, 6},       // an .ods under the CSV filter
+        {fixturePath("trial.xlsx"), 1, nullptr, 4},      // an .xlsx under the ODS filter
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString() + " " + std::to_string(c.filter));
+        ScopedPrompts p;
+        p.files.push_back(c.file);
+        p.filters.push_back(importFilters()[c.filter]);
+        DataTable t;
+        oldTable(t);
+        EditorSpy spy;
+        runImportCommand(t, spy.hooks());
+        EXPECT_EQ(t.recordCount(), c.records);
+        if (c.firstField) {
+            EXPECT_EQ(t.field(0).name, QString(c.firstField));
+            EXPECT_EQ(t.numberAt(1, 4), 62.8);
+        }
+        ASSERT_EQ(spy.saved.size(), 1);
+        EXPECT_TRUE(spy.saved.front().endsWith(".bdt"));
     }
 }
 

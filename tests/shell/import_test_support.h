@@ -2,6 +2,7 @@
 // Expected tables of the import and export tests, written as literal rows.
 #include "shell/data_table.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QString>
 #include <gtest/gtest.h>
@@ -13,8 +14,10 @@ inline Value T(const char* s) { return Value(QString::fromUtf8(s)); }
 inline Value N(double v) { return Value(v); }
 inline const Value M{};   // missing
 
+// The build names the test data folder with an absolute path (__FILE__ may be relative to the
+// build folder).
 inline QString fixturePath(const char* name) {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/data/") + QString::fromUtf8(name);
+    return QDir::cleanPath(QStringLiteral(QUOREL_TEST_DATA "/../shell/data/") + QString::fromUtf8(name));
 }
 
 struct ExpectedField {

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <random>
@@ -748,6 +749,190 @@ TEST(XlsxImport, SharedStringIndexIsCheckedWithinTheKeptColumns) {
             SheetCollector collector(read, limits);
             EXPECT_THROW(readXlsxBytes(xlsxWith(xml), collector, limits), ImportReadError);
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Serial dates of the workbooks as their formats show them; expected texts from
+// data/workbook_dates_oracle.py (Python's calendar and the rules of the 1900 date system).
+TEST(WorkbookDates, SerialsFollowTheDateSystemAndTheFormat) {
+    struct Case {
+        double serial;
+        DateStyle style;
+        bool date1904;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1, DateStyle::Date, false, "01/01/1900"},
+        {2, DateStyle::Date, false, "02/01/1900"},
+        {59, DateStyle::Date, false, "28/02/1900"},
+        {60, DateStyle::Date, false, "29/02/1900"},
+        {61, DateStyle::Date, false, "01/03/1900"},
+        {44190, DateStyle::Date, false, "25/12/2020"},
+        {44190.75, DateStyle::DateTime, false, "25/12/2020 18:00:00"},
+        {0, DateStyle::Date, false, "00/01/1900"},
+        {0, DateStyle::Date, true, "01/01/1904"},
+        {1, DateStyle::Date, true, "02/01/1904"},
+        {43000.5, DateStyle::DateTime, true, "23/09/2021 12:00:00"},
+        // A time: a serial below 1 shown with a time, or any serial shown with a time only.
+        {8.5 / 24, DateStyle::Time, false, "08:30:00"},
+        {8.5 / 24, DateStyle::DateTime, false, "08:30:00"},
+        {44190 + 8.5 / 24, DateStyle::Time, false, "08:30:00"},
+        {1.5, DateStyle::Elapsed, false, "36:00:00"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(workbookDateText(c.serial, c.style, c.date1904), QString(c.text)) << c.serial << " " << c.date1904;
+    // The data file's own dates count from 30/12/1899 without a leap day in 1900.
+    EXPECT_EQ(serialDateText(2), QString("01/01/1900"));
+}
+
+TEST(WorkbookDates, FormatCodesTellDatesTimesAndElapsedTimes) {
+    struct Case {
+        const char* code;
+        DateStyle style;
+    };
+    const Case cases[] = {
+        {"dd/mm/yyyy", DateStyle::Date},           {"mmm-yy", DateStyle::Date},
+        {"[$-409]d-mmm", DateStyle::Date},         {"hh:mm", DateStyle::Time},
+        {"h:mm AM/PM", DateStyle::Time},           {"mm:ss", DateStyle::Time},
+        {"hh:mm:ss;@", DateStyle::Time},           {"[h]:mm:ss", DateStyle::Elapsed},
+        {"dd/mm/yyyy hh:mm", DateStyle::DateTime}, {"yyyy-mm-dd\\Thh:mm", DateStyle::DateTime},
+        {"0.00", DateStyle::None},                 {"General", DateStyle::None},
+        {"#,##0 \"dias\"", DateStyle::None},       {"[Red]0.00", DateStyle::None},
+        {"0.00E+00", DateStyle::None},
+    };
+    for (const Case& c : cases) EXPECT_EQ(formatDateStyle(QString::fromUtf8(c.code)), c.style) << c.code;
+    EXPECT_EQ(builtinDateStyle(14), DateStyle::Date);
+    EXPECT_EQ(builtinDateStyle(20), DateStyle::Time);
+    EXPECT_EQ(builtinDateStyle(22), DateStyle::DateTime);
+    EXPECT_EQ(builtinDateStyle(46), DateStyle::Elapsed);
+    EXPECT_EQ(builtinDateStyle(2), DateStyle::None);
+}
+
+// A worksheet's cells reach the dates by their cell formats.
+TEST(XlsxImport, CellFormatsDecideDatesAndTimes) {
+    const QByteArray styles =
+        "<styleSheet><numFmts><numFmt numFmtId=\"164\" formatCode=\"hh:mm\"/></numFmts><cellXfs><xf numFmtId=\"0\"/>"
+        "<xf numFmtId=\"14\"/><xf numFmtId=\"164\"/><xf numFmtId=\"22\"/></cellXfs></styleSheet>";
+    const QByteArray sheet =
+        "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" s=\"1\"><v>1</v></c><c r=\"B1\" s=\"1\"><v>60</v></c>"
+        "<c r=\"C1\" s=\"2\"><v>0.35416666666666669</v></c><c r=\"D1\" s=\"3\"><v>0.35416666666666669</v></c>"
+        "<c r=\"E1\" s=\"3\"><v>44190.75</v></c><c r=\"F1\"><v>44190</v></c></row></sheetData></worksheet>";
+    QByteArray zip = xlsxWith(sheet);
+    {
+        // The same package with the styles above.
+        ZipReader reader(zip);
+        std::vector<ZipEntry> entries;
+        for (const QString& name : reader.names())
+            entries.push_back({name, name == u"xl/styles.xml" ? styles : reader.read(name, 1 << 20), false});
+        zip = buildZip(entries);
+    }
+    Sheet read;
+    SheetCollector collector(read, {});
+    readXlsxBytes(zip, collector);
+    ASSERT_EQ(read.rows.size(), 1u);
+    const auto& cells = read.rows[0].cells;
+    ASSERT_EQ(cells.size(), 6u);
+    EXPECT_EQ(cells[0].text, QString("01/01/1900"));
+    EXPECT_EQ(cells[1].text, QString("29/02/1900"));
+    EXPECT_EQ(cells[2].text, QString("08:30:00"));
+    EXPECT_EQ(cells[3].text, QString("08:30:00"));
+    EXPECT_EQ(cells[4].text, QString("25/12/2020 18:00:00"));
+    EXPECT_EQ(cells[5].type, SheetCell::Type::Number);
+}
+
+// A header wider than the columns a reader keeps: every named column past the 201st is counted,
+// however far the header goes, up to its first empty cell.
+TEST(WorkbookImport, DroppedColumnsAreAllCounted) {
+    const auto importHeader = [](const std::function<void(SpreadsheetImport&)>& read) {
+        SpreadsheetImport import;
+        read(import);
+        DataTable t;
+        const ImportResult r = import.finish(t);
+        EXPECT_EQ(t.fieldCount(), 201);
+        return r.skippedColumns;
+    };
+    struct Width {
+        int named;      // named header cells, one after the other
+        int afterGap;   // named cells after an empty one
+    };
+    for (const Width w : {Width{16384, 0}, Width{1500, 40}, Width{1024, 0}, Width{1025, 3}, Width{300, 0}}) {
+        SCOPED_TRACE(w.named);
+        const auto name = [](int j) { return QByteArray("c") + QByteArray::number(j); };
+        // xlsx: inline strings, the gap as a missing cell.
+        QByteArray sheet = "<worksheet><sheetData><row r=\"1\">";
+        for (int j = 0; j < w.named + (w.afterGap ? 1 + w.afterGap : 0); ++j)
+            sheet += j == w.named ? QByteArray("<c/>") : "<c t=\"inlineStr\"><is><t>" + name(j) + "</t></is></c>";
+        sheet += "</row><row r=\"2\"><c><v>1</v></c></row></sheetData></worksheet>";
+        EXPECT_EQ(importHeader([&](SpreadsheetImport& s) { readXlsxWorksheet(QByteArrayView(sheet), {}, s); }), w.named - 201);
+        // ods: 201 names and a cell repeated over the rest.
+        QByteArray row;
+        for (int j = 0; j < 201; ++j) row += "<table:table-cell office:value-type=\"string\"><text:p>" + name(j) + "</text:p></table:table-cell>";
+        row += "<table:table-cell table:number-columns-repeated=\"" + QByteArray::number(w.named - 201) +
+               "\" office:value-type=\"string\"><text:p>x</text:p></table:table-cell>";
+        if (w.afterGap)
+            row += "<table:table-cell/><table:table-cell table:number-columns-repeated=\"" + QByteArray::number(w.afterGap) +
+                   "\" office:value-type=\"string\"><text:p>y</text:p></table:table-cell>";
+        const QByteArray xml = content("<table:table-row>" + row +
+                                       "</table:table-row><table:table-row><table:table-cell office:value-type=\"float\" "
+                                       "office:value=\"1\"><text:p>1</text:p></table:table-cell></table:table-row>");
+        EXPECT_EQ(importHeader([&](SpreadsheetImport& s) {
+                      MemorySource source(xml);
+                      readOdsContent(source, s, {});
+                  }),
+                  w.named - 201);
+        // xlsb: one text cell record a column.
+        QByteArray bin = record(145, {}) + record(0, QByteArray(17, '\0'));
+        for (int j = 0; j < w.named + (w.afterGap ? 1 + w.afterGap : 0); ++j) {
+            if (j == w.named) continue;
+            const QByteArray text = name(j);
+            QByteArray body = le32(static_cast<std::uint32_t>(j)) + le32(0) + le32(static_cast<std::uint32_t>(text.size()));
+            for (const char c : text) body += QByteArray(1, c) + QByteArray(1, '\0');
+            bin += record(6, body);
+        }
+        bin += record(0, le32(1) + QByteArray(13, '\0')) + record(5, le32(0) + le32(0) + leDouble(1));
+        EXPECT_EQ(importHeader([&](SpreadsheetImport& s) {
+                      MemorySource source(bin);
+                      readXlsbWorksheet(source, bin.size(), SharedStrings(), {}, s, {});
+                  }),
+                  w.named - 201);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Texts longer than a text field's 100 bytes are cut to them and counted, by the workbook readers
+// as by the csv reader.
+TEST(WorkbookImport, LongTextsAreCutAndCounted) {
+    const QString longText = QString(99, u'a') + QStringLiteral("ção"), kept = QString(99, u'a');
+    const QByteArray t = longText.toUtf8();
+    {
+        const QByteArray sheet = "<worksheet><sheetData>"
+                                 "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+                                 "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>" + t + "</t></is></c></row>"
+                                 "<row r=\"3\"><c r=\"A3\" t=\"s\"><v>1</v></c></row>"
+                                 "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>" + t + "</t></is></c></row>"
+                                 "</sheetData></worksheet>";
+        SpreadsheetImport import;
+        readXlsxBytes(xlsxWith(sheet), import);
+        DataTable table;
+        EXPECT_EQ(import.finish(table).cutTexts, 2);
+        expectTable(table, {{"alfa", KindText}}, {{Value(kept)}, {T("beta")}, {Value(kept)}});
+    }
+    const QByteArray xml = content(
+        "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>x</text:p></table:table-cell></table:table-row>"
+        "<table:table-row table:number-rows-repeated=\"3\"><table:table-cell office:value-type=\"string\"><text:p>" + t +
+        "</text:p></table:table-cell></table:table-row>");
+    for (bool own : {true, false}) {
+        DataTable table;
+        const ImportResult r = own ? importODS(parseOdsContent(xml, {}), table) : importSpreadsheet(parseOdsContent(xml, {}), table);
+        EXPECT_EQ(r.cutTexts, 3) << own;
+        expectTable(table, {{"x", KindText}}, {{Value(kept)}, {Value(kept)}, {Value(kept)}});
     }
 }
 

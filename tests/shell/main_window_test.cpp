@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QImage>
 #include <QTextEdit>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cmath>
 
@@ -205,6 +206,18 @@ TEST(ReportPreparation, HypothesisTestsCaptionFollowsTheLatestExtraWindow) {
     EXPECT_EQ(report.windowTitle(),
               QStringLiteral("Relatórios em RTF") + QString::number(n) + QString::number(n + 1));
     EXPECT_EQ(report.text(), "");
+
+    // The extra window saved to a file names it in its title; the tests' caption takes the
+    // extra window's report caption, not the file it saved.
+    QTemporaryDir dir;
+    test::ScopedPrompts prompts;
+    TFormNotaRich& extra = *FormNotaRich2();
+    extra.append("calculadora\r\n");
+    prompts.files = {dir.filePath(QStringLiteral("calc.rtf"))};
+    ASSERT_TRUE(extra.GravarRelatorioComo());
+    ASSERT_TRUE(extra.windowTitle().contains(QStringLiteral("calc.rtf")));
+    const int m = prepareReport(ReportRoad::TestesDeHipoteses);
+    EXPECT_EQ(report.windowTitle(), QStringLiteral("Relatórios em RTF") + QString::number(n) + QString::number(m));
 }
 
 TEST(AboutBox, VersionTextAndItsFallbacks) {

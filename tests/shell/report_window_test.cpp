@@ -1,10 +1,12 @@
 #include "shell/report_window.h"
+#include "shell/report_rtf.h"
 #include "numerics/progress.h"
 #include "support/scripted_progress.h"
 #include "support/scripted_prompts.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,9 +15,12 @@
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <QPrinter>
 #include <QPageSize>
 #include <QTemporaryDir>
@@ -108,13 +113,64 @@ TEST_F(ReportWindow, SalvarOnlyWhenChangedAndAsksForANameWhileUntitled) {
     EXPECT_EQ(w.NomeArquivo, name + QStringLiteral(".rtf"));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("NotaRich - ") + name + QStringLiteral(".rtf"));
     EXPECT_FALSE(w.Modificado);
-    EXPECT_EQ(readFile(w.NomeArquivo), QByteArray("linha 1\nlinha 2\n"));   // plain text, LF
+    ASSERT_TRUE(looksLikeRtf(readFile(w.NomeArquivo)));   // real RTF for .rtf
+    EXPECT_EQ(rtfToText(readFile(w.NomeArquivo)), QStringLiteral("linha 1\nlinha 2\n"));
 
     // Saved again under the same name without asking.
     w.append("linha 3");
     w.Salvar1Click();
     EXPECT_EQ(prompts.asked.size(), 1u);
-    EXPECT_EQ(readFile(w.NomeArquivo), QByteArray("linha 1\nlinha 2\nlinha 3\n"));
+    EXPECT_EQ(rtfToText(readFile(w.NomeArquivo)), QStringLiteral("linha 1\nlinha 2\nlinha 3"));
+
+    // Plain UTF-8 text for ".txt", and for a name without extension under the text filter.
+    prompts.files = {path("rel.txt"), path("outro")};
+    prompts.filters = {TFormNotaRich::fileFilter().section(";;", 0, 0), TFormNotaRich::fileFilter().section(";;", 1, 1)};
+    ASSERT_TRUE(w.GravarRelatorioComo());
+    EXPECT_EQ(readFile(path("rel.txt")), QByteArray("linha 1\nlinha 2\nlinha 3\n"));
+    ASSERT_TRUE(w.GravarRelatorioComo());
+    EXPECT_EQ(w.NomeArquivo, path("outro.txt"));
+    EXPECT_EQ(readFile(path("outro.txt")), QByteArray("linha 1\nlinha 2\nlinha 3\n"));
+}
+
+TEST_F(ReportWindow, ANewReportHasNoFileAndItsSalvarAsksForAName) {
+    ReportSink& sink = w;
+    sink.setCaption("Relatório 6");
+    sink.append("primeira análise\r\n");
+    prompts.files.push_back(path("anova1.rtf"));
+    ASSERT_TRUE(w.GravarRelatorioComo());
+    const QByteArray first = readFile(path("anova1.rtf"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("NotaRich - ") + path("anova1.rtf"));
+    EXPECT_EQ(w.reportCaption(), QStringLiteral("Relatório 6"));
+
+    // A second analysis in the same window, as a road that leaves the caption writes it.
+    sink.clear();
+    EXPECT_TRUE(w.NomeArquivo.isEmpty());
+    EXPECT_FALSE(w.windowTitle().contains(QStringLiteral("anova1")));
+    sink.append("segunda análise\r\n");
+    prompts.asked.clear();
+    w.Salvar1Click();   // cancelled dialog
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].kind, QStringLiteral("save"));
+    EXPECT_EQ(readFile(path("anova1.rtf")), first);   // the first analysis is as it was saved
+    EXPECT_TRUE(w.Modificado);
+}
+
+TEST_F(ReportWindow, SairClosesTheWindowAskingWhenTheReportChanged) {
+    w.show();
+    w.Sair1->trigger();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(prompts.asked.empty());
+
+    w.show();
+    w.append("resultado\r\n");
+    prompts.answers = {Answer::Cancel};
+    w.Sair1->trigger();
+    EXPECT_TRUE(w.isVisible());
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].caption, QStringLiteral("Confirmação"));
+    prompts.answers = {Answer::No};
+    w.Sair1->trigger();
+    EXPECT_FALSE(w.isVisible());
 }
 
 TEST_F(ReportWindow, SaveThenReopenRoundTripAndFailedLoadKeepsTheName) {
@@ -128,7 +184,11 @@ TEST_F(ReportWindow, SaveThenReopenRoundTripAndFailedLoadKeepsTheName) {
 
     prompts.files.push_back(path("b.rtf"));
     ASSERT_TRUE(w.GravarRelatorioComo());
-    EXPECT_EQ(readFile(path("b.rtf")), text);
+    EXPECT_EQ(rtfToText(readFile(path("b.rtf"))).toUtf8(), text);
+    // Opened again, the RTF file shows the same text.
+    TFormNotaRich again;
+    again.loadFile(path("b.rtf"));
+    EXPECT_EQ(again.RichEdit1->toPlainText().toUtf8(), text);
 
     // A file that cannot be read: the error escapes, the window keeps its name and text.
     EXPECT_THROW(w.loadFile(path("missing.rtf")), std::exception);
@@ -441,6 +501,114 @@ TEST(ReportWindowPrint, EveryLineIsPrintedWhole) {
     const QStringList printed = pdfLines(pdf);
     ASSERT_EQ(printed.size(), expected.size()) << printed.join(QLatin1Char(10)).toStdString();
     for (qsizetype i = 0; i < printed.size(); ++i) EXPECT_EQ(printed[i], expected[i]) << "line " << i;
+}
+
+// Before the program ends, each report changed since it was saved is offered for saving, in
+// front; Cancelar keeps the program running, and a report declined stays as it is.
+TEST(ReportWindowExit, ChangedReportsAreOfferedForSavingBeforeTheProgramEnds) {
+    QTemporaryDir dir;
+    ScopedPrompts prompts;
+    TFormNotaRich typed, saved, empty;
+    typed.append("editado pelo usuário\r\n");
+    saved.append("salvo\r\n");
+    prompts.files = {dir.filePath(QStringLiteral("salvo.rtf"))};
+    ASSERT_TRUE(saved.GravarRelatorioComo());
+    empty.append("x");
+    empty.clear();   // a new, empty report: nothing to lose
+    const std::vector<TFormNotaRich*> windows{&empty, &saved, &typed};
+
+    prompts.asked.clear();
+    prompts.answers = {Answer::Cancel};
+    EXPECT_FALSE(confirmReportsBeforeExit(windows));
+    ASSERT_EQ(prompts.asked.size(), 1u);   // only the changed report was asked about
+    EXPECT_EQ(prompts.asked[0].text, QStringLiteral("O documento  foi alterado.\nVocê quer salvar as alterações?"));
+    EXPECT_TRUE(typed.isVisible());
+
+    // Sim with a cancelled save dialog: not saved, so the program goes on.
+    prompts.answers = {Answer::Yes};
+    EXPECT_FALSE(confirmReportsBeforeExit(windows));
+
+    // Sim and a name: saved, and the program may end.
+    prompts.answers = {Answer::Yes};
+    prompts.files = {dir.filePath(QStringLiteral("editado.rtf"))};
+    EXPECT_TRUE(confirmReportsBeforeExit(windows));
+    EXPECT_EQ(rtfToText(readFile(dir.filePath(QStringLiteral("editado.rtf")))), QStringLiteral("editado pelo usuário\n"));
+    prompts.asked.clear();
+    EXPECT_TRUE(confirmReportsBeforeExit(windows));
+    EXPECT_TRUE(prompts.asked.empty());
+    typed.hide();
+}
+
+// A dialog that wrote a report and stays open (as the descriptive statistics of a file do) leaves
+// the report window answering: keys the window system delivers to it reach the memo.
+TEST(ReportWindowBesideADialog, AnswersWhileTheDialogThatWroteItStaysOpen) {
+    TFormNotaRich w;
+    for (int i = 0; i < 300; ++i) w.line("linha " + std::to_string(i));
+    QDialog dialog;
+    int before = -1, after = -1;
+    QTimer::singleShot(0, &dialog, [&] {
+        w.show();   // by the dialog's own command, while it is open
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w.RichEdit1->setFocus();
+        w.RichEdit1->moveCursor(QTextCursor::Start);
+        QCoreApplication::processEvents();
+        before = w.RichEdit1->verticalScrollBar()->value();
+        QTest::keyClick(w.windowHandle(), Qt::Key_End, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        after = w.RichEdit1->verticalScrollBar()->value();
+        dialog.accept();
+    });
+    dialog.exec();
+    EXPECT_EQ(before, 0);
+    EXPECT_GT(after, before);
+    // The dialog closed, the window belongs to no other window again.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.windowHandle()->transientParent(), nullptr);
+    w.hide();
+}
+
+// The page of a short report: its text starts within 2.5 cm of the page's left edge (margins of
+// 2 cm), at the report's own size of 8 points, each line whole. Word boxes from poppler's
+// pdftotext -bbox, in points.
+TEST(ReportWindowPrint, TextStartsNearTheLeftEdgeAtTheReportsOwnSize) {
+    QTemporaryDir dir;
+    TFormNotaRich w;
+    w.setFont("Courier New", 8);
+    const std::string rule(80, '-');
+    w.line(rule);
+    w.line("Tratamento           3   1123.757105   374.585702  2155.07 0.0000");
+    w.line(rule);
+    const QString pdf = dir.filePath(QStringLiteral("margens.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    w.printTo(printer);
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    ASSERT_FALSE(tool.isEmpty()) << "pdftotext not found: install poppler-utils (scripts/setup.sh)";
+    QProcess p;
+    p.start(tool, {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression word(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+                                                        "yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    double left = 1e9, ruleWidth = 0, height = 0;
+    int words = 0;
+    for (auto it = word.globalMatch(html); it.hasNext(); ++words) {
+        const auto m = it.next();
+        left = std::min(left, m.captured(1).toDouble());
+        if (m.captured(5) == QString::fromStdString(rule)) {
+            ruleWidth = m.captured(3).toDouble() - m.captured(1).toDouble();
+            height = m.captured(4).toDouble() - m.captured(2).toDouble();
+        }
+    }
+    ASSERT_GT(words, 0) << html.toStdString();
+    const double cm = 72 / 2.54;
+    EXPECT_LE(left, 2.5 * cm);
+    EXPECT_GE(left, 1.5 * cm);
+    // 80 characters of Courier at 8 points are 80 * 0.6 * 8 = 384 points wide: not scaled down.
+    EXPECT_NEAR(ruleWidth, 384, 4);
+    EXPECT_GT(height, 6);
 }
 
 // A long report prints under the progress window, page by page; stopping it aborts the run.

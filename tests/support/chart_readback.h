@@ -76,20 +76,57 @@ inline bool bottomLabelsOverlap(const ChartPlot& p) {
 
 enum class Corner { TopLeft, CentreLeft, BottomLeft, TopCentre };
 
-// Whether the legend sits inside the plotting area at the corner (within a small inset).
+// Whether the legend stands in that corner of the whole chart, outside the plotting area: above it
+// (top left, top centre), below the bottom axis's labels (bottom left) or left of the left axis's
+// labels (centre left, level with the plotting area's middle).
 inline bool legendAt(const ChartPlot& p, Corner corner) {
     const QRect l = p.legend->outerRect();
     const QRect a = p.axisRect()->rect();
     const int inset = 15;
-    const bool left = l.left() >= a.left() && l.left() - a.left() <= inset;
-    const bool top = l.top() >= a.top() && l.top() - a.top() <= inset;
+    const bool inChart = l.left() >= 0 && l.top() >= 0 && l.right() < p.width() && l.bottom() < p.height();
+    const bool left = l.left() <= inset;
+    const bool above = l.bottom() < a.top();
     switch (corner) {
-    case Corner::TopLeft: return left && top;
-    case Corner::CentreLeft: return left && std::abs(l.center().y() - a.center().y()) <= 2;
-    case Corner::BottomLeft: return left && l.bottom() <= a.bottom() && a.bottom() - l.bottom() <= inset;
-    case Corner::TopCentre: return top && std::abs(l.center().x() - a.center().x()) <= 2;
+    case Corner::TopLeft: return inChart && left && above;
+    case Corner::CentreLeft:
+        return inChart && left && l.right() < a.left() - widestLeftLabel(p) && std::abs(l.center().y() - a.center().y()) <= 2;
+    case Corner::BottomLeft: {
+        const QFontMetrics fm(p.xAxis->tickLabelFont());
+        return inChart && left && l.top() > a.bottom() + p.xAxis->tickLabelPadding() + fm.height() &&
+               p.height() - l.bottom() <= inset;
+    }
+    case Corner::TopCentre: return inChart && above && std::abs(l.center().x() - p.width() / 2) <= 2;
     }
     return false;
+}
+
+// What the legend covers: the first bar, value mark or line point whose place meets the legend's
+// rectangle, described; empty when it covers nothing.
+inline QString legendCovers(ChartPlot& p) {
+    const QRectF l = p.legend->outerRect();
+    const QRectF area = p.axisRect()->rect();
+    for (int i = 0; i < p.plottableCount(); ++i) {
+        const auto* bars = qobject_cast<const QCPBars*>(p.plottable(i));
+        if (!bars || !bars->visible()) continue;
+        for (const auto& b : *bars->data()) {
+            const double x0 = p.xAxis->coordToPixel(b.key - bars->width() / 2), x1 = p.xAxis->coordToPixel(b.key + bars->width() / 2);
+            const double y0 = p.yAxis->coordToPixel(0), y1 = p.yAxis->coordToPixel(b.value);
+            const QRectF bar = QRectF(QPointF(std::min(x0, x1), std::min(y0, y1)), QPointF(std::max(x0, x1), std::max(y0, y1)))
+                                   .intersected(area);
+            if (!bar.isEmpty() && bar.intersects(l)) return QStringLiteral("bar at %1").arg(b.key);
+        }
+    }
+    for (QCPItemText* m : visibleMarks(p))
+        if (itemBox(*m).intersects(l)) return QStringLiteral("mark %1").arg(m->text());
+    for (int g = 0; g < p.graphCount(); ++g) {
+        const QCPGraph* graph = p.graph(g);
+        if (!graph->visible()) continue;
+        for (const auto& d : *graph->data()) {
+            const QPointF at(p.xAxis->coordToPixel(d.key), p.yAxis->coordToPixel(d.value));
+            if (area.contains(at) && l.contains(at)) return QStringLiteral("point (%1, %2) of %3").arg(d.key).arg(d.value).arg(graph->name());
+        }
+    }
+    return {};
 }
 
 // The contrast ratio of two colours as the accessibility guidelines define it (1 to 21).

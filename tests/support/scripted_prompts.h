@@ -14,6 +14,9 @@ struct Asked {
     QString kind;     // "message", "dlg", "question", "input", "open", "save", "dir"
     QString text;     // the message or prompt
     QString caption;
+    QString dir = {};          // the folder a file dialog opened in
+    int defaultButton = -1;    // a question's default button (-1: none given)
+    QString shown = {};        // the text an input box showed when it opened
 };
 
 class ScriptedPrompts : public Prompts {
@@ -41,15 +44,16 @@ public:
         answers.pop_front();
         return a;
     }
-    int questionDlg(const QString& caption, const QString& text, MsgType, const QStringList&) override {
-        asked.push_back({"question", text, caption});
+    int questionDlg(const QString& caption, const QString& text, MsgType, const QStringList&,
+                    int defaultButton = -1) override {
+        asked.push_back({"question", text, caption, {}, defaultButton});
         if (questionAnswers.empty()) return 0;
         int a = questionAnswers.front();
         questionAnswers.pop_front();
         return a;
     }
     std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& def) override {
-        asked.push_back({"input", prompt, caption});
+        asked.push_back({"input", prompt, caption, {}, -1, def});
         if (inputs.empty()) return def;
         const bool answered = inputs.front().has_value();
         const QString value = answered ? *inputs.front() : QString();
@@ -57,17 +61,17 @@ public:
         if (!answered) return std::nullopt;
         return value;
     }
-    QString openFileName(const QString& caption, const QString&, const QString&, QString* sel) override {
-        return nextFile("open", caption, sel);
+    QString openFileName(const QString& caption, const QString& dir, const QString&, QString* sel) override {
+        return nextFile("open", caption, dir, sel);
     }
-    QString saveFileName(const QString& caption, const QString&, const QString&, QString* sel) override {
-        return nextFile("save", caption, sel);
+    QString saveFileName(const QString& caption, const QString& dir, const QString&, QString* sel) override {
+        return nextFile("save", caption, dir, sel);
     }
-    QString directory(const QString& caption, const QString&) override { return nextFile("dir", caption, nullptr); }
+    QString directory(const QString& caption, const QString& dir) override { return nextFile("dir", caption, dir, nullptr); }
 
 private:
-    QString nextFile(const QString& kind, const QString& caption, QString* sel) {
-        asked.push_back({kind, caption, caption});
+    QString nextFile(const QString& kind, const QString& caption, const QString& dir, QString* sel) {
+        asked.push_back({kind, caption, caption, dir});
         if (sel && !filters.empty()) { *sel = filters.front(); filters.pop_front(); }
         if (files.empty()) return {};
         QString f = files.front();

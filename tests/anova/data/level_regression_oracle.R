@@ -73,3 +73,52 @@ for (cc in list(c(3, -1, -1, -1), c(0, 2, -1, -1), c(0, 0, 1, -1), c(1, -1, 0, 0
       "DMS", sqrt((k - 1) * qf(0.95, k - 1, v) * V),
       "pS", pf(Y^2 / ((k - 1) * V), k - 1, v, lower.tail = FALSE), "\n")
 }
+
+# Unbalanced data: oats (MASS), blocks B, varieties V on the whole plots (error B:V), nitrogen N on
+# the subplots, with the observations 2, 16, 17, 33 and 55 lost. Each degree of the regression on N
+# is the sequential reduction of its column after the lines above N (B, V, B:V) and the lower
+# degrees; the estimates are those of that fit with sum-to-zero contrasts (the intercept: the mean
+# at N = 0, blocks and varieties at their average effect), their standard errors from the ANOVA's
+# error mean square (the residual, 40 df).
+library(MASS)
+d <- oats[-c(2, 16, 17, 33, 55), ]; d$x <- as.numeric(sub("cwt", "", as.character(d$N)))
+a <- anova(lm(terms(Y ~ B + V + B:V + N + V:N, keep.order = TRUE), d))
+qm <- a["Residuals", "Mean Sq"]; v <- a["Residuals", "Df"]
+cat("oats: N line SS", format(a["N", "Sum Sq"], digits = 17), "error", format(qm, digits = 17), "on", v, "\n")
+print(tapply(d$Y, d$x, mean), digits = 17)
+forms <- list(Y ~ B + V + B:V + x, Y ~ B + V + B:V + x + I(x^2), Y ~ B + V + B:V + x + I(x^2) + I(x^3))
+for (j in 1:3) {
+  m <- lm(terms(forms[[j]], keep.order = TRUE), d, contrasts = list(B = "contr.sum", V = "contr.sum"))
+  cf <- coef(m); sel <- c("(Intercept)", c("x", "I(x^2)", "I(x^3)")[1:j])
+  se <- sqrt(diag(vcov(m))[sel] / summary(m)$sigma^2 * qm); t <- cf[sel] / se
+  cat("step", j, "\n"); print(cbind(b = cf[sel], se = se, t = t, p = 2 * pt(-abs(t), v)), digits = 15)
+  ss <- anova(m)[c("x", "I(x^2)", "I(x^3)")[1:j], "Sum Sq"]
+  cat("R2", format(100 * sum(ss) / a["N", "Sum Sq"], digits = 15), "fitted",
+      format(sapply(c(0, 0.2, 0.4, 0.6), function(x) sum(cf[sel] * x^(0:j))), digits = 15), "\n")
+}
+ss <- anova(m)[c("x", "I(x^2)", "I(x^3)"), "Sum Sq"]
+cat("type I", format(ss, digits = 15), "F", format(ss / qm, digits = 15), "p", format(pf(ss / qm, 1, v, lower.tail = FALSE), digits = 15),
+    "lack of fit", format(a["N", "Sum Sq"] - sum(ss), digits = 15), "\n")
+
+# Unbalanced breakdown: the blocked 3 x 4 factorial with the plot Bloco 2, A 3, B 2 lost
+# (unbalanced_oracle.R, section 2); regression on B (X, X^2) within A = 3: its columns (B and B^2
+# where A = 3, 0 elsewhere) enter after the breakdown's model without that slice (Bloco, A and the
+# slices of B within A = 1 and 2), each the sequential reduction; the lack of fit is the slice's
+# sum of squares less theirs. The intercept is the combination's own (A = 3, blocks at their
+# average effect); the error is the whole model's residual (21 df).
+y2 <- c(45.2, 47, 51.4, 51.9, 53.1, 52.4, 49.2, 46.4, 49.6, 55.1, 41.8, 50.7, 47.7, 54, 48.5, 56.6, 50.5, 56.2,
+        51, 51.5, 50.3, 56.3, 47.4, 53, 55.5, 62.9, 48.4, 55.4, 55, 59, 53.9, 60.8, 52.3, 54.7, 50.1, 51.9)
+d2 <- expand.grid(B = 1:4, A = 1:3, Bloco = 1:3)[, 3:1]; d2$y <- y2
+d2 <- d2[!(d2$Bloco == 2 & d2$A == 3 & d2$B == 2), ]
+d2$Bf <- factor(d2$B); d2$Af <- factor(d2$A); d2$Bloco <- factor(d2$Bloco)
+e <- anova(lm(y ~ Bloco + Af + Bf + Af:Bf, d2)); qm <- e["Residuals", "Mean Sq"]; v <- e["Residuals", "Df"]
+for (l in 1:2) d2[[paste0("S", l)]] <- factor(ifelse(d2$A == l, d2$B, 0))
+d2$x3 <- ifelse(d2$A == 3, d2$B, 0)
+m <- lm(y ~ 0 + Af + Bloco + S1 + S2 + x3 + I(x3^2), d2, contrasts = list(Bloco = "contr.sum"))
+ss <- anova(m)[c("x3", "I(x3^2)"), "Sum Sq"]
+slice <- deviance(lm(y ~ 0 + Af + Bloco + S1 + S2, d2)) - deviance(lm(y ~ 0 + Af + Bloco + S1 + S2 + factor(ifelse(d2$A == 3, d2$B, 0)), d2))
+cf <- coef(m)[c("Af3", "x3", "I(x3^2)")]; se <- sqrt(diag(vcov(m))[c("Af3", "x3", "I(x3^2)")] / summary(m)$sigma^2 * qm)
+cat("breakdown A = 3: slice", format(slice, digits = 15), "type I", format(ss, digits = 15), "F", format(ss / qm, digits = 15),
+    "p", format(pf(ss / qm, 1, v, lower.tail = FALSE), digits = 15), "lack of fit", format(slice - sum(ss), digits = 15),
+    "F", format((slice - sum(ss)) / qm, digits = 15), "p", format(pf((slice - sum(ss)) / qm, 1, v, lower.tail = FALSE), digits = 15), "\n")
+print(cbind(b = cf, se = se), digits = 15)

@@ -100,3 +100,26 @@ cat("== Latin square, y ~ linha + coluna + trat\n")
 a <- anova(lm(y ~ linha + coluna + trat, d6)); show_anova(a)
 for (l in c("linha", "coluna", "trat")) teste(a, l, "Residuals")
 cv(a["Residuals", "Mean Sq"], y6)
+
+## 7. npk without blocks and without the cell N=1, P=1, K=0 (its three plots): the line N:P:K adds
+## nothing to the lines above it, yet K within each combination of N and P is a slice of its own
+## except within N=1, P=1, where K has one level. Each slice is the drop of its column
+## (K=1 against K=0 within the combination, 0 elsewhere) from y ~ NP + s00 + s01 + s10, tested on
+## the residual of the whole model.
+d7 <- npk[!(npk$N == "1" & npk$P == "1" & npk$K == "0"), ]
+cat("== npk, cell N1 P1 K0 empty, y ~ N + P + K + N:P + N:K + P:K + N:P:K\n")
+a <- anova(lm(terms(yield ~ N + P + K + N:P + N:K + P:K + N:P:K, keep.order = TRUE), d7)); show_anova(a)
+qm <- a["Residuals", "Mean Sq"]; v <- a["Residuals", "Df"]
+for (n in 0:1) for (p in 0:1) d7[[paste0("s", n, p)]] <- ifelse(d7$N == n & d7$P == p, ifelse(d7$K == "1", 1, -1), 0)
+d7$NP <- interaction(d7$N, d7$P)
+full <- lm(yield ~ NP + s00 + s01 + s10, d7)
+cat("residual of the slice model", deviance(full), "df", df.residual(full), "\n")
+for (s in c("s00", "s01", "s10")) {
+  red <- lm(update(formula(full), paste(". ~ . -", s)), d7)
+  df <- df.residual(red) - df.residual(full); ss <- deviance(red) - deviance(full); F <- ss / df / qm
+  cat(sprintf("slice %s SS %.12f df %d F %.12f p %.12f\n", s, ss, df, F, pf(F, df, v, lower.tail = FALSE)))
+}
+## The complete npk in its blocks: N:P:K is confounded with the blocks, and so is every slice of K
+## within N and P (each one is a combination of the blocks and the other slices): no slice to test.
+cat("== npk in blocks, y ~ block + N + P + K + N:P + N:K + P:K + N:P:K\n")
+show_anova(anova(lm(terms(yield ~ block + N + P + K + N:P + N:K + P:K + N:P:K, keep.order = TRUE), npk)))

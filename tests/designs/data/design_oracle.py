@@ -224,6 +224,10 @@ if __name__ == "__main__":
     for r, s, k in [(4, 8, 8), (4, 12, 12), (4, 6, 6), (4, 10, 10), (5, 4, 4), (3, 9, 9), (6, 9, 9),
                     (4, 3, 3), (5, 3, 3), (3, 4, 3), (4, 5, 3), (6, 5, 5), (7, 5, 5), (3, 2, 2), (4, 2, 2), (3, 3, 2)]:
         print(" ", (r, s, k), pairs_meeting_more_than_once(lattice_blocks(r, s, k)))
+    print("k >= 8 not prime, at and one beyond the last replicate whose pairs stay apart (r, s, k):")
+    for r, s, k in [(3, 10, 10), (4, 10, 10), (5, 10, 10), (3, 12, 12), (4, 12, 12), (4, 15, 15), (5, 15, 15),
+                    (3, 100, 100), (4, 100, 100), (4, 8, 8), (5, 8, 8), (6, 25, 25), (7, 25, 25)]:
+        print(" ", (r, s, k), pairs_meeting_more_than_once(lattice_blocks(r, s, k)))
     print("prime k, r <= k + 1 (k = 2..23):",
           sorted({pairs_meeting_more_than_once(lattice_blocks(r, k, k))
                   for k in range(2, 24) if is_prime(k) for r in range(1, k + 2)}))
