@@ -239,19 +239,40 @@ long double betaSeries(long double p, long double q, long double v, bool& ok)
     return sum;
 }
 
+// I_v(p, q) for p below 1 with v near 1 (w = 1 - v below 1/2), where the power series in v would
+// crawl (its terms fall by about v each): 1 - I_w(q, p), with
+//   I_w(q, p) = w^q / (q B(q, p)) (1 + q S),  S = sum over n >= 1 of (1 - p)_n w^n / (n! (q + n)),
+// formed as -expm1(L) - e^L q S with L = q ln w - ln(q B(q, p)), so that the complement keeps its
+// digits where I_w(q, p) is near 1 (a tiny q).
+long double lowerTailNearOne(long double p, long double q, long double w)
+{
+    const long double lnQB = lnGammaOf(q + 1) + lnGammaOf(p) - lnGammaOf(p + q);
+    const long double L = q * std::log(w) - lnQB;
+    long double term = 1, sum = 0;
+    for (int n = 1; n < 4000; ++n) {
+        term *= (n - p) / n * w;
+        const long double add = term / (q + n);
+        sum += add;
+        if (add <= kEps * sum) break;
+    }
+    return -std::expm1(L) - std::exp(L) * q * sum;
+}
+
 // I_v(p, q), the tail below v (w = 1 - v), computed directly: by the continued fraction where it
 // converges and its variable keeps its digits (v below the fraction's turning point, w at least
 // 0.1, neither parameter above 2e4); otherwise by the power series while it takes no more than
 // 5000 terms (they rise while (p + q + n) v > p + 1 + n, then fall by about v per term; their
-// roundings add up beyond), and beyond that by integrating the density down from v (p is then at
-// least 1: the density is bounded, and it has fallen off long before 0).
+// roundings add up beyond); beyond that, for p below 1 and v near 1 from the complement above, and
+// otherwise by integrating the density down from v (p is then at least 1: the density is bounded,
+// and it has fallen off long before 0).
 long double lowerTail(long double p, long double q, long double v, long double w, bool& ok)
 {
     if (v * (p + q + 2) < p + 1 && w >= 0.1L && std::fmin(p, q) <= 2e4L)
         return betaPrefix(p, q, v, w) * betaFraction(p, q, v, w, ok) / p;
     const long double rising = std::fmax(0.0L, ((p + q) * v - p - 1) / w);
     const long double falling = 46 / std::fmax(w, 1e-30L);
-    if (rising + falling < 5000 || p < 1) return betaPrefix(p, q, v, w) / p * betaSeries(p, q, v, ok);
+    if (rising + falling < 5000) return betaPrefix(p, q, v, w) / p * betaSeries(p, q, v, ok);
+    if (p < 1) return w < 0.5L ? lowerTailNearOne(p, q, w) : betaPrefix(p, q, v, w) / p * betaSeries(p, q, v, ok);
     return betaIntegral(p, q, v, w, false);
 }
 

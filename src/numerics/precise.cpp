@@ -104,8 +104,25 @@ struct TwoSided {
     detail::Tails tails;     // lower: P(|T| > |t|), upper: P(|T| <= |t|)
     long double density;     // |t| times the density of T at t: d P(T > t) / d ln t = -density
 };
+// Far out, where x = v / t^2 lies below the range of long double: ln P(T > |t|) from the leading
+// term of I_x(a, 1/2), x^a / (a B(a, 1/2)), whose relative correction is of the order of x; NaN
+// nearer in. Its slope against ln |t| is -v.
+long double farTLogUpper(long double t, long double v)
+{
+    const long double lnX = std::log(v) - 2 * std::log(std::fabs(t));
+    if (!(lnX < -11000)) return kNaN;
+    int sign = 0;
+    const long double a = v / 2;
+    const long double lnB = lgammal_r(a, &sign) + lgammal_r(0.5L, &sign) - lgammal_r(a + 0.5L, &sign);
+    return a * lnX - lnB - std::log(a) - kLn2;
+}
+
 TwoSided tTwoSided(long double t, long double v)
 {
+    if (const long double far = farTLogUpper(t, v); !std::isnan(far)) {
+        const long double half = std::exp(far);
+        return {{2 * half, 1 - 2 * half}, v * half};
+    }
     long double x, y;
     tVariables(t, v, x, y);
     const long double a = v / 2;
@@ -119,6 +136,7 @@ Value tUpperRoot(long double q, long double v)
     if (q == 0.5L) return {0, 0};
     if (std::isinf(v)) return normalUpperRoot(q);
     auto logTail = [v](long double t) {
+        if (const long double far = farTLogUpper(t, v); !std::isnan(far)) return detail::LogTail{far, -v};
         const TwoSided s = tTwoSided(t, v);
         const long double p = s.tails.lower / 2;
         return detail::LogTail{std::log(p), -s.density / p};
@@ -522,6 +540,14 @@ Value binomialEqual(long double y, long double n, ProbabilityPair P)
 {
     if (!binomialDomain(y, n, P)) return kNoValue;
     if (y < 0 || y > n) return {0, 0};
+    if (y == 0 || y == n) {
+        // q^n or p^n: one logarithm, never divided back by a tiny p or q.
+        const long double base = y == 0 ? P.q : P.p, other = y == 0 ? P.p : P.q;
+        const long double lnBase = base < 0.5L ? std::log(base) : std::log1p(-other);
+        const long double v = std::exp(n * lnBase);
+        if (v <= 0) return {0, 0};
+        return {v, tailError(v) + 4 * kUlp * n * std::fabs(lnBase) + 4 * kUlp};
+    }
     // C(n, y) p^y q^(n-y) = p^(y+1) q^(n-y+1) / B(y + 1, n - y + 1) / ((n + 1) p q).
     const long double v = detail::betaPrefix(y + 1, n - y + 1, P.p, P.q) / ((n + 1) * P.p * P.q);
     if (std::isnan(v)) return kNoValue;

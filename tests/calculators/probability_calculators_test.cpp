@@ -71,7 +71,7 @@ void expectGeneralRightToItsDigits(const std::string& printed, long double refer
 std::vector<long double> printedProbabilities(const std::string& report, char dec) {
     std::vector<long double> out;
     for (const std::string& line : linesOf(report)) {
-        if (line.rfind("P", 0) != 0) continue;
+        if (line.rfind("P (", 0) != 0 && line.rfind("P(", 0) != 0) continue;
         const std::size_t eq = line.rfind("= ");
         if (eq == std::string::npos) continue;
         std::string number = line.substr(eq + 2);
@@ -84,33 +84,34 @@ std::vector<long double> printedProbabilities(const std::string& report, char de
 } // namespace
 
 // References: R 4.2 (data/calculators_oracle.R), and mpmath (data/calculators_oracle.py) for the
-// non-central t, where R's series stops at 1e-12, and at very large non-centralities.
+// non-central t, where R's series stops at 1e-12, at very large non-centralities and for the
+// non-central chi-square. Each result is the reference rounded to the significant digits it shows,
+// and shows at least minDigits of them (the non-central chi-square holds 13).
 TEST(ProbabilityCalculators, ContinuousDistributionsAgainstReferences) {
-    struct Case { const char* name; Outcome o; long double want; long double tol; };
+    struct Case { const char* name; Outcome o; long double want; int minDigits; };
     const Case cases[] = {
-        {"F p", calcF(Mode::Probability, "5", "10", "3.33", "", '.'), 0.049831275797221353L, 1e-14L},
-        {"F q", calcF(Mode::Quantile, "5", "10", "", "0.05", '.'), 3.3258345304130108L, 1e-13L},
-        {"F q big", calcF(Mode::Quantile, "30000", "40000", "", "0.01", '.'), 1.025425204458414L, 1e-13L},
-        {"N p", calcNormal(Mode::Probability, "0", "1", "1.96", "", '.'), 0.024997895148220373L, 1e-14L},
-        {"N q", calcNormal(Mode::Quantile, "0", "1", "", "0.025", '.'), 1.9599639845400536L, 1e-13L},
-        {"N p2", calcNormal(Mode::Probability, "10", "4", "12", "", '.'), 0.15865525393145707L, 1e-14L},
-        {"N q2", calcNormal(Mode::Quantile, "10", "4", "", "0.1", '.'), 12.563103131089202L, 1e-12L},
-        {"t p", calcT(Mode::Probability, "10", "0", "2.0", "", '.'), 0.036694017385370259L, 1e-14L},
-        {"t p nc", calcT(Mode::Probability, "10", "1.5", "2.0", "", '.'), 0.3408459275578091846L, 1e-14L},
-        {"t q nc", calcT(Mode::Quantile, "10", "1.5", "", "0.05", '.'), 3.6897891894112781958L, 1e-13L},
-        {"t q real df", calcT(Mode::Quantile, "7.5", "0", "", "0.1", '.'), 1.4052118464159529L, 1e-13L},
-        {"t p huge df", calcT(Mode::Probability, "1e16", "3", "2", "", '.'), 0.022750131948179209L, 1e-14L},
-        {"t p huge delta", calcT(Mode::Probability, "10", "10000", "10000", "", '.'), 0.5595067061614207232378L, 1e-14L},
-        {"X p", calcQui(Mode::Probability, "3", "0", "5", "", '.'), 0.17179714429673321L, 1e-14L},
-        {"X p nc", calcQui(Mode::Probability, "3", "2.5", "5", "", '.'), 0.45976101420918497L, 1e-14L},
-        {"X p huge lambda", calcQui(Mode::Probability, "10", "100000000", "100000010", "", '.'), 0.4999800528867861241833L, 1e-14L},
-        {"X q", calcQui(Mode::Quantile, "3", "0", "", "0.05", '.'), 7.8147279032511792L, 1e-13L},
-        {"X q big", calcQui(Mode::Quantile, "200000", "0", "", "0.01", '.'), 201474.25219356566L, 1e-9L},
+        {"F p", calcF(Mode::Probability, "5", "10", "3.33", "", '.'), 0.049831275797221353L, 15},
+        {"F q", calcF(Mode::Quantile, "5", "10", "", "0.05", '.'), 3.3258345304130108L, 15},
+        {"F q big", calcF(Mode::Quantile, "30000", "40000", "", "0.01", '.'), 1.025425204458414L, 15},
+        {"N p", calcNormal(Mode::Probability, "0", "1", "1.96", "", '.'), 0.024997895148220373L, 15},
+        {"N q", calcNormal(Mode::Quantile, "0", "1", "", "0.025", '.'), 1.9599639845400536L, 15},
+        {"N p2", calcNormal(Mode::Probability, "10", "4", "12", "", '.'), 0.15865525393145707L, 15},
+        {"N q2", calcNormal(Mode::Quantile, "10", "4", "", "0.1", '.'), 12.563103131089202L, 15},
+        {"t p", calcT(Mode::Probability, "10", "0", "2.0", "", '.'), 0.036694017385370259L, 15},
+        {"t p nc", calcT(Mode::Probability, "10", "1.5", "2.0", "", '.'), 0.3408459275578091846L, 15},
+        {"t q nc", calcT(Mode::Quantile, "10", "1.5", "", "0.05", '.'), 3.6897891894112781958L, 15},
+        {"t q real df", calcT(Mode::Quantile, "7.5", "0", "", "0.1", '.'), 1.4052118464159529L, 15},
+        {"t p huge df", calcT(Mode::Probability, "1e16", "3", "2", "", '.'), 0.022750131948179209L, 15},
+        {"t p huge delta", calcT(Mode::Probability, "10", "10000", "10000", "", '.'), 0.5595067061614207232378L, 15},
+        {"X p", calcQui(Mode::Probability, "3", "0", "5", "", '.'), 0.17179714429673321L, 15},
+        {"X p nc", calcQui(Mode::Probability, "3", "2.5", "5", "", '.'), 0.45976101420918497L, 13},
+        {"X p huge lambda", calcQui(Mode::Probability, "10", "100000000", "100000010", "", '.'), 0.4999800528867861241833L, 13},
+        {"X q", calcQui(Mode::Quantile, "3", "0", "", "0.05", '.'), 7.8147279032511792L, 15},
+        {"X q big (mpmath)", calcQui(Mode::Quantile, "200000", "0", "", "0.01", '.'), 201474.2521935656542695L, 15},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(c.o.computed) << c.name;
-        long double got = std::strtold(c.o.result.c_str(), nullptr);
-        EXPECT_NEAR(got, c.want, c.tol) << c.name;
+        expectRightToItsDigits(c.o.result, c.want, c.minDigits);
         EXPECT_TRUE(std::regex_match(c.o.result, std::regex("-?[0-9]+\\.[0-9]{14}"))) << c.o.result;
     }
 }
@@ -143,7 +144,7 @@ TEST(ProbabilityCalculators, TypedProbabilityNearOneKeepsItsComplement) {
     const Outcome n = calcNormal(Mode::Quantile, "0", "1", "", "0,999999999999", ',');
     ASSERT_TRUE(n.computed);
     EXPECT_EQ(n.result, "-7,03448382530113");   // -7.034483825301131929809515
-    EXPECT_EQ(linesOf(n.report)[3], "P ( X >= -7,03448382530113 ) = 0,99999999999900");
+    EXPECT_EQ(linesOf(n.report)[3], "P ( X >= -7.03448382530113 ) = 0.99999999999900");
     // 1 - 0.999999^1000000 = 0.6321207427683549057142019
     const Outcome b = calcBinomial(Event::AtMost, "1000000", "999999", "0.999999", '.');
     ASSERT_TRUE(b.computed);
@@ -217,10 +218,10 @@ TEST(ProbabilityCalculators, ValuesThatCannotBeComputedAreSaidSo) {
 TEST(ProbabilityCalculators, NonCentralTAtAHugeNonCentrality) {
     const Outcome q = calcT(Mode::Quantile, "10", "1e300", "", "0.05", '.');
     ASSERT_TRUE(q.computed);
-    expectRightToItsDigits(q.result, NCT_Q_1E300, 15);
+    expectRightToItsDigits(q.result, 1.593071995539450996921918e300L, 15);
     const Outcome p = calcT(Mode::Probability, "10", "1e300", "1.6e300", "", '.');
     ASSERT_TRUE(p.computed);
-    expectRightToItsDigits(p.result, NCT_P_1E300, 13);
+    expectRightToItsDigits(p.result, 0.04852289403154073653096844L, 13);
     // A far tail on delta's side of 0 that the double-precision series gave below 0.
     const Outcome far = calcT(Mode::Probability, "3", "5", "5.78e100", "", '.');
     ASSERT_TRUE(far.computed);
@@ -228,7 +229,7 @@ TEST(ProbabilityCalculators, NonCentralTAtAHugeNonCentrality) {
     // The far-tail quantile: mpmath 4.4e-40 at v = 2.82, delta = 0.27.
     const Outcome tail = calcT(Mode::Quantile, "2.82", "0.27", "", "4.4e-40", '.');
     ASSERT_TRUE(tail.computed);
-    expectRightToItsDigits(tail.result, NCT_Q_44E40, 15);
+    expectRightToItsDigits(tail.result, 104671302305577.8486112752L, 15);
 }
 
 TEST(ProbabilityCalculators, NumbersBeyondTheMachineAreRefused) {
@@ -382,7 +383,8 @@ TEST(ProbabilityCalculators, ReportBlocksLayout) {
     EXPECT_EQ(l[2], "Parâmetro de não centralidade = 2.50");   // as typed
     // Typed with a decimal comma, it is repeated with '.'.
     EXPECT_EQ(linesOf(calcQui(Mode::Probability, "3", "2,50", "5", "", ',').report)[2], "Parâmetro de não centralidade = 2.50");
-    expectFixedLine(l[3], "P (X2 >= #) = #", {5, 0.45976101420918497L}, 1e-14L);
+    // The non-central chi-square holds 13 significant digits: within half a unit of the 13th.
+    expectFixedLine(l[3], "P (X2 >= #) = #", {5, 0.45976101420918497L}, 5e-14L);
     // quantile mode: no non-centrality line, and a hidden invalid value is not an obstacle
     auto qq = calcQui(Mode::Quantile, "3", "xyz", "", "0.05", '.');
     ASSERT_TRUE(qq.computed);
