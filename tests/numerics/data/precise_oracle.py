@@ -21,7 +21,8 @@
 #   phi^r + O(w^(r+1)), averaged over S; at q = 1e-10 the neglected terms are below 1e-19.
 # - Binomial: sums of exact terms where n is small, else mpmath's betainc at 60 digits.
 #
-# Run once:  /usr/bin/python3 precise_oracle.py > precise_oracle.txt
+# Run once:  python3 precise_oracle.py > precise_oracle.txt; python3 precise_oracle.py random for the
+# random far-tail sample (appended to the same file).
 # The tests copy the values printed here as literals.
 import sys
 
@@ -63,8 +64,8 @@ def gamma_tails(a, x):
 
 # ---- quantiles ----------------------------------------------------------------------------------
 
-def upper_root(tail, q, start=1):
-    """x > 0 with tail(x) = q for a decreasing tail, bisected on ln x."""
+def upper_root(tail, q, start=1, tol=mp.mpf(10) ** -34):
+    """x > 0 with tail(x) = q for a decreasing tail, bisected on ln x to tol."""
     q = mp.mpf(q)
     g = lambda lx: mp.log(tail(mp.exp(lx))) - mp.log(q)
     a = b = mp.log(mp.mpf(start))
@@ -80,7 +81,7 @@ def upper_root(tail, q, start=1):
             a = m
         else:
             b = m
-        if b - a < mp.mpf(10) ** -34:
+        if b - a < tol:
             break
     return mp.exp((a + b) / 2)
 
@@ -104,13 +105,31 @@ def chi2_upper(x, v):
 
 # ---- non-central t ----------------------------------------------------------------------------
 
+def reg_gamma(a, y, lower):
+    """P(a, y) (lower) or Q(a, y). Above a = 1e4 mpmath's series for P gives up: P(a, y) =
+    y^a e^-y / Gamma(a + 1) 1F1(1; a + 1; y) (positive terms) below the centre, and Q from mpmath
+    above it, or 1 - P near the centre where mpmath's expansion of Q does not converge either (Q is
+    not small there)."""
+    if a <= 1e4:
+        return mp.gammainc(a, 0, y, regularized=True) if lower else mp.gammainc(a, y, mp.inf, regularized=True)
+    series = lambda: mp.exp(a * mp.log(y) - y - mp.loggamma(a + 1)) * mp.hyp1f1(1, a + 1, y, maxterms=10 ** 7)
+    if y < a:
+        p = series()
+        return p if lower else 1 - p
+    try:
+        q = mp.gammainc(a, y, mp.inf, regularized=True)
+    except mp.libmp.libhyper.NoConvergence:
+        q = 1 - series()
+    return 1 - q if lower else q
+
+
 def nct_integral(m, s_, v, increasing):
     """Integral over w > 0 of phi(w - m) G(w / s), G = P(S <= .) or P(S > .)."""
     a = v / 2
 
     def logf(w):
         y = a * (w / s_) ** 2
-        g = mp.gammainc(a, 0, y, regularized=True) if increasing else mp.gammainc(a, y, mp.inf, regularized=True)
+        g = reg_gamma(a, y, increasing)
         if g <= 0:
             return -mp.inf
         return -(w - m) ** 2 / 2 + mp.log(g)
@@ -203,45 +222,53 @@ def section(title):
 
 
 def far_tail_sample():
-    """A seeded random sample of far-tail arguments of each function, with their references."""
+    """A seeded random sample of far-tail arguments of each function, with their references. The
+    arguments are found roughly (a relative 1e-4, then rounded); the references are computed at
+    them to full precision."""
     import random
     rnd = random.Random(3233)
     e = lambda lo, hi: '%.4g' % 10 ** rnd.uniform(lo, hi)
+    rough = mp.mpf(10) ** -4
     section("random far tails, t: t, v, P(T > t)")
     for _ in range(6):
         v = e(-0.5, 4)
-        t = '%.6g' % (upper_root(lambda x: t_upper(x, arg(v)), mp.mpf(10) ** rnd.uniform(-280, -20)) * rnd.uniform(0.9, 1.1))
+        t = '%.6g' % (upper_root(lambda x: t_upper(x, arg(v)), mp.mpf(10) ** rnd.uniform(-280, -20), tol=rough) *
+                      rnd.uniform(0.9, 1.1))
         print(f"{{{t}L, {v}L, {s(t_upper(arg(t), arg(v)))}}},")
     section("random far tails, chi-square: x, v, P(X2 > x)")
     for _ in range(6):
         v = e(-0.5, 5)
-        x = '%.8g' % (upper_root(lambda y: chi2_upper(y, arg(v)), mp.mpf(10) ** rnd.uniform(-280, -20), arg(v)))
+        x = '%.8g' % (upper_root(lambda y: chi2_upper(y, arg(v)), mp.mpf(10) ** rnd.uniform(-280, -20), arg(v), tol=rough))
         print(f"{{{x}L, {v}L, {s(chi2_upper(arg(x), arg(v)))}}},")
     section("random far tails, F: f, v1, v2, P(F > f)")
     for _ in range(6):
         d1, d2 = int(10 ** rnd.uniform(0, 5)), int(10 ** rnd.uniform(0, 5))
-        f = '%.8g' % upper_root(lambda y: f_upper(y, mp.mpf(d1), mp.mpf(d2)), mp.mpf(10) ** rnd.uniform(-280, -20))
+        f = '%.8g' % upper_root(lambda y: f_upper(y, mp.mpf(d1), mp.mpf(d2)), mp.mpf(10) ** rnd.uniform(-280, -20),
+                                tol=rough)
         print(f"{{{f}L, {d1}, {d2}, {s(f_upper(arg(f), mp.mpf(d1), mp.mpf(d2)))}}},")
     section("random far tails, non-central t: t, v, delta, P(T > t)")
     for _ in range(6):
+        # Far out on either side: delta plus a far quantile of the central t, or its mirror image.
         v, d = e(-0.5, 3), ('-' if rnd.random() < 0.5 else '') + e(-1, 2)
-        t = '%.6g' % (nct_upper_quantile(mp.mpf(10) ** rnd.uniform(-200, -20), arg(v), arg(d)))
+        far = upper_root(lambda x: t_upper(x, arg(v)), mp.mpf(10) ** rnd.uniform(-200, -20), tol=rough)
+        t = '%.6g' % (arg(d) + far if rnd.random() < 0.5 else arg(d) - far)
         print(f"{{{t}L, {v}L, {d}L, {s(nct_upper(arg(t), arg(v), arg(d)))}}},")
 
 
-if __name__ == '__main__':
-    if len(sys.argv) > 1 and sys.argv[1] == 'random':
-        far_tail_sample()
-        sys.exit()
+def table_beta():
     section("beta: a, b, x (dyadic), I_x(a, b), 1 - I_x(a, b)")
     for a, b, x in [('0.5', '1e6', 5e-7), ('2', '1e6', 2e-6), ('15', '1e5', 1.5e-4), ('5', '1e7', 9.47e-7),
                     ('5', '1e7', 1e-5), ('1e9', '1e9', 0.5000033541), ('1e7', '200', 0.99998), ('0.002', '630', 5e-4),
                     ('12', '417244', 2.97e-5), ('0.5', '0.5', 0.999), ('3000', '0.5', 0.99911), ('1000', '2', 0.9966),
-                    ('0.00513568', '10.4404', 0.2), ('1.75e6', '0.5', 0.9999997)]:
+                    ('0.00513568', '10.4404', 0.2), ('1.75e6', '0.5', 0.9999997), ('0.005', '0.5', 6e-8),
+                    ('0.005', '0.5', 1e-3), ('0.005', '0.5', 0.3)]:
         xt, xv = dyadic(x)
         A, B = arg(a), arg(b)
         lo, up = beta_tails(A, B, xv, 1 - xv)
         print(f"{{{a}L, {b}L, {xt}L, {s(lo)}, {s(up)}}},")
+
+
+def table_gamma():
     section("gamma: a, x, P(a, x), Q(a, x)")
     for a, x in [('0.01', '0.81'), ('0.125', '2'), ('5', '94.44271909999159'), ('200', '765.685424949238'),
                  ('50', '1e-5'), ('10', '1e-30'), ('1e5', '99936.75444679664'), ('1e9', '999968377.2233983'),
@@ -249,6 +276,25 @@ if __name__ == '__main__':
         A, X = arg(a), arg(x)
         lo, up = gamma_tails(A, X)
         print(f"{{{a}L, {x}L, {s(lo)}, {s(up)}}},")
+
+
+def table_t():
+    section("t: t, v, P(T > t)")
+    for t, v in [('1e4000', '0.01'), ('1e100', '0.01'), ('-403.429', '0.01'), ('-1e30', '0.01'), ('38.5', '1e6'),
+                 ('1e150', '3'), ('-2', '200'), ('1.5', '0.3')]:
+        T, V = arg(t), arg(v)
+        up = t_upper(T, V) if T > 0 else 1 - t_upper(-T, V)
+        print(f"{{{t}L, {v}L, {s(up)}}},")
+
+
+def table_f():
+    section("F: f, v1, v2, P(F > f)")
+    for f, d1, d2 in [('1.1176775', 30, 1000000), ('1e-20', 2, 3500000), ('1e300', 2, 2), ('1e-300', 7, 1),
+                      ('3.33', 5, 10), ('1.0000000001', 3500000, 3500000)]:
+        print(f"{{{f}L, {d1}, {d2}, {s(f_upper(arg(f), mp.mpf(d1), mp.mpf(d2)))}}},")
+
+
+def table_f_quantile():
     section("F upper quantile: q, v1, v2, f with P(F > f) = q")
     rows = [('1e-8', 6, 1), ('1e-10', 4, 1), ('1e-6', 2, 2), ('1e-16', 2, 2), ('1e-300', 2, 2), ('1e-15', 2, 2),
             ('1e-8', 1, 1), ('1e-10', 1, 1), ('1e-15', 3500000, 1), ('1e-300', 6, 1), ('1e-300', 4, 1),
@@ -256,13 +302,23 @@ if __name__ == '__main__':
             ('1e-19', 2, 3), ('0.05', 5, 10), ('0.3', 30000, 40000), ('3.2e-160', 275, 12)]
     for q, d1, d2 in rows:
         print(f"{{{q}L, {d1}, {d2}, {s(upper_root(lambda f: f_upper(f, mp.mpf(d1), mp.mpf(d2)), arg(q)))}}},")
+
+
+def table_t_quantile():
     section("t upper quantile: q, v, t with P(T > t) = q")
     for q, v in [('5.8e-164', '2.18'), ('1e-300', '1'), ('0.05', '10'), ('1e-12', '3'), ('0.01', '0.3'),
-                 ('6.77375e-164', '2.10591'), ('1e-200', '3'), ('1e-250', '4.15814'), ('1e-40', '0.5')]:
+                 ('6.77375e-164', '2.10591'), ('1e-200', '3'), ('1e-250', '4.15814'), ('1e-40', '0.5'),
+                 ('1e-3', '0.01'), ('1e-40', '0.01')]:
         print(f"{{{q}L, {v}L, {s(upper_root(lambda t: t_upper(t, arg(v)), arg(q)))}}},")
+
+
+def table_chi2_quantile():
     section("chi-square upper quantile: q, v, x with P(X2 > x) = q")
     for q, v in [('7.004e-8', '2621'), ('1e-300', '3'), ('0.01', '200000'), ('1e-20', '0.5'), ('1e-100', '1e6')]:
         print(f"{{{q}L, {v}L, {s(upper_root(lambda x: chi2_upper(x, arg(v)), arg(q), arg(v)))}}},")
+
+
+def table_nct():
     section("non-central t: t, v, delta, P(T > t), P(T <= t)")
     for t, v, d in [('5.78e100', '3', '5'), ('-2.5e277', '3', '5'), ('2.5e277', '10', '-5'), ('1.6e300', '10', '1e300'),
                     ('0.784034962', '6127.71', '0.757951'), ('-8.764879001', '15', '-26.3269'),
@@ -270,10 +326,16 @@ if __name__ == '__main__':
                     ('9.3', '100', '2'), ('1.3', '3', '8'), ('-14.88146918', '957499', '-9868.32'),
                     ('-0.0168004', '0.211398', '-27.1013'), ('3', '20', '2'), ('1e-10', '5', '1')]:
         print(f"{{{t}L, {v}L, {d}L, {s(nct_upper(arg(t), arg(v), arg(d)))}, {s(nct_lower(arg(t), arg(v), arg(d)))}}},")
+
+
+def table_nct_quantile():
     section("non-central t upper quantile: q, v, delta, t with P(T > t) = q")
     for q, v, d in [('4.4e-40', '2.82', '0.27'), ('1e-300', '10', '-50'), ('1e-300', '10', '10000'),
                     ('0.05', '10', '1e300'), ('0.05', '10', '1.5'), ('1e-5', '8', '3'), ('1e-12', '0.5', '20')]:
         print(f"{{{q}L, {v}L, {d}L, {s(nct_upper_quantile(arg(q), arg(v), arg(d)))}}},")
+
+
+def table_binomial():
     section("binomial: y, n, p, P(Y = y), P(Y > y), P(Y <= y)")
     for y, n, p in [(999999, 1000000, '0.999999'), (1073741823, 2147483647, '0.5'), (1073700000, 2147483647, '0.5'),
                     (600000000, 2147483647, '0.28'), (0, 10, '1e-300'), (5, 10, '0.5'), (3, 10, '0.001')]:
@@ -287,9 +349,29 @@ if __name__ == '__main__':
             else:
                 eq = mp.exp(mp.loggamma(n + 1) - mp.loggamma(y + 1) - mp.loggamma(n - y + 1) + y * mp.log(P) +
                             (n - y) * mp.log1p(-P))
-                gt = mp.betainc(y + 1, n - y, 0, P, regularized=True)
-                le = mp.betainc(n - y, y + 1, 0, 1 - P, regularized=True)
+                gt, le = beta_tails(mp.mpf(y + 1), mp.mpf(n - y), P, 1 - P)
         print(f"{{{y}, {n}, {p}L, {s(eq)}, {s(gt)}, {s(le)}}},")
+
+
+def table_srange():
     section("studentized range far below 1e-28: q, v, r, P(Q < q)")
     for q, v, r in [('1e-10', '10', 3), ('1e-10', '2', 5), ('1e-12', '1', 3), ('1e-8', 'inf', 4), ('1e-9', '60', 10)]:
         print(f"{{{q}L, {v}, {r}, {s(srange_small(arg(q), v if v == 'inf' else arg(v), r))}}},")
+    section("studentized range quantile of two means, Q = sqrt(2) |T|: p, v, q with P(Q < q) = p")
+    for p, v in [('0.9', 'inf'), ('0.95', '10'), ('0.99', '1'), ('0.5', '3')]:
+        P = arg(p)
+        if v == 'inf':
+            q = 2 * mp.erfinv(P)
+        else:
+            q = mp.sqrt(2) * upper_root(lambda t: t_upper(t, arg(v)), (1 - P) / 2)
+        print(f"{{{p}L, {v}, {s(q)}}},")
+
+
+TABLES = {'beta': table_beta, 'gamma': table_gamma, 't': table_t, 'f': table_f, 'f_quantile': table_f_quantile, 't_quantile': table_t_quantile,
+          'chi2_quantile': table_chi2_quantile, 'nct': table_nct, 'nct_quantile': table_nct_quantile,
+          'binomial': table_binomial, 'srange': table_srange, 'random': far_tail_sample}
+
+if __name__ == '__main__':
+    # Every table by default, or those named (the non-central t tables take tens of minutes).
+    for name in sys.argv[1:] or [n for n in TABLES if n != 'random']:
+        TABLES[name]()

@@ -1,0 +1,246 @@
+// The long double distribution functions and quantiles the calculators print from, and the far
+// tails of the double-precision routines the analyses use, against mpmath references at 40 digits
+// and more (data/precise_oracle.py, whose output data/precise_oracle.txt the tables copy).
+#include "numerics/beta_binomial.h"
+#include "numerics/chi2_f.h"
+#include "numerics/incomplete.h"
+#include "numerics/normal_t.h"
+#include "numerics/precise.h"
+#include "numerics/studentized_range.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+using namespace quorel;
+
+namespace {
+
+constexpr long double kInf = std::numeric_limits<long double>::infinity();
+
+// The relative error the incomplete gamma and beta functions keep: a few units of 1e-17, and about
+// one unit of the last place of long double per unit of |ln p|; with huge beta shapes the
+// integral of the density adds about 1e-25 times a + b (1e-16 at a = b = 1e9).
+long double tailTolerance(long double p, long double shapes = 0)
+{
+    return 4e-17L + 2e-18L * std::fabs(std::log(p)) + 1e-25L * shapes;
+}
+
+void expectRelative(long double got, long double want, long double tol, const std::string& what)
+{
+    EXPECT_LE(std::fabs(got - want), tol * std::fabs(want)) << what << ": " << static_cast<double>(got) << ", want "
+                                                            << static_cast<double>(want);
+}
+
+// A result of precise.h: within the error bound it reports, and that bound small enough for
+// minDigits significant digits (what the calculators print from it). The bound grows with |ln p|
+// (and for the binomial with the density at P), so far tails hold 13 digits, not 17.
+void expectHeld(const precise::Value& got, long double want, int minDigits, const std::string& what)
+{
+    ASSERT_FALSE(std::isnan(got.value)) << what;
+    EXPECT_LE(std::fabs(got.value - want), got.error * std::fabs(want))
+        << what << ": " << static_cast<double>(got.value) << ", want " << static_cast<double>(want) << ", bound "
+        << static_cast<double>(got.error);
+    EXPECT_GE(precise::digitsHeld(got.error), minDigits) << what << ": bound " << static_cast<double>(got.error);
+}
+
+ProbabilityPair pairOfSmall(long double q) { return {q, 1 - q}; }
+
+std::string args(long double a, long double b, long double c = 0)
+{
+    return "(" + std::to_string(static_cast<double>(a)) + ", " + std::to_string(static_cast<double>(b)) + ", " +
+           std::to_string(static_cast<double>(c)) + ")";
+}
+
+} // namespace
+
+TEST(PreciseTails, IncompleteBetaBothTails)
+{
+    // a, b, x (a dyadic fraction: 1 - x is exact), I_x(a, b), 1 - I_x(a, b).
+    struct Row { long double a, b, x, lower, upper; };
+    const Row rows[] = {
+        {0.5L, 1e6L, 0.000000499999999999957943364048418288803077302873134613037109375L, 0.6826894921370806673939L, 0.3173105078629193326061L},
+        {2L, 1e6L, 0.00000200000000000004861389069077404201379977166652679443359375L, 0.5939949623021451729231L, 0.4060050376978548270769L},
+        {15L, 1e5L, 0.000149999999999999959754415357338075409643352031707763671875L, 0.5345690897147228413797L, 0.4654309102852771586203L},
+        {5L, 1e7L, 0.000000946999999999948750828426824455164023675024509429931640625L, 0.9589687399748061505802L, 0.04103126002519384941975L},
+        {5L, 1e7L, 0.0000100000000000000262290189567693232675082981586456298828125L, 1.0L, 1.613124713092315135887e-37L},
+        {1e9L, 1e9L, 0.500003354099999963722211759886704385280609130859375L, 0.6179113551012750206903L, 0.3820886448987249793097L},
+        {1e7L, 200L, 0.99997999999999997999822198835317976772785186767578125L, 0.4904840730518549909128L, 0.5095159269481450090872L},
+        {0.002L, 630L, 0.0005000000000000000104083408558608425664715468883514404296875L, 0.9982588802839686800575L, 0.001741119716031319942468L},
+        {12L, 417244L, 0.000029700000000000017184864642416641800082288682460784912109375L, 0.5824808521800192144475L, 0.4175191478199807855525L},
+        {0.5L, 0.5L, 0.99899999999999999911182158029987476766109466552734375L, 0.9798649583666225000829L, 0.02013504163337749991708L},
+        {3000L, 0.5L, 0.99911000000000005361044941309955902397632598876953125L, 0.02081838125946359133404L, 0.979181618740536408666L},
+        {1000L, 2L, 0.99660000000000004138911435802583582699298858642578125L, 0.145994169367745819455L, 0.854005830632254180545L},
+        {0.00513568L, 10.4404L, 0.200000000000000011102230246251565404236316680908203125L, 0.9998129521938189479346L, 0.0001870478061810520654014L},
+        {1.75e6L, 0.5L, 0.999999700000000046884451876394450664520263671875L, 0.3055070851717240829216L, 0.6944929148282759170784L},
+        // A tiny first shape: the upper tail is the complement of a tail near 1, by its own series.
+        {0.005L, 0.5L, 0.000000059999999999968932351546158088240190409123897552490234375L, 0.9138989671654175413094L, 0.08610103283458245869063L},
+        {0.005L, 0.5L, 0.001000000000000000020816681711721685132943093776702880859375L, 0.9594194332219956158175L, 0.04058056677800438418247L},
+        {0.005L, 0.5L, 0.299999999999999988897769753748434595763683319091796875L, 0.9880096098226694037515L, 0.01199039017733059624853L},
+    };
+    for (const Row& r : rows) {
+        const detail::Tails t = detail::betaTails(r.a, r.b, r.x, 1 - r.x);
+        expectRelative(t.lower, r.lower, tailTolerance(r.lower, r.a + r.b), "I_x" + args(r.a, r.b, r.x));
+        expectRelative(t.upper, r.upper, tailTolerance(r.upper, r.a + r.b), "1 - I_x" + args(r.a, r.b, r.x));
+    }
+}
+
+TEST(PreciseTails, IncompleteGammaBothTails)
+{
+    // a, x, P(a, x), Q(a, x); the last row's P is e^-25866235.2..., kept by its logarithm.
+    struct Row { long double a, x, lower, upper; };
+    const Row rows[] = {
+        {0.01L, 0.81L, 0.9969232268479748477092L, 0.003076773152025152290792L},
+        {0.125L, 2L, 0.9926555107226147170125L, 0.007344489277385282987506L},
+        {5L, 94.44271909999159L, 1.0L, 3.335018238668373133584e-35L},
+        {200L, 765.685424949238L, 1.0L, 8.465500970725757062612e-132L},
+        {50L, 1e-5L, 3.287917181993029754541e-315L, 1.0L},
+        {10L, 1e-30L, 2.755731922398589066129e-307L, 1.0L},
+        {1e5L, 99936.75444679664L, 0.4211360536686350020833L, 0.5788639463313649979167L},
+        {1e9L, 999968377.2233983L, 0.1586552538910037098389L, 0.8413447461089962901611L},
+        {2e10L, 20000100000L, 0.7602503050665414212555L, 0.2397496949334585787445L},
+        {1e12L, 1000010000000L, 1.0L, 7.622392645778691241454e-24L},
+    };
+    for (const Row& r : rows) {
+        const detail::Tails t = detail::gammaTails(r.a, r.x);
+        expectRelative(t.lower, r.lower, tailTolerance(r.lower), "P" + args(r.a, r.x));
+        expectRelative(t.upper, r.upper, tailTolerance(r.upper), "Q" + args(r.a, r.x));
+    }
+    // P(2e10, 1.9e10) = 2.701669435166212859045e-11233417.
+    const long double lnP = std::log(2.701669435166212859045L) - 11233417 * std::log(10.0L);
+    expectRelative(detail::gammaLogTails(2e10L, 19000000000L).lower, lnP, 1e-17L, "ln P(2e10, 1.9e10)");
+}
+
+// Upper tails, the far ones included: P(T > t) with x = v / t^2 below the range of long double,
+// the F at a million denominator degrees of freedom, probabilities within 1e-20 of 1.
+TEST(PreciseTails, UpperProbabilities)
+{
+    struct TRow { long double t, v, p; };
+    const TRow ts[] = {
+        {1e4000L, 0.01L, 4.852632857558700411704e-41L},   {1e100L, 0.01L, 0.04852632857558700402847L},
+        {-403.429L, 0.01L, 0.542996250434422143644L},     {-1e30L, 0.01L, 0.7567922362311349709268L},
+        {38.5L, 1e6L, 2.439429667024274643887e-324L},     {1e150L, 3L, 1.102657790843584099022e-450L},
+        {-2L, 200L, 0.9765734069064645113997L},           {1.5L, 0.3L, 0.3061638334143893098724L},
+    };
+    for (const TRow& r : ts) expectHeld(precise::tUpper(r.t, r.v), r.p, 13, "P(T > t)" + args(r.t, r.v));
+    struct FRow { long double f, v1, v2, p; };
+    const FRow fs[] = {
+        {1.1176775L, 30, 1000000, 0.3000000266849322366547L}, {1e-20L, 2, 3500000, 0.99999999999999999999L},
+        {1e300L, 2, 2, 9.99999999999999999991e-301L},         {1e-300L, 7, 1, 1.0L},
+        {3.33L, 5, 10, 0.04983127579722130432213L},           {1.0000000001L, 3500000, 3500000, 0.499999962682369395674L},
+    };
+    for (const FRow& r : fs) expectHeld(precise::fUpper(r.f, r.v1, r.v2), r.p, 13, "P(F > f)" + args(r.f, r.v1, r.v2));
+    // The double-precision routine of the analyses at the large denominator.
+    expectRelative(apf_superior(1.1176775L, 30, 1000000), 0.3000000266849322366547L, 1e-14L, "apf_superior");
+}
+
+// Quantiles of small upper probabilities, from the probability itself. F(6, 1), F(4, 1) and F(2, 2)
+// are the corners where the search once failed (v2 = 1..3, p down to 1e-300); F(12, 275) at a lower
+// probability of 3.2e-160 is the reciprocal of the F(275, 12) upper quantile.
+TEST(PreciseTails, FUpperQuantiles)
+{
+    struct Row { long double q, v1, v2, f; };
+    const Row rows[] = {
+        {1e-8L, 6, 1, 5.859374999999999611103e+15L},     {1e-10L, 4, 1, 5.624999999999999999752e+19L},
+        {1e-6L, 2, 2, 999998.9999999999999637L},         {1e-16L, 2, 2, 9.999999999999999000179e+15L},
+        {1e-300L, 2, 2, 1.000000000000000000035e+300L},  {1e-15L, 2, 2, 9.999999999999990000059e+14L},
+        {1e-8L, 1, 1, 4.052847345693510191083e+15L},     {1e-10L, 1, 1, 4.05284734569351085754e+19L},
+        {1e-15L, 3500000, 1, 6.366196814219060724067e+29L}, {1e-300L, 6, 1, 5.859375000000000000407e+599L},
+        {1e-300L, 4, 1, 5.62500000000000000039e+599L},   {1e-19L, 200, 1, 6.350302173313223258753e+37L},
+        {1e-300L, 200, 3, 1.243796288404400819376e+200L}, {1e-5L, 1, 1, 4052847345.026844191146L},
+        {1e-19L, 7, 3, 6.14736646659737136173e+12L},     {1e-5L, 200, 2, 99999.49499916674583423L},
+        {1e-19L, 2, 3, 6.962383250417668338661e+12L},    {0.05L, 5, 10, 3.325834530413012011286L},
+        {0.3L, 30000, 40000, 1.005673935675932517274L},  {3.2e-160L, 275, 12, 7.801842720993731964203e+26L},
+    };
+    for (const Row& r : rows) {
+        const std::string what = "F quantile" + args(r.q, r.v1, r.v2);
+        expectHeld(precise::fUpperQuantile(pairOfSmall(r.q), r.v1, r.v2), r.f, 13, what);
+        // The double-precision routine agrees to its own precision.
+        expectRelative(apinvf_superior(r.q, r.v1, r.v2), r.f, 1e-13L, what + " (double)");
+    }
+    const long double lower = 1 / 7.801842720993731964203e+26L;
+    expectHeld(precise::fUpperQuantile({1, 3.2e-160L}, 12, 275), lower, 13, "F(12, 275) lower 3.2e-160");
+    expectRelative(apinvf(3.2e-160L, 12, 275), lower, 1e-13L, "apinvf(3.2e-160, 12, 275)");
+}
+
+TEST(PreciseTails, TAndChiSquareUpperQuantiles)
+{
+    struct Row { long double q, v, x; };
+    const Row ts[] = {
+        {5.8e-164L, 2.18L, 5.827917299000256676403e+74L}, {1e-300L, 1L, 3.183098861837906715488e+299L},
+        {0.05L, 10L, 1.812461122811676413617L},           {1e-12L, 3L, 10331.1082442924861343L},
+        {0.01L, 0.3L, 139581.2007062223465309L},          {6.77375e-164L, 2.10591L, 2.255497149691793387325e+77L},
+        {1e-200L, 3L, 4.795275720469223348176e+66L},      {1e-250L, 4.15814L, 1.802455456157910829398e+60L},
+        {1e-40L, 0.5L, 1.028491156316340011874e+79L},     {1e-3L, 0.01L, 3.960440137152481877939e+268L},
+        {1e-40L, 0.01L, 3.960440137152482552833e+3968L},
+    };
+    for (const Row& r : ts) {
+        expectHeld(precise::tUpperQuantile(pairOfSmall(r.q), r.v), r.x, 13, "t quantile" + args(r.q, r.v));
+        if (r.x < 1e300L) expectRelative(apinvte_superior(r.q, r.v), r.x, 1e-13L, "apinvte_superior" + args(r.q, r.v));
+    }
+    // Beyond the largest long double: infinity, which the calculator refuses with its message.
+    EXPECT_EQ(precise::tUpperQuantile(pairOfSmall(1e-100L), 0.01L).value, kInf);
+    const Row chis[] = {
+        {7.004e-8L, 2621L, 3020.182429101761128279L},  {1e-300L, 3L, 1388.336773854685773252L},
+        {0.01L, 200000L, 201474.2521935656542695L},    {1e-20L, 0.5L, 83.88819376639192162179L},
+        {1e-100L, 1e6L, 1030386.988093871454406L},
+    };
+    for (const Row& r : chis) expectHeld(precise::chi2UpperQuantile(pairOfSmall(r.q), r.v), r.x, 13, "chi-square quantile" + args(r.q, r.v));
+}
+
+TEST(PreciseTails, BinomialProbabilities)
+{
+    // y, n, P, P(Y = y), P(Y > y), P(Y <= y); P = 0.999999 as the long double nearest it, whose
+    // complement is exact.
+    struct Row { long double y, n, p, equal, greater, atMost; };
+    const Row rows[] = {
+        {999999, 1000000, 0.999999L, 0.367879625111270205556L, 0.3678792572316361522559L, 0.6321207427683638477441L},
+        {1073741823, 2147483647, 0.5L, 1.721769969122546310461e-5L, 0.5L, 0.5L},
+        {1073700000, 2147483647, 0.5L, 3.37658100451668628428e-6L, 0.9644636471143917723536L, 0.0355363528856082276464L},
+        {600000000, 2147483647, 0.28L, 1.643914908124476840905e-847L, 1.0L, 5.497189620109143185185e-845L},
+        {0, 10, 1e-300L, 1.0L, 9.999999999999999999653e-300L, 1.0L},
+        {5, 10, 0.5L, 0.24609375L, 0.376953125L, 0.623046875L},
+        {3, 10, 0.001L, 1.191625158041974808251e-7L, 2.089940976015744400493e-10L, 0.9999999997910059023984L},
+    };
+    for (const Row& r : rows) {
+        const ProbabilityPair P{r.p, 1 - r.p};
+        const std::string what = args(r.y, r.n, r.p);
+        expectHeld(precise::binomialEqual(r.y, r.n, P), r.equal, 12, "P(Y = y)" + what);
+        expectHeld(precise::binomialGreater(r.y, r.n, P), r.greater, 12, "P(Y > y)" + what);
+        expectHeld(precise::binomialAtMost(r.y, r.n, P), r.atMost, 12, "P(Y <= y)" + what);
+        int32_t fault = 0;
+        expectRelative(BinomialAcumulada(fault, r.y, r.n, r.p), r.atMost, 1e-13L, "BinomialAcumulada" + what);
+        EXPECT_EQ(fault, 0);
+        EXPECT_LE(BinomialProbabilidade(r.y, r.n, r.p), 1.0L) << what;
+    }
+}
+
+// The studentized range: probabilities far below 1e-28 keep their relative digits (the leading
+// term of the distribution near 0 serves as reference), and the quantile of two means is
+// sqrt(2) times a t quantile, the normal one at infinite degrees of freedom.
+TEST(PreciseTails, StudentizedRangeFarBelowAndTwoMeans)
+{
+    struct Small { long double q, v, r, p; };
+    const Small small[] = {
+        {1e-10L, 10, 3, 2.756644477108960247658e-21L}, {1e-10L, 2, 5, 1.132805270925034978861e-41L},
+        {1e-12L, 1, 3, 2.756644477108960247571e-25L},  {1e-8L, kInf, 4, 1.269872718684819395718e-25L},
+        {1e-9L, 60, 10, 1.040961477610064120492e-84L},
+    };
+    for (const Small& s : small) {
+        int32_t fault = 0;
+        expectRelative(prtrng(fault, s.q, s.v, s.r), s.p, 1e-12L, "prtrng" + args(s.q, s.v, s.r));
+        EXPECT_EQ(fault, 0);
+    }
+    struct Two { long double p, v, q; };
+    const Two two[] = {
+        {0.9L, kInf, 2.326174307353348173304L}, {0.95L, 10, 3.151064183329407960577L},
+        {0.99L, 1, 90.02422668900665573633L},   {0.5L, 3, 1.081721104584560456231L},
+    };
+    for (const Two& t : two) {
+        int32_t fault = 0;
+        expectRelative(qtrng(fault, t.p, t.v, 2), t.q, 1e-14L, "qtrng" + args(t.p, t.v));
+        EXPECT_EQ(fault, 0);
+    }
+}
