@@ -13,6 +13,9 @@ constexpr long double kInvSqrt2Pi = 0.398942280401432677939946059934381868476L;
 constexpr long double kTwoPi = 6.28318530717958647692528676655900576839L;
 // A step of a sum or continued fraction below this no longer changes it.
 constexpr long double kEps = 0x1p-65L;
+// A factor of a continued fraction within a unit of the last place of 1 ends it: no closer test
+// can be met where the factors keep rounding to the neighbours of 1 (a huge x).
+constexpr long double kFactorEps = 0x1p-63L;
 // Lentz's guard against a zero denominator.
 constexpr long double kTiny = 1e-300L;
 // Sums and fractions run up to this many steps; beyond, the parameters are out of their reach.
@@ -52,7 +55,7 @@ long double gammaFraction(long double a, long double x, bool& ok)
         d = 1 / d;
         const long double del = d * c;
         h *= del;
-        if (std::fabs(del - 1) <= kEps) return h;
+        if (std::fabs(del - 1) <= kFactorEps) return h;
         if (std::isnan(del)) break;
     }
     ok = false;
@@ -121,7 +124,7 @@ long double betaFraction(long double a, long double b, long double x, long doubl
         c = guard(1 + aa / c);
         const long double del = d * c;
         h *= del;
-        if (std::fabs(del - 1) <= kEps) return h;
+        if (std::fabs(del - 1) <= kFactorEps) return h;
         if (std::isnan(del)) break;
     }
     ok = false;

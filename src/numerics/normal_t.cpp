@@ -89,7 +89,11 @@ std::optional<double> closedFormUpper(double t, int nu)
 // P(T > t) for t >= 0: by the closed forms where they serve, else by the incomplete beta function.
 long double studentUpper(long double t, long double df)
 {
-    if (df == std::floor(df) && df >= 1 && df <= kClosedFormDf && t <= 1e150L) {
+    // Where cos^2 theta is above 1/2 the finite sum serves only tails of 0.05 and more: those of
+    // t <= 1.55 (the t tail is above the normal one, 0.06 there), or any t at a few degrees of
+    // freedom, where the sum is short; elsewhere trying it would only add its cost.
+    const bool worthTrying = t * t < df || t <= 1.55L || df <= 10;
+    if (df == std::floor(df) && df >= 1 && df <= kClosedFormDf && t <= 1e150L && worthTrying) {
         if (const auto r = closedFormUpper(static_cast<double>(t), static_cast<int>(df))) return *r;
     }
     return evaluate(tUpper, t, df);

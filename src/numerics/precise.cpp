@@ -273,8 +273,15 @@ NctIntegral nctIntegral(long double m, long double s, long double a, bool increa
     auto findPeak = [&](bool linear) {
         long double lo, hi;
         if (linear) {
-            lo = -m * (1 - 1e-15L), hi = 1;
+            // The normal factor keeps the peak within a few units of z = 0 unless the other factor
+            // pulls it away: the bracket is widened from there by doubling (bisecting [-m, 0]
+            // itself would take a step per binary digit of m).
+            const long double floor = -m * (1 - 1e-15L);
+            hi = 1;
             for (int i = 0; i < 200 && slopeAt(hi, true) > 0; ++i) hi *= 2;
+            lo = -1;
+            for (int i = 0; i < 20000 && lo > floor && !(slopeAt(lo, true) > 0); ++i) lo *= 2;
+            lo = std::fmax(lo, floor);
             if (slopeAt(0, true) > 0) lo = 0;
             else hi = 0;
         } else {

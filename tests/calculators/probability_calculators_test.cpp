@@ -222,6 +222,12 @@ TEST(ProbabilityCalculators, NonCentralTAtAHugeNonCentrality) {
     const Outcome p = calcT(Mode::Probability, "10", "1e300", "1.6e300", "", '.');
     ASSERT_TRUE(p.computed);
     expectRightToItsDigits(p.result, 0.04852289403154073653096844L, 13);
+    // Small t beside a huge delta: T is about delta / S, so P(T > 1) is 1 to every digit.
+    for (const char* delta : {"1e10", "1e200", "1e300"}) {
+        const Outcome one = calcT(Mode::Probability, "10", delta, "1", "", '.');
+        ASSERT_TRUE(one.computed) << delta;
+        EXPECT_EQ(one.result, "1.00000000000000") << delta;
+    }
     // A far tail on delta's side of 0 that the double-precision series gave below 0.
     const Outcome far = calcT(Mode::Probability, "3", "5", "5.78e100", "", '.');
     ASSERT_TRUE(far.computed);

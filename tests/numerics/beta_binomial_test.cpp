@@ -185,7 +185,9 @@ TEST(BetaBinomial, tNaoCentralBothTailsAgreeWithTheOracle)
     EXPECT_EQ(tNaoCentral(-std::numeric_limits<long double>::infinity(), 10, 2), 0.0L);
     EXPECT_EQ(tNaoCentral(1, 0, 1), 0.0L);
     EXPECT_EQ(tNaoCentral(1, -3, 1), 0.0L);
-    EXPECT_TRUE(std::isnan(tNaoCentral(1, 10, 1e301L)));
+    // T = (Z + delta) / S at a huge delta: P(T <= 1) = P(S >= about delta), far below any number.
+    EXPECT_EQ(tNaoCentral(1, 10, 1e301L), 0.0L);
+    EXPECT_EQ(tNaoCentral(1, 10, -1e301L), 1.0L);
 }
 
 TEST(BetaBinomial, tNaoCentralAtZeroIsNormalAndCentralIsStudent)

@@ -244,3 +244,47 @@ TEST(PreciseTails, StudentizedRangeFarBelowAndTwoMeans)
         EXPECT_EQ(fault, 0);
     }
 }
+
+// The non-central t in both tails, at huge non-centralities and arguments near the range of long
+// double: P(T > t) and P(T <= t) (each the smaller one computed directly), and upper quantiles down
+// to 1e-300.
+TEST(PreciseTails, NonCentralT)
+{
+    struct Row { long double t, v, delta, upper, lower; };
+    const Row rows[] = {
+        {5.78e100L, 3L, 5L, 1.001948061329485350944e-300L, 1.0L},
+        {-2.5e277L, 3L, 5L, 1.0L, 9.027588318483063443475e-841L},
+        {2.5e277L, 10L, -5L, 4.582440796196160312939e-2781L, 1.0L},
+        {1.6e300L, 10L, 1e300L, 0.04852289403154073651877L, 0.9514771059684592634812L},
+        {0.784034962L, 6127.71L, 0.757951L, 0.4896082018290056294066L, 0.5103917981709943705934L},
+        {-8.764879001L, 15L, -26.3269L, 1.290137325104793128685e-17L, 0.9999999999999999870986L},
+        {11858.12456L, 4.38347L, -0.0192269L, 6.099037414279767686242e-18L, 0.999999999999999993901L},
+        {0.0101091L, 651922L, -8.37058L, 2.630936119284661924534e-17L, 0.9999999999999999736906L},
+        {9.3L, 100L, 2L, 3.736371735525948684789e-10L, 0.9999999996263628264474L},
+        {1.3L, 3L, 8L, 0.9999999974709126152338L, 2.529087384766238948504e-9L},
+        {-0.0168004L, 0.211398L, -27.1013L, 6.698948395058173846086e-162L, 1.0L},
+        {3L, 20L, 2L, 0.1920522918519451582304L, 0.8079477081480548417696L},
+        {1e-10L, 5L, 1L, 0.8413447460455186389831L, 0.1586552539544813610169L},
+    };
+    for (const Row& r : rows) {
+        const std::string what = args(r.t, r.v, r.delta);
+        expectHeld(precise::nctUpper(r.t, r.v, r.delta), r.upper, 13, "P(T > t)" + what);
+        // P(T <= t) = P(-T >= -t), -T of non-centrality -delta.
+        expectHeld(precise::nctUpper(-r.t, r.v, -r.delta), r.lower, 13, "P(T <= t)" + what);
+        // The double-precision routine of the analyses (long double in its far tails).
+        expectRelative(tNaoCentral(r.t, r.v, r.delta), r.lower, 1e-12L, "tNaoCentral" + what);
+    }
+    struct Quantile { long double q, v, delta, t; };
+    const Quantile quantiles[] = {
+        {4.4e-40L, 2.82L, 0.27L, 1.046713023055778486837e+14L},
+        {1e-300L, 10L, -50L, -2.757292218996273537092L},
+        {1e-300L, 10L, 10000L, 1.385373567280774224169e+34L},
+        {0.05L, 10L, 1e300L, 1.593071995539450996933e+300L},
+        {0.05L, 10L, 1.5L, 3.689789189411278195961L},
+    };
+    for (const Quantile& r : quantiles) {
+        const std::string what = "quantile" + args(r.q, r.v, r.delta);
+        expectHeld(precise::nctUpperQuantile(pairOfSmall(r.q), r.v, r.delta), r.t, 13, what);
+        expectRelative(tNaoCentralQuantilSuperior(r.q, r.v, r.delta), r.t, 1e-15L, what + " (library)");
+    }
+}
