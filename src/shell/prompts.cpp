@@ -66,20 +66,17 @@ Prompts& prompts() {
 
 void setPrompts(Prompts* p) { g_prompts = p; }
 
-std::optional<int> askCount(const QString& caption, const QString& prompt, int max, const QString& outOfRange) {
-    QString typed;
-    for (;;) {
-        const auto answer = prompts().inputBox(caption, prompt, typed);
-        if (!answer) return std::nullopt;
-        typed = *answer;
+std::optional<int> askCount(const QString& caption, const QString& prompt, int max, const QString& outOfRange, int min) {
+    return askUntilAccepted<int>(caption, prompt, [&](const QString& answer) -> std::optional<int> {
+        const std::string text = answer.trimmed().toStdString();
         long long n = 0;
-        if (!parseTypedInteger(answer->trimmed().toStdString(), n))
-            prompts().showMessage(invalidWholeNumberMessage(*answer, caption));
-        else if (n < 1 || n > max)
-            prompts().showMessage(outOfRange);
-        else
-            return static_cast<int>(n);
-    }
+        if (parseTypedInteger(text, n) && n >= min && n <= max) return static_cast<int>(n);
+        // A sign and digits make a whole number, even one too long for any count.
+        const std::size_t sign = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+        const bool whole = text.size() > sign && text.find_first_not_of("0123456789", sign) == std::string::npos;
+        prompts().showMessage(whole ? outOfRange : invalidWholeNumberMessage(answer, caption));
+        return std::nullopt;
+    });
 }
 
 QString invalidWholeNumberMessage(const QString& text, const QString& fieldName) {
