@@ -21,7 +21,6 @@
 #include <QVBoxLayout>
 #include <cstdint>
 #include <algorithm>
-#include <clocale>
 #include <cmath>
 
 namespace quorel::regression {
@@ -150,10 +149,8 @@ void TKern_densit::done(int result)
 
 QString kernelSeriesName(const std::string& variable, std::int32_t kernel, long double h)
 {
-    const char* dp = std::localeconv()->decimal_point;
     return QStringLiteral("%1: Kernel %2, h = %3")
-        .arg(QString::fromStdString(variable), QString::fromStdString(kernelName(kernel)),
-             QString::fromStdString(fmtGeneral(h, dp && dp[0] ? dp[0] : '.', 6)));
+        .arg(QString::fromStdString(variable), QString::fromStdString(kernelName(kernel)), localeNumber(h, 6));
 }
 
 void TKern_densit::reestimate()
