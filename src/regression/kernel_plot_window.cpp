@@ -25,18 +25,6 @@
 
 namespace quorel::regression {
 
-namespace {
-
-std::int32_t wholeNumber(const QString& text)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok, 10);
-    if (!ok) throw CommandError(invalidWholeNumberMessage(text, QStringLiteral("Número de pontos")).toStdString());
-    return v;
-}
-
-} // namespace
-
 long double kernLocaleNumber(const QString& text)
 {
     long double v = 0;
@@ -199,7 +187,9 @@ void TKern_densit::Button13Click()
 
 void TKern_densit::Button14Click()
 {
-    const std::int32_t p = wholeNumber(n_pont->text());
+    const std::optional<int> typed = typedWholeNumber(n_pont->text(), QStringLiteral("Número de pontos"));
+    if (!typed) return;
+    const std::int32_t p = *typed;
     if (p < 11) {
         n_pont->setText(QStringLiteral("250"));
         prompts().showMessage(QStringLiteral("Número de pontos do gráfico deve ser superior a 10"));

@@ -83,6 +83,13 @@ QString invalidWholeNumberMessage(const QString& text, const QString& fieldName)
     return QStringLiteral("Número inválido em \"%1\": \"%2\".\nDigite um número inteiro.").arg(fieldName, text.trimmed());
 }
 
+std::optional<int> typedWholeNumber(const QString& text, const QString& fieldName) {
+    long long v = 0;
+    if (parseTypedInteger(text.trimmed().toStdString(), v)) return static_cast<int>(v);
+    prompts().showMessage(invalidWholeNumberMessage(text, fieldName));
+    return std::nullopt;
+}
+
 QString invalidNumberMessage(const QString& text, const QString& fieldName) {
     return QStringLiteral("Número inválido em \"%1\": \"%2\".\nUse vírgula ou ponto como separador decimal, "
                           "sem separador de milhares.")

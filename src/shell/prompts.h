@@ -64,6 +64,9 @@ std::optional<int> askCount(const QString& caption, const QString& prompt, int m
 
 // The message for a text typed where a whole number is asked for, in the field called fieldName.
 QString invalidWholeNumberMessage(const QString& text, const QString& fieldName);
+// A whole number (32 bits) typed into the dialog field called fieldName, blanks around it allowed.
+// When the text is not one, shows invalidWholeNumberMessage and returns nullopt.
+std::optional<int> typedWholeNumber(const QString& text, const QString& fieldName);
 
 // A number typed into the dialog field called fieldName, read by the one parser of typed numbers
 // (',' or '.' as the decimal mark, straight into long double). When the text is not a number,

@@ -1,5 +1,5 @@
-// Counts typed into an input box: asked again, showing what was typed, until a whole number in
-// range comes or the box is cancelled.
+// Whole numbers typed by the user: into a dialog field, and counts into an input box asked again,
+// showing what was typed, until a whole number in range comes or the box is cancelled.
 #include "shell/prompts.h"
 
 #include "support/scripted_prompts.h"
@@ -40,6 +40,24 @@ TEST(AskCount, AsksAgainUntilAWholeNumberInRange) {
         // Each box after the first holds the answer it refused.
         ASSERT_EQ(boxes.size(), static_cast<qsizetype>(row.typed.size()));
         for (std::size_t i = 1; i < row.typed.size(); ++i) EXPECT_EQ(boxes[static_cast<qsizetype>(i)], *row.typed[i - 1]);
+    }
+}
+
+// A whole number typed into a dialog field: blanks around it allowed; anything else is said,
+// naming the field and what was typed.
+TEST(TypedWholeNumber, ReadsAWholeNumberOrSaysWhyNot) {
+    struct Row {
+        const char* typed;
+        std::optional<int> got;
+    };
+    const Row rows[] = {{" 12 ", 12}, {"-3", -3}, {"+0", 0}, {"1,5", std::nullopt}, {"12a", std::nullopt},
+                        {"", std::nullopt}, {"2147483648", std::nullopt}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed);
+        test::ScopedPrompts asked;
+        EXPECT_EQ(typedWholeNumber(row.typed, "Casas"), row.got);
+        EXPECT_EQ(asked.messages(),
+                  row.got ? QStringList{} : QStringList{invalidWholeNumberMessage(row.typed, "Casas")});
     }
 }
 
