@@ -176,12 +176,8 @@ void TZBTMain::ZBTClick() {
 bool TZBTMain::typedNumbersReadable() const {
     // Out of their ranges the options take their defaults; a text that is no number is said,
     // naming its field.
-    long long whole = 0;
     for (const auto& [edit, name] : {std::pair{CD, "Casas decimais"}, std::pair{nsimboot, "Número de reamostragem de bootstrap"}})
-        if (!parseTypedInteger(edit->text().trimmed().toStdString(), whole)) {
-            prompts().showMessage(invalidWholeNumberMessage(edit->text(), QString::fromUtf8(name)));
-            return false;
-        }
+        if (!typedWholeNumber(edit->text(), QString::fromUtf8(name))) return false;
     if (!typedNumber(Ealpha->text(), QStringLiteral("Nível nominal de significância"))) return false;
     // The control of a numeric classification is a number too.
     const DataTable& t = table1();

@@ -183,7 +183,7 @@ ResultadoContrastes Contrastes_FV(ReportSink& out, ContrastInput& entrada, const
 
 std::vector<std::string> Nomes_Niveis_Contraste(const AnovaRun& run, std::size_t g0, std::size_t g1, int col) {
     if (run.tab.kind(col) != CellText) return Nomes_Niveis_Numericos(Valores_Grupos(run, g0, g1, col));
-    const auto j = static_cast<std::size_t>(std::find(run.LB_Var.begin(), run.LB_Var.end(), run.tab.fieldName(col)) - run.LB_Var.begin());
+    const std::size_t j = Posicao_Fator(run, col);
     std::vector<std::string> nomes;
     for (std::size_t g = g0; g < g1 && g < run.Grupos.size(); ++g) nomes.push_back(Nome_Nivel(run.tab, col, run.Grupos.nivelDe(g, j)));
     return nomes;

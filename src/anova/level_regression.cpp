@@ -350,7 +350,7 @@ ResultadoRegressao Regressao_FV(ReportSink& out, Prompts& msg, const MediasNivei
 }
 
 std::vector<long double> Valores_Grupos(const AnovaRun& run, std::size_t g0, std::size_t g1, int col) {
-    const auto j = static_cast<std::size_t>(std::find(run.LB_Var.begin(), run.LB_Var.end(), run.tab.fieldName(col)) - run.LB_Var.begin());
+    const std::size_t j = Posicao_Fator(run, col);
     std::vector<long double> x;
     for (std::size_t g = g0; g < g1 && g < run.Grupos.size(); ++g) x.push_back(run.tab.level(col, run.Grupos.nivelDe(g, j)).valor);
     return x;

@@ -270,7 +270,7 @@ void Imprime_Medias(ReportSink& out, const TesteMedias& t, const MediasNiveis& m
 }
 
 void Fecha_Grupos(const AnovaRun& run, std::size_t g0, std::size_t g1, int col, MediasNiveis& m) {
-    const auto j = static_cast<std::size_t>(std::find(run.LB_Var.begin(), run.LB_Var.end(), run.tab.fieldName(col)) - run.LB_Var.begin());
+    const std::size_t j = Posicao_Fator(run, col);
     const GruposCelulas& g = run.Grupos;
     if (run.celulas) m.referencia = run.celulas->referencia;
     for (std::size_t k = g0; k < g1 && k < g.size(); ++k)

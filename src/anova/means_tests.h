@@ -38,7 +38,7 @@ struct traco {
 //
 // The means are held as differences from a value of the data (`referencia`), so that the
 // differences between them, on which every test and contrast rests, keep their digits when the
-// data sit far from zero; valor() is the mean itself, for the report.
+// data sit far from zero; the report prints referencia and the difference together.
 struct MediasNiveis {
     std::vector<med1> rec = std::vector<med1>(1);
     long double somaInversos = 0;  // sum of 1/n over the levels
@@ -49,9 +49,8 @@ struct MediasNiveis {
     // Harmonic mean of the numbers of observations.
     long double r() const { return static_cast<long double>(k()) / somaInversos; }
     const med1& operator[](int p) const { return rec[static_cast<std::size_t>(p)]; }
-    // The mean at position p less referencia, and the mean itself.
+    // The mean at position p less referencia.
     long double media(int p) const { return rec[static_cast<std::size_t>(p)].media_trat; }
-    long double valor(int p) const { return referencia + media(p); }
 
     // Closes a level of n observations whose responses (less referencia) sum to soma.
     void fechaNivel(std::int32_t n, long double soma, std::string nome);

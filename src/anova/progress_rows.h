@@ -10,8 +10,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -68,21 +66,16 @@ void Em_Pecas(std::size_t n, ProgressoLinhas* progresso, Peca peca) {
         }
         return true;
     };
-    const std::size_t pecas = Numero_Pecas(n);
-    std::exception_ptr falha;
-    std::mutex guardaFalha;
-    forEachChunk(pecas, [&](std::size_t i) {
+    forEachChunk(Numero_Pecas(n), [&](std::size_t i) {
         if (parar) return;
         const std::size_t de = i * kLinhasPorPeca;
         try {
             peca(i, de, std::min(n, de + kLinhasPorPeca), avanca);
         } catch (...) {
-            const std::lock_guard<std::mutex> trava(guardaFalha);
-            if (!falha) falha = std::current_exception();
-            parar = true;
+            parar = true;   // the pieces under way stop at their next step
+            throw;
         }
     });
-    if (falha) std::rethrow_exception(falha);
     if (parar) throw OperationCancelled();
     if (progresso) relata();
 }

@@ -287,6 +287,10 @@ int Coluna_Fator(const AnovaRun& run, int j) {
     return run.tab.fieldIndex(run.LB_Var[static_cast<std::size_t>(j)]);
 }
 
+std::size_t Posicao_Fator(const AnovaRun& run, int col) {
+    return static_cast<std::size_t>(std::find(run.LB_Var.begin(), run.LB_Var.end(), run.tab.fieldName(col)) - run.LB_Var.begin());
+}
+
 int Coluna_Resposta(const AnovaRun& run, int j) {
     if (j < 0 || j >= static_cast<int>(run.st.responses.size())) return -1;
     return run.tab.fieldIndex(run.st.responses[static_cast<std::size_t>(j)]);

@@ -99,6 +99,8 @@ std::string Mensagem_Nomes_Errados(const std::vector<std::string>& nomes);
 
 // Field index of factor j (from 0) of LB_Var, of response j + 1; -1 when not a field.
 int Coluna_Fator(const AnovaRun& run, int j);
+// Position among the factors of LB_Var (the order of the levels of Grupos) of field col.
+std::size_t Posicao_Fator(const AnovaRun& run, int col);
 int Coluna_Resposta(const AnovaRun& run, int j);
 
 // The groups of the factors of LB_Var, in the lexicographic order of their levels (Grupos: levels

@@ -398,9 +398,8 @@ void TProcDesc::ObsSelecionadasClick() { ObsSel().exec(); }
 DescriptiveRun TProcDesc::currentRun() const {
     DescriptiveRun run;
     DescriptiveOptions& o = run.options;
-    bool ok = false;
-    const int d = Edit1->text().trimmed().toInt(&ok);
-    o.decimals = ok && d >= 0 && d < 20 ? d : 12;
+    long long d = 0;
+    o.decimals = parseTypedInteger(Edit1->text().trimmed().toStdString(), d) && d >= 0 && d < 20 ? static_cast<int>(d) : 12;
     o.alfa = typedNumber(EdAlpha->text(), 0.05L);
     if (o.alfa < 0 || o.alfa > 0.5L) o.alfa = 0.05L;
 
@@ -438,12 +437,7 @@ DescriptiveRun TProcDesc::currentRun() const {
 }
 
 bool TProcDesc::typedOptionsReadable() const {
-    long long d = 0;
-    if (!parseTypedInteger(Edit1->text().trimmed().toStdString(), d)) {
-        prompts().showMessage(invalidWholeNumberMessage(Edit1->text(), kCampoDecimais));
-        return false;
-    }
-    return quorel::typedNumber(EdAlpha->text(), kCampoAlpha).has_value();
+    return typedWholeNumber(Edit1->text(), kCampoDecimais) && quorel::typedNumber(EdAlpha->text(), kCampoAlpha);
 }
 
 void TProcDesc::AnalisarClick() {

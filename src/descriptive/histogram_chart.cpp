@@ -327,14 +327,13 @@ void HistogramChartWindow::UD_lsClick() {
 }
 
 void HistogramChartWindow::ED_lsEnter() {
-    bool ok = false;
-    const int v = ED_ls->text().trimmed().toInt(&ok);
-    if (!ok) {
+    long long v = 0;
+    if (!parseTypedInteger(ED_ls->text().trimmed().toStdString(), v)) {
         ED_ls->setText(QString::number(UD_ls->value()));
         return;
     }
     if (v < 1 || v > 100) return;
-    resetLabelDistance(v);
+    resetLabelDistance(static_cast<int>(v));
     Chart1->replot();
 }
 

@@ -3,6 +3,7 @@
 #include "designs/design_generation.h"
 #include "designs/lattice_design.h"
 #include "designs/randomised_design.h"
+#include "numerics/report_format.h"
 #include "numerics/report_sink.h"
 #include "shell/app.h"
 #include "shell/command_guard.h"
@@ -51,10 +52,10 @@ QLineEdit* edit(QWidget* parent, QFormLayout* form, const char* name, const QStr
 
 // A whole number typed into an edit.
 bool parseWhole(const QLineEdit* e, int& value) {
-    bool ok = false;
-    const int v = e->text().toInt(&ok);
-    if (ok) value = v;
-    return ok;
+    long long v = 0;
+    if (!parseTypedInteger(e->text().trimmed().toStdString(), v)) return false;
+    value = static_cast<int>(v);
+    return true;
 }
 
 void say(const QString& text) { prompts().showMessage(text); }

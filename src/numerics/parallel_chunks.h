@@ -4,13 +4,16 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace quorel {
 
 // Calls chunk(i) once for every i in [0, count), on up to as many threads as the machine has
-// cores (the calling thread among them). chunk must not throw.
+// cores (the calling thread among them). A chunk that throws starts no further chunk; once the
+// chunks under way have ended, the first exception is thrown here.
 template <class Chunk>
 void forEachChunk(std::size_t count, Chunk chunk) {
     const std::size_t threads =
@@ -20,16 +23,31 @@ void forEachChunk(std::size_t count, Chunk chunk) {
         return;
     }
     std::atomic<std::size_t> next{0};
+    std::mutex guard;
+    std::exception_ptr failure;
     auto worker = [&] {
-        for (std::size_t i = next++; i < count; i = next++) chunk(i);
+        for (std::size_t i = next++; i < count; i = next++) {
+            try {
+                chunk(i);
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(guard);
+                if (!failure) failure = std::current_exception();
+                next = count;
+                return;
+            }
+        }
     };
-    std::vector<std::jthread> helpers;
-    helpers.reserve(threads - 1);
-    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(worker);
-    worker();
+    {
+        std::vector<std::jthread> helpers;
+        helpers.reserve(threads - 1);
+        for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(worker);
+        worker();
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
-// Runs a and b, b on another thread when worth it.
+// Runs a and b, b on another thread when worth it. A failure of either is thrown here once both
+// have ended (a's when both fail).
 template <class A, class B>
 void bothAtOnce(bool parallel, A a, B b) {
     if (!parallel) {
@@ -37,8 +55,18 @@ void bothAtOnce(bool parallel, A a, B b) {
         b();
         return;
     }
-    std::jthread other(b);
-    a();
+    std::exception_ptr failure;
+    {
+        std::jthread other([&] {
+            try {
+                b();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        a();
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 } // namespace quorel

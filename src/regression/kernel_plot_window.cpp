@@ -21,22 +21,9 @@
 #include <QVBoxLayout>
 #include <cstdint>
 #include <algorithm>
-#include <clocale>
 #include <cmath>
 
 namespace quorel::regression {
-
-namespace {
-
-std::int32_t wholeNumber(const QString& text)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok, 10);
-    if (!ok) throw CommandError(invalidWholeNumberMessage(text, QStringLiteral("Número de pontos")).toStdString());
-    return v;
-}
-
-} // namespace
 
 long double kernLocaleNumber(const QString& text)
 {
@@ -150,10 +137,8 @@ void TKern_densit::done(int result)
 
 QString kernelSeriesName(const std::string& variable, std::int32_t kernel, long double h)
 {
-    const char* dp = std::localeconv()->decimal_point;
     return QStringLiteral("%1: Kernel %2, h = %3")
-        .arg(QString::fromStdString(variable), QString::fromStdString(kernelName(kernel)),
-             QString::fromStdString(fmtGeneral(h, dp && dp[0] ? dp[0] : '.', 6)));
+        .arg(QString::fromStdString(variable), QString::fromStdString(kernelName(kernel)), localeNumber(h, 6));
 }
 
 void TKern_densit::reestimate()
@@ -202,7 +187,9 @@ void TKern_densit::Button13Click()
 
 void TKern_densit::Button14Click()
 {
-    const std::int32_t p = wholeNumber(n_pont->text());
+    const std::optional<int> typed = typedWholeNumber(n_pont->text(), QStringLiteral("Número de pontos"));
+    if (!typed) return;
+    const std::int32_t p = *typed;
     if (p < 11) {
         n_pont->setText(QStringLiteral("250"));
         prompts().showMessage(QStringLiteral("Número de pontos do gráfico deve ser superior a 10"));

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <QRegularExpression>
 
 #include <cstdint>
 #include <optional>
@@ -19,38 +18,11 @@ namespace {
 
 const char* const kAlgorithmLine = "Algoritmo usado: AS R94. T. Applied Statistic - Serie C (1995) vol.44, n4.";
 
-// Asks with an input box until read accepts the typed text; a refusal (read shows why) asks again
-// with the text as typed. None when the box is cancelled.
-template <typename T, typename Read>
-std::optional<T> askUntilAccepted(const QString& caption, const QString& prompt, Read read)
-{
-    QString typed;
-    for (;;) {
-        const auto answer = prompts().inputBox(caption, prompt, typed);
-        if (!answer) return std::nullopt;
-        if (const std::optional<T> value = read(*answer)) return value;
-        typed = *answer;
-    }
-}
-
 // The typed sample size, a whole number from lo to hi; none when the box is cancelled.
 std::optional<std::int32_t> askSampleSize(std::int32_t lo, std::int32_t hi)
 {
-    return askUntilAccepted<std::int32_t>(
-        QStringLiteral("Tamanho da amostra"), QStringLiteral("entre com n"), [lo, hi](const QString& typed) {
-            static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
-            const QString text = typed.trimmed();
-            if (!wholeNumber.match(text).hasMatch()) {
-                prompts().showMessage(invalidWholeNumberMessage(typed, QStringLiteral("Tamanho da amostra")));
-                return std::optional<std::int32_t>();
-            }
-            bool ok = false;
-            const qlonglong n = text.toLongLong(&ok, 10);
-            // Digits beyond 64 bits are beyond any range as well.
-            if (ok && n >= lo && n <= hi) return std::optional<std::int32_t>(static_cast<std::int32_t>(n));
-            prompts().showMessage(QStringLiteral("Tamanho da amostra fora de faixa (%1..%2)").arg(lo).arg(hi));
-            return std::optional<std::int32_t>();
-        });
+    return askCount(QStringLiteral("Tamanho da amostra"), QStringLiteral("entre com n"), hi,
+                    QStringLiteral("Tamanho da amostra fora de faixa (%1..%2)").arg(lo).arg(hi), lo);
 }
 
 // The typed W, from 0 to 1; none when the box is cancelled.

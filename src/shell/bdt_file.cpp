@@ -635,17 +635,9 @@ private:
         // columns are made on all cores: on a wide table that is most of the work.
         c_.columns.resize(fields_.size());
         const std::size_t chunks = std::min<std::size_t>(fields_.size(), 64);
-        std::mutex failed;
-        std::exception_ptr error;
         forEachChunk(chunks, [&](std::size_t k) {
-            try {
-                for (std::size_t f = k * fields_.size() / chunks; f < (k + 1) * fields_.size() / chunks; ++f) makeColumn(f);
-            } catch (...) {
-                std::lock_guard lock(failed);
-                if (!error) error = std::current_exception();
-            }
+            for (std::size_t f = k * fields_.size() / chunks; f < (k + 1) * fields_.size() / chunks; ++f) makeColumn(f);
         });
-        if (error) std::rethrow_exception(error);
         c_.states.reserve(rows_);
         c_.orders.reserve(rows_);
         adviseHugePages(c_.states);

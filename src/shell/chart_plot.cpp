@@ -3,6 +3,7 @@
 #include "numerics/report_format.h"
 #include "shell/atomic_file.h"
 #include "shell/command_guard.h"
+#include "shell/prompts.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -12,7 +13,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <algorithm>
-#include <clocale>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -25,12 +25,7 @@ constexpr int kEdgeMargin = 12;   // room above and right of the plotting area
 constexpr int kMarkGap = 3;       // pixels between a bar and its value mark
 constexpr int kLegendGap = 6;     // pixels between the legend and what surrounds it
 
-char decimalSeparator() {
-    const char* dp = std::localeconv()->decimal_point;
-    return dp && dp[0] ? dp[0] : '.';
-}
-
-QString generalLabel(long double v) { return QString::fromStdString(fmtGeneral(v, decimalSeparator(), 6)); }
+QString generalLabel(long double v) { return localeNumber(v, 6); }
 
 // Counter-clockwise degrees as the plot's clockwise rotation within (-180, 180].
 double clockwise(double degrees) {
@@ -85,7 +80,7 @@ QString markText(long double v, int d) {
             if (whole >= d) return QString::fromStdString(fmtFixed(roundHalfEven(v), 0, 0));
         }
     }
-    return QString::fromStdString(fmtGeneral(v, decimalSeparator(), d));
+    return localeNumber(v, d);
 }
 
 } // namespace

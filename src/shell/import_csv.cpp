@@ -951,33 +951,10 @@ ImportResult importCsvText(CsvText& t, const TextSource& source, DataTable& tabl
         nonFinite += p.nonFinite;
         cutTexts += p.cutTexts;
     }
-    if (names.empty() || n == 0) throw ImportEmptyError(kImportNothingMessage);
-    QSet<QString> seen;
-    for (const QString& name : names) {
-        const QString key = name.toCaseFolded();
-        if (seen.contains(key)) throw CommandError(duplicateFieldNameMessage(name).toStdString());
-        seen.insert(key);
-    }
     runPieces(out.cols.size(), threads, scope, progressBase + static_cast<std::int64_t>(t.size), none,
               [&](std::size_t f, unsigned) { closeGaps(out.cols[f], out.numeric[f], pieces, n); });
 
-    DataTable::Contents contents;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        FieldDef d;
-        d.name = d.label = names[i];
-        d.kind = out.numeric[i] ? KindNumber : KindText;
-        d.size = out.numeric[i] ? 0 : kImportTextSize;
-        contents.fields.push_back(d);
-    }
-    contents.columns = std::move(out.cols);
-    contents.rowCount = n;
-    contents.states.assign(n, DataTable::RowState::Inserted);
-    contents.orders.resize(n);
-    std::iota(contents.orders.begin(), contents.orders.end(), 0);
-    contents.autoInc = 1;
-    contents.numbersFinite = true;   // only finite numbers were stored
-    table.load(std::move(contents));
-    table.setModified(true);
+    loadImportedColumns(table, names, out.numeric, std::move(out.cols), n);   // only finite numbers were stored
 
     ImportResult result;
     result.columns = static_cast<int>(names.size());

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTime>
 #include <algorithm>
+#include <numeric>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -679,39 +680,16 @@ void ImportBuilder::dropRow() {
 }
 
 ImportResult ImportBuilder::commit(DataTable& table) {
-    if (names_.empty() || rows_ == 0) throw ImportEmptyError(kImportNothingMessage);
-    // Field names differ without regard to case.
-    QSet<QString> seen;
-    for (const QString& name : names_) {
-        const QString key = name.toCaseFolded();
-        if (seen.contains(key)) throw CommandError(duplicateFieldNameMessage(name).toStdString());
-        seen.insert(key);
-    }
-    DataTable::Contents contents;
-    const auto n = static_cast<std::size_t>(rows_);
-    for (std::size_t i = 0; i < names_.size(); ++i) {
-        FieldDef d;
-        d.name = names_[i];
-        d.label = names_[i];
-        d.kind = numeric_[i] ? KindNumber : KindText;
-        d.size = numeric_[i] ? 0 : kImportTextSize;
-        contents.fields.push_back(d);
-    }
-    contents.columns.resize(names_.size());
+    std::vector<DataTable::Column> columns(names_.size());
     for (std::size_t i = 0; i < names_.size(); ++i) {
         Column& c = *columns_[i];
-        DataTable::Column& out = contents.columns[i];
-        if (c.numeric) out.num = c.num.take();
+        DataTable::Column& out = columns[i];
+        if (c.numeric) out.num = c.num.take();   // setNumber keeps only finite numbers
         else out.text = c.text.take();
         out.null = c.null.take();
         columns_[i].reset();
     }
-    contents.rowCount = n;
-    contents.states.assign(n, DataTable::RowState::Inserted);
-    contents.orders.resize(n);
-    for (std::size_t r = 0; r < n; ++r) contents.orders[r] = static_cast<std::int32_t>(r);
-    contents.autoInc = 1;
-    contents.numbersFinite = true;   // setNumber keeps only finite numbers
+    loadImportedColumns(table, names_, numeric_, std::move(columns), static_cast<std::size_t>(rows_));
     interned_.clear();
 
     ImportResult result;
@@ -719,10 +697,30 @@ ImportResult ImportBuilder::commit(DataTable& table) {
     result.records = static_cast<int>(rows_);
     result.nonFinite = nonFinite_;
     result.cutTexts = cutTexts_;
-    table.load(std::move(contents));
-    table.setModified(true);
     rows_ = 0;
     return result;
+}
+
+void loadImportedColumns(DataTable& table, const std::vector<QString>& names, const std::vector<bool>& numeric,
+                         std::vector<DataTable::Column>&& columns, std::size_t rows) {
+    if (names.empty() || rows == 0) throw ImportEmptyError(kImportNothingMessage);
+    DataTable::Contents contents;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        FieldDef d;
+        d.name = d.label = names[i];
+        d.kind = numeric[i] ? KindNumber : KindText;
+        d.size = numeric[i] ? 0 : kImportTextSize;
+        contents.fields.push_back(d);
+    }
+    contents.columns = std::move(columns);
+    contents.rowCount = rows;
+    contents.states.assign(rows, DataTable::RowState::Inserted);
+    contents.orders.resize(rows);
+    std::iota(contents.orders.begin(), contents.orders.end(), 0);
+    contents.autoInc = 1;
+    contents.numbersFinite = true;
+    table.load(std::move(contents));
+    table.setModified(true);
 }
 
 // ---- ImportSpreadsheet ----

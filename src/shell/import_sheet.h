@@ -231,6 +231,14 @@ struct ImportResult {
 // break.
 QString importNotes(const ImportResult& r);
 
+// Replaces the table by the columns an import made: field i named names[i], a number field when
+// numeric[i] (its column holding finite numbers only), else a text field of kImportTextSize, and
+// rows records, all inserted since the table's creation (the table counts as modified). Throws
+// ImportEmptyError (kImportNothingMessage) without fields or records, and the table's own error
+// on a duplicate name (names differ without regard to case); the table is untouched by either.
+void loadImportedColumns(DataTable& table, const std::vector<QString>& names, const std::vector<bool>& numeric,
+                         std::vector<DataTable::Column>&& columns, std::size_t rows);
+
 // Collects an imported table column by column and replaces the data table with it in one step,
 // so that a failing or cancelled import leaves the table as it was. Texts are cut to the field
 // size and equal texts share their storage; numbers that are not finite become missing values

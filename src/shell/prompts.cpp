@@ -66,24 +66,28 @@ Prompts& prompts() {
 
 void setPrompts(Prompts* p) { g_prompts = p; }
 
-std::optional<int> askCount(const QString& caption, const QString& prompt, int max, const QString& outOfRange) {
-    QString typed;
-    for (;;) {
-        const auto answer = prompts().inputBox(caption, prompt, typed);
-        if (!answer) return std::nullopt;
-        typed = *answer;
+std::optional<int> askCount(const QString& caption, const QString& prompt, int max, const QString& outOfRange, int min) {
+    return askUntilAccepted<int>(caption, prompt, [&](const QString& answer) -> std::optional<int> {
+        const std::string text = answer.trimmed().toStdString();
         long long n = 0;
-        if (!parseTypedInteger(answer->trimmed().toStdString(), n))
-            prompts().showMessage(invalidWholeNumberMessage(*answer, caption));
-        else if (n < 1 || n > max)
-            prompts().showMessage(outOfRange);
-        else
-            return static_cast<int>(n);
-    }
+        if (parseTypedInteger(text, n) && n >= min && n <= max) return static_cast<int>(n);
+        // A sign and digits make a whole number, even one too long for any count.
+        const std::size_t sign = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+        const bool whole = text.size() > sign && text.find_first_not_of("0123456789", sign) == std::string::npos;
+        prompts().showMessage(whole ? outOfRange : invalidWholeNumberMessage(answer, caption));
+        return std::nullopt;
+    });
 }
 
 QString invalidWholeNumberMessage(const QString& text, const QString& fieldName) {
     return QStringLiteral("Número inválido em \"%1\": \"%2\".\nDigite um número inteiro.").arg(fieldName, text.trimmed());
+}
+
+std::optional<int> typedWholeNumber(const QString& text, const QString& fieldName) {
+    long long v = 0;
+    if (parseTypedInteger(text.trimmed().toStdString(), v)) return static_cast<int>(v);
+    prompts().showMessage(invalidWholeNumberMessage(text, fieldName));
+    return std::nullopt;
 }
 
 QString invalidNumberMessage(const QString& text, const QString& fieldName) {

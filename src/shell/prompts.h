@@ -56,14 +56,17 @@ public:
     QString directory(const QString& caption, const QString& dir) override;
 };
 
-// Asks with an input box until a whole number from 1 to max is typed. A number outside 1..max
-// shows outOfRange; a text that is not a whole number shows invalidWholeNumberMessage naming the
-// box (its caption); either way the box is asked again holding what was typed. nullopt when
-// cancelled.
-std::optional<int> askCount(const QString& caption, const QString& prompt, int max, const QString& outOfRange);
+// Asks with an input box until a whole number from min to max is typed. A whole number outside
+// min..max (however many digits it has) shows outOfRange; a text that is not a whole number shows
+// invalidWholeNumberMessage naming the box (its caption); either way the box is asked again
+// holding what was typed. nullopt when cancelled.
+std::optional<int> askCount(const QString& caption, const QString& prompt, int max, const QString& outOfRange, int min = 1);
 
 // The message for a text typed where a whole number is asked for, in the field called fieldName.
 QString invalidWholeNumberMessage(const QString& text, const QString& fieldName);
+// A whole number (32 bits) typed into the dialog field called fieldName, blanks around it allowed.
+// When the text is not one, shows invalidWholeNumberMessage and returns nullopt.
+std::optional<int> typedWholeNumber(const QString& text, const QString& fieldName);
 
 // A number typed into the dialog field called fieldName, read by the one parser of typed numbers
 // (',' or '.' as the decimal mark, straight into long double). When the text is not a number,
@@ -85,5 +88,19 @@ void rememberFileFolder(const QString& fileName);
 Prompts& prompts();
 // Installs p (not owned) as the process-wide prompts; nullptr restores the Qt one.
 void setPrompts(Prompts* p);
+
+// Asks with an input box until read takes the text typed: read gives the value, or nullopt once it
+// has said why it refused the text, and the box is asked again holding what was typed. nullopt
+// when the box is cancelled.
+template <typename T, typename Read>
+std::optional<T> askUntilAccepted(const QString& caption, const QString& prompt, Read read) {
+    QString typed;
+    for (;;) {
+        const std::optional<QString> answer = prompts().inputBox(caption, prompt, typed);
+        if (!answer) return std::nullopt;
+        if (std::optional<T> value = read(*answer)) return value;
+        typed = *answer;
+    }
+}
 
 } // namespace quorel

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <map>
 #include <random>
 
@@ -151,6 +152,18 @@ TEST(Cells, PassStopsWhenAsked) {
     ProgressoLinhas progresso("cells", 5000);
     Celulas cel;
     EXPECT_THROW(Soma_Celulas(store, {0, 1}, 2, 0, cel, &progresso), OperationCancelled);
+}
+
+// A piece that fails makes the pass fail with its own error, not as a stop asked for.
+TEST(Cells, AFailingPieceFailsThePass) {
+    const auto pass = [] {
+        Em_Pecas(8 * kLinhasPorPeca, nullptr, [](std::size_t i, std::size_t de, std::size_t ate, auto& avanca) {
+            if (i == 0) throw std::runtime_error("peça");
+            for (std::size_t r = de; r < ate; r += kLinhasPorPasso)
+                if (!avanca(kLinhasPorPasso)) return;
+        });
+    };
+    EXPECT_THROW(pass(), std::runtime_error);
 }
 
 // A value outside the transformation's domain is reported, wherever it lies.

@@ -219,7 +219,9 @@ TEST(KernelDensityForms, PlotWindowCommands)
     w.Button13->click();
     QLocale::setDefault(QLocale::c());
     EXPECT_EQ(s.Kern_h, 0.25L);
+    // The box and the legend write h alike.
     EXPECT_EQ(w.hesc->text(), "0,25");
+    EXPECT_EQ(w.Series1->name(), "v: Kernel Gaussiana, h = 0,25");
 
     // Eight turns give 45 to 360 degrees, the ninth 0.
     QStringList captions;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <iterator>
 #include <random>
 
@@ -160,10 +161,27 @@ TEST(CsvImport, NothingToImportLeavesTheTableAlone) {
     }
 }
 
+// Names that differ only in case are one name: text and worksheet imports refuse them with the
+// table's message and leave the table as it was.
 TEST(CsvImport, DuplicateNamesFailWithTheTablesMessage) {
-    DataTable t;
-    EXPECT_THROW(importCSVText("a;A\n1;2\n", t), CommandError);
-    EXPECT_FALSE(t.active());
+    Sheet sheet;
+    sheet.rows.push_back({0, {SheetCell::ofText("a"), SheetCell::ofText("A")}});
+    sheet.rows.push_back({1, {SheetCell::ofNumber(1), SheetCell::ofNumber(2)}});
+    const std::function<void(DataTable&)> imports[] = {[](DataTable& t) { importCSVText("a;A\n1;2\n", t); },
+                                                       [&](DataTable& t) { importSpreadsheet(sheet, t); }};
+    for (const auto& import : imports) {
+        DataTable t;
+        t.addFieldDef("old", KindNumber);
+        t.createTable();
+        try {
+            import(t);
+            ADD_FAILURE() << "imported";
+        } catch (const CommandError& e) {
+            EXPECT_STREQ(e.what(), "O nome de campo \"A\" aparece mais de uma vez.");
+        }
+        ASSERT_EQ(t.fieldCount(), 1);
+        EXPECT_EQ(t.field(0).name, QString("old"));
+    }
 }
 
 // Texts are cut to the 100 bytes of a text field (in UTF-8, never inside a character), and the
