@@ -281,6 +281,8 @@ TEST(PreciseTails, NonCentralT)
         {1e-300L, 10L, 10000L, 1.385373567280774224169e+34L},
         {0.05L, 10L, 1e300L, 1.593071995539450996933e+300L},
         {0.05L, 10L, 1.5L, 3.689789189411278195961L},
+        {1e-5L, 8L, 3L, 21.36937633227381776241L},
+        {1e-12L, 0.5L, 20L, 1.216426059603804456194e+25L},
     };
     for (const Quantile& r : quantiles) {
         const std::string what = "quantile" + args(r.q, r.v, r.delta);
