@@ -1,5 +1,6 @@
 #include "numerics/chi2_f.h"
 
+#include "numerics/beta_large_a.h"
 #include "numerics/dist_eval.h"
 #include "numerics/incomplete.h"
 #include "numerics/normal_t.h"
@@ -12,6 +13,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace quorel {
 
@@ -86,9 +88,25 @@ long double chi2Cdf(long double df, long double x)
 // of a tail; there the long double one of incomplete.h serves (tens of microseconds).
 constexpr long double kLargeDf = 1000;
 
+// The upper tail I_y(df2/2, df1/2), y = df2 / (df2 + df1 f), for a small whole numerator df1: for
+// an even one the finite sum of positive terms, for an odd one small beside df2 the expansion for a
+// large first beta parameter; both hold every digit at a small fixed cost. Nothing where neither
+// serves.
+std::optional<double> largeAUpper(long double f, long double df1, long double df2)
+{
+    if (!(df1 == std::floor(df1) && df1 >= 1 && df1 <= detail::kLargeAMaxTwiceB)) return std::nullopt;
+    const long double q = df1 * f / df2;
+    if (std::fmod(df1, 2.0L) == 0) return detail::betaUpperWholeB(static_cast<double>(df2 / 2), static_cast<int>(df1 / 2), q);
+    if (!(df2 >= 2 * df1)) return std::nullopt;
+    return detail::betaUpperLargeA(static_cast<double>(df2 / 2), static_cast<int>(df1), q);
+}
+
 // P(F > f) (upper) or P(F <= f) for f > 0, computed directly.
 long double fTail(long double f, long double df1, long double df2, bool upper)
 {
+    if (upper) {
+        if (const auto r = largeAUpper(f, df1, df2)) return *r;
+    }
     if (std::fmax(df1, df2) > kLargeDf) {
         const long double s = df1 * f;
         const long double x = s / (s + df2), y = df2 / (s + df2);
@@ -104,6 +122,11 @@ long double fCdf(long double f, long double df1, long double df2)
     if (!(df1 > 0 && df2 > 0)) return kNaN;
     if (f <= 0) return 0;
     if (std::isinf(f)) return 1;
+    // Between the median, about df2 (3 df1 - 2) / (df1 (3 df2 - 2)), and 1 the upper tail is the
+    // smaller one already, and the expansion gives it cheaply: it is kept when it is.
+    if (f < 1 && f * df1 * (3 * df2 - 2) >= df2 * (3 * df1 - 2)) {
+        if (const auto up = largeAUpper(f, df1, df2); up && *up <= 0.5) return 1 - static_cast<long double>(*up);
+    }
     return f < 1 ? fTail(f, df1, df2, false) : 1 - fTail(f, df1, df2, true);
 }
 

@@ -1,5 +1,6 @@
 #include "numerics/normal_t.h"
 
+#include "numerics/beta_large_a.h"
 #include "numerics/dist_eval.h"
 #include "numerics/precise.h"
 
@@ -86,9 +87,17 @@ std::optional<double> closedFormUpper(double t, int nu)
     return result;
 }
 
+constexpr long double kExpansionDf = 20;
+
 // P(T > t) for t >= 0: by the closed forms where they serve, else by the incomplete beta function.
 long double studentUpper(long double t, long double df)
 {
+    // From 20 degrees of freedom the expansion for a large first beta parameter holds every digit
+    // at a fixed small cost: P(T > t) = I_y(df/2, 1/2) / 2 with y = 1 / (1 + t^2/df).
+    if (t == 0 && df > 0) return 0.5L;
+    if (df >= kExpansionDf) {
+        if (const auto r = detail::betaUpperLargeA(static_cast<double>(df / 2), 1, t * t / df)) return *r / 2;
+    }
     // Where cos^2 theta is above 1/2 the finite sum serves only tails of 0.05 and more: those of
     // t <= 1.55 (the t tail is above the normal one, 0.06 there), or any t at a few degrees of
     // freedom, where the sum is short; elsewhere trying it would only add its cost.
