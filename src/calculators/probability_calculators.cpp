@@ -109,6 +109,25 @@ struct ValueAndP {
     int xDigits = kEchoDigits, pDigits = kEchoDigits;
 };
 
+// The significant digits of v that `text(x, digits)` prints as the exact value's: those its error
+// bound holds, fewer where the bound straddles a point where the printed text changes (its last
+// digit would then be the rounding of the computed number, not of the exact one).
+template <class Text>
+int digitsDecided(const precise::Value& v, Text text) {
+    int digits = precise::digitsHeld(v.error);
+    const long double spread = std::fabs(v.value) * v.error;
+    while (digits > 1 && text(v.value - spread, digits) != text(v.value + spread, digits)) --digits;
+    return digits;
+}
+
+// The significant digits of a quantile, or of a probability (kept within [0, 1]), printed with
+// `decimals` decimals.
+int fixedDigitsDecided(const precise::Value& v, int decimals, bool probability) {
+    return digitsDecided(v, [&](long double x, int digits) {
+        return fmtFixedDigits(probability ? clampProbability(x) : x, 0, decimals, digits);
+    });
+}
+
 // A result that is a number, and one within the range of long double, or the refusal that says why not.
 std::optional<Outcome> unusable(const precise::Value& v) {
     if (std::isnan(v.value)) return refused(kNotComputable);
@@ -133,7 +152,7 @@ std::optional<Outcome> continuousStep(Mode mode, Fields& fields, const std::stri
         const precise::Value r = upper(v.x);
         if (std::isnan(r.value)) return refused(kNotComputable);
         v.p = clampProbability(r.value);
-        v.pDigits = precise::digitsHeld(r.error);
+        v.pDigits = fixedDigitsDecided(r, 14, true);
         out.result = fixedDigits(v.p, 14, v.pDigits, dec);
     } else {
         const ProbabilityPair p = fields.readProbability(pText);
@@ -143,7 +162,7 @@ std::optional<Outcome> continuousStep(Mode mode, Fields& fields, const std::stri
         if (auto refusal = unusable(r)) return refusal;
         v.p = p.p;
         v.x = r.value;
-        v.xDigits = precise::digitsHeld(r.error);
+        v.xDigits = fixedDigitsDecided(r, 14, false);
         out.result = fixedDigits(v.x, 14, v.xDigits, dec);
     }
     return std::nullopt;
@@ -327,7 +346,7 @@ precise::Value eventProbability(Event e, Eq equal, Gt greater, Le atMost) {
 // A probability of a table: within [0, 1], in fixed notation with `decimals` decimals and no more
 // significant digits than it holds.
 std::string tableProbability(const precise::Value& v, int decimals, char dec) {
-    return fixedDigits(clampProbability(v.value), decimals, precise::digitsHeld(v.error), dec);
+    return fixedDigits(clampProbability(v.value), decimals, fixedDigitsDecided(v, decimals, true), dec);
 }
 
 // The rows of a table of a discrete distribution from `first` on: y, P(Y = y) and P(Y <= y), while
@@ -363,7 +382,8 @@ long long firstListed(long long mode, Pmf pmf) {
 // A single probability of the discrete calculators: within [0, 1], in general notation with up to
 // 18 significant digits, no more than it holds.
 std::string generalProbability(const precise::Value& v, char dec) {
-    return generalLocale(clampProbability(v.value), std::min(18, precise::digitsHeld(v.error)), dec);
+    const int digits = digitsDecided(v, [](long double x, int d) { return generalLocale(clampProbability(x), std::min(18, d), '.'); });
+    return generalLocale(clampProbability(v.value), std::min(18, digits), dec);
 }
 
 } // namespace
@@ -452,7 +472,7 @@ Outcome calcPoisson(Event event, const std::string& kText, const std::string& yT
     addLine(o.report, "Número de sucessos: " + fmtInt(y, 7));
     addLine(o.report, "Parâmetro da Poisson (K): " + fixedDigits(k, 14, kEchoDigits, '.'));
     addLine(o.report, eventText(event, false) + fmtInt(y, 7) + ") = " +
-                          fixedDigits(clampProbability(r.value), 14, precise::digitsHeld(r.error), '.'));
+                          fixedDigits(clampProbability(r.value), 14, fixedDigitsDecided(r, 14, true), '.'));
     addLine(o.report, kRule);
     return o;
 }

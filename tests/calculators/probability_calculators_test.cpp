@@ -168,6 +168,8 @@ TEST(ProbabilityCalculators, QuantilesAreRightToTheirPrintedDigits) {
         {"F(6,1) 1e-300", calcF(Mode::Quantile, "6", "1", "", "1e-300", '.'), 5.859375e599L, 13},
         {"chi-square 2621", calcQui(Mode::Quantile, "2621", "0", "", "7.004e-8", '.'), 3020.182429101761128279438L, 16},
         {"t 2.18", calcT(Mode::Quantile, "2.18", "0", "", "5.8e-164", '.'), 5.827917299000256704231546e74L, 14},
+        // Its 15th digit a hair above a rounding point: the digit is printed only once the error bound decides it.
+        {"t 2.18 near a rounding point", calcT(Mode::Quantile, "2.18", "0", "", "2.79727e-223", '.'), 9.440736148586395015628477e101L, 14},
         {"N 0.999999999999", calcNormal(Mode::Quantile, "0", "1", "", "0.999999999999", '.'), -7.034483825301131929809515L, 15},
     };
     for (const auto& c : cases) {

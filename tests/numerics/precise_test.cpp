@@ -113,6 +113,132 @@ TEST(PreciseTails, IncompleteGammaBothTails)
     expectRelative(detail::gammaLogTails(2e10L, 19000000000L).lower, lnP, 1e-17L, "ln P(2e10, 1.9e10)");
 }
 
+// A seeded random sample of far-tail arguments of every function, upper tails from 1e-5 down to
+// 1e-300 at real degrees of freedom (data/far_tail_sample_oracle.py, mpmath at 60 digits, its
+// output beside it).
+TEST(PreciseTails, RandomSampleOfFarTails)
+{
+    struct Normal { long double z, p; };
+    const Normal normals[] = {
+        {16.0826L, 1.689475263341001302732e-58L},
+        {20.2666L, 1.267913863885419440447e-91L},
+        {21.1741L, 8.275658451874119569898e-100L},
+        {25.1732L, 3.937805342651417608434e-140L},
+        {21.8221L, 7.156670602014566328005e-106L},
+        {34.4692L, 1.161143453643189889739e-260L},
+        {29.1081L, 1.417582122600785080982e-186L},
+        {31.8882L, 1.945794803742033845357e-223L},
+    };
+    for (const Normal& r : normals) expectHeld(precise::normalUpper(r.z), r.p, 13, "P(Z > z)" + args(r.z, 0));
+    struct Two { long double x, v, p; };
+    const Two ts[] = {
+        {13.3522L, 14.02L, 1.153761567524397568933e-9L},
+        {3.05905e+07L, 2.223L, 1.333953659983756644297e-17L},
+        {15.5555L, 14.27L, 1.196884530646245938872e-10L},
+        {80569.3L, 12.19L, 7.277741401727890976787e-55L},
+        {1.44638e+06L, 5.435L, 5.372939675850818991968e-33L},
+        {8.36394L, 306.1L, 1.086296338250777313281e-15L},
+        {6.07916L, 58.71L, 4.851717968015889001065e-8L},
+        {3.86012e+117L, 0.4772L, 2.492631690976142703837e-57L},
+    };
+    for (const Two& r : ts) expectHeld(precise::tUpper(r.x, r.v), r.p, 13, "P(T > t)" + args(r.x, r.v));
+    const Two chis[] = {
+        {80.5202L, 2.308L, 6.233707188963740163688e-18L},
+        {82.1576L, 1.416L, 3.770756602364399889751e-19L},
+        {82.7051L, 0.7965L, 5.176174704838569801835e-20L},
+        {46.7454L, 3.651L, 1.051513749868665796485e-9L},
+        {107.989L, 8.067L, 1.080682202324550377128e-19L},
+        {997.97L, 286.9L, 2.407081846511306397632e-79L},
+        {43.6698L, 1.525L, 1.294783308038083523601e-10L},
+        {63.7185L, 0.5766L, 3.894592778270390625236e-16L},
+    };
+    for (const Two& r : chis) expectHeld(precise::chi2Upper(r.x, r.v), r.p, 13, "P(X2 > x)" + args(r.x, r.v));
+    struct Three { long double x, v1, v2, p; };
+    const Three fs[] = {
+        {4.81037L, 7.838L, 967L, 9.591533513947805334956e-6L},
+        {106.971L, 61.88L, 35.74L, 1.466090310677226275846e-28L},
+        {155.15L, 20.93L, 11.86L, 1.962253491520639751658e-11L},
+        {16037.3L, 81.41L, 7.351L, 3.160666154514085642316e-15L},
+        {307.636L, 350.8L, 21.56L, 1.135436722590455278097e-23L},
+        {23855.2L, 102.3L, 4.457L, 4.311344597112234999503e-10L},
+        {4364.07L, 445.4L, 5.501L, 3.594038666110777980661e-10L},
+        {283.703L, 27.56L, 10.93L, 3.382969447182899195325e-12L},
+    };
+    for (const Three& r : fs) expectHeld(precise::fUpper(r.x, r.v1, r.v2), r.p, 13, "P(F > f)" + args(r.x, r.v1, r.v2));
+
+    struct NormalQuantile { long double q, z; };
+    const NormalQuantile nq[] = {
+        {3.90841e-09L, 5.772361476184280304435L},
+        {1.98417e-160L, 2.696344276652826834495e+1L},
+        {8.01623e-201L, 3.021290569361796319778e+1L},
+        {4.41408e-212L, 3.105824860840840008682e+1L},
+        {2.51517e-13L, 7.224476996761308299682L},
+        {3.86073e-18L, 8.603658349139238293426L},
+    };
+    for (const NormalQuantile& r : nq) expectHeld(precise::normalUpperQuantile(pairOfSmall(r.q)), r.z, 13, "z quantile" + args(r.q, 0));
+    struct Quantile { long double q, v, x; };
+    const Quantile tq[] = {
+        {8.18747e-261L, 9.488L, 6.397564665129752233376e+27L},
+        {5.83933e-147L, 6.286L, 3.410693315530809706256e+23L},
+        {1.14116e-138L, 37.05L, 2.988963863958618462287e+4L},
+        {3.26062e-107L, 116.6L, 8.52898409756175612225e+1L},
+        {2.69147e-24L, 82.71L, 1.425825057208657804034e+1L},
+        {1.31727e-81L, 13.81L, 2.269849958465801127878e+6L},
+    };
+    for (const Quantile& r : tq) expectHeld(precise::tUpperQuantile(pairOfSmall(r.q), r.v), r.x, 13, "t quantile" + args(r.q, r.v));
+    const Quantile xq[] = {
+        {5.79687e-103L, 1.042L, 4.645303330882172034036e+2L},
+        {8.78038e-291L, 317.6L, 2.267045218159026053833e+3L},
+        {1.69505e-172L, 2.798L, 7.960521914440214785019e+2L},
+        {2.1579e-40L, 234.4L, 6.474821084198122675525e+2L},
+        {9.9307e-254L, 1648L, 4.434967023173844444053e+3L},
+        {2.37834e-111L, 10.27L, 5.491423591779408232333e+2L},
+    };
+    for (const Quantile& r : xq) expectHeld(precise::chi2UpperQuantile(pairOfSmall(r.q), r.v), r.x, 13, "chi-square quantile" + args(r.q, r.v));
+    struct FQuantile { long double q, v1, v2, f; };
+    const FQuantile fq[] = {
+        {1.47834e-259L, 14.35L, 33.05L, 2.138618990087476316459e+16L},
+        {1.56814e-299L, 21.55L, 341.7L, 1.081169073741620200286e+3L},
+        {1.36598e-226L, 3.798L, 37.56L, 1.216031308110812080575e+13L},
+        {3.87495e-239L, 1.207L, 44.47L, 1.806855717633599197625e+12L},
+        {4.36979e-159L, 55.87L, 3.257L, 2.280933126004448702678e+97L},
+        {5.37066e-30L, 10.15L, 22.28L, 1.79836394987042224982e+3L},
+    };
+    for (const FQuantile& r : fq) expectHeld(precise::fUpperQuantile(pairOfSmall(r.q), r.v1, r.v2), r.f, 13, "F quantile" + args(r.q, r.v1, r.v2));
+
+    struct Binomial { long double y, n, P, equal, greater; };
+    const Binomial bs[] = {
+        {29, 50, 8.734e-07L, 1.328515467263160101722e-162L, 8.122289534540130231059e-169L},
+        {32, 300, 0.0001257L, 1.850260603163369949927e-82L, 1.890917487294730658348e-85L},
+        {10035, 100000, 0.08391L, 2.522889689359863931374e-75L, 1.154561964973151702553e-74L},
+        {39, 50, 0.001303L, 1.119276765731754704412e-102L, 4.017159453102711002847e-106L},
+        {14, 2000, 0.0001122L, 7.19991969415241431262e-21L, 1.084777236958707806564e-22L},
+        {19, 300, 0.0003408L, 6.357772429139762810808e-37L, 3.059194479688780490754e-39L},
+        {28, 50, 1.625e-07L, 7.113119976020935515674e-177L, 8.768762392810203666153e-184L},
+        {35, 50, 0.006774L, 2.441437097053389891268e-64L, 6.955899965015482853838e-67L},
+    };
+    for (const Binomial& r : bs) {
+        const std::string what = args(r.y, r.n, r.P);
+        expectHeld(precise::binomialEqual(r.y, r.n, pairOfSmall(r.P)), r.equal, 13, "P(Y = y)" + what);
+        expectHeld(precise::binomialGreater(r.y, r.n, pairOfSmall(r.P)), r.greater, 13, "P(Y > y)" + what);
+    }
+    struct Poisson { long double k, m, equal, greater; };
+    const Poisson ps[] = {
+        {101, 5.1213L, 2.811412455874954941812e-91L, 1.485395942343857298977e-92L},
+        {32, 1.3198L, 7.293002535311748351701e-33L, 3.034412471227673043561e-34L},
+        {4608, 3723.4L, 2.347971676479061080409e-45L, 9.825604458532652990404e-45L},
+        {7698, 6129.4L, 1.25429997451684957936e-83L, 4.886042058812874020301e-83L},
+        {494, 191.22L, 1.336598094816122208872e-74L, 8.396196176694725077936e-75L},
+        {198, 33.133L, 2.114199380918261413232e-84L, 4.218211491712180524693e-85L},
+        {102, 18.674L, 3.743430725957330120401e-41L, 8.26847853281427523721e-42L},
+        {180, 68.705L, 3.286458155905223236248e-29L, 2.000051383843250590715e-29L},
+    };
+    for (const Poisson& r : ps) {
+        expectHeld(precise::poissonEqual(r.k, r.m), r.equal, 13, "P(Y = k)" + args(r.k, r.m));
+        expectHeld(precise::poissonGreater(r.k, r.m), r.greater, 13, "P(Y > k)" + args(r.k, r.m));
+    }
+}
+
 // Upper tails, the far ones included: P(T > t) with x = v / t^2 below the range of long double,
 // the F at a million denominator degrees of freedom, probabilities within 1e-20 of 1.
 TEST(PreciseTails, UpperProbabilities)

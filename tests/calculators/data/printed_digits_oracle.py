@@ -37,3 +37,6 @@ show('non-central t v = 2.82, delta = 0.27, tc with P(T > tc) = 4.4e-40',
 show('non-central t v = 10, delta = 1e300, tc with P(T > tc) = 0.05', P.nct_upper_quantile(m('0.05'), m(10), m('1e300')))
 show('non-central t v = 10, delta = 1e300, P(T > 1.6e300)', P.nct_upper(m('1.6e300'), m(10), m('1e300')))
 show('non-central t v = 3, delta = 5, P(T > 5.78e100)', P.nct_upper(m('5.78e100'), m(3), m(5)))
+# A quantile whose 15th digit lies a hair above a rounding point (…639|5016): printed to 15 digits
+# from a computed value within its error bound of that point, it would read …639.
+show('t v = 2.18, tc with P(T > tc) = 2.79727e-223', P.upper_root(lambda t: P.t_upper(t, m('2.18')), m('2.79727e-223')))
