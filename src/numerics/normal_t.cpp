@@ -108,6 +108,40 @@ long double studentUpper(long double t, long double df)
     return evaluate(tUpper, t, df);
 }
 
+// The t > 0 with P(T > t) = q for q in (0, 1/2) from 20 degrees of freedom up: the Cornish-Fisher
+// expansion in 1/df about the normal quantile as the start, then Halley's steps on the tail of the
+// expansion above, whose own precision is then the quantile's (the density in the steps only sets
+// how fast they close in). Nothing where the tail declines or the steps do not settle.
+std::optional<long double> largeDfUpperQuantile(long double q, long double df)
+{
+    const double z = static_cast<double>(-ppnd16(q)), n = static_cast<double>(df);
+    const double z2 = z * z;
+    const double g1 = (z2 + 1) * z / 4;
+    const double g2 = ((5 * z2 + 16) * z2 + 3) * z / 96;
+    const double g3 = (((3 * z2 + 19) * z2 + 17) * z2 - 15) * z / 384;
+    const double g4 = ((((79 * z2 + 776) * z2 + 1482) * z2 - 1920) * z2 - 945) * z / 92160;
+    long double t = z + (g1 + (g2 + (g3 + g4 / n) / n) / n) / n;
+    // The density's constant Gamma((df+1)/2) / (Gamma(df/2) sqrt(df pi)), by its series in 1/a
+    // (a = df/2) to well within what the steps need.
+    const double a = n / 2;
+    const double constant = std::sqrt(a / (n * std::numbers::pi)) *
+                            (1 + (-1.0 / 8 + (1.0 / 128 + (5.0 / 1024 - 21.0 / 32768 / a) / a) / a) / a);
+    for (int i = 0; i < 8; ++i) {
+        if (!(t > 0)) return std::nullopt;
+        const long double ratio = t * t / df;
+        const auto upper = detail::betaUpperLargeA(a, 1, ratio);
+        if (!upper) return std::nullopt;
+        const double density = constant * std::exp(-(a + 0.5) * std::log1p(static_cast<double>(ratio)));
+        const long double step = (*upper / 2 - q) / density;
+        const long double bend = (df + 1) * t / (df + t * t);
+        t += step / (1 - step * bend / 2);
+        // The steps converge cubically, the relative error e going to about (bend t)^2 e^3: after
+        // one of 1e-7 / max(1, bend t) of t it is far below the tail's own.
+        if (std::fabs(step) * std::fmax(1.0L, bend * t) <= 1e-7L * t) return t;
+    }
+    return std::nullopt;
+}
+
 // Writes the t quantile's complaint about a probability outside [0, 1].
 void reportBadProbability(long double p)
 {
@@ -153,7 +187,11 @@ long double apinvte_superior(long double q, long double df)
     if (!(q > 0 && q < 1) || std::isnan(df)) return detail::kNaN;
     if (q == 0.5L) return 0;
     const long double small = q < 0.5L ? q : 1 - q;
-    long double t = evaluate(tUpperQuantile, small, df);
+    long double t;
+    // Near the centre the quantile magnifies the tail's error by P(T > t) / (t f(t)), 2 at q = 1/4
+    // and without bound towards 1/2: the steps on the tail serve up to q = 1/4.
+    if (const auto fast = df >= kExpansionDf && small <= 0.25L ? largeDfUpperQuantile(small, df) : std::nullopt) t = *fast;
+    else t = evaluate(tUpperQuantile, small, df);
     // The double-precision inverse goes wrong (by a factor up to 3) in far tails whose quantile is
     // above about 1e50, from 2 degrees of freedom up; beyond 1e30 the long double one serves.
     if (!(t <= 1e30L)) t = precise::tUpperQuantile(ProbabilityPair{small, 1 - small}, df).value;

@@ -170,6 +170,44 @@ TEST(StudentT, UpperTailAtTwentyDegreesOfFreedomAndMoreHoldsDoublePrecision)
     testref::expectProbability(apte_superior(40, 1e5L), 2.073134322800241484844641e-347L, "apte_superior(40, 1e5)");
 }
 
+// The quantile found on that tail keeps the tail's precision, in the body and down to 1e-12; near
+// the centre the problem's own conditioning, Q / (t f(t)), about 4 at q = 0.4, magnifies any
+// route's error. The lower quantile is the mirror image.
+TEST(StudentT, UpperQuantileAtTwentyDegreesOfFreedomAndMoreAgreesWithTheOracle)
+{
+    struct Row {
+        long double q, df, t;
+    };
+    const Row rows[] = {
+        {0.4L, 20, 0.2567427538545019775090226L},
+        {0.05L, 20, 1.724718242920787272824686L},
+        {0.001L, 20, 3.551808343203333178810119L},
+        {1e-6L, 20, 6.596530148358775744996053L},
+        {1e-12L, 20, 15.15114959210309178123397L},
+        {0.4L, 25.5, 0.2560061909706127425177595L},
+        {0.05L, 25.5, 1.706853695866719875055738L},
+        {1e-6L, 25.5, 6.112518136857524369278489L},
+        {1e-12L, 25.5, 12.5637576733934893081341L},
+        {0.4L, 120, 0.2539095232149285640927087L},
+        {0.05L, 120, 1.657650899355235649215514L},
+        {0.001L, 120, 3.159538743317110648055698L},
+        {1e-6L, 120, 4.997443829589942651508023L},
+        {1e-12L, 120, 7.845254551022930126182811L},
+        {0.05L, 1000, 1.64637881728546471558663L},
+        {1e-6L, 1000, 4.781608620458350564838466L},
+        {1e-12L, 1000, 7.124228925314409135566411L},
+        {0.4L, 1e5, 0.2533477771571799429793886L},
+        {0.001L, 1e5, 3.090313809427237613758061L},
+        {1e-12L, 1e5, 7.03537174239357634162424L},
+    };
+    for (const auto& r : rows) {
+        const std::string a = args(r.q, r.df);
+        const long double tol = r.q > 0.1L ? 4 * kDoubleTol : kDoubleTol;
+        expectRelative(apinvte_superior(r.q, r.df), r.t, tol, "apinvte_superior" + a);
+        expectRelative(apinvte_real(r.df, r.q), -r.t, tol, "apinvte_real" + a);
+    }
+}
+
 // The F upper tail is the same function with a = df2/2, 2b = df1, q = df1 f / df2; its
 // complement, the distribution function, is checked to the tail's own precision.
 TEST(FDistribution, LowerTailFromTheExpansionAgreesWithTheOracle)

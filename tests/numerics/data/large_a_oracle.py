@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 # Reference values of the upper incomplete beta tail I_y(a, b), y = 1 / (1 + q), for a large first
 # parameter and a small whole or half-whole b and for any a and a small whole b, of the Student t
-# upper tail at 20 degrees of freedom and more, and of the F upper tail, at 25 significant digits
-# (mpmath).
+# upper tail and its quantile (by bisection on the tail, 200 halvings) at 20 degrees of freedom and
+# more, and of the F upper tail, at 25 significant digits (mpmath).
 #
-# Each value is computed twice, independently, and the two must agree to 1e-18:
+# Each tail is computed twice, independently, and the two must agree to 1e-18 (the quantiles bisect
+# the first):
 #   - mpmath's regularized incomplete beta function, at 60 digits;
 #   - the integral over w > w0 of e^(-a w) (1 - e^(-w))^(b - 1) / B(a, b) (y = e^-w), by tanh-sinh
 #     quadrature in z = a (w - w0), where the integrand is e^-z times a slowly varying factor, split
@@ -79,3 +80,19 @@ for f, d1, d2 in [('1.2', 3, 20), ('3.3', 3, 20), ('9.0', 3, 20), ('0.9', 3, 20)
     ff = arg(f)
     w0 = mp.log1p(d1 * ff / d2)
     print('{%sL, %d, %d, %sL},' % (f, d1, d2, s(upper(mp.mpf(d2) / 2, mp.mpf(d1) / 2, w0))))
+
+print('# apinvte_superior: q (long double literal), df, t with P(T > t) = q')
+for df in ['20', '25.5', '120', '1000', '1e5']:
+    for q in ['0.4', '0.05', '0.001', '1e-6', '1e-12']:
+        qq, d = arg(q), arg(df)
+        tail = lambda t: mp.betainc(d / 2, mp.mpf(1) / 2, 0, d / (d + t * t), regularized=True) / 2 - qq
+        lo, hi = mp.mpf(0), mp.mpf(1)
+        while tail(hi) > 0:
+            lo, hi = hi, 2 * hi
+        for _ in range(200):
+            mid = (lo + hi) / 2
+            if tail(mid) > 0:
+                lo = mid
+            else:
+                hi = mid
+        print('{%sL, %s, %sL},' % (q, df, s((lo + hi) / 2)))
