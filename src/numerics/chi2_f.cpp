@@ -2,6 +2,7 @@
 
 #include "numerics/beta_large_a.h"
 #include "numerics/dist_eval.h"
+#include "numerics/gamma_whole.h"
 #include "numerics/incomplete.h"
 #include "numerics/normal_t.h"
 #include "numerics/precise.h"
@@ -81,6 +82,11 @@ long double chi2Cdf(long double df, long double x)
     if (!(df > 0)) return kNaN;
     if (x <= 0) return 0;
     if (std::isinf(x)) return 1;
+    // At whole degrees of freedom the finite sums of positive terms hold every digit cheaply.
+    if (df == std::floor(df) && df >= 2 && df <= detail::kWholeGammaMaxTwiceA) {
+        if (const auto t = detail::gammaSmallerTailWhole(static_cast<int>(df), x / 2))
+            return t->upper ? 1 - static_cast<long double>(t->value) : t->value;
+    }
     return x < df ? tail(chi2Lower, x, df) : 1 - tail(chi2Upper, x, df);
 }
 
