@@ -37,6 +37,15 @@ inline void expectLowerTail(long double got, long double want, const std::string
                                           << static_cast<double>(want);
 }
 
+// A small tail `want` against 1 - got, got its complement as a long double: relative to want, down
+// to long double's resolution near 1.
+inline void expectComplement(long double got, long double want, long double tol, const std::string& what)
+{
+    ASSERT_TRUE(std::isfinite(got)) << what;
+    EXPECT_LE(std::fabs((1 - got) - want), std::fmax(tol * want, 0x1p-62L))
+        << what << ": got 1 - " << static_cast<double>(1 - got) << " want " << static_cast<double>(want);
+}
+
 inline void expectValue(long double got, long double want, const std::string& what, long double tol = 1e-12L)
 {
     expectRelative(got, want, tol, what);

@@ -10,6 +10,7 @@
 
 using namespace quorel;
 using testref::args;
+using testref::expectComplement;
 using testref::expectRelative;
 
 // References: mpmath at 60 digits, each value by two independent routes
@@ -92,7 +93,7 @@ TEST(GammaSmallerTailWhole, ServesTheChiSquareDistributionFunction)
         const long double got = apqui2(r.twiceA, 2 * r.y);
         const std::string what = "apqui2" + args(r.twiceA, 2 * r.y);
         if (r.upper)
-            EXPECT_LE(std::fabs((1 - got) - r.want), std::fmax(kDoubleTol * r.want, 0x1p-62L)) << what;
+            expectComplement(got, r.want, kDoubleTol, what);
         else
             expectRelative(got, r.want, kDoubleTol, what);
     }
