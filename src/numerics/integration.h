@@ -142,6 +142,8 @@ public:
     // The same, and e^x into ex.
     double operator()(double x, double& ex) const { return c_ + half_ * bendExp(x, ex); }
     double v() const { return v_; }
+    // C(v) in long double.
+    long double constant() const { return cLong_; }
 
 private:
     // 1 + 2x - e^(2x), without cancellation near 0.
@@ -149,6 +151,7 @@ private:
     // bend(x), and e^x into ex.
     static double bendExp(double x, double& ex);
     double v_, half_, c_;
+    long double cLong_;
 };
 
 // ln Phi(u), the logarithm of the standard normal distribution function, for any u.
