@@ -175,25 +175,6 @@ bool farTail(long double t, long double v, long double delta)
     return std::fabs(w) >= 6;
 }
 
-// Whether the series forms the tail P(T > t) (upper) or P(T <= t) as a sum of positive terms, so
-// that it keeps its relative digits however small it is: on the same side of 0 as delta, with
-// x = t^2 / (v + t^2) below the series' crossover (in the frame where t > 0) for the lower tail
-// and above it for the upper, and with the first term of the sum, about x^(k+1) at the Poisson
-// mode k = delta^2 / 2 (or y^(v/2), y = 1 - x, for the upper), far from underflow: the sum starts
-// there and would lose all its terms below.
-bool seriesDirect(long double t, long double v, long double delta, bool upper)
-{
-    if (!((t > 0 && delta > 0) || (t < 0 && delta < 0))) return false;
-    const long double tt = t * t, x = tt / (v + tt), y = v / (v + tt);
-    const long double d2 = delta * delta / 2, b = v / 2, c = 0.5L + b + d2;
-    const long double cross = 1 - (b / c) * (1 + d2 / (c * c));
-    const bool lowerInFrame = (t > 0) != upper;
-    const bool pSide = x < cross;
-    if (lowerInFrame != pSide) return false;
-    const long double k1 = std::fmax(1.0L, std::trunc(d2)) + 1;
-    return pSide ? k1 * std::log(x) >= -400 : b * std::log(y) >= -400;
-}
-
 // P(T <= t) and P(T > t) of the non-central t, the smaller one computed directly.
 std::pair<long double, long double> nctTails(long double t, long double v, long double delta, bool* exact = nullptr)
 {
@@ -218,17 +199,15 @@ std::pair<long double, long double> nctTails(long double t, long double v, long 
     const bool across = (t < 0 && delta > 0) || (t > 0 && delta < 0);
     const bool upperFirst = t > delta;
     const bool seriesRegion = std::fabs(delta) <= kSeriesDelta && !(across && std::fabs(delta) > 3.1L);
-    const bool direct = seriesRegion && seriesDirect(t, v, delta, upperFirst);
-    if (seriesRegion && (direct || !farTail(t, v, delta))) {
+    if (seriesRegion && !farTail(t, v, delta)) {
         // The tail expected to be the smaller one first; its partner if it came out above 1/2. In
-        // double precision the series keeps only about 1e-10 of a small tail formed as a
-        // complement: such tails below 1e-8 are left to the integral, which keeps their digits at
-        // less cost than the series in long double. A tail the series sums directly is kept down
-        // to where a double still holds its digits.
+        // double precision the series keeps a few units of 1e-16 of tails above 1e-8; smaller
+        // ones, and small tails it forms as a complement, are left to the integral, which keeps
+        // their digits at less cost than the series in long double.
         auto tail = [&](bool upper) { return upper ? evaluate(nctUpper, t, v, delta) : evaluate(nctLower, t, v, delta); };
         const long double first = tail(upperFirst);
         if (first <= 0.5L) {
-            if ((first >= 1e-8L || (direct && first >= 1e-290L)) && !(across && (first < 1e-3L || v > 2000)))
+            if (first >= 1e-8L && !(across && (first < 1e-3L || v > 2000)))
                 return upperFirst ? std::pair{1 - first, first} : std::pair{first, 1 - first};
         } else {
             const long double second = tail(!upperFirst);
@@ -250,13 +229,13 @@ std::pair<long double, long double> nctTails(long double t, long double v, long 
     }
     const bool minusFirst = c < s;
     if (exact) *exact = true;
-    const long double first = mixedNormal(static_cast<double>(v), c, s, minusFirst, true);
+    const long double first = mixedNormal(static_cast<double>(v), c, s, minusFirst);
     long double minus, other;
     if (first <= 0.5L) {
         minus = minusFirst ? first : 1 - first;
         other = minusFirst ? 1 - first : first;
     } else {
-        const long double second = mixedNormal(static_cast<double>(v), c, s, !minusFirst, true);
+        const long double second = mixedNormal(static_cast<double>(v), c, s, !minusFirst);
         minus = minusFirst ? 1 - second : second;
         other = minusFirst ? second : 1 - second;
     }
@@ -282,7 +261,7 @@ std::pair<long double, long double> nctBothTails(long double t, long double v, l
             !std::isnan(fast.first) && !std::isnan(fast.second)) {
             const bool upperSmall = fast.second < fast.first;
             const long double small = mixedNormal(static_cast<double>(v), static_cast<double>(t > 0 ? delta : -delta),
-                                                  static_cast<double>(std::fabs(t)), (t > 0) == upperSmall, true);
+                                                  static_cast<double>(std::fabs(t)), (t > 0) == upperSmall);
             if (small >= 0 && small <= 0.5L) return upperSmall ? std::pair{1 - small, small} : std::pair{small, 1 - small};
         }
     }

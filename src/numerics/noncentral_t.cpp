@@ -116,10 +116,9 @@ const LogChiDensity& chiDensity(double v)
 // of their logarithm, and panels are marched outward from it and from the step of the normal
 // factor, in the offset d from the peak. The integral is carried relative to the peak, so results
 // far below double's range keep their digits.
-long double mixedNormal(double v, double c, double s, bool minus, bool exact)
+long double mixedNormal(double v, double c, double s, bool minus)
 {
     constexpr double kNaND = std::numeric_limits<double>::quiet_NaN();
-    constexpr double kInvSqrt2 = 0.707106781186547524400844362104849039;
     constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
     const LogChiDensity lng = chiDensity(v);
     const double sg = minus ? 1.0 : -1.0;
@@ -161,7 +160,7 @@ long double mixedNormal(double v, double c, double s, bool minus, bool exact)
         }
         x = next;
     }
-    double peak = logf(x);
+    const double peak = logf(x);
     if (!std::isfinite(peak)) return peak == -HUGE_VAL ? 0.0L : kNaN;
     // The panels start no wider than the integrand's width where they start: the width of its
     // logarithm's curvature, the density's width, and the distance over which the argument of Phi
@@ -173,19 +172,8 @@ long double mixedNormal(double v, double c, double s, bool minus, bool exact)
         w = std::fmin(w, 1 / (s * std::exp(y)));
         return std::fmin(std::fmax(w, 1e-14 * (1 + std::fabs(y))), 4.0);
     };
-    // The integrand at x + d over its value at the peak. Where the normal factor is above 1e-198,
-    // the density's part is at most 1e198 times the peak and the factor is taken as it stands,
-    // with no logarithm.
-    auto quick = [&](double d) {
-        double e;
-        const double y = x + d;
-        const double density = lng(y, e) - peak, uu = sg * (c - s * e);
-        if (uu > -30) return std::exp(density) * (std::erfc(-uu * kInvSqrt2) / 2);
-        const double l = density + logPhi(uu);
-        return l < -745 ? 0.0 : std::exp(l);
-    };
-    // The exact form. With E = e^(2x), a = s e^x, u0 = u(x), m = phi(u0) / Phi(u0) and
-    // D = -sg a (e^d - 1) the move of Phi's argument, the logarithm of the integrand less its value
+    // The integrand at x + d over its value at the peak. With E = e^(2x), a = s e^x, u0 = u(x),
+    // m = phi(u0) / Phi(u0) and D = -sg a (e^d - 1) the move of Phi's argument, the logarithm of the integrand less its value
     // at the peak is
     //   [v (1 - E) - sg m a] d - (v/2) E e2(2d) - sg m a e2(d) + R,   e2(z) = e^z - 1 - z,
     // R = ln Phi(u0 + D) - ln Phi(u0) - m D: the terms linear in d, which would cancel near the
@@ -193,20 +181,20 @@ long double mixedNormal(double v, double c, double s, bool minus, bool exact)
     // size of the logarithm itself. Far in Phi's lower tail, R is taken from Mills' ratio M as
     // -D^2/2 - (u0 + m) D + ln M(-u0 - D) - ln M(-u0).
     const long double xl = x, ex = std::exp(xl), e2x = ex * ex, a = s * ex, u0 = sg * (c - a);
-    const long double vl = v, lp0 = exact ? logPhiLong(u0) : 0.0L;
+    const long double vl = v, lp0 = logPhiLong(u0);
     const bool millsForm = u0 <= -5;
-    const long double m = !exact ? 0.0L : millsForm ? std::exp(-lnMills(-u0)) : std::exp(-u0 * u0 / 2 - kLnSqrt2PiL - lp0);
+    const long double m = millsForm ? std::exp(-lnMills(-u0)) : std::exp(-u0 * u0 / 2 - kLnSqrt2PiL - lp0);
     const long double k0 = vl * (1 - e2x) - sg * m * a, k1 = vl / 2 * e2x, k2 = sg * m * a;
     const long double lnM0 = millsForm ? lnMills(-u0) : 0.0L;
     const double k0d = static_cast<double>(k0), k1d = static_cast<double>(k1), k2d = static_cast<double>(k2);
     const double ad = static_cast<double>(a), u0m = static_cast<double>(u0 + m), md = static_cast<double>(m);
     // u0 as two doubles; Phi(u0) (or M(-u0)) in long double, rounded once.
     const double u0h = static_cast<double>(u0), u0l = static_cast<double>(u0 - u0h);
-    const double base = exact ? static_cast<double>(millsForm ? std::exp(lnM0) : std::erfc(-u0 * kInvSqrt2L)) : 0.0;
+    const double base = static_cast<double>(millsForm ? std::exp(lnM0) : std::erfc(-u0 * kInvSqrt2L));
     // Each term below is of the size of the logarithm where it matters, so double holds it; ln Phi
     // and ln M enter only through their ratio to the value at u0, with their arguments carried to
     // beyond double's precision.
-    auto precise = [&](double d) {
+    auto integrand = [&](double d) {
         if (d > 700) return 0.0;
         const double e1 = expm1MinusZ(d), move = -sg * ad * (d + e1);
         // u0 + move as two doubles.
@@ -227,8 +215,7 @@ long double mixedNormal(double v, double c, double s, bool minus, bool exact)
         const double l = k0d * d - k1d * expm1MinusZ(2 * d) - k2d * e1 + r;
         return l < -745 ? 0.0 : std::exp(l);
     };
-    const long double peakValue = exact ? std::exp(lng.constant() + vl / 2 * (1 + 2 * xl - e2x) + lp0)
-                                        : std::exp(static_cast<long double>(peak));
+    const long double peakValue = std::exp(lng.constant() + vl / 2 * (1 + 2 * xl - e2x) + lp0);
     auto integrate = [&](auto&& f) -> long double {
         // Trapezoidal sums about the peak, at the width given by its curvature there; where the
         // step of the normal factor (x = ln(c/s), when c > 0) lies within the body of the
@@ -254,7 +241,7 @@ long double mixedNormal(double v, double c, double s, bool minus, bool exact)
         }
         return peakValue * area;
     };
-    return exact ? integrate(precise) : integrate(quick);
+    return integrate(integrand);
 }
 
 } // namespace quorel::detail

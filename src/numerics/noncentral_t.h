@@ -10,9 +10,8 @@ namespace quorel::detail {
 const LogChiDensity& chiDensity(double v);
 
 // For s > 0, P(Z <= c - s S) (minus) or P(Z <= s S - c) (otherwise), as the integral over
-// x = ln S. `exact` asks for the integrand relative to its peak in a form that keeps its digits
-// however far the result lies below 1 (a few units of 1e-16, also below double's range), at some
-// cost; otherwise results below about 1e-8 keep only about 1e-13 of themselves.
-long double mixedNormal(double v, double c, double s, bool minus, bool exact = false);
+// x = ln S, to a few units of 1e-16 of itself however far it lies below 1 (also below double's
+// range).
+long double mixedNormal(double v, double c, double s, bool minus);
 
 } // namespace quorel::detail
