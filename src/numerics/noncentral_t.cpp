@@ -200,20 +200,31 @@ long double mixedNormal(double v, double c, double s, bool minus)
         // u0 + move as two doubles.
         const double uh = u0h + move, back = uh - u0h;
         const double ul = (u0h - (uh - back)) + (move - back) + u0l;
-        double r;
+        // The integrand is exp(l) ratio (1 + correction), with ratio = Phi(u0 + D) / Phi(u0) or
+        // M(-u0 - D) / M(-u0): l collects the terms of the logarithm other than ln(ratio).
+        double l, ratio, correction;
         if (millsForm) {
             // Beyond u = 30, Phi has risen from below Phi(-5) to 1: ln Phi has fallen below its
             // tangent at u0 by more than 160.
             if (uh > 30) return 0.0;
             const Scaled mills = millsOf(-uh, -ul);
-            r = -move * move / 2 - u0m * move + (std::log(mills.value / base) + std::log1p(mills.correction));
+            l = -move * move / 2 - u0m * move;
+            ratio = mills.value / base;
+            correction = mills.correction;
         } else {
             const Scaled e = erfcOf(overSqrt2(-uh, -ul));
             if (e.value == 0) return 0.0;
-            r = std::log(e.value / base) + std::log1p(e.correction) - md * move;
+            l = -md * move;
+            ratio = e.value / base;
+            correction = e.correction;
         }
-        const double l = k0d * d - k1d * expm1MinusZ(2 * d) - k2d * e1 + r;
-        return l < -745 ? 0.0 : std::exp(l);
+        l += k0d * d - k1d * expm1MinusZ(2 * d) - k2d * e1;
+        // Far from the peak, where exp(l) alone could overflow, the ratio is taken in logarithms.
+        if (l > 600) {
+            l += std::log(ratio);
+            return l < -745 ? 0.0 : std::exp(l) * (1 + correction);
+        }
+        return std::exp(l) * ratio * (1 + correction);
     };
     const long double peakValue = std::exp(lng.constant() + vl / 2 * (1 + 2 * xl - e2x) + lp0);
     auto integrate = [&](auto&& f) -> long double {
