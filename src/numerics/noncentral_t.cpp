@@ -25,9 +25,9 @@ double expm1MinusZ(double z)
     return sum * z * z;
 }
 
-// ln of Mills' ratio Q(w) / phi(w), for w >= 30 by its asymptotic series, whose terms fall below
-// 1e-20 in twelve steps.
-double lnMillsLarge(double w)
+// Mills' ratio Q(w) / phi(w), for w >= 30 by its asymptotic series, whose terms fall below 1e-20
+// in twelve steps.
+double millsLarge(double w)
 {
     const double z2 = 1 / (w * w);
     double term = 1, sum = 1;
@@ -35,14 +35,14 @@ double lnMillsLarge(double w)
         term *= -(2 * k - 1) * z2;
         sum += term;
     }
-    return std::log(sum / w);
+    return sum / w;
 }
 
 // The same for w >= -150 (beyond, phi(w) leaves long double's range); below 30 from erfc in long
 // double, which holds its argument and exponent closely enough (w^2 / 2 <= 450 and 1e-19 of it).
 long double lnMills(long double w)
 {
-    if (w >= 30) return lnMillsLarge(static_cast<double>(w));
+    if (w >= 30) return std::log(millsLarge(static_cast<double>(w)));
     return std::log(std::erfc(w * kInvSqrt2L) / 2) + w * w / 2 + kLnSqrt2PiL;
 }
 
@@ -73,6 +73,8 @@ Scaled erfcOf(Split z)
 {
     const double e = std::erfc(z.hi);
     if (e == 0) return {0, 0};
+    // Below |z| = 1/4 the correction is under 1e-17.
+    if (std::fabs(z.hi) < 0.25) return {e, 0};
     return {e, -z.lo * kTwoOverSqrtPi * std::exp(-z.hi * z.hi) / e};
 }
 
@@ -81,7 +83,7 @@ Scaled erfcOf(Split z)
 // ratio keeps its relative digits.
 Scaled millsOf(double wh, double wl)
 {
-    if (wh >= 30) return {std::exp(lnMillsLarge(wh)), -wl / wh};
+    if (wh >= 30) return {millsLarge(wh), -wl / wh};
     const Split z = overSqrt2(wh, wl);
     const double p = wh * wh, q = std::fma(wh, wh, -p) + 2 * wh * wl;
     const double x = std::erfc(z.hi) * std::exp(p / 2);
@@ -218,7 +220,9 @@ long double mixedNormal(double v, double c, double s, bool minus)
             ratio = e.value / base;
             correction = e.correction;
         }
-        l += k0d * d - k1d * expm1MinusZ(2 * d) - k2d * e1;
+        // e2(2d) = (e^d - 1)^2 + 2 e2(d), a sum of positive terms.
+        const double em = d + e1;
+        l += k0d * d - k1d * (em * em + 2 * e1) - k2d * e1;
         // Far from the peak, where exp(l) alone could overflow, the ratio is taken in logarithms.
         if (l > 600) {
             l += std::log(ratio);
