@@ -73,7 +73,7 @@ Scaled erfcOf(Split z)
 {
     const double e = std::erfc(z.hi);
     if (e == 0) return {0, 0};
-    // Below |z| = 1/4 the correction is under 1e-17.
+    // Below |z| = 1/4 the correction is below 1e-16.
     if (std::fabs(z.hi) < 0.25) return {e, 0};
     return {e, -z.lo * kTwoOverSqrtPi * std::exp(-z.hi * z.hi) / e};
 }
