@@ -190,8 +190,9 @@ TEST(BetaBinomial, tNaoCentralBothTailsAgreeWithTheOracle)
     EXPECT_EQ(tNaoCentral(1, 10, -1e301L), 1.0L);
 }
 
-// The smaller tail to a few units of 1e-16 of itself, from tails near 1e-4 to far below double's
-// range, at the non-centralities and degrees of freedom of everyday use and well beyond.
+// Tails to a few units of 1e-16 of themselves, from the body to far below double's range, at the
+// non-centralities and degrees of freedom of everyday use and well beyond. Below double's range the
+// tail's logarithm, held in long double (about 1e-19 of it), bounds the relative precision.
 // Reference: data/nct_far_tails.py (output: nct_far_tails.txt).
 TEST(BetaBinomial, tNaoCentralSmallTailsKeepEveryDigit)
 {
@@ -230,8 +231,9 @@ TEST(BetaBinomial, tNaoCentralSmallTailsKeepEveryDigit)
         // P(T > t; delta) = P(T < -t; -delta).
         const long double got = r.upper ? tNaoCentral(-r.t, r.v, -r.delta) : tNaoCentral(r.t, r.v, r.delta);
         const long double err = std::fabs(got / r.tail - 1);
-        EXPECT_LE(err, 5e-16L + 2e-19L * std::fabs(std::log(r.tail))) << "tNaoCentral" << args(r.t, r.v, r.delta) << (r.upper ? " upper" : " lower") << ": got "
-                            << static_cast<double>(got) << ", relative error " << static_cast<double>(err);
+        EXPECT_LE(err, 5e-16L + 2e-19L * std::fabs(std::log(r.tail)))
+            << "tNaoCentral" << args(r.t, r.v, r.delta) << (r.upper ? " upper" : " lower") << ": got "
+            << static_cast<double>(got) << ", relative error " << static_cast<double>(err);
     }
 }
 

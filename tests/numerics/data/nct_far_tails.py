@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-# Reference values of the smaller tail of the non-central t far below 1e-8, at 25 significant
+# Reference values of tails of the non-central t, mostly far below 1e-8, at 25 significant
 # digits, by the quadrature of noncentral_oracle.py (mpmath at 40 digits, independent of the
 # program's integral): the table of the test of far tails in double precision.
 #
@@ -11,7 +11,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import mpmath as mp
 from noncentral_oracle import nct
 
-# (t, v, delta, upper): the tail P(T > t) when upper, else P(T <= t).
+# (t, v, delta, upper): the tail P(T > t) when upper, else P(T <= t); mostly small tails, a few
+# from the body.
 ROWS = [
     (5, 20, 100, False), (30, 20, 100, False), (200, 20, 100, True), (310, 20, 100, True),
     (500, 20, 10000, False), (3000, 20, 10000, False), (20000, 20, 10000, True), (31000, 20, 10000, True),
