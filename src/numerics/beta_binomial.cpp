@@ -132,7 +132,7 @@ std::optional<std::pair<long double, long double>> stepSplit(long double v, long
     const long double a = v / 2, x = a * ratio * ratio;
     // The chi probability on the smaller side: the one below x while x is under about the median
     // of the gamma, a - 1/3 (checked, since that holds only for larger a). It is worked in long
-    // double: in double it keeps only a few units of 1e-15 of itself, and its relative change is
+    // double: in double it loses up to about 1e-15 of itself, and its relative change is
     // about |L| times that of x.
     const auto lower = [](auto p, auto q) { return boost::math::gamma_p(p, q, Policy()); };
     const auto upper = [](auto p, auto q) { return boost::math::gamma_q(p, q, Policy()); };
@@ -176,9 +176,9 @@ bool farTail(long double t, long double v, long double delta)
 }
 
 // P(T <= t) and P(T > t) of the non-central t, the smaller one computed directly.
-std::pair<long double, long double> nctTails(long double t, long double v, long double delta, bool* exact = nullptr)
+std::pair<long double, long double> nctTails(long double t, long double v, long double delta, bool* fromIntegral = nullptr)
 {
-    if (exact) *exact = false;
+    if (fromIntegral) *fromIntegral = false;
     if (std::isnan(t) || std::isnan(v) || std::isnan(delta)) return {kNaN, kNaN};
     if (std::isinf(t)) return t > 0 ? std::pair{1.0L, 0.0L} : std::pair{0.0L, 1.0L};
     if (std::isinf(v)) {
@@ -228,7 +228,7 @@ std::pair<long double, long double> nctTails(long double t, long double v, long 
         }
     }
     const bool minusFirst = c < s;
-    if (exact) *exact = true;
+    if (fromIntegral) *fromIntegral = true;
     const long double first = mixedNormal(static_cast<double>(v), c, s, minusFirst);
     long double minus, other;
     if (first <= 0.5L) {
@@ -243,18 +243,18 @@ std::pair<long double, long double> nctTails(long double t, long double v, long 
 }
 
 // Both tails of the non-central t: in double precision up to 1e4 degrees of freedom (the series
-// for tails above 1e-8, where it holds them to a few units of 1e-16; the integral in its exact form
-// for smaller ones, down to far below double's range), and otherwise by the long double integral of
-// precise.h, which is slower (milliseconds) but holds every case: beyond 1e4 degrees of freedom the
-// series loses parts of 1e-9 of small tails.
+// for tails above 1e-8, where it holds them to a few units of 1e-16; the integral for smaller ones,
+// down to far below double's range), and otherwise by the long double integral of precise.h, which
+// is slower (milliseconds) but holds every case: beyond 1e4 degrees of freedom the series loses
+// parts of 1e-9 of small tails.
 std::pair<long double, long double> nctBothTails(long double t, long double v, long double delta)
 {
     if (delta == 0 || std::isnan(t) || std::isnan(v) || std::isnan(delta)) return nctTails(t, v, delta);
     if (v <= 1e4L) {
-        bool exact = false;
-        const auto fast = nctTails(t, v, delta, &exact);
-        if (exact || std::fmin(fast.first, fast.second) >= 1e-8L) return fast;
-        // The smaller tail by the integral in its exact form, for t and delta within double's
+        bool integral = false;
+        const auto fast = nctTails(t, v, delta, &integral);
+        if (integral || std::fmin(fast.first, fast.second) >= 1e-8L) return fast;
+        // A small tail from the step split: the integral, for t and delta within double's
         // range: for t > 0, P(T > t) = P(Z <= delta - t S) and P(T <= t) = P(Z <= t S - delta);
         // for t < 0, P(T <= t) = P(Z <= -delta - |t| S).
         if (std::fabs(t) >= DBL_MIN && std::fabs(t) <= 1e300L && std::fabs(delta) >= DBL_MIN && std::fabs(delta) <= 1e300L &&
