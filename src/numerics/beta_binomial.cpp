@@ -4,6 +4,7 @@
 #include "numerics/incomplete.h"
 #include "numerics/precise.h"
 #include "numerics/integration.h"
+#include "numerics/noncentral_t.h"
 #include "numerics/normal_t.h"
 
 #include <boost/math/distributions/non_central_chi_squared.hpp>
@@ -23,9 +24,11 @@
 
 namespace quorel {
 
+using detail::chiDensity;
 using detail::evaluate;
 using detail::evaluateLong;
 using detail::kNaN;
+using detail::mixedNormal;
 using detail::Policy;
 
 namespace {
@@ -99,116 +102,6 @@ const auto nctUpper = [](auto t, auto v, auto d) {
     return cdf(complement(dist, t));
 };
 
-// The density of ln S for v degrees of freedom, kept for the last v asked for: a quantile's search
-// asks for the same v at every step.
-const detail::LogChiDensity& chiDensity(double v)
-{
-    thread_local double last = std::numeric_limits<double>::quiet_NaN();
-    thread_local detail::LogChiDensity density(1.0);
-    if (!(v == last)) {
-        density = detail::LogChiDensity(v);
-        last = v;
-    }
-    return density;
-}
-
-// T = (Z + delta) / S with S = sqrt(chi2_v / v), so that, with x = ln S of density g,
-//   P(Z <= c - s S) = integral of g(x) Phi(c - s e^x) dx       (form `minus`),
-//   P(Z <= s S - c) = integral of g(x) Phi(s e^x - c) dx       (the complement),
-// for s > 0. Both integrands have a single peak; it is found by Newton's method on the derivative
-// of their logarithm, and panels are marched outward from it and from the step of the normal
-// factor. The integral is carried relative to the peak, so results far below double's range keep
-// their digits.
-long double mixedNormal(double v, double c, double s, bool minus)
-{
-    constexpr double kNaND = std::numeric_limits<double>::quiet_NaN();
-    constexpr double kInvSqrt2 = 0.707106781186547524400844362104849039;
-    const detail::LogChiDensity lng = chiDensity(v);
-    const double sg = minus ? 1.0 : -1.0;
-    auto u = [&](double x) { return sg * (c - s * std::exp(x)); };
-    auto logf = [&](double x) { return lng(x) + detail::logPhi(u(x)); };
-    // First and second derivatives of logf.
-    struct Slopes {
-        double d1, d2;
-    };
-    auto slopes = [&](double x) {
-        const double e = std::exp(x), a = s * e, uu = sg * (c - a), m = detail::phiOverPhi(uu);
-        const double e2 = e * e;
-        return Slopes{v * (1 - e2) - sg * a * m, -2 * v * e2 - sg * a * m - a * a * m * (uu + m)};
-    };
-    auto d1 = [&](double x) { return slopes(x).d1; };
-    auto d2 = [&](double x) { return slopes(x).d2; };
-    // Bracket the root of d1: it is positive far to the left (it tends to v) and negative far to
-    // the right.
-    double lo = 0, hi = 0;
-    if (d1(0) > 0) {
-        for (double step = 1; d1(hi) > 0 && hi < 800; step *= 2) lo = hi, hi += step;
-    } else {
-        for (double step = 1; d1(lo) <= 0 && lo > -1e6; step *= 2) hi = lo, lo -= step;
-    }
-    // Newton's method inside the bracket. The sums below need the peak only to within a small part
-    // of its width: the steps stop below 1e-3 of it.
-    double x = (lo + hi) / 2;
-    for (int it = 0; it < 200; ++it) {
-        const Slopes g = slopes(x);
-        if (g.d1 > 0) lo = x;
-        else hi = x;
-        double next = g.d2 < 0 ? x - g.d1 / g.d2 : kNaND;
-        const bool newton = next >= lo && next <= hi;
-        if (!newton) next = (lo + hi) / 2;
-        const bool settled = newton && std::fabs(next - x) <= 1e-3 / std::sqrt(-g.d2);
-        if (settled || std::fabs(next - x) <= 1e-14 * (1 + std::fabs(x)) || hi - lo <= 1e-15 * (1 + std::fabs(x))) {
-            x = next;
-            break;
-        }
-        x = next;
-    }
-    const double peak = logf(x);
-    if (!std::isfinite(peak)) return peak == -HUGE_VAL ? 0.0L : kNaN;
-    // The panels start no wider than the integrand's width where they start: the width of its
-    // logarithm's curvature, the density's width, and the distance over which the argument of Phi
-    // moves by 1 (the normal factor falls from 1 to 0 within it).
-    auto widthAt = [&](double y) {
-        double w = 1 / std::sqrt(2 * v);
-        const double curvature = d2(y);
-        if (curvature < 0) w = std::fmin(w, 1 / std::sqrt(-curvature));
-        w = std::fmin(w, 1 / (s * std::exp(y)));
-        return std::fmin(std::fmax(w, 1e-14 * (1 + std::fabs(y))), 4.0);
-    };
-    // Where the normal factor is above 1e-198, the density's part is at most 1e198 times the peak
-    // and the factor is taken as it stands, with no logarithm.
-    auto f = [&](double y) {
-        double e;
-        const double density = lng(y, e) - peak, uu = sg * (c - s * e);
-        if (uu > -30) return std::exp(density) * (std::erfc(-uu * kInvSqrt2) / 2);
-        const double l = density + detail::logPhi(uu);
-        return l < -745 ? 0.0 : std::exp(l);
-    };
-    // Trapezoidal sums about the peak, at the width given by its curvature there; where the step of
-    // the normal factor (x = ln(c/s), when c > 0) lies within the body of the integrand, at most the
-    // step's own width 1/c.
-    const double curvature = d2(x);
-    double width = curvature < 0 ? 1 / std::sqrt(-curvature) : widthAt(x);
-    if (c > 0) {
-        const double step = std::log(c / s);
-        if (logf(step) - peak > -60) width = std::fmin(width, std::fmax(widthAt(step), 1 / c));
-    }
-    if (const auto area = detail::sinhTrapezoid(f, x, width)) return std::exp(static_cast<long double>(peak)) * *area;
-    // Otherwise the integral is cut at the peak and at the step, and each piece is marched from both
-    // of its ends.
-    double a = x, b = x;
-    if (c > 0) {
-        const double step = std::log(c / s);
-        if (std::fabs(step - x) > 1e-12 * (1 + std::fabs(x))) (step < x ? a : b) = step;
-    }
-    double area = detail::march(f, b, HUGE_VAL, widthAt(b)) + detail::march(f, a, -HUGE_VAL, widthAt(a));
-    if (a < b) {
-        const double mid = (a + b) / 2;
-        area += detail::march(f, a, mid, widthAt(a)) + detail::march(f, b, mid, widthAt(b));
-    }
-    return std::exp(static_cast<long double>(peak)) * area;
-}
-
 // The 10-point Gauss rule for the weight Phi(-y) on y > 0 and odd integrands D: the integral of
 // Phi(-y) D(y) over y > 0 is the sum of w_i D(y_i) / y_i (in z = y^2 it is the Gauss rule for the
 // weight Phi(-sqrt z) / 2 on z > 0; tests/numerics/data/phi_gauss_rule.py computes it).
@@ -238,15 +131,12 @@ std::optional<std::pair<long double, long double>> stepSplit(long double v, long
     if (!(c >= 30 && std::fabs(slope) <= c && v <= 0.05L * s * s)) return std::nullopt;
     const long double a = v / 2, x = a * ratio * ratio;
     // The chi probability on the smaller side: the one below x while x is under about the median
-    // of the gamma, a - 1/3 (checked, since that holds only for larger a). Its relative change is
-    // about |L| times that of x, so a steep side is worked in long double.
+    // of the gamma, a - 1/3 (checked, since that holds only for larger a). It is worked in long
+    // double: in double it loses up to about 1e-15 of itself, and its relative change is
+    // about |L| times that of x.
     const auto lower = [](auto p, auto q) { return boost::math::gamma_p(p, q, Policy()); };
     const auto upper = [](auto p, auto q) { return boost::math::gamma_q(p, q, Policy()); };
-    const bool steep = std::fabs(slope) > 100;
-    auto chi = [&](bool below) {
-        return below ? (steep ? evaluateLong(lower, a, x) : evaluate(lower, a, x))
-                     : (steep ? evaluateLong(upper, a, x) : evaluate(upper, a, x));
-    };
+    auto chi = [&](bool below) { return below ? evaluateLong(lower, a, x) : evaluateLong(upper, a, x); };
     bool lowerSide = x < a - 1.0L / 3;
     long double side = chi(lowerSide);
     if (side > 0.5L) {
@@ -255,7 +145,8 @@ std::optional<std::pair<long double, long double>> stepSplit(long double v, long
     }
     // h(0), and h(+-y) / h(0) = exp((v - 1) ln(1 -+ y/c) +- v y (2c -+ y) / (2 s^2)).
     const detail::LogChiDensity lng = chiDensity(static_cast<double>(v));
-    const long double h0 = std::exp(static_cast<long double>(lng(static_cast<double>(std::log(ratio))))) / c;
+    const long double r2 = ratio * ratio;
+    const long double h0 = std::exp(lng.constant() + v / 2 * (1 + std::log(r2) - r2)) / c;
     const double vd = static_cast<double>(v), cd = static_cast<double>(c), k = static_cast<double>(v / (2 * s * s));
     double sum = 0;
     for (std::size_t i = 0; i < kStepNodes.size(); ++i) {
@@ -284,29 +175,10 @@ bool farTail(long double t, long double v, long double delta)
     return std::fabs(w) >= 6;
 }
 
-// Whether the series forms the tail P(T > t) (upper) or P(T <= t) as a sum of positive terms, so
-// that it keeps its relative digits however small it is: on the same side of 0 as delta, with
-// x = t^2 / (v + t^2) below the series' crossover (in the frame where t > 0) for the lower tail
-// and above it for the upper, and with the first term of the sum, about x^(k+1) at the Poisson
-// mode k = delta^2 / 2 (or y^(v/2), y = 1 - x, for the upper), far from underflow: the sum starts
-// there and would lose all its terms below.
-bool seriesDirect(long double t, long double v, long double delta, bool upper)
-{
-    if (!((t > 0 && delta > 0) || (t < 0 && delta < 0))) return false;
-    const long double tt = t * t, x = tt / (v + tt), y = v / (v + tt);
-    const long double d2 = delta * delta / 2, b = v / 2, c = 0.5L + b + d2;
-    const long double cross = 1 - (b / c) * (1 + d2 / (c * c));
-    const bool lowerInFrame = (t > 0) != upper;
-    const bool pSide = x < cross;
-    if (lowerInFrame != pSide) return false;
-    const long double k1 = std::fmax(1.0L, std::trunc(d2)) + 1;
-    return pSide ? k1 * std::log(x) >= -400 : b * std::log(y) >= -400;
-}
-
 // P(T <= t) and P(T > t) of the non-central t, the smaller one computed directly.
-std::pair<long double, long double> nctTails(long double t, long double v, long double delta, bool* fromSeries = nullptr)
+std::pair<long double, long double> nctTails(long double t, long double v, long double delta, bool* fromIntegral = nullptr)
 {
-    if (fromSeries) *fromSeries = false;
+    if (fromIntegral) *fromIntegral = false;
     if (std::isnan(t) || std::isnan(v) || std::isnan(delta)) return {kNaN, kNaN};
     if (std::isinf(t)) return t > 0 ? std::pair{1.0L, 0.0L} : std::pair{0.0L, 1.0L};
     if (std::isinf(v)) {
@@ -327,25 +199,21 @@ std::pair<long double, long double> nctTails(long double t, long double v, long 
     const bool across = (t < 0 && delta > 0) || (t > 0 && delta < 0);
     const bool upperFirst = t > delta;
     const bool seriesRegion = std::fabs(delta) <= kSeriesDelta && !(across && std::fabs(delta) > 3.1L);
-    const bool direct = seriesRegion && seriesDirect(t, v, delta, upperFirst);
-    if (seriesRegion && (direct || !farTail(t, v, delta))) {
+    if (seriesRegion && !farTail(t, v, delta)) {
         // The tail expected to be the smaller one first; its partner if it came out above 1/2. In
-        // double precision the series keeps only about 1e-10 of a small tail formed as a
-        // complement: such tails below 1e-8 are left to the integral, which keeps their digits at
-        // less cost than the series in long double. A tail the series sums directly is kept down
-        // to where a double still holds its digits.
+        // double precision the series keeps a few units of 1e-16 of tails above 1e-8; smaller
+        // ones, and small tails it forms as a complement, are left to the integral, which keeps
+        // their digits at less cost than the series in long double.
         auto tail = [&](bool upper) { return upper ? evaluate(nctUpper, t, v, delta) : evaluate(nctLower, t, v, delta); };
         const long double first = tail(upperFirst);
-        if (fromSeries) *fromSeries = true;
         if (first <= 0.5L) {
-            if ((first >= 1e-8L || (direct && first >= 1e-290L)) && !(across && (first < 1e-3L || v > 2000)))
+            if (first >= 1e-8L && !(across && (first < 1e-3L || v > 2000)))
                 return upperFirst ? std::pair{1 - first, first} : std::pair{first, 1 - first};
         } else {
             const long double second = tail(!upperFirst);
             if (second >= 1e-8L && second <= 0.5L)
                 return upperFirst ? std::pair{second, 1 - second} : std::pair{1 - second, second};
         }
-        if (fromSeries) *fromSeries = false;
     }
     // The integral forms: for t > 0, P(T > t) = P(Z <= delta - t S) and P(T <= t) = P(Z <= t S - delta);
     // for t < 0, P(T <= t) = P(Z <= -delta - |t| S) and P(T > t) its complement.
@@ -360,6 +228,7 @@ std::pair<long double, long double> nctTails(long double t, long double v, long 
         }
     }
     const bool minusFirst = c < s;
+    if (fromIntegral) *fromIntegral = true;
     const long double first = mixedNormal(static_cast<double>(v), c, s, minusFirst);
     long double minus, other;
     if (first <= 0.5L) {
@@ -373,19 +242,28 @@ std::pair<long double, long double> nctTails(long double t, long double v, long 
     return minusIsUpper ? std::pair{other, minus} : std::pair{minus, other};
 }
 
-// Both tails of the non-central t: in double precision where that holds them to near machine
-// precision (the central t; up to 1e4 degrees of freedom, a tail the series sums, or a smaller tail
-// above 1e-8 from the integral), and otherwise by the long double integral of precise.h, which is
-// slower (milliseconds) but holds every case: the double-precision integral loses up to a few
-// thousandths of tails far below 1e-8, and the series, beyond 1e4 degrees of freedom, parts of
-// 1e-9 of them.
+// Both tails of the non-central t: in double precision up to 1e4 degrees of freedom (the series
+// for tails above 1e-8, where it holds them to a few units of 1e-16; the integral for smaller ones,
+// down to far below double's range), and otherwise by the long double integral of precise.h, which
+// is slower (milliseconds) but holds every case: beyond 1e4 degrees of freedom the series loses
+// parts of 1e-9 of small tails.
 std::pair<long double, long double> nctBothTails(long double t, long double v, long double delta)
 {
     if (delta == 0 || std::isnan(t) || std::isnan(v) || std::isnan(delta)) return nctTails(t, v, delta);
     if (v <= 1e4L) {
-        bool series = false;
-        const auto fast = nctTails(t, v, delta, &series);
-        if (series || std::fmin(fast.first, fast.second) >= 1e-8L) return fast;
+        bool integral = false;
+        const auto fast = nctTails(t, v, delta, &integral);
+        if (integral || std::fmin(fast.first, fast.second) >= 1e-8L) return fast;
+        // A small tail from the step split: the integral, for t and delta within double's
+        // range: for t > 0, P(T > t) = P(Z <= delta - t S) and P(T <= t) = P(Z <= t S - delta);
+        // for t < 0, P(T <= t) = P(Z <= -delta - |t| S).
+        if (std::fabs(t) >= DBL_MIN && std::fabs(t) <= 1e300L && std::fabs(delta) >= DBL_MIN && std::fabs(delta) <= 1e300L &&
+            !std::isnan(fast.first) && !std::isnan(fast.second)) {
+            const bool upperSmall = fast.second < fast.first;
+            const long double small = mixedNormal(static_cast<double>(v), static_cast<double>(t > 0 ? delta : -delta),
+                                                  static_cast<double>(std::fabs(t)), (t > 0) == upperSmall);
+            if (small >= 0 && small <= 0.5L) return upperSmall ? std::pair{1 - small, small} : std::pair{small, 1 - small};
+        }
     }
     const precise::Value upper = precise::nctUpper(t, v, delta);
     if (std::isnan(upper.value)) return {kNaN, kNaN};

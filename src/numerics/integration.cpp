@@ -80,7 +80,8 @@ LogChiDensity::LogChiDensity(double v) : v_(v), half_(v / 2)
     } else {
         c = a * std::log(a) - a - std::lgamma(a);
     }
-    c_ = static_cast<double>(c + std::numbers::ln2_v<long double>);
+    cLong_ = c + std::numbers::ln2_v<long double>;
+    c_ = static_cast<double>(cLong_);
 }
 
 namespace {

@@ -78,7 +78,8 @@ double march(F&& f, double x0, double end, double width, double growth = 1.6, do
 // geometrically in the number of nodes (for a normal curve of width scale the error of the step
 // 3/4 is about 5e-12, that of 3/8 about 3e-23). The nodes run out from center until the terms
 // fall below 1e-20 of the sum; the step is halved until two sums agree to relTol, each reusing the
-// last one's nodes. Nothing when they do not agree by the step 3/64.
+// last one's nodes (the first two, at the steps 1 and 1/2, share theirs). Nothing when they do not
+// agree by the step 3/64.
 template <class F>
 std::optional<double> sinhTrapezoid(F&& f, double center, double scale, double relTol = 1e-9)
 {
@@ -87,7 +88,7 @@ std::optional<double> sinhTrapezoid(F&& f, double center, double scale, double r
         const double e = std::exp(w / 4), r = 1 / e;
         return f(center + scale * 2 * (e - r)) * ((e + r) / 2);
     };
-    double h = 0.5, sum = term(0);
+    double h = 0.5, sum = term(0), even = sum;
     int lo = 0, hi = 0;
     for (int side = -1; side <= 1; side += 2) {
         double previous = HUGE_VAL;
@@ -95,6 +96,7 @@ std::optional<double> sinhTrapezoid(F&& f, double center, double scale, double r
         for (int k = 1; k <= 96; ++k) {
             const double t = term(side * k * h);
             sum += t;
+            if (k % 2 == 0) even += t;
             (side < 0 ? lo : hi) = side * k;
             if (t <= 1e-20 * sum && t <= previous) break;
             previous = t;
@@ -102,6 +104,9 @@ std::optional<double> sinhTrapezoid(F&& f, double center, double scale, double r
     }
     if (!(sum > 0) || !std::isfinite(sum)) return std::nullopt;
     double estimate = sum * h;
+    // The sum at the step 1 is the one over every other node: where it already agrees, the step
+    // 1/2 is far closer (the error falls as exp(-c / step)).
+    if (std::fabs(even * 2 * h - estimate) <= relTol * estimate) return estimate * scale;
     for (int level = 0; level < 4; ++level) {
         const int count = (hi - lo) << level;
         double added = 0;
@@ -142,6 +147,8 @@ public:
     // The same, and e^x into ex.
     double operator()(double x, double& ex) const { return c_ + half_ * bendExp(x, ex); }
     double v() const { return v_; }
+    // C(v) in long double.
+    long double constant() const { return cLong_; }
 
 private:
     // 1 + 2x - e^(2x), without cancellation near 0.
@@ -149,6 +156,7 @@ private:
     // bend(x), and e^x into ex.
     static double bendExp(double x, double& ex);
     double v_, half_, c_;
+    long double cLong_;
 };
 
 // ln Phi(u), the logarithm of the standard normal distribution function, for any u.

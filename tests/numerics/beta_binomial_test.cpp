@@ -190,6 +190,53 @@ TEST(BetaBinomial, tNaoCentralBothTailsAgreeWithTheOracle)
     EXPECT_EQ(tNaoCentral(1, 10, -1e301L), 1.0L);
 }
 
+// Tails to a few units of 1e-16 of themselves, from the body to far below double's range, at the
+// non-centralities and degrees of freedom of everyday use and well beyond. Below double's range the
+// tail's logarithm, held in long double (about 1e-19 of it), bounds the relative precision.
+// Reference: data/nct_far_tails.py (output: nct_far_tails.txt).
+TEST(BetaBinomial, tNaoCentralSmallTailsKeepEveryDigit)
+{
+    struct Row {
+        long double t, v, delta;
+        bool upper;
+        long double tail;
+    };
+    const Row rows[] = {
+        {5L, 20L, 100L, false, 1.128413392658779700071714e-943L},
+        {30L, 20L, 100L, false, 3.267374391328674681352213e-35L},
+        {200L, 20L, 100L, true, 0.0002803818198250451905994777L},
+        {310L, 20L, 100L, true, 0.0000001623698100748672420727697L},
+        {500L, 20L, 10000L, false, 6.609194034669030301083077e-1711L},
+        {3000L, 20L, 10000L, false, 4.300506928283315896261205e-36L},
+        {20000L, 20L, 10000L, true, 0.0002773523966361900140920141L},
+        {31000L, 20L, 10000L, true, 0.0000001599045892382723217145301L},
+        {-3L, 10L, 20L, false, 3.195946994388666714274934e-99L},
+        {0.5L, 20L, 10L, false, 1.322881824519078506095505e-21L},
+        {3L, 20L, 10L, false, 1.611015349541296657121129e-10L},
+        {1L, 10L, 40L, false, 4.309168232943580854852384e-311L},
+        {-50L, 5L, 60L, false, 1.807209268865044453743992e-799L},
+        {2L, 3L, 200L, false, 1.785900857895671798949305e-3721L},
+        {40L, 4L, 3L, true, 0.0001062878175749049861961592L},
+        {-6L, 50L, 2L, false, 1.851030941483202588382356e-12L},
+        {6L, 1000L, -1.5L, true, 5.332108833575332418722548e-14L},
+        {1.5L, 2.5L, 70L, false, 3.679148874054727780774254e-560L},
+        {0.01L, 0.5L, 50L, false, 1.646191871879256081174383e-545L},
+        {150L, 8L, 45L, true, 0.0005317101948798280079291335L},
+        {-300L, 15L, -250L, true, 0.7927048138144134566798453L},
+        {12L, 200L, 30L, false, 1.717506445822611366051536e-52L},
+        {60L, 200L, 30L, true, 2.491193169540149566994461e-25L},
+        {10000.0L, 30L, 50L, true, 3.702836757217371087135053e-64L},
+    };
+    for (const auto& r : rows) {
+        // P(T > t; delta) = P(T < -t; -delta).
+        const long double got = r.upper ? tNaoCentral(-r.t, r.v, -r.delta) : tNaoCentral(r.t, r.v, r.delta);
+        const long double err = std::fabs(got / r.tail - 1);
+        EXPECT_LE(err, 5e-16L + 2e-19L * std::fabs(std::log(r.tail)))
+            << "tNaoCentral" << args(r.t, r.v, r.delta) << (r.upper ? " upper" : " lower") << ": got "
+            << static_cast<double>(got) << ", relative error " << static_cast<double>(err);
+    }
+}
+
 TEST(BetaBinomial, tNaoCentralAtZeroIsNormalAndCentralIsStudent)
 {
     for (long double delta : {-2.0L, 0.3L, 1.5L, 6.0L, 50.0L})
