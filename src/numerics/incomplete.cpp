@@ -1,5 +1,7 @@
 #include "numerics/incomplete.h"
 
+#include "numerics/integration.h"
+
 #include <cmath>
 #include <limits>
 
@@ -151,24 +153,7 @@ long double smallShapeUpper(long double a, long double x)
 GaussRule20 makeLongRule()
 {
     GaussRule20 r{};
-    constexpr int n = 20;
-    for (int i = 0; i < n / 2; ++i) {
-        long double x = std::cos(3.14159265358979323846264338327950288L * (i + 0.75L) / (n + 0.5L)), dp = 0;
-        for (int it = 0; it < 100; ++it) {
-            long double p0 = 1, p1 = x;
-            for (int k = 2; k <= n; ++k) {
-                const long double p2 = ((2 * k - 1) * x * p1 - (k - 1) * p0) / k;
-                p0 = p1;
-                p1 = p2;
-            }
-            dp = n * (x * p1 - p0) / (x * x - 1);
-            const long double dx = p1 / dp;
-            x -= dx;
-            if (std::fabs(dx) <= 1e-21L) break;
-        }
-        r.x[i] = x;
-        r.w[i] = 2 / ((1 - x * x) * dp * dp);
-    }
+    gaussLegendreNodes(20, r.x, r.w);
     return r;
 }
 

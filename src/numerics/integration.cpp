@@ -11,42 +11,18 @@ namespace {
 constexpr double kLnSqrt2Pi = 0.918938533204672741780329736406;
 constexpr double kInvSqrt2 = 0.707106781186547524400844362104849039;
 
-// Newton's method on P_n from Chebyshev-like starting points, in long double.
+// The n-point rule in double, rounded once from its long double nodes and weights.
 template <int N>
 GaussLegendre<N> makeRule()
 {
+    std::array<long double, N / 2> x, w;
+    gaussLegendreNodes(N, x.data(), w.data());
     GaussLegendre<N> rule{};
     for (int i = 0; i < N / 2; ++i) {
-        long double x = std::cos(std::numbers::pi_v<long double> * (i + 0.75L) / (N + 0.5L));
-        long double dp = 0;
-        for (int it = 0; it < 100; ++it) {
-            long double p0 = 1, p1 = x;
-            for (int k = 2; k <= N; ++k) {
-                const long double p2 = ((2 * k - 1) * x * p1 - (k - 1) * p0) / k;
-                p0 = p1;
-                p1 = p2;
-            }
-            dp = N * (x * p1 - p0) / (x * x - 1);
-            const long double dx = p1 / dp;
-            x -= dx;
-            if (std::fabs(dx) < 1e-19L) break;
-        }
-        rule.x[i] = static_cast<double>(x);
-        rule.w[i] = static_cast<double>(2 / ((1 - x * x) * dp * dp));
+        rule.x[i] = static_cast<double>(x[i]);
+        rule.w[i] = static_cast<double>(w[i]);
     }
     return rule;
-}
-
-// Q(z) / phi(z) for z >= 30 by its asymptotic series (the terms fall below 1e-20 in ten steps).
-double millsLarge(double z)
-{
-    const double z2 = 1 / (z * z);
-    double term = 1, sum = 1;
-    for (int k = 1; k <= 12; ++k) {
-        term *= -(2 * k - 1) * z2;
-        sum += term;
-    }
-    return sum / z;
 }
 
 } // namespace
@@ -63,6 +39,40 @@ const Kronrod21Rule kKronrod21 = {
     {0.066671344308688137593568809893332, 0.149451349150580593145776339657697, 0.219086362515982043995534934228163,
      0.269266719309996355091226921569469, 0.295524224714752870173892994651338},
 };
+
+void gaussLegendreNodes(int n, long double* x, long double* w)
+{
+    for (int i = 0; i < n / 2; ++i) {
+        long double z = std::cos(std::numbers::pi_v<long double> * (i + 0.75L) / (n + 0.5L));
+        long double dp = 0;
+        for (int it = 0; it < 100; ++it) {
+            long double p0 = 1, p1 = z;
+            for (int k = 2; k <= n; ++k) {
+                const long double p2 = ((2 * k - 1) * z * p1 - (k - 1) * p0) / k;
+                p0 = p1;
+                p1 = p2;
+            }
+            dp = n * (z * p1 - p0) / (z * z - 1);
+            const long double dz = p1 / dp;
+            z -= dz;
+            if (std::fabs(dz) <= 1e-21L) break;
+        }
+        x[i] = z;
+        w[i] = 2 / ((1 - z * z) * dp * dp);
+    }
+}
+
+double millsLarge(double z)
+{
+    const double z2 = 1 / (z * z);
+    double term = 1, sum = 1;
+    for (int k = 1; k <= 12; ++k) {
+        term *= -(2 * k - 1) * z2;
+        sum += term;
+    }
+    return sum / z;
+}
+
 
 GaussLegendre<16> makeGaussLegendre16() { return makeRule<16>(); }
 GaussLegendre<20> makeGaussLegendre20() { return makeRule<20>(); }

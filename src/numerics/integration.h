@@ -2,7 +2,8 @@
 // Numerical integration shared by the non-central t and the studentized range: Gauss-Legendre
 // panels, panels marched outward from the peak of a unimodal integrand, the density of ln s for
 // s = sqrt(chi2_v / v), and the logarithm of the normal distribution function far in its tails.
-// Everything here works in double precision: the integrals are wanted to about 1e-14.
+// The integrals work in double precision (they are wanted to about 1e-14); the rule's nodes are
+// found in long double, for the long double integrals too.
 #include <array>
 #include <cmath>
 #include <optional>
@@ -17,6 +18,9 @@ struct GaussLegendre {
     std::array<double, N / 2> x;
     std::array<double, N / 2> w;
 };
+// The nodes and weights of the positive half of the n-point rule (n even) in long double, by
+// Newton's method on the Legendre polynomial: x[0..n/2) and w[0..n/2).
+void gaussLegendreNodes(int n, long double* x, long double* w);
 GaussLegendre<16> makeGaussLegendre16();
 GaussLegendre<20> makeGaussLegendre20();
 template <int N>
@@ -33,6 +37,10 @@ inline const GaussLegendre<20>& gaussLegendre<20>()
     static const GaussLegendre<20> rule = makeGaussLegendre20();
     return rule;
 }
+
+// Mills' ratio Q(z) / phi(z) for z >= 30 by its asymptotic series (the terms fall below 1e-20 in
+// twelve steps).
+double millsLarge(double z);
 
 // Integral of f over [a, b] by the n-point rule (20 unless given).
 template <int N = 20, class F>

@@ -25,19 +25,6 @@ double expm1MinusZ(double z)
     return sum * z * z;
 }
 
-// Mills' ratio Q(w) / phi(w), for w >= 30 by its asymptotic series, whose terms fall below 1e-20
-// in twelve steps.
-double millsLarge(double w)
-{
-    const double z2 = 1 / (w * w);
-    double term = 1, sum = 1;
-    for (int k = 1; k <= 12; ++k) {
-        term *= -(2 * k - 1) * z2;
-        sum += term;
-    }
-    return sum / w;
-}
-
 // The same for w >= -150 (beyond, phi(w) leaves long double's range); below 30 from erfc in long
 // double, which holds its argument and exponent closely enough (w^2 / 2 <= 450 and 1e-19 of it).
 long double lnMills(long double w)
