@@ -21,6 +21,9 @@ namespace quorel::regression {
 namespace {
 
 const std::string kRule(80, '-');
+// The significant digits a coefficient held in long double can show: with 11 decimals a coefficient
+// of 1e8 or more would print digits beyond them, so those places are written as zeros.
+constexpr int kDigitsHeld = 19;
 const std::string kColumns = "FV                  " + std::string(" ") + "  GL" + " " + "                SQ" + " " +
                              "               QM" + " " + "        Fc" + " " + " Pr>Fc";
 
@@ -353,7 +356,7 @@ void writeRegressionReport(ReportSink& s, const RegressionReportInput& in, const
                 rest += dash(18) + " " + dash(8);
             }
         }
-        s.line(head + fmtInt(1, 2) + " " + (std::fabs(b) <= 1e-10L ? fmtSci(b, 20) : fmtFixed(b, 20, 11)) + " " + rest + " ");
+        s.line(head + fmtInt(1, 2) + " " + (std::fabs(b) <= 1e-10L ? fmtSci(b, 20) : fmtFixedDigits(b, 20, 11, kDigitsHeld)) + " " + rest + " ");
     }
     estimateNotes(s, f, e);
     if (step) {
@@ -418,7 +421,7 @@ void writeRegressionReport(ReportSink& s, const RegressionReportInput& in, const
             const long double vi = f.n < 2 ? 0 : f.centredSS(i) / n1;
             const long double b = f.coef[static_cast<std::size_t>(i)];
             const long double v = (vi <= 0 || vy == 0) ? b : b * std::sqrt(vi / vy);
-            s.line(head + fmtFixed(v, 25, 11) + " ");
+            s.line(head + fmtFixedDigits(v, 25, 11, kDigitsHeld) + " ");
         }
         s.line(kRule);
         emptyLines(s, 2);
