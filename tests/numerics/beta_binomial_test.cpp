@@ -14,6 +14,7 @@ using namespace quorel;
 using testref::args;
 using testref::expectLowerTail;
 using testref::expectProbability;
+using testref::expectRelative;
 using testref::expectValue;
 
 // References: mpmath at 40 digits, data/distributions_oracle.py (output: distributions_oracle.txt)
@@ -234,6 +235,49 @@ TEST(BetaBinomial, tNaoCentralSmallTailsKeepEveryDigit)
         EXPECT_LE(err, 5e-16L + 2e-19L * std::fabs(std::log(r.tail)))
             << "tNaoCentral" << args(r.t, r.v, r.delta) << (r.upper ? " upper" : " lower") << ": got "
             << static_cast<double>(got) << ", relative error " << static_cast<double>(err);
+    }
+}
+
+// Both tails at moderate non-centrality (delta from 0.3 to 25, the benchmark's delta = 1 and 10
+// among them), each against the reference to a few units of 1e-15 of itself: the lower one as
+// P(T <= t), the upper one by the mirror P(T <= -t; -delta).
+// Reference: quadrature over the density of S, data/nct_mixture_oracle.py (output:
+// nct_mixture_oracle.txt).
+TEST(BetaBinomial, tNaoCentralModerateNonCentralityBothTails)
+{
+    struct Row {
+        long double t, v, delta, lower, upper;
+    };
+    const Row rows[] = {
+        {0.05L, 20L, 1L, 0.1709058850881869888954L, 0.8290941149118130111046L},
+        {0.3L, 20L, 1L, 0.241044607824297059301L, 0.758955392175702940699L},
+        {0.7L, 20L, 1L, 0.3794695111068081965689L, 0.6205304888931918034311L},
+        {0.95L, 20L, 1L, 0.4755974228261672142628L, 0.5244025771738327857372L},
+        {1.05L, 20L, 1L, 0.514499244622728067495L, 0.485500755377271932505L},
+        {1.4L, 20L, 1L, 0.6455943246232239713606L, 0.3544056753767760286394L},
+        {2.0L, 20L, 1L, 0.8238732672910934566717L, 0.1761267327089065433283L},
+        {3.1L, 20L, 1L, 0.9684884516760474006246L, 0.03151154832395259937537L},
+        {0.5L, 20L, 10L, 1.322881824519078506096e-21L, 0.9999999999999999999987L},
+        {3.0L, 20L, 10L, 1.611015349541296657121e-10L, 0.9999999998388984650459L},
+        {7.0L, 20L, 10L, 0.02054726246839629392581L, 0.9794527375316037060742L},
+        {9.5L, 20L, 10L, 0.3604464659601780532076L, 0.6395535340398219467924L},
+        {10.5L, 20L, 10L, 0.5693868115313855924249L, 0.4306131884686144075751L},
+        {14.0L, 20L, 10L, 0.9470798484133867775047L, 0.05292015158661322249529L},
+        {20.0L, 20L, 10L, 0.9993206264108701282056L, 0.0006793735891298717943592L},
+        {31.0L, 20L, 10L, 0.9999994191904585768532L, 5.808095414231468388476e-7L},
+        {1.0L, 7.5L, 3L, 0.02451512595782218810009L, 0.9754848740421778118999L},
+        {4.0L, 7.5L, 3L, 0.7253705522132479568475L, 0.2746294477867520431525L},
+        {2.0L, 1L, 1L, 0.6228719644602816531633L, 0.3771280355397183468367L},
+        {12.0L, 200L, 10L, 0.9558638722416216041649L, 0.04413612775837839583508L},
+        {0.2L, 3.5L, 0.3L, 0.4548762689500256799032L, 0.5451237310499743200968L},
+        {30.0L, 5L, 25L, 0.6271515927450702349265L, 0.3728484072549297650735L},
+        {-3.0L, 20L, -10L, 0.9999999998388984650459L, 1.611015349541296657121e-10L},
+        {-0.5L, 10L, -1L, 0.69471976737825611664L, 0.30528023262174388336L},
+    };
+    for (const auto& r : rows) {
+        const std::string a = args(r.t, r.v, r.delta);
+        expectRelative(tNaoCentral(r.t, r.v, r.delta), r.lower, 5e-15L, "lower tail" + a);
+        expectRelative(tNaoCentral(-r.t, r.v, -r.delta), r.upper, 5e-15L, "upper tail" + a);
     }
 }
 
