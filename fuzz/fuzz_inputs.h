@@ -100,16 +100,16 @@ inline void runInput(Reader reader, const QByteArray& bytes) {
     }
 }
 
-// ---------------------------------------------------------------- whole against pieces
+// ---------------------------------------------------------------- whole against chunks
 
-// The readers that pull their input a piece at a time. Each is read whole and in pieces of 1 to 64
+// The readers that pull their input a chunk at a time. Each is read whole and in chunks of 1 to 64
 // bytes; the results must not differ.
 enum class Streaming { Bdt, Csv, Xlsx, Xlsb, Ods };
 
 // Sizes of 1 to 64 drawn from a seed (xorshift).
-class PieceSizes {
+class ChunkSizes {
 public:
-    explicit PieceSizes(std::uint32_t seed) : state_(seed * 2654435761u + 1u) {}
+    explicit ChunkSizes(std::uint32_t seed) : state_(seed * 2654435761u + 1u) {}
     std::size_t next() {
         state_ ^= state_ << 13;
         state_ ^= state_ >> 17;
@@ -121,11 +121,11 @@ private:
     std::uint32_t state_;
 };
 
-// Bytes handed out in pieces of 1 to 64. What it tells of its size follows the seed: nothing, the
+// Bytes handed out in chunks of 1 to 64. What it tells of its size follows the seed: nothing, the
 // truth, or too little (buffers then grow as the input comes, and move).
-class PieceSource : public ByteSource {
+class ChunkSource : public ByteSource {
 public:
-    PieceSource(QByteArrayView data, std::uint32_t seed) : data_(data), sizes_(seed), hint_(seed % 3) {}
+    ChunkSource(QByteArrayView data, std::uint32_t seed) : data_(data), sizes_(seed), hint_(seed % 3) {}
     qsizetype read(char* dst, qsizetype n) override {
         const qsizetype k = std::min<qsizetype>({n, static_cast<qsizetype>(sizes_.next()), data_.size() - pos_});
         if (k <= 0) return 0;
@@ -141,15 +141,15 @@ public:
 
 private:
     QByteArrayView data_;
-    PieceSizes sizes_;
+    ChunkSizes sizes_;
     int hint_;
     qsizetype pos_ = 0;
 };
 
-// A seekable device that gives its bytes in pieces of 1 to 64.
-class PieceDevice : public QIODevice {
+// A seekable device that gives its bytes in chunks of 1 to 64.
+class ChunkDevice : public QIODevice {
 public:
-    PieceDevice(const QByteArray& data, std::uint32_t seed) : data_(data), sizes_(seed) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+    ChunkDevice(const QByteArray& data, std::uint32_t seed) : data_(data), sizes_(seed) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
     qint64 size() const override { return data_.size(); }
 
 protected:
@@ -163,7 +163,7 @@ protected:
 
 private:
     QByteArray data_;
-    PieceSizes sizes_;
+    ChunkSizes sizes_;
 };
 
 // A table as text, every bit of it: the data file the writer makes of it (fields, rows in order,
@@ -238,11 +238,11 @@ inline std::optional<QByteArray> partOf(const QByteArray& bytes, const char* mem
     }
 }
 
-// Reads the input whole and in pieces drawn from seed; nothing when the results agree, else both.
-inline std::optional<std::string> piecesMismatch(Streaming reader, const QByteArray& bytes, std::uint32_t seed) {
+// Reads the input whole and in chunks drawn from seed; nothing when the results agree, else both.
+inline std::optional<std::string> chunksMismatch(Streaming reader, const QByteArray& bytes, std::uint32_t seed) {
     const ImportLimits limits = fuzzLimits();
     const std::vector<QString> shared = {QStringLiteral("a"), QStringLiteral("1")};
-    std::string whole, pieces;
+    std::string whole, chunks;
     switch (reader) {
     case Streaming::Bdt: {
         const auto read = [&](auto contents) {
@@ -253,9 +253,9 @@ inline std::optional<std::string> piecesMismatch(Streaming reader, const QByteAr
             });
         };
         whole = read([&] { return readBdt(bytes, std::size_t(64) << 20); });
-        pieces = read([&] {
-            PieceDevice device(bytes, seed);
-            return readBdt(device, std::size_t(64) << 20, PieceSizes(seed + 1).next());
+        chunks = read([&] {
+            ChunkDevice device(bytes, seed);
+            return readBdt(device, std::size_t(64) << 20, ChunkSizes(seed + 1).next());
         });
         break;
     }
@@ -269,7 +269,7 @@ inline std::optional<std::string> piecesMismatch(Streaming reader, const QByteAr
             });
         };
         whole = read({});
-        pieces = read(CsvSplit{PieceSizes(seed).next(), seed % 4 == 0 ? 2u : 1u});
+        chunks = read(CsvSplit{ChunkSizes(seed).next(), seed % 4 == 0 ? 2u : 1u});
         break;
     }
     case Streaming::Xlsx: {
@@ -277,8 +277,8 @@ inline std::optional<std::string> piecesMismatch(Streaming reader, const QByteAr
         if (!part) return std::nullopt;
         const std::vector<DateStyle> styles = {DateStyle::None, DateStyle::Date, DateStyle::Time};
         whole = sheetOutcome(limits, [&](SheetSink& sink) { readXlsxWorksheet(QByteArrayView(*part), shared, sink, limits, styles); });
-        pieces = sheetOutcome(limits, [&](SheetSink& sink) {
-            PieceSource source(*part, seed);
+        chunks = sheetOutcome(limits, [&](SheetSink& sink) {
+            ChunkSource source(*part, seed);
             readXlsxWorksheet(source, shared, sink, limits, styles);
         });
         break;
@@ -293,8 +293,8 @@ inline std::optional<std::string> piecesMismatch(Streaming reader, const QByteAr
             MemorySource source(*part);
             readXlsbWorksheet(source, part->size(), strings, styles, sink, limits);
         });
-        pieces = sheetOutcome(limits, [&](SheetSink& sink) {
-            PieceSource source(*part, seed);
+        chunks = sheetOutcome(limits, [&](SheetSink& sink) {
+            ChunkSource source(*part, seed);
             readXlsbWorksheet(source, part->size(), strings, styles, sink, limits);
         });
         break;
@@ -317,19 +317,19 @@ inline std::optional<std::string> piecesMismatch(Streaming reader, const QByteAr
                    });
         };
         whole = read([&] { return MemorySource(*part); });
-        pieces = read([&] { return PieceSource(*part, seed); });
+        chunks = read([&] { return ChunkSource(*part, seed); });
         break;
     }
     }
-    if (whole == pieces) return std::nullopt;
-    return "whole:  " + whole.substr(0, 4000) + "\npieces: " + pieces.substr(0, 4000);
+    if (whole == chunks) return std::nullopt;
+    return "whole:  " + whole.substr(0, 4000) + "\nchunks: " + chunks.substr(0, 4000);
 }
 
-// A fuzz input for a streaming reader: its first byte draws the pieces, the rest is read.
-inline void runPieces(Streaming reader, const std::uint8_t* data, std::size_t size) {
+// A fuzz input for a streaming reader: its first byte draws the chunks, the rest is read.
+inline void runChunks(Streaming reader, const std::uint8_t* data, std::size_t size) {
     if (size == 0) return;
     const QByteArray bytes(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
-    if (const auto mismatch = piecesMismatch(reader, bytes, data[0])) {
+    if (const auto mismatch = chunksMismatch(reader, bytes, data[0])) {
         std::fprintf(stderr, "%s\n", mismatch->c_str());
         std::abort();
     }

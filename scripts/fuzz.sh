@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of the file readers with clang under AddressSanitizer and UBSan
 # (into build-fuzz/) and runs each for the given number of seconds, starting from the seeds in
-# fuzz/seeds/<reader>/ (made by tests/shell/data/make_fuzz_seeds.py). The pieces_<reader> targets
-# read each input whole and in pieces of 1 to 64 bytes and fail when the results differ. An input
+# fuzz/seeds/<reader>/ (made by tests/shell/data/make_fuzz_seeds.py). The chunks_<reader> targets
+# read each input whole and in chunks of 1 to 64 bytes and fail when the results differ. An input
 # that crashes a reader (or makes the two readings differ) is kept as
 # build-fuzz/crashes/<reader>-crash-*; copy it to tests/shell/data/fuzz/<reader>/ so that the
 # ordinary tests run it from then on.
 # Usage: scripts/fuzz.sh [seconds per reader (20)] [reader...]
-#   readers: bdt csv xlsx xlsb xls ods pieces_bdt pieces_csv pieces_xlsx pieces_xlsb pieces_ods
+#   readers: bdt csv xlsx xlsb xls ods chunks_bdt chunks_csv chunks_xlsx chunks_xlsb chunks_ods
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
 shift || true
 readers=("$@")
-[ ${#readers[@]} -gt 0 ] || readers=(bdt csv xlsx xlsb xls ods pieces_bdt pieces_csv pieces_xlsx pieces_xlsb pieces_ods)
+[ ${#readers[@]} -gt 0 ] || readers=(bdt csv xlsx xlsb xls ods chunks_bdt chunks_csv chunks_xlsx chunks_xlsb chunks_ods)
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)

@@ -23,9 +23,9 @@ constexpr Code kNoLevel = LevelCoding::kNoLevel;
 
 // The rows [begin, end) of each part a pass over the table is cut into: one part per core (or
 // fewer, at most most), none smaller than 65,536 rows.
-struct Parts {
+struct RowParts {
     std::size_t rows = 0, count = 1;
-    explicit Parts(std::size_t n, std::size_t most = std::max(1u, std::thread::hardware_concurrency()))
+    explicit RowParts(std::size_t n, std::size_t most = std::max(1u, std::thread::hardware_concurrency()))
         : rows(n), count(std::min<std::size_t>(most, n / 65536 + 1)) {}
     std::size_t begin(std::size_t p) const { return rows * p / count; }
     std::size_t end(std::size_t p) const { return rows * (p + 1) / count; }
@@ -129,7 +129,7 @@ void codePart(std::size_t begin, std::size_t end, const std::vector<std::uint8_t
 
 // Replaces every part's own codes by the ranks of their levels: translation[p][i] is the rank of
 // the i-th key of part p.
-void translateCodes(const Parts& parts, const std::vector<std::vector<Code>>& translation, LevelCodes& code) {
+void translateCodes(const RowParts& parts, const std::vector<std::vector<Code>>& translation, LevelCodes& code) {
     forEachChunk(parts.count, [&](std::size_t p) {
         const std::vector<Code>& t = translation[p];
         for (std::size_t r = parts.begin(p); r < parts.end(p); ++r)
@@ -140,7 +140,7 @@ void translateCodes(const Parts& parts, const std::vector<std::vector<Code>>& tr
 // The levels of all parts in ascending order: every part's codes (its keys' positions in keys[p])
 // become the ranks of its keys among them.
 template <class Key>
-std::vector<Key> rankLevels(const Parts& parts, const std::vector<std::vector<Key>>& keys, LevelCodes& code) {
+std::vector<Key> rankLevels(const RowParts& parts, const std::vector<std::vector<Key>>& keys, LevelCodes& code) {
     std::vector<Key> all;
     for (const auto& k : keys) all.insert(all.end(), k.begin(), k.end());
     std::sort(all.begin(), all.end());
@@ -153,7 +153,7 @@ std::vector<Key> rankLevels(const Parts& parts, const std::vector<std::vector<Ke
     return all;
 }
 
-void codeNumbers(const DataTable::Column& column, const Parts& parts, LevelCoding& out) {
+void codeNumbers(const DataTable::Column& column, const RowParts& parts, LevelCoding& out) {
     std::vector<std::vector<double>> keys(parts.count);
     forEachChunk(parts.count, [&](std::size_t p) {
         // Levels that are small whole numbers (the usual codes of groups) are found by their value
@@ -183,7 +183,7 @@ void codeNumbers(const DataTable::Column& column, const Parts& parts, LevelCodin
 // Texts are looked up as the table holds them; only each part's distinct texts are cut to their
 // first 30 bytes, and texts equal on those bytes are one level.
 template <class TextAt>
-void codeTexts(const DataTable::Column& column, const Parts& parts, TextAt textAt, LevelCoding& out) {
+void codeTexts(const DataTable::Column& column, const RowParts& parts, TextAt textAt, LevelCoding& out) {
     std::vector<std::vector<std::string>> keys(parts.count);
     forEachChunk(parts.count, [&](std::size_t p) {
         Dictionary<QString> dictionary;
@@ -200,7 +200,7 @@ LevelCoding levelCoding(const DataTable& table, int classField) {
     if (classField < 0 || classField >= table.fieldCount()) return out;
     const auto rows = static_cast<std::size_t>(table.recordCount());
     out.code.resize(rows);
-    const Parts parts(rows);
+    const RowParts parts(rows);
     const DataTable::Column& column = table.column(classField);
     const int kind = table.field(classField).kind;
     if (kind == KindNumber)
@@ -219,7 +219,7 @@ LevelSamples levelSamples(const DataTable& table, int field, const LevelCoding& 
     const DataTable::Column& column = table.column(field);
     const LevelCodes& code = coding.code;
     // With very many levels the counts of every part would outweigh the work: one part then.
-    const Parts parts = levels <= 65536 ? Parts(code.size()) : Parts(code.size(), 1);
+    const RowParts parts = levels <= 65536 ? RowParts(code.size()) : RowParts(code.size(), 1);
     // Each part counts its values per level; a part's values of a level follow those of the parts
     // before it, so the order within a level is the table's.
     std::vector<std::vector<std::size_t>> next(parts.count);

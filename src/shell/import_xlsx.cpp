@@ -418,7 +418,7 @@ void readWorksheet(ByteSource& source, std::int64_t bytes, const SharedStrings& 
     }
 }
 
-// Parts other than worksheets and shared strings (relationships, workbook, styles) are small.
+// Package parts other than worksheets and shared strings (relationships, workbook, styles) are small.
 std::int64_t smallPartCap(const ImportLimits& limits) { return std::min<std::int64_t>(limits.maxMemberBytes, 256 << 20); }
 
 // One relationship of a package part, its target resolved to a member name.

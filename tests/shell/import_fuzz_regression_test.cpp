@@ -1,7 +1,7 @@
 // Inputs kept for the readers: the fuzz seeds (fuzz/seeds/<reader>/) and every input that once
 // crashed a reader (data/fuzz/<reader>/), run through the same code as the fuzz targets. Each may
 // import or fail with a CommandError; anything else (a crash, another exception) fails the test.
-// The readers that stream must also read each of them whole and in pieces alike.
+// The readers that stream must also read each of them whole and in chunks alike.
 #include "../../fuzz/fuzz_inputs.h"
 #include "import_test_support.h"
 
@@ -41,17 +41,17 @@ INSTANTIATE_TEST_SUITE_P(Readers, FuzzInputs,
                                            ReaderInputs{"xls", fuzz::Reader::Xls}, ReaderInputs{"ods", fuzz::Reader::Ods}),
                          [](const auto& info) { return std::string(info.param.folder); });
 
-// The readers that stream read every kept input whole and in pieces of 1 to 64 bytes (drawn from
+// The readers that stream read every kept input whole and in chunks of 1 to 64 bytes (drawn from
 // several seeds) to the same rows, table or error. Inputs that once made the two differ are kept
-// in data/fuzz/pieces_<reader>/, their first byte drawing the pieces as in the fuzz target.
+// in data/fuzz/chunks_<reader>/, their first byte drawing the chunks as in the fuzz target.
 struct StreamingInputs {
     const char* folder;
     fuzz::Streaming reader;
 };
 
-class PiecesAgree : public ::testing::TestWithParam<StreamingInputs> {};
+class ChunksAgree : public ::testing::TestWithParam<StreamingInputs> {};
 
-TEST_P(PiecesAgree, WholeAndPiecesGiveTheSame) {
+TEST_P(ChunksAgree, WholeAndChunksGiveTheSame) {
     const QString root = QDir::cleanPath(QStringLiteral(QUOREL_TEST_DATA "/../shell"));
     int inputs = 0;
     for (const QFileInfo& f : QDir(root + "/../../fuzz/seeds/" + GetParam().folder).entryInfoList(QDir::Files)) {
@@ -59,23 +59,23 @@ TEST_P(PiecesAgree, WholeAndPiecesGiveTheSame) {
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
         for (std::uint32_t seed = 0; seed < 12; ++seed) {
-            const auto mismatch = fuzz::piecesMismatch(GetParam().reader, bytes, seed);
+            const auto mismatch = fuzz::chunksMismatch(GetParam().reader, bytes, seed);
             EXPECT_FALSE(mismatch) << f.filePath().toStdString() << " seed " << seed << "\n" << mismatch.value_or("");
         }
         ++inputs;
     }
-    for (const QFileInfo& f : QDir(root + "/data/fuzz/pieces_" + GetParam().folder).entryInfoList(QDir::Files)) {
+    for (const QFileInfo& f : QDir(root + "/data/fuzz/chunks_" + GetParam().folder).entryInfoList(QDir::Files)) {
         QFile file(f.filePath());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
         ASSERT_FALSE(bytes.isEmpty());
-        const auto mismatch = fuzz::piecesMismatch(GetParam().reader, bytes.mid(1), static_cast<unsigned char>(bytes[0]));
+        const auto mismatch = fuzz::chunksMismatch(GetParam().reader, bytes.mid(1), static_cast<unsigned char>(bytes[0]));
         EXPECT_FALSE(mismatch) << f.filePath().toStdString() << "\n" << mismatch.value_or("");
     }
     EXPECT_GT(inputs, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Readers, PiecesAgree,
+INSTANTIATE_TEST_SUITE_P(Readers, ChunksAgree,
                          ::testing::Values(StreamingInputs{"bdt", fuzz::Streaming::Bdt}, StreamingInputs{"csv", fuzz::Streaming::Csv},
                                            StreamingInputs{"xlsx", fuzz::Streaming::Xlsx}, StreamingInputs{"xlsb", fuzz::Streaming::Xlsb},
                                            StreamingInputs{"ods", fuzz::Streaming::Ods}),

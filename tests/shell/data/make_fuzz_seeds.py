@@ -46,7 +46,7 @@ def logged_bdt():
     return out
 
 
-# Parts whose cells and texts run over many pieces: dates, booleans, times and a long text.
+# Sheets whose cells and texts run over many chunks: dates, booleans, times and a long text.
 ODS_CONTENT = ("<?xml version=\"1.0\"?><office:document-content xmlns:office=\"o\" xmlns:table=\"t\" xmlns:text=\"x\">"
                "<office:body><office:spreadsheet><table:table>"
                "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>dia</text:p></table:table-cell>"
@@ -67,7 +67,7 @@ XLSX_SHEET = ("<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></
                         % (r, r, r, r, 40000 + r, r, r, "texto " * r) for r in range(2, 10))
               + "</sheetData></worksheet>").encode()
 
-CSV_PIECES = ("id;texto;v\r\n1;\"duas\r\nlinhas; e \"\"aspas\"\"\";1,5\r\n\r\n2;;\r\n3;\"sem fim;2\n4;x;7\n").encode()
+CSV_CHUNKS = ("id;texto;v\r\n1;\"duas\r\nlinhas; e \"\"aspas\"\"\";1,5\r\n\r\n2;;\r\n3;\"sem fim;2\n4;x;7\n").encode()
 
 
 def write(reader, name, data):
@@ -98,14 +98,14 @@ def main():
     write("bdt", "logged.bdt", logged_bdt())
     write("ods", "dates.xml", ODS_CONTENT)
     write("xlsx", "dates.xml", XLSX_SHEET)
-    write("csv", "pieces.csv", CSV_PIECES)
-    # The targets that read an input whole and in pieces take the first byte for the pieces.
+    write("csv", "chunks.csv", CSV_CHUNKS)
+    # The targets that read an input whole and in chunks take the first byte for the chunks.
     for reader in ("bdt", "csv", "xlsx", "xlsb", "ods"):
         folder = os.path.join(SEEDS, reader)
         for name in sorted(os.listdir(folder)):
             data = open(os.path.join(folder, name), "rb").read()
             for first in (0, 1, 2):
-                write("pieces_" + reader, "%d-%s" % (first, name), bytes([first]) + data)
+                write("chunks_" + reader, "%d-%s" % (first, name), bytes([first]) + data)
 
 
 if __name__ == "__main__":
