@@ -42,20 +42,26 @@ void exactProduct(long double u, long double v, long double& hi, long double& lo
     lo = std::fma(u, v, -hi);
 }
 
+// A denominator of Lentz's method kept away from 0.
+long double lentzGuard(long double v) { return std::fabs(v) < kTiny ? kTiny : v; }
+
+// One step of Lentz's method on a continued fraction b0 + a1 / (b1 + a2 / (b2 + ...)): c and d
+// carried from the step before; returns the factor by which the step changes the value.
+long double lentzFactor(long double an, long double bn, long double& c, long double& d)
+{
+    d = 1 / lentzGuard(bn + an * d);
+    c = lentzGuard(bn + an / c);
+    return d * c;
+}
+
 // 1 / Q(a, x) in front of its continued fraction: Q = prefix * fraction (Lentz's method on
 // the fraction 1/(x+1-a- 1(1-a)/(x+3-a- 2(2-a)/(x+5-a- ...)))).
 long double gammaFraction(long double a, long double x, bool& ok)
 {
     long double b = x + 1 - a, c = 1 / kTiny, d = 1 / b, h = d;
     for (int i = 1; i < kMaxSteps; ++i) {
-        const long double an = -i * (i - a);
         b += 2;
-        d = an * d + b;
-        if (std::fabs(d) < kTiny) d = kTiny;
-        c = b + an / c;
-        if (std::fabs(c) < kTiny) c = kTiny;
-        d = 1 / d;
-        const long double del = d * c;
+        const long double del = lentzFactor(-i * (i - a), b, c, d);
         h *= del;
         if (std::fabs(del - 1) <= kFactorEps) return h;
         if (std::isnan(del)) break;
@@ -110,21 +116,14 @@ Tails gammaTemmeLog(long double a, long double x)
 long double betaFraction(long double a, long double b, long double x, long double y, bool& ok)
 {
     const long double qab = a + b, qap = a + 1, qam = a - 1;
-    auto guard = [](long double v) { return std::fabs(v) < kTiny ? kTiny : v; };
     long double c = 1;
     // 1 - (a + b) x / (a + 1), from y above x = 1/2.
-    long double d = 1 / guard(x > 0.5L ? (1 - b + qab * y) / qap : 1 - qab * x / qap);
+    long double d = 1 / lentzGuard(x > 0.5L ? (1 - b + qab * y) / qap : 1 - qab * x / qap);
     long double h = d;
     for (int m = 1; m < kMaxSteps; ++m) {
         const long double m2 = 2.0L * m;
-        long double aa = m * (b - m) * x / ((qam + m2) * (a + m2));
-        d = 1 / guard(1 + aa * d);
-        c = guard(1 + aa / c);
-        h *= d * c;
-        aa = -(a + m) * (qab + m) * x / ((a + m2) * (qap + m2));
-        d = 1 / guard(1 + aa * d);
-        c = guard(1 + aa / c);
-        const long double del = d * c;
+        h *= lentzFactor(m * (b - m) * x / ((qam + m2) * (a + m2)), 1, c, d);
+        const long double del = lentzFactor(-(a + m) * (qab + m) * x / ((a + m2) * (qap + m2)), 1, c, d);
         h *= del;
         if (std::fabs(del - 1) <= kFactorEps) return h;
         if (std::isnan(del)) break;

@@ -516,6 +516,23 @@ Value fUpperQuantile(ProbabilityPair tail, long double v1, long double v2)
 
 namespace {
 
+// The cumulative tails of a discrete distribution, P(Y <= y) and P(Y > y), from the upper and
+// lower tails of the continuous one they equal; each small one is computed directly and its
+// complement as 1 minus it. The rounding of the typed parameter moves them by `moved` (the
+// density there, in the parameter's relative units) times two units of the last place.
+struct DiscreteTails {
+    Value atMost, greater;
+};
+DiscreteTails discreteTails(const detail::Tails& t, long double moved)
+{
+    auto value = [&](long double p, long double other) {
+        if (p <= 0) return Value{0, 0};
+        const Value v = p <= other ? tailValue(p, 0) : complementOf(tailValue(other, 0));
+        return Value{v.value, v.error + 2 * kUlp * moved / p};
+    };
+    return {value(t.upper, t.lower), value(t.lower, t.upper)};
+}
+
 bool binomialDomain(long double y, long double n, ProbabilityPair P)
 {
     return wholeNumber(n) && n >= 1 && wholeNumber(y) && isOpenProbability(P);
@@ -524,21 +541,12 @@ bool binomialDomain(long double y, long double n, ProbabilityPair P)
 // The cumulative binomial tails at y (0 <= y < n) with their errors: P(Y <= y) is the upper tail of
 // the beta variable at P, P(Y > y) its lower tail. A typed P near a tail's edge moves it: the
 // density at P times the rounding of P and of its complement.
-struct BinomialTails {
-    Value atMost, greater;
-};
-BinomialTails binomialTails(long double y, long double n, ProbabilityPair P)
+DiscreteTails binomialTails(long double y, long double n, ProbabilityPair P)
 {
     const long double a = y + 1, b = n - y;
     const detail::Tails t = detail::betaTails(a, b, P.p, P.q);
     if (std::isnan(t.lower)) return {kNoValue, kNoValue};
-    const long double density = detail::betaPrefix(a, b, P.p, P.q);
-    auto value = [&](long double p, long double other) {
-        if (p <= 0) return Value{0, 0};
-        const Value v = p <= other ? tailValue(p, 0) : complementOf(tailValue(other, 0));
-        return Value{v.value, v.error + 2 * kUlp * density / p};
-    };
-    return {value(t.upper, t.lower), value(t.lower, t.upper)};
+    return discreteTails(t, detail::betaPrefix(a, b, P.p, P.q));
 }
 
 } // namespace
@@ -585,20 +593,11 @@ bool poissonDomain(long double k, long double m) { return wholeNumber(k) && m > 
 
 // P(Y <= k) is the upper tail of the gamma variable of shape k + 1 at m, P(Y > k) its lower tail;
 // the rounding of the typed mean moves them by m P(Y = k).
-struct PoissonTails {
-    Value atMost, greater;
-};
-PoissonTails poissonTails(long double k, long double m)
+DiscreteTails poissonTails(long double k, long double m)
 {
     const detail::Tails t = detail::gammaTails(k + 1, m);
     if (std::isnan(t.lower)) return {kNoValue, kNoValue};
-    const long double mass = detail::gammaPrefix(k + 1, m);
-    auto value = [&](long double p, long double other) {
-        if (p <= 0) return Value{0, 0};
-        const Value v = p <= other ? tailValue(p, 0) : complementOf(tailValue(other, 0));
-        return Value{v.value, v.error + 2 * kUlp * mass / p};
-    };
-    return {value(t.upper, t.lower), value(t.lower, t.upper)};
+    return discreteTails(t, detail::gammaPrefix(k + 1, m));
 }
 
 } // namespace

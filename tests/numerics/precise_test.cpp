@@ -8,6 +8,8 @@
 #include "numerics/precise.h"
 #include "numerics/studentized_range.h"
 
+#include "accuracy.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +17,8 @@
 #include <string>
 
 using namespace quorel;
+using testref::args;
+using testref::expectRelative;
 
 namespace {
 
@@ -26,12 +30,6 @@ constexpr long double kInf = std::numeric_limits<long double>::infinity();
 long double tailTolerance(long double p, long double shapes = 0)
 {
     return 4e-17L + 2e-18L * std::fabs(std::log(p)) + 1e-25L * shapes;
-}
-
-void expectRelative(long double got, long double want, long double tol, const std::string& what)
-{
-    EXPECT_LE(std::fabs(got - want), tol * std::fabs(want)) << what << ": " << static_cast<double>(got) << ", want "
-                                                            << static_cast<double>(want);
 }
 
 // A result of precise.h: within the error bound it reports, and that bound small enough for
@@ -47,12 +45,6 @@ void expectHeld(const precise::Value& got, long double want, int minDigits, cons
 }
 
 ProbabilityPair pairOfSmall(long double q) { return {q, 1 - q}; }
-
-std::string args(long double a, long double b, long double c = 0)
-{
-    return "(" + std::to_string(static_cast<double>(a)) + ", " + std::to_string(static_cast<double>(b)) + ", " +
-           std::to_string(static_cast<double>(c)) + ")";
-}
 
 } // namespace
 
