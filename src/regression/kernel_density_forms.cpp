@@ -8,7 +8,6 @@
 #include "shell/data_table.h"
 #include "shell/graph_form.h"
 #include "shell/prompts.h"
-#include "shell/random.h"
 #include "shell/report_window.h"
 
 #include <QButtonGroup>
@@ -37,20 +36,33 @@ int kernChosenField(int comboIndex, const QString& comboText)
     return table.field(comboIndex).name == comboText ? comboIndex : -1;
 }
 
-bool kernLoadChosenField(const QComboBox* combo)
+int kernUsableField(const QComboBox* combo)
 {
     const int f = kernChosenField(combo->currentIndex(), combo->currentText());
     if (f < 0) {
         prompts().showMessage(QString::fromUtf8(kKernNoVariable));
+        return -1;
+    }
+    if (isTextKind(table1().field(f).kind)) {
+        prompts().showMessage(QString::fromUtf8(kKernTextField));
+        return -1;
+    }
+    return f;
+}
+
+bool kernLoadChosenField(const QComboBox* combo)
+{
+    const int f = kernUsableField(combo);
+    if (f < 0) return false;
+    const DataTable& table = table1();
+    KernelSettings loaded = kernSettings();
+    kernLoadField(loaded, table, f);
+    if (loaded.Kern_N == 0) {
+        prompts().showMessage(QString::fromUtf8(kKernNoValues));
         return false;
     }
-    const DataTable& table = table1();
-    if (isTextKind(table.field(f).kind)) prompts().showMessage(QString::fromUtf8(kKernTextField));
-    KernelSettings& s = kernSettings();
-    kernLoadField(s, table, f, globalRandom());
-    if (s.Kern_N > 0) return true;
-    prompts().showMessage(QString::fromUtf8(kKernNoValues));
-    return false;
+    kernSettings() = std::move(loaded);
+    return true;
 }
 
 TH_K_F::TH_K_F(QWidget* parent) : QDialog(parent)
@@ -202,11 +214,9 @@ void TKern_form1::VarArqChange(int index)
 
 void TKern_form1::Button3Click()
 {
-    // Refused before anything is written while no table is open or no variable of it is chosen.
-    if (kernChosenField(VarArq->currentIndex(), VarArq->currentText()) < 0) {
-        prompts().showMessage(QString::fromUtf8(kKernNoVariable));
-        return;
-    }
+    // Refused before anything is written while no table is open, no variable of it is chosen or
+    // the variable holds texts.
+    if (kernUsableField(VarArq) < 0) return;
     ReportSink& out = report();
     out.clear();
     out.append("   Kernel estimator  \r\n\r\n\r\n");

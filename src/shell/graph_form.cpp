@@ -493,14 +493,14 @@ void TGraphForm::OpenTable() {
     const QString chosen = prompts().openFileName(QStringLiteral("Abrir"), fileDialogFolder(), kOpenFilter);
     if (chosen.isEmpty()) return;
     LastDirectory = QFileInfo(chosen).absolutePath();
-    std::size_t nonFinite = 0;
+    BdtLoadNotes notes;
     const bool loaded = guarded(QStringLiteral("Erro ao carregar o arquivo .bdt: "), [&] {
         if (Table1.active()) Table1.close();
         Table1.clearFieldDefs();
         DataSource1->setAttached(false);
         {
             BusyCursor busy;
-            nonFinite = loadBdtFile(Table1, chosen);
+            notes = loadBdtFile(Table1, chosen);
         }
         DataSource1->setAttached(true);
         FormatFields();
@@ -509,8 +509,8 @@ void TGraphForm::OpenTable() {
     if (loaded) {
         CurrentFileName = chosen;
         rememberFileFolder(chosen);
-        // Numbers that were NaN or infinite in the file are missing values now: say how many.
-        if (nonFinite > 0) prompts().showMessage(nonFiniteMessage(static_cast<std::int64_t>(nonFinite)));
+        // Texts read as Windows-1252, numbers that were NaN or infinite (missing values now): say so.
+        if (const QString message = bdtLoadMessage(notes); !message.isEmpty()) prompts().showMessage(message);
     } else {
         // The table stays closed after a failed load and the grid shows nothing.
         if (Table1.active()) Table1.close();
@@ -522,7 +522,9 @@ bool TGraphForm::SaveTable() {
     if (CurrentFileName.isEmpty() || !Table1.active()) return false;
     commitPending();
     if (!askOverwrite(CurrentFileName)) return false;
-    return guarded(QStringLiteral("Erro ao salvar tabela: "), [&] { saveBdtFile(Table1, CurrentFileName); });
+    return guarded(QStringLiteral("Erro ao salvar tabela: "), [&] {
+        if (const std::size_t cut = saveBdtFile(Table1, CurrentFileName)) prompts().showMessage(bdtCutTextsMessage(cut));
+    });
 }
 
 void TGraphForm::closeTableAndGrid() {
@@ -617,7 +619,7 @@ bool TGraphForm::SalvarComo1Click() {
     const QString fileName = completedFileName(chosen);
     if (fileName.isEmpty()) return false;
     return guarded(QStringLiteral("Erro ao salvar arquivo: "), [&] {
-        saveBdtFile(Table1, fileName);
+        if (const std::size_t cut = saveBdtFile(Table1, fileName)) prompts().showMessage(bdtCutTextsMessage(cut));
         CurrentFileName = fileName;
         LastDirectory = QFileInfo(fileName).absolutePath();
         rememberFileFolder(fileName);

@@ -154,6 +154,48 @@ TEST(KernelDensityForms, AnalysisNeedsAnOpenTableAndAChosenVariable)
     table1().close();
 }
 
+// A text field holds no numbers: "Analisar" and the plot window's reload button refuse it with
+// one line, before the report is touched and without drawing anything.
+TEST(KernelDensityForms, TextFieldIsRefusedAndNothingIsDrawn)
+{
+    regression::testing::fillTable(table1(), {{"v", {3, 1, 4, 2}}}, {"Nome"});
+    TKern_form1& form = Kern_form1();
+    TKern_densit& plot = Kern_densit();
+    for (QComboBox* combo : {form.VarArq, plot.Variaveis}) {
+        combo->clear();
+        combo->addItems({"v", "Nome"});
+    }
+    // The plot holds an estimate of v.
+    plot.Variaveis->setCurrentIndex(0);
+    ASSERT_TRUE(kernLoadChosenField(plot.Variaveis));
+    KernelSettings& s = kernSettings();
+    s.Kern_NPontos = 20;
+    s.Kern_Regra = BandwidthNormal;
+    s.Kern_Tipo = KernelGaussian;
+    plot.reestimate();
+    ASSERT_EQ(plot.Series1->dataCount(), 20);
+
+    StringReportSink report;
+    report.append("Relatório anterior\r\n");
+    form.setReport(&report);
+    form.VarArq->setCurrentIndex(1);
+    plot.Variaveis->setCurrentIndex(1);
+    test::DialogDriver driver;   // no dialog may open: one that does is closed and reported
+    test::ScopedPrompts asked;
+    form.Button3Click();
+    plot.Button18Click();
+    form.setReport(nullptr);
+    EXPECT_TRUE(driver.finished()) << driver.errors.join("; ").toStdString();
+    EXPECT_EQ(asked.messages(), (QStringList{"Erro: variável alfanumérica", "Erro: variável alfanumérica"}));
+    EXPECT_EQ(report.text(), "Relatório anterior\r\n");
+    // The estimate of v stands; no value was made up for the texts.
+    EXPECT_EQ(plot.Series1->dataCount(), 20);
+    EXPECT_EQ(s.Kern_N, 4);
+    EXPECT_EQ(s.Kern_Variavel, "v");
+    for (QComboBox* combo : {form.VarArq, plot.Variaveis}) combo->clear();
+    table1().close();
+}
+
 namespace {
 
 // The plot window set to estimate over the values 1 to 4 with the Gaussian kernel and rule 2.

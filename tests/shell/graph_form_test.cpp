@@ -612,6 +612,31 @@ TEST_F(GraphFormTest, NonFiniteNumbersOfAFileOpenAsMissingValuesAndAreCounted) {
     ASSERT_TRUE(table.active());
     EXPECT_TRUE(p.messages().filter("não finito").isEmpty());
 }
+// A data file whose texts are in Windows-1252 (data/make_windows1252_bdt.py) opens with its
+// accents and says so; saved under a new name it reopens as the same table, and says nothing.
+TEST_F(GraphFormTest, Windows1252FileOpensWithItsAccentsAndSavesWhole) {
+    p.files = {dataFixture("windows1252.bdt")};
+    form.Abrir1Click();
+    ASSERT_TRUE(table.active());
+    EXPECT_TRUE(said("3 textos, em 2 campo(s), não estavam em UTF-8 e foram lidos como Windows-1252 (Latin-1).\n"
+                     "1 campo de texto foi alargado para guardar esses textos em UTF-8 sem cortá-los."))
+        << p.messages().join(" | ").toStdString();
+    EXPECT_EQ(table.textAt(0, 0), QString("Produção de Maçãs"));
+    const QByteArray opened = bdtBytes(table);
+    p.asked.clear();
+    p.files = {path("utf8.bdt")};
+    ASSERT_TRUE(form.SalvarComo1Click());
+    EXPECT_TRUE(said("Dados salvos com sucesso!"));
+    EXPECT_TRUE(p.messages().filter("cortado").isEmpty()) << p.messages().join(" | ").toStdString();
+    p.asked.clear();
+    p.files = {path("utf8.bdt")};
+    form.Abrir1Click();
+    ASSERT_TRUE(table.active());
+    EXPECT_TRUE(p.messages().filter("UTF-8").isEmpty()) << p.messages().join(" | ").toStdString();
+    EXPECT_EQ(table.textAt(0, 0), QString("Produção de Maçãs"));
+    EXPECT_EQ(bdtBytes(table), opened);
+}
+
 TEST_F(GraphFormTest, FileOfThousandsOfFieldsOpensInTheEditor) {
     writeFile(path("wide.bdt"), test::wideStream(65535, 20, false, "um_nome_de_campo_bem_mais_longo_que_os_outros"));
     showGrid();
