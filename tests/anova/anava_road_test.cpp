@@ -192,7 +192,9 @@ TEST(AnavaRoad, AFaultyModelClosedWithFimStopsBeforeTheOptions) {
     runAnavaRoad(report, 5);
     EXPECT_TRUE(driver.finished()) << driver.errors.join('\n').toStdString();
     EXPECT_TRUE(Form_modelo().state().Abandona);
-    EXPECT_EQ(report.text(), "Arquivo analisado:\r\n\r\n/dados/parcela.bdt\r\n\r\n");
+    // No analysis: not even the model's header is written, and no report is shown.
+    EXPECT_EQ(report.text(), "");
+    EXPECT_EQ(report.timesShown(), 0);
 }
 
 TEST(AnavaRoad, AnUnknownFactorStopsTheRoadWhenTheLineOptionsClose) {

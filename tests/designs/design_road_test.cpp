@@ -319,8 +319,8 @@ TEST_F(DesignRoad, ModifiedTableIsOfferedForSavingAndCancelKeepsIt) {
     t.post();
     ASSERT_TRUE(t.modified());
     asked.files = {path(QStringLiteral("novo"))};
-    // Yes to the factors, Cancelar to saving the table, and Cancelar again at the road's end.
-    asked.answers = {Answer::Yes, Answer::Cancel, Answer::Cancel};
+    // Yes to the factors, Cancelar to saving the table; no design made, the road's end asks nothing.
+    asked.answers = {Answer::Yes, Answer::Cancel};
     whenShown<TForm_Plan_Exp>(Form_Plan_Exp(), [](TForm_Plan_Exp& f) {
         f.Rd_DIC->setChecked(true);
         whenShown<TForm_Dic>(Form_Dic(), [](TForm_Dic& d) {
@@ -335,7 +335,8 @@ TEST_F(DesignRoad, ModifiedTableIsOfferedForSavingAndCancelKeepsIt) {
         f.Bt_ok->click();
     });
     runPlanosRoad(report);
-    EXPECT_EQ(occurrences(said(asked).join('|').toStdString(), "Deseja salvar as alterações?"), 2);
+    EXPECT_EQ(occurrences(said(asked).join('|').toStdString(), "Deseja salvar as alterações?"), 1);
+    EXPECT_EQ(report.timesShown(), 0);
     EXPECT_TRUE(t.active());
     EXPECT_TRUE(t.modified());
     EXPECT_EQ(t.numberAt(0, 0), 1.5);
@@ -359,11 +360,10 @@ TEST_F(DesignRoad, CancelledChoicesAndSaveDialog) {
     EXPECT_TRUE(Form_Dic().Cancelado);
     EXPECT_EQ(report.timesShown(), 0);
 
-    // A cancelled save dialog generates nothing; the road still shows the report.
+    // A cancelled save dialog generates nothing, says so once and shows no report.
     runRandomised(true, QStringLiteral("2"), QStringLiteral("A"), QStringLiteral("2"));
-    EXPECT_EQ(said(asked), (QStringList{"Esta tudo certo com as definições dos fatores?", "Operação cancelada pelo usuário",
-                                             "Operação cancelada ou erro na criação da tabela"}));
-    EXPECT_EQ(report.timesShown(), 1);
+    EXPECT_EQ(said(asked), (QStringList{"Esta tudo certo com as definições dos fatores?", "Operação cancelada pelo usuário"}));
+    EXPECT_EQ(report.timesShown(), 0);
     EXPECT_TRUE(report.text().empty());
     EXPECT_TRUE(GraphForm().CurrentFileName.isEmpty());
 }
@@ -377,9 +377,10 @@ TEST_F(DesignRoad, CompletedNameOfAnExistingFileIsAskedAbout) {
     asked.answers = {Answer::Yes, Answer::No};   // the factors are right; do not replace the file
     runRandomised(false, QStringLiteral("2"), QStringLiteral("A"), QStringLiteral("2"));
     const QStringList m = said(asked);
-    ASSERT_EQ(m.size(), 4);
+    ASSERT_EQ(m.size(), 3);
     EXPECT_TRUE(m[1].contains(QStringLiteral("já existe")));
-    EXPECT_EQ(m[3], QStringLiteral("Operação cancelada ou erro na criação da tabela"));
+    EXPECT_EQ(m[2], QStringLiteral("Operação cancelada pelo usuário"));
+    EXPECT_EQ(report.timesShown(), 0);
     ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
     EXPECT_EQ(existing.readAll(), QByteArray("kept"));
 }
@@ -528,9 +529,8 @@ TEST_F(DesignRoad, FactorNamedLikeAFixedFieldFailsCreationCleanly) {
     asked.files = {path(QStringLiteral("ensaio"))};
     runRandomised(true, QStringLiteral("2"), QStringLiteral("parcelas"), QStringLiteral("2"));
     const QStringList m = said(asked);
-    ASSERT_EQ(m.size(), 3);
+    ASSERT_EQ(m.size(), 2);   // the error, said once
     EXPECT_TRUE(m[1].startsWith(QStringLiteral("Erro ao criar estrutura: "))) << m[1].toStdString();
-    EXPECT_EQ(m[2], QStringLiteral("Operação cancelada ou erro na criação da tabela"));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("ensaio.bdt"))));
     EXPECT_FALSE(table1().active());
     EXPECT_TRUE(GraphForm().CurrentFileName.isEmpty());

@@ -183,16 +183,20 @@ TEST_F(GraphFormTest, FecharKeepsTheTableUnlessClosedSafely) {
     form.Fechar1Click();
     EXPECT_TRUE(table.active());
 
-    // Yes, then the overwrite of its own file declined: nothing is closed.
-    writeFile(path("t.bdt"), "old");
-    form.CurrentFileName = path("t.bdt");
-    p.answers = {Answer::Yes, Answer::No};
+    // Yes, and the save fails: nothing is closed.
+    form.CurrentFileName = path("sem/pasta/t.bdt");
+    p.answers = {Answer::Yes};
     form.Fechar1Click();
     EXPECT_TRUE(table.active());
+    EXPECT_TRUE(p.messages().last().startsWith("Erro ao salvar tabela: ")) << p.messages().last().toStdString();
 
-    // Yes and Yes: saved, then closed.
-    p.answers = {Answer::Yes, Answer::Yes};
+    // Yes: saved over its own file with no question about replacing it, then closed.
+    writeFile(path("t.bdt"), "old");
+    form.CurrentFileName = path("t.bdt");
+    p.asked.clear();
+    p.answers = {Answer::Yes};
     form.Fechar1Click();
+    EXPECT_EQ(p.messages(), QStringList{"Deseja salvar antes de fechar?"});
     EXPECT_FALSE(table.active());
     EXPECT_TRUE(form.CurrentFileName.isEmpty());
     EXPECT_EQ(form.StatusPanels[0]->text(), "Nenhum arquivo aberto");
