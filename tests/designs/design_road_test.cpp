@@ -6,6 +6,8 @@
 #include "shell/data_table.h"
 #include "shell/graph_form.h"
 #include "shell/random.h"
+#include "shell/report_preparation.h"
+#include "shell/report_window.h"
 #include "support/scripted_progress.h"
 #include "support/scripted_prompts.h"
 
@@ -366,6 +368,48 @@ TEST_F(DesignRoad, CancelledChoicesAndSaveDialog) {
     EXPECT_EQ(report.timesShown(), 0);
     EXPECT_TRUE(report.text().empty());
     EXPECT_TRUE(GraphForm().CurrentFileName.isEmpty());
+}
+
+// Closing the factor dialog abandons the design: nothing is asked or said, no report window
+// opens (none is made for it), and the open data table stays as it was.
+TEST_F(DesignRoad, ClosingTheFactorDialogOpensNoReportAndKeepsTheTable) {
+    DataTable& t = table1();
+    t.clearFieldDefs();
+    t.addFieldDef(QStringLiteral("Y"), KindNumber);
+    t.createTable();
+    t.append();
+    t.setValue(0, 2.5);
+    t.post();
+    t.setModified(false);
+    // A report not saved in the shared window: no window is made for the design's either.
+    FormNotaRich().clear();
+    roadReport().clear();
+    FormNotaRich().append("Relatório anterior\r\n");
+    int windows = 0;
+    for (QWidget* w : QApplication::allWidgets()) windows += w->inherits("quorel::TFormNotaRich");
+    whenShown<TForm_Plan_Exp>(Form_Plan_Exp(), [](TForm_Plan_Exp& f) {
+        f.Rd_Dbc->setChecked(true);
+        whenShown<TForm_Dic>(Form_Dic(), [](TForm_Dic& d) {
+            setDic("2", "1", "0", "1");
+            whenShown<TForm_DIC_Var>(Form_DIC_Var(), [](TForm_DIC_Var& v) { v.reject(); });
+            d.Bt_Ok->click();
+        });
+        f.Bt_ok->click();
+    });
+    const int n = prepareReport(ReportRoad::PlanosExperimentais);
+    runPlanosRoad(roadReport());
+    EXPECT_TRUE(said(asked).isEmpty());
+    EXPECT_EQ(roadReport().text(), "");
+    EXPECT_FALSE(roadReport().latestWindow().isVisible());
+    int after = 0;
+    for (QWidget* w : QApplication::allWidgets()) after += w->inherits("quorel::TFormNotaRich");
+    EXPECT_EQ(after, windows);
+    EXPECT_EQ(FormNotaRich().text(), "Relatório anterior\r\n");
+    EXPECT_FALSE(FormNotaRich().isVisible());
+    EXPECT_GT(n, 0);
+    FormNotaRich().clear();
+    ASSERT_TRUE(t.active());
+    EXPECT_EQ(t.numberAt(0, 0), 2.5);
 }
 
 TEST_F(DesignRoad, CompletedNameOfAnExistingFileIsAskedAbout) {
