@@ -31,12 +31,13 @@ void addLine(TForm_modelo& f, std::initializer_list<const char*> pieces) {
     f.Butt_add->click();
 }
 
-// One analysis of Z on A, B and A*B with Tukey of A within B, as the "&Anava" item runs it:
-// the roads' report, prepared by the item.
-void anavaOfZ(ScopedPrompts& p, bool openFile) {
+// One analysis of Z on A, B and A*B with Tukey of A within B into report (the file opened first
+// or left open by an earlier analysis).
+void anavaOfZ(ScopedPrompts& p, bool openFile, ReportSink& report, int reportNumber) {
     DialogDriver driver;
     driver.on<TForm_modelo>([&](TForm_modelo& f) {
         if (openFile) f.Bt_Ab_Arq->click();
+        EXPECT_EQ(f.ListBox_Variaveis->count(), 6);
         addLine(f, {"A"});
         addLine(f, {"B"});
         addLine(f, {"A", "*", "B"});
@@ -48,6 +49,7 @@ void anavaOfZ(ScopedPrompts& p, bool openFile) {
         f.Bt_Ok->click();
     });
     driver.on<TForm_Opcao>([](TForm_Opcao& f) {
+        EXPECT_EQ(f.LB_var->count(), 2);
         clickRow(f.LB_var, "A");
         f.RB_op[TestTukey]->click();
         f.Bt_Fim->click();
@@ -57,9 +59,12 @@ void anavaOfZ(ScopedPrompts& p, bool openFile) {
         f.Bt_fim->click();
     });
     driver.on<TForm_Sel_Transf>([](TForm_Sel_Transf& f) { f.Bt_fim->click(); });
-    runAnavaRoad(roadReport(), prepareReport(ReportRoad::Anava));
+    runAnavaRoad(report, reportNumber);
     EXPECT_TRUE(driver.finished()) << driver.errors.join('\n').toStdString();
 }
+
+// The same as the "&Anava" item runs it: into the roads' report, prepared by the item.
+void anavaOfZ(ScopedPrompts& p, bool openFile) { anavaOfZ(p, openFile, roadReport(), prepareReport(ReportRoad::Anava)); }
 
 int reportWindows() {
     int n = 0;
@@ -280,33 +285,7 @@ TEST(AnavaRoad, ASecondAnalysisWorksOnTheOpenTable) {
     ScopedPrompts p;
     for (int run = 1; run <= 2; ++run) {
         StringReportSink report;
-        DialogDriver driver;
-        driver.on<TForm_modelo>([&](TForm_modelo& f) {
-            if (run == 1) f.Bt_Ab_Arq->click();
-            EXPECT_EQ(f.ListBox_Variaveis->count(), 6) << "run " << run;
-            addLine(f, {"A"});
-            addLine(f, {"B"});
-            addLine(f, {"A", "*", "B"});
-            p.answers = {Answer::Yes};
-            f.Bt_fim->click();
-        });
-        driver.on<TForm_Anova1>([&](TForm_Anova1& f) {
-            clickRow(f.LstBox_FV1, "A*B");
-            f.Bt_Ok->click();
-        });
-        driver.on<TForm_Opcao>([](TForm_Opcao& f) {
-            EXPECT_EQ(f.LB_var->count(), 2);
-            clickRow(f.LB_var, "A");
-            f.RB_op[TestTukey]->click();
-            f.Bt_Fim->click();
-        });
-        driver.on<TForm_VarToAnal>([](TForm_VarToAnal& f) {
-            clickRow(f.Lb_Var_Arq, "Z");
-            f.Bt_fim->click();
-        });
-        driver.on<TForm_Sel_Transf>([](TForm_Sel_Transf& f) { f.Bt_fim->click(); });
-        runAnavaRoad(report, run);
-        ASSERT_TRUE(driver.finished()) << "run " << run << ": " << driver.errors.join('\n').toStdString();
+        anavaOfZ(p, run == 1, report, run);
         EXPECT_FALSE(Form_modelo().state().Abandona);
         EXPECT_NE(report.text().find("Análise do desdobramento de A dentro de cada nível de:"), std::string::npos) << "run " << run;
     }

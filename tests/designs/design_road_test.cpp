@@ -119,6 +119,17 @@ protected:
         GraphForm().CurrentFileName.clear();
     }
     QString path(const QString& name) const { return dir.filePath(name); }
+    // The user's table open: one numeric field Y holding y, modified.
+    static DataTable& userTable(double y) {
+        DataTable& t = table1();
+        t.clearFieldDefs();
+        t.addFieldDef(QStringLiteral("Y"), KindNumber);
+        t.createTable();
+        t.append();
+        t.setValue(0, y);
+        t.post();
+        return t;
+    }
 
     // Runs the whole road for a randomised design of one factor.
     void runRandomised(bool dic, const QString& reps, const QString& name, const QString& levels, const QString& first = QStringLiteral("1")) {
@@ -312,13 +323,7 @@ TEST_F(DesignRoad, FactorEntryMovesStoresAndRefusesRepeatedNames) {
 }
 
 TEST_F(DesignRoad, ModifiedTableIsOfferedForSavingAndCancelKeepsIt) {
-    DataTable& t = table1();
-    t.clearFieldDefs();
-    t.addFieldDef(QStringLiteral("Y"), KindNumber);
-    t.createTable();
-    t.append();
-    t.setValue(0, 1.5);
-    t.post();
+    DataTable& t = userTable(1.5);
     ASSERT_TRUE(t.modified());
     asked.files = {path(QStringLiteral("novo"))};
     // Yes to the factors, Cancelar to saving the table; no design made, the road's end asks nothing.
@@ -373,13 +378,7 @@ TEST_F(DesignRoad, CancelledChoicesAndSaveDialog) {
 // Closing the factor dialog abandons the design: nothing is asked or said, no report window
 // opens (none is made for it), and the open data table stays as it was.
 TEST_F(DesignRoad, ClosingTheFactorDialogOpensNoReportAndKeepsTheTable) {
-    DataTable& t = table1();
-    t.clearFieldDefs();
-    t.addFieldDef(QStringLiteral("Y"), KindNumber);
-    t.createTable();
-    t.append();
-    t.setValue(0, 2.5);
-    t.post();
+    DataTable& t = userTable(2.5);
     t.setModified(false);
     // A report not saved in the shared window: no window is made for the design's either.
     FormNotaRich().clear();
