@@ -23,6 +23,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QPointer>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -49,7 +50,10 @@ void mostraRelatorioModal(TFormNotaRich& janela) {
     FimAoOcultar vigia(loop);
     janela.installEventFilter(&vigia);
     janela.show();
+    // A report window of its own is freed when the user closes it.
+    const QPointer<TFormNotaRich> viva(&janela);
     if (janela.isVisible()) loop.exec();
+    if (!viva) return;
     janela.removeEventFilter(&vigia);
     const bool visivel = janela.isVisible();
     if (visivel) janela.hide();
