@@ -10,7 +10,7 @@
 #include "shell/data_table.h"
 #include "shell/prompts.h"
 #include "shell/random.h"
-#include "shell/report_window.h"
+#include "shell/report_preparation.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -30,7 +30,9 @@ namespace {
 
 // The report the design dialogs write their field books into while the road runs.
 ReportSink* currentReport = nullptr;
-ReportSink& designReport() { return currentReport ? *currentReport : static_cast<ReportSink&>(FormNotaRich()); }
+// A design's table replaced the data table during the road.
+bool designTableMade = false;
+ReportSink& designReport() { return currentReport ? *currentReport : static_cast<ReportSink&>(roadReport()); }
 
 template <typename W> W* named(W* w, const char* name) {
     w->setObjectName(QString::fromLatin1(name));
@@ -407,13 +409,12 @@ void TForm_DIC_Var::generate() {
     // Computed before anything is touched: stopped, it leaves the dialog open with what was typed.
     const RandomisedPlan plan = planRandomisedDesign(d, globalRandom());
     // The design replaces the data table: a modified one is offered for saving first, and
-    // Cancelar leaves the dialog open with what was typed.
-    if (!closeTableForDesign()) return;
+    // Cancelar leaves the dialog open with what was typed. The table is closed once the design's
+    // file is chosen; a save dialog cancelled leaves it as it was (Cria_Estrutura has said why).
+    if (!tableMayBeReplaced()) return;
     accept();
-    if (!Cria_Estrutura(d)) {
-        say(QStringLiteral("Operação cancelada ou erro na criação da tabela"));
-        return;
-    }
+    if (!Cria_Estrutura(d)) return;
+    designTableMade = true;
     generateRandomisedDesign(d, plan, designReport());
     if (table1().active()) table1().close();
 }
@@ -501,9 +502,11 @@ void TForm_LAT::Bt_OkClick() {
     BusyCursor busy;
     // Computed before anything is touched: stopped, it leaves the dialog open with what was typed.
     const LatticeLayout plan = planLatticeDesign(design(), globalRandom());
-    // The lattice replaces the data table: a modified one is offered for saving first.
-    if (!closeTableForDesign()) return;
+    // The lattice replaces the data table: a modified one is offered for saving first, and it is
+    // closed once the lattice's file is chosen.
+    if (!tableMayBeReplaced()) return;
     if (Cria_Estrutura_LAT()) {
+        designTableMade = true;
         accept();
         generateLatticeDesign(plan, designReport());
     }
@@ -537,6 +540,7 @@ void runPlanosRoad(ReportSink& report) {
         explicit ReportScope(ReportSink& r) { currentReport = &r; }
         ~ReportScope() { currentReport = nullptr; }
     } scope(report);
+    designTableMade = false;
     TForm_Plan_Exp& choice = Form_Plan_Exp();
     choice.exec();
     if (choice.Cancelado) return;
@@ -545,6 +549,9 @@ void runPlanosRoad(ReportSink& report) {
     if (choice.Rd_DIC->isChecked() || choice.Rd_Dbc->isChecked()) Form_Dic().exec();
     if (choice.Rd_Lat->isChecked()) Form_LAT().exec();
     if (Form_Dic().Cancelado || Form_LAT().Cancelado) return;
+    // No design made (the factor dialog closed, the save dialog cancelled): no report, and the
+    // data table stays as it is.
+    if (!designTableMade) return;
     if (table1().active()) closeTableForDesign();
     report.show();
 }

@@ -8,7 +8,7 @@
 #include "shell/data_table.h"
 #include "shell/graph_form.h"
 #include "shell/prompts.h"
-#include "shell/report_window.h"
+#include "shell/report_preparation.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -153,7 +153,7 @@ TKern_form1::TKern_form1(QWidget* parent) : QDialog(parent)
     connect(VarArq, &QComboBox::currentIndexChanged, this, [this](int i) { runCommand([this, i] { VarArqChange(i); }); });
 }
 
-ReportSink& TKern_form1::report() { return report_ ? *report_ : static_cast<ReportSink&>(FormNotaRich()); }
+ReportSink& TKern_form1::report() { return report_ ? *report_ : static_cast<ReportSink&>(roadReport()); }
 
 void TKern_form1::showEvent(QShowEvent* event)
 {
@@ -180,15 +180,12 @@ void TKern_form1::FormClose()
 
 void TKern_form1::Button2Click()
 {
+    // A file not chosen leaves the open table and the lists as they were.
+    DataTable& table = table1();
+    if (!GraphForm().OpenTable() && table.active()) return;
     TKern_densit& plot = Kern_densit();
     VarArq->clear();
     plot.Variaveis->clear();
-    DataTable& table = table1();
-    if (table.active()) {
-        if (!GraphForm().QuerySaveChanges()) return;
-        table.close();
-    }
-    GraphForm().OpenTable();
     if (!table.active()) return;
     for (int f = 0; f < table.fieldCount(); ++f) {
         VarArq->addItem(table.field(f).name);
@@ -217,9 +214,6 @@ void TKern_form1::Button3Click()
     // Refused before anything is written while no table is open, no variable of it is chosen or
     // the variable holds texts.
     if (kernUsableField(VarArq) < 0) return;
-    ReportSink& out = report();
-    out.clear();
-    out.append("   Kernel estimator  \r\n\r\n\r\n");
     if (!kernLoadChosenField(VarArq)) return;
     KernelSettings& s = kernSettings();
     s.Kern_Regra = BandwidthNormal;
@@ -234,6 +228,10 @@ void TKern_form1::Button3Click()
         QStringLiteral("Deseja obter o relatório com os dados originais e as estimativas de Kernel?"),
         MsgType::Confirmation, {Answer::Yes, Answer::No});
     if (a != Answer::Yes) return;
+    // The report starts only when it is wanted: declined, the report before it stays as it was.
+    ReportSink& out = report();
+    out.clear();
+    out.append("   Kernel estimator  \r\n\r\n\r\n");
     kernWriteReport(out, s);
     out.show();
 }

@@ -478,20 +478,29 @@ void TGraphForm::commitPending() {
     Table1.checkBrowseMode();
 }
 
-bool TGraphForm::QuerySaveChanges() {
+bool TGraphForm::QuerySaveChanges() { return querySaveChanges(QStringLiteral("Deseja salvar as alterações?")); }
+
+bool TGraphForm::QuerySaveChangesBeforeExit() {
+    const QString table = CurrentFileName.isEmpty()
+                              ? QStringLiteral("A tabela de dados sem nome")
+                              : QStringLiteral("A tabela de dados \"%1\"").arg(QFileInfo(CurrentFileName).fileName());
+    return querySaveChanges(table + QStringLiteral(" foi alterada.\nDeseja salvar as alterações?"));
+}
+
+bool TGraphForm::querySaveChanges(const QString& question) {
     commitPending();
     if (!Table1.active() || !Table1.modified()) return true;
-    const Answer a = prompts().messageDlg(QStringLiteral("Deseja salvar as alterações?"), MsgType::Confirmation,
-                                          {Answer::Yes, Answer::No, Answer::Cancel});
+    const Answer a = prompts().messageDlg(question, MsgType::Confirmation, {Answer::Yes, Answer::No, Answer::Cancel});
     if (a == Answer::No) return true;
     if (a != Answer::Yes) return false;
     return CurrentFileName.isEmpty() ? SalvarComo1Click() : SaveTable();
 }
 
-void TGraphForm::OpenTable() {
-    if (!QuerySaveChanges()) return;
+bool TGraphForm::OpenTable() {
+    if (!QuerySaveChanges()) return false;
+    // Cancelled here, the open table stays as it was.
     const QString chosen = prompts().openFileName(QStringLiteral("Abrir"), fileDialogFolder(), kOpenFilter);
-    if (chosen.isEmpty()) return;
+    if (chosen.isEmpty()) return false;
     LastDirectory = QFileInfo(chosen).absolutePath();
     BdtLoadNotes notes;
     const bool loaded = guarded(QStringLiteral("Erro ao carregar o arquivo .bdt: "), [&] {
@@ -516,12 +525,12 @@ void TGraphForm::OpenTable() {
         if (Table1.active()) Table1.close();
         DataSource1->setAttached(true);
     }
+    return loaded;
 }
 
 bool TGraphForm::SaveTable() {
     if (CurrentFileName.isEmpty() || !Table1.active()) return false;
     commitPending();
-    if (!askOverwrite(CurrentFileName)) return false;
     return guarded(QStringLiteral("Erro ao salvar tabela: "), [&] {
         if (const std::size_t cut = saveBdtFile(Table1, CurrentFileName)) prompts().showMessage(bdtCutTextsMessage(cut));
     });
@@ -535,15 +544,11 @@ void TGraphForm::closeTableAndGrid() {
 
 void TGraphForm::Abrir1Click() {
     guarded(QStringLiteral("Erro ao abrir arquivo .bdt: "), [&] {
-        if (!QuerySaveChanges()) return;
-        closeTableAndGrid();
-        OpenTable();
-        if (Table1.active()) {
-            DataSource1->setAttached(true);
-            setGridMode(GridMode::Editing);
-            FormatFields();
-            UpdateStatus();
-        }
+        if (!OpenTable()) return;
+        DataSource1->setAttached(true);
+        setGridMode(GridMode::Editing);
+        FormatFields();
+        UpdateStatus();
     });
 }
 
@@ -643,7 +648,8 @@ void TGraphForm::Fechar1Click() {
 
 bool TGraphForm::FormCloseQuery() {
     commitPending();
-    if (!Table1.active() || Table1.recordCount() == 0) return true;
+    // The table stays open in memory: the question is only for changes not saved.
+    if (!Table1.active() || Table1.recordCount() == 0 || !Table1.modified()) return true;
     const Answer a = prompts().messageDlg(QStringLiteral("Deseja salvar as alterações antes de sair?"),
                                           MsgType::Confirmation, {Answer::Yes, Answer::No, Answer::Cancel});
     if (a == Answer::No) return true;

@@ -591,9 +591,15 @@ std::string TFormNotaRich::text() const {
 
 // ---------------------------------------------------------------- files
 
+bool TFormNotaRich::isEmptyReport() const { return pending_.empty() && RichEdit1->document()->isEmpty(); }
+
+bool TFormNotaRich::holdsUnsavedReport() const { return Modificado && !isEmptyReport(); }
+
 bool TFormNotaRich::ConfirmaGravacao() {
     flushPending();
-    const QString text = QStringLiteral("O documento ") + NomeArquivo + QStringLiteral(" foi alterado.") +
+    // The report is named by its file, or while it has none by the window's title.
+    const QString name = NomeArquivo.isEmpty() ? QLatin1Char('"') + windowTitle() + QLatin1Char('"') : NomeArquivo;
+    const QString text = QStringLiteral("O documento ") + name + QStringLiteral(" foi alterado.") +
                          QLatin1Char('\n') + QStringLiteral("Você quer salvar as alterações?");
     switch (prompts().messageDlg(text, MsgType::Confirmation, {Answer::Yes, Answer::No, Answer::Cancel},
                                  QStringLiteral("Confirmação"))) {
@@ -1037,8 +1043,13 @@ void TFormNotaRich::Sobre1Click() {
 void TFormNotaRich::closeEvent(QCloseEvent* event) {
     bool mayClose = false;
     runCommand([&] { mayClose = !Modificado || ConfirmaGravacao(); });
-    if (mayClose) event->accept();
-    else event->ignore();
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
+    // Saved, or the user declined to save it: a window kept hidden holds nothing to ask about again.
+    Modificado = false;
+    event->accept();
 }
 
 // ---------------------------------------------------------------- instances
@@ -1068,8 +1079,7 @@ bool confirmReportsBeforeExit() {
 
 bool confirmReportsBeforeExit(const std::vector<TFormNotaRich*>& windows) {
     for (TFormNotaRich* w : windows) {
-        w->flushPending();
-        if (!w->Modificado || w->RichEdit1->document()->isEmpty()) continue;
+        if (!w->holdsUnsavedReport()) continue;
         // The report asked about is the one in front.
         w->show();
         w->raise();

@@ -6,6 +6,8 @@
 #include "shell/data_table.h"
 #include "shell/graph_form.h"
 #include "shell/random.h"
+#include "shell/report_preparation.h"
+#include "shell/report_window.h"
 #include "support/scripted_progress.h"
 #include "support/scripted_prompts.h"
 
@@ -117,6 +119,17 @@ protected:
         GraphForm().CurrentFileName.clear();
     }
     QString path(const QString& name) const { return dir.filePath(name); }
+    // The user's table open: one numeric field Y holding y, modified.
+    static DataTable& userTable(double y) {
+        DataTable& t = table1();
+        t.clearFieldDefs();
+        t.addFieldDef(QStringLiteral("Y"), KindNumber);
+        t.createTable();
+        t.append();
+        t.setValue(0, y);
+        t.post();
+        return t;
+    }
 
     // Runs the whole road for a randomised design of one factor.
     void runRandomised(bool dic, const QString& reps, const QString& name, const QString& levels, const QString& first = QStringLiteral("1")) {
@@ -310,17 +323,11 @@ TEST_F(DesignRoad, FactorEntryMovesStoresAndRefusesRepeatedNames) {
 }
 
 TEST_F(DesignRoad, ModifiedTableIsOfferedForSavingAndCancelKeepsIt) {
-    DataTable& t = table1();
-    t.clearFieldDefs();
-    t.addFieldDef(QStringLiteral("Y"), KindNumber);
-    t.createTable();
-    t.append();
-    t.setValue(0, 1.5);
-    t.post();
+    DataTable& t = userTable(1.5);
     ASSERT_TRUE(t.modified());
     asked.files = {path(QStringLiteral("novo"))};
-    // Yes to the factors, Cancelar to saving the table, and Cancelar again at the road's end.
-    asked.answers = {Answer::Yes, Answer::Cancel, Answer::Cancel};
+    // Yes to the factors, Cancelar to saving the table; no design made, the road's end asks nothing.
+    asked.answers = {Answer::Yes, Answer::Cancel};
     whenShown<TForm_Plan_Exp>(Form_Plan_Exp(), [](TForm_Plan_Exp& f) {
         f.Rd_DIC->setChecked(true);
         whenShown<TForm_Dic>(Form_Dic(), [](TForm_Dic& d) {
@@ -335,7 +342,8 @@ TEST_F(DesignRoad, ModifiedTableIsOfferedForSavingAndCancelKeepsIt) {
         f.Bt_ok->click();
     });
     runPlanosRoad(report);
-    EXPECT_EQ(occurrences(said(asked).join('|').toStdString(), "Deseja salvar as alterações?"), 2);
+    EXPECT_EQ(occurrences(said(asked).join('|').toStdString(), "Deseja salvar as alterações?"), 1);
+    EXPECT_EQ(report.timesShown(), 0);
     EXPECT_TRUE(t.active());
     EXPECT_TRUE(t.modified());
     EXPECT_EQ(t.numberAt(0, 0), 1.5);
@@ -359,13 +367,48 @@ TEST_F(DesignRoad, CancelledChoicesAndSaveDialog) {
     EXPECT_TRUE(Form_Dic().Cancelado);
     EXPECT_EQ(report.timesShown(), 0);
 
-    // A cancelled save dialog generates nothing; the road still shows the report.
+    // A cancelled save dialog generates nothing, says so once and shows no report.
     runRandomised(true, QStringLiteral("2"), QStringLiteral("A"), QStringLiteral("2"));
-    EXPECT_EQ(said(asked), (QStringList{"Esta tudo certo com as definições dos fatores?", "Operação cancelada pelo usuário",
-                                             "Operação cancelada ou erro na criação da tabela"}));
-    EXPECT_EQ(report.timesShown(), 1);
+    EXPECT_EQ(said(asked), (QStringList{"Esta tudo certo com as definições dos fatores?", "Operação cancelada pelo usuário"}));
+    EXPECT_EQ(report.timesShown(), 0);
     EXPECT_TRUE(report.text().empty());
     EXPECT_TRUE(GraphForm().CurrentFileName.isEmpty());
+}
+
+// Closing the factor dialog abandons the design: nothing is asked or said, no report window
+// opens (none is made for it), and the open data table stays as it was.
+TEST_F(DesignRoad, ClosingTheFactorDialogOpensNoReportAndKeepsTheTable) {
+    DataTable& t = userTable(2.5);
+    t.setModified(false);
+    // A report not saved in the shared window: no window is made for the design's either.
+    FormNotaRich().clear();
+    roadReport().clear();
+    FormNotaRich().append("Relatório anterior\r\n");
+    int windows = 0;
+    for (QWidget* w : QApplication::allWidgets()) windows += w->inherits("quorel::TFormNotaRich");
+    whenShown<TForm_Plan_Exp>(Form_Plan_Exp(), [](TForm_Plan_Exp& f) {
+        f.Rd_Dbc->setChecked(true);
+        whenShown<TForm_Dic>(Form_Dic(), [](TForm_Dic& d) {
+            setDic("2", "1", "0", "1");
+            whenShown<TForm_DIC_Var>(Form_DIC_Var(), [](TForm_DIC_Var& v) { v.reject(); });
+            d.Bt_Ok->click();
+        });
+        f.Bt_ok->click();
+    });
+    const int n = prepareReport(ReportRoad::PlanosExperimentais);
+    runPlanosRoad(roadReport());
+    EXPECT_TRUE(said(asked).isEmpty());
+    EXPECT_EQ(roadReport().text(), "");
+    EXPECT_FALSE(roadReport().latestWindow().isVisible());
+    int after = 0;
+    for (QWidget* w : QApplication::allWidgets()) after += w->inherits("quorel::TFormNotaRich");
+    EXPECT_EQ(after, windows);
+    EXPECT_EQ(FormNotaRich().text(), "Relatório anterior\r\n");
+    EXPECT_FALSE(FormNotaRich().isVisible());
+    EXPECT_GT(n, 0);
+    FormNotaRich().clear();
+    ASSERT_TRUE(t.active());
+    EXPECT_EQ(t.numberAt(0, 0), 2.5);
 }
 
 TEST_F(DesignRoad, CompletedNameOfAnExistingFileIsAskedAbout) {
@@ -377,9 +420,10 @@ TEST_F(DesignRoad, CompletedNameOfAnExistingFileIsAskedAbout) {
     asked.answers = {Answer::Yes, Answer::No};   // the factors are right; do not replace the file
     runRandomised(false, QStringLiteral("2"), QStringLiteral("A"), QStringLiteral("2"));
     const QStringList m = said(asked);
-    ASSERT_EQ(m.size(), 4);
+    ASSERT_EQ(m.size(), 3);
     EXPECT_TRUE(m[1].contains(QStringLiteral("já existe")));
-    EXPECT_EQ(m[3], QStringLiteral("Operação cancelada ou erro na criação da tabela"));
+    EXPECT_EQ(m[2], QStringLiteral("Operação cancelada pelo usuário"));
+    EXPECT_EQ(report.timesShown(), 0);
     ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
     EXPECT_EQ(existing.readAll(), QByteArray("kept"));
 }
@@ -528,9 +572,8 @@ TEST_F(DesignRoad, FactorNamedLikeAFixedFieldFailsCreationCleanly) {
     asked.files = {path(QStringLiteral("ensaio"))};
     runRandomised(true, QStringLiteral("2"), QStringLiteral("parcelas"), QStringLiteral("2"));
     const QStringList m = said(asked);
-    ASSERT_EQ(m.size(), 3);
+    ASSERT_EQ(m.size(), 2);   // the error, said once
     EXPECT_TRUE(m[1].startsWith(QStringLiteral("Erro ao criar estrutura: "))) << m[1].toStdString();
-    EXPECT_EQ(m[2], QStringLiteral("Operação cancelada ou erro na criação da tabela"));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("ensaio.bdt"))));
     EXPECT_FALSE(table1().active());
     EXPECT_TRUE(GraphForm().CurrentFileName.isEmpty());

@@ -162,6 +162,7 @@ TEST(ReportPreparation, EachRoadDoesWhatItsItemDoesToTheReport) {
         report.append("anterior\r\n");
         report.setCaption("Título anterior");
         report.setFont("Times New Roman", 12);
+        report.Modificado = false;   // as after a save: the window may be emptied for a new report
         const ReportState before = stateOf(report);
         const int n = Quorel1().NumRelatorio;
         TFormNotaRich* extraBefore = FormNotaRich2();
@@ -194,6 +195,7 @@ TEST(ReportPreparation, EachRoadDoesWhatItsItemDoesToTheReport) {
 
 TEST(ReportPreparation, HypothesisTestsCaptionFollowsTheLatestExtraWindow) {
     TFormNotaRich& report = FormNotaRich();
+    report.clear();
     // No extra window yet: the default caption stands in for its caption.
     if (FormNotaRich2() == nullptr) {
         const int n = prepareReport(ReportRoad::TestesDeHipoteses);
@@ -202,6 +204,7 @@ TEST(ReportPreparation, HypothesisTestsCaptionFollowsTheLatestExtraWindow) {
     // A calculator road makes report n with its extra window; the tests then make report n + 1.
     const int n = prepareReport(ReportRoad::CalculoDeProbabilidade);
     report.append("texto\r\n");
+    report.Modificado = false;   // saved
     EXPECT_EQ(prepareReport(ReportRoad::TestesDeHipoteses), n + 1);
     EXPECT_EQ(report.windowTitle(),
               QStringLiteral("Relatórios em RTF") + QString::number(n) + QString::number(n + 1));

@@ -509,6 +509,7 @@ TEST(ReportWindowExit, ChangedReportsAreOfferedForSavingBeforeTheProgramEnds) {
     QTemporaryDir dir;
     ScopedPrompts prompts;
     TFormNotaRich typed, saved, empty;
+    typed.setCaption("Relatório 7");
     typed.append("editado pelo usuário\r\n");
     saved.append("salvo\r\n");
     prompts.files = {dir.filePath(QStringLiteral("salvo.rtf"))};
@@ -521,7 +522,8 @@ TEST(ReportWindowExit, ChangedReportsAreOfferedForSavingBeforeTheProgramEnds) {
     prompts.answers = {Answer::Cancel};
     EXPECT_FALSE(confirmReportsBeforeExit(windows));
     ASSERT_EQ(prompts.asked.size(), 1u);   // only the changed report was asked about
-    EXPECT_EQ(prompts.asked[0].text, QStringLiteral("O documento  foi alterado.\nVocê quer salvar as alterações?"));
+    // Untitled, the report is named by its window's title.
+    EXPECT_EQ(prompts.asked[0].text, QStringLiteral("O documento \"Relatório 7\" foi alterado.\nVocê quer salvar as alterações?"));
     EXPECT_TRUE(typed.isVisible());
 
     // Sim with a cancelled save dialog: not saved, so the program goes on.
