@@ -90,7 +90,7 @@ int kernChosenField(int comboIndex, const QString& comboText);
 bool kernLoadChosenField(const QComboBox* combo);
 
 // The refusal of an analysis without a table and a chosen variable, and the notice of a text field.
-inline constexpr const char* kKernNoVariable = "Você  precisa associar um arquivo e uma variável antes.";
+inline constexpr const char* kKernNoVariable = "Você precisa associar um arquivo e uma variável antes.";
 inline constexpr const char* kKernTextField = "Erro: variável alfanumérica \rValores preenchidos aleatoriamente";
 
 } // namespace quorel::regression

@@ -9,9 +9,8 @@ namespace quorel {
 
 namespace {
 
-void captionWithNumber(TFormNotaRich& w, const QString& prefix, int n) {
-    w.setWindowTitle(prefix + QString::number(n));
-}
+// Every numbered report window is captioned "Relatório " and its number.
+void captionWithNumber(TFormNotaRich& w, int n) { w.setWindowTitle(QStringLiteral("Relatório ") + QString::number(n)); }
 
 } // namespace
 
@@ -19,7 +18,7 @@ TFormNotaRich& createExtraReportWindow() {
     TQuorel1& main = Quorel1();
     const int n = ++main.NumRelatorio;
     TFormNotaRich& extra = newExtraReportWindow(&main);
-    captionWithNumber(extra, extra.windowTitle(), n);
+    captionWithNumber(extra, n);
     extra.clear();
     QFont f = extra.RichEdit1->font();
     f.setPointSize(8);
@@ -36,7 +35,7 @@ int prepareReport(ReportRoad road) {
     case ReportRoad::PlanosExperimentais:
         ++main.NumRelatorio;
         report.clear();
-        captionWithNumber(report, QStringLiteral("Relatório "), main.NumRelatorio);
+        captionWithNumber(report, main.NumRelatorio);
         report.setFont("Courier New", 8);
         break;
     case ReportRoad::EstatisticasDescritivas:
@@ -50,16 +49,12 @@ int prepareReport(ReportRoad road) {
         report.clear();
         createExtraReportWindow();
         break;
-    case ReportRoad::TestesDeHipoteses: {
+    case ReportRoad::TestesDeHipoteses:
         report.clear();
         ++main.NumRelatorio;
-        // Before any extra window exists the default caption stands in for the latest one's.
-        const TFormNotaRich* latest = FormNotaRich2();
-        // The latest one's report caption: its title may name a file it saved, not this report's.
-        captionWithNumber(report, latest ? latest->reportCaption() : TFormNotaRich::defaultCaption(),
-                          main.NumRelatorio);
+        // Its own number, not glued to the number of the latest extra window's caption.
+        captionWithNumber(report, main.NumRelatorio);
         break;
-    }
     }
     return main.NumRelatorio;
 }
