@@ -1,6 +1,7 @@
 #include "designs/design_forms.h"
 
 #include "designs/design_generation.h"
+#include "designs/field_book.h"
 #include "designs/lattice_design.h"
 #include "designs/randomised_design.h"
 #include "numerics/report_format.h"
@@ -357,8 +358,7 @@ void TForm_DIC_Var::Bt_OkClick() {
     std::set<QString> names;
     for (int i = 1; i <= F; ++i) {
         QString& n = Nome_Fator[static_cast<std::size_t>(i)];
-        for (QChar& c : n)
-            if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 'a' + 'A');
+        n = factorFieldName(n);
         names.insert(n);
     }
     if (static_cast<int>(names.size()) < F) {
@@ -465,7 +465,7 @@ void TForm_LAT::Bt_OkClick() {
     // Warnings about a design that is generated: shown only when nothing is refused.
     QStringList warnings;
     if (!sParsed || !kParsed) {
-        say(QStringLiteral("Número de blocs (s) ou tamanho de blocos (k) inválidos"));
+        say(QStringLiteral("Número de blocos (s) ou tamanho de blocos (k) inválidos"));
         wrong.note(sParsed ? Ed_V : Ed_K);
     } else {
         const int s = Num_Blocos, k = Tam_Bloco;
@@ -479,8 +479,7 @@ void TForm_LAT::Bt_OkClick() {
             say(QStringLiteral("Erro: s deve ser maior igual a 2"));
             wrong.note(Ed_K);
         }
-        if (repsParsed && Num_Rep_Lat > static_cast<long long>(k) + 1)
-            warnings << QStringLiteral("Aviso: arranjos básicos originais podem estar sendo repetidos");
+        // Replicates that repeat pairs of treatments are warned about by the plan, with their count.
         // Larger blocks than blocks per replicate give no arrangement; sizes stay bounded.
         if (k > s && s >= 2) {
             say(QStringLiteral("Erro: k (tamanho dos blocos) não pode ser maior que s (número de blocos)"));

@@ -161,7 +161,7 @@ void kernWriteReport(ReportSink& report, const KernelSettings& s)
     report.line("Kernel: " + kernelName(s.Kern_Tipo));
     report.line("h: " + fmtGeneral(s.Kern_h, '.'));
     PrintMatrix(report, "Dados originais", 12, s.Kern_Dados);
-    PrintMatrix(report, "Density kernel estimator", 12, s.Kern_Est);
+    PrintMatrix(report, "Estimativas kernel da densidade", 12, s.Kern_Est);
 }
 
 } // namespace quorel::regression

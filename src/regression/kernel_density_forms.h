@@ -93,7 +93,7 @@ int kernUsableField(const QComboBox* combo);
 bool kernLoadChosenField(const QComboBox* combo);
 
 // The refusal of an analysis without a table and a chosen variable, and of a text field.
-inline constexpr const char* kKernNoVariable = "Você  precisa associar um arquivo e uma variável antes.";
+inline constexpr const char* kKernNoVariable = "Você precisa associar um arquivo e uma variável antes.";
 inline constexpr const char* kKernTextField = "Erro: variável alfanumérica";
 
 } // namespace quorel::regression

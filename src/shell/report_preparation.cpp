@@ -9,9 +9,8 @@ namespace quorel {
 
 namespace {
 
-void captionWithNumber(TFormNotaRich& w, const QString& prefix, int n) {
-    w.setWindowTitle(prefix + QString::number(n));
-}
+// Every numbered report window is captioned "Relatório " and its number.
+void captionWithNumber(TFormNotaRich& w, int n) { w.setWindowTitle(QStringLiteral("Relatório ") + QString::number(n)); }
 
 } // namespace
 
@@ -96,7 +95,7 @@ TFormNotaRich& createExtraReportWindow() {
     TQuorel1& main = Quorel1();
     const int n = ++main.NumRelatorio;
     TFormNotaRich& extra = newExtraReportWindow(&main);
-    captionWithNumber(extra, extra.windowTitle(), n);
+    captionWithNumber(extra, n);
     extra.clear();
     QFont f = extra.RichEdit1->font();
     f.setPointSize(8);
@@ -131,15 +130,11 @@ int prepareReport(ReportRoad road) {
         createExtraReportWindow();
         emptied(main.NumRelatorio);
         break;
-    case ReportRoad::TestesDeHipoteses: {
+    case ReportRoad::TestesDeHipoteses:
         emptied(++main.NumRelatorio);
-        // Before any extra window exists the default caption stands in for the latest one's.
-        const TFormNotaRich* latest = FormNotaRich2();
-        // The latest one's report caption: its title may name a file it saved, not this report's.
-        const QString prefix = latest ? latest->reportCaption() : TFormNotaRich::defaultCaption();
-        report.setCaption((prefix + QString::number(main.NumRelatorio)).toStdString());
+        // Its own number, not glued to the number of the latest extra window's caption.
+        report.setCaption("Relatório " + std::to_string(main.NumRelatorio));
         break;
-    }
     }
     return main.NumRelatorio;
 }

@@ -132,13 +132,18 @@ QString TFormNotaRich::fileFilter() {
     return QStringLiteral("Arquivo Rich Text (*.rtf);;Arquivo de texto (*.txt);;Todos os arquivos (*.*)");
 }
 
-QString TFormNotaRich::untitledCaption() { return QStringLiteral("NotaRich - [Sem Título]"); }
+namespace {
+// The title of a window showing a file: this before the file's name.
+const QString kFileCaption = QStringLiteral("Relatório - ");
+} // namespace
+
+QString TFormNotaRich::untitledCaption() { return kFileCaption + QStringLiteral("[Sem Título]"); }
 
 QString TFormNotaRich::reportCaption() const { return NomeArquivo.isEmpty() ? windowTitle() : captionBeforeFile_; }
 
 void TFormNotaRich::showFileInCaption() {
-    if (!windowTitle().startsWith(QStringLiteral("NotaRich - "))) captionBeforeFile_ = windowTitle();
-    setWindowTitle(QStringLiteral("NotaRich - ") + NomeArquivo);
+    if (!windowTitle().startsWith(kFileCaption)) captionBeforeFile_ = windowTitle();
+    setWindowTitle(kFileCaption + NomeArquivo);
 }
 
 TFormNotaRich::TFormNotaRich(QWidget* parent) : QMainWindow(parent) {
@@ -368,7 +373,7 @@ void TFormNotaRich::clear() {
     RichEdit1->clear();
     // A new report: no file of its own yet (its first Salvar asks for a name), nothing to lose.
     if (!NomeArquivo.isEmpty()) {
-        if (windowTitle() == QStringLiteral("NotaRich - ") + NomeArquivo) setWindowTitle(untitledCaption());
+        if (windowTitle() == kFileCaption + NomeArquivo) setWindowTitle(untitledCaption());
         NomeArquivo.clear();
     }
     Modificado = false;

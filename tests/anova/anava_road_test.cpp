@@ -31,6 +31,15 @@ void addLine(TForm_modelo& f, std::initializer_list<const char*> pieces) {
     f.Butt_add->click();
 }
 
+// Queues the choice of one response, analysed as it is.
+void analyseAsItIs(DialogDriver& driver, const char* response) {
+    driver.on<TForm_VarToAnal>([response](TForm_VarToAnal& f) {
+        clickRow(f.Lb_Var_Arq, response);
+        f.Bt_fim->click();
+    });
+    driver.on<TForm_Sel_Transf>([](TForm_Sel_Transf& f) { f.Bt_fim->click(); });
+}
+
 // One analysis of Z on A, B and A*B with Tukey of A within B into report (the file opened first
 // or left open by an earlier analysis).
 void anavaOfZ(ScopedPrompts& p, bool openFile, ReportSink& report, int reportNumber) {
@@ -54,11 +63,7 @@ void anavaOfZ(ScopedPrompts& p, bool openFile, ReportSink& report, int reportNum
         f.RB_op[TestTukey]->click();
         f.Bt_Fim->click();
     });
-    driver.on<TForm_VarToAnal>([](TForm_VarToAnal& f) {
-        clickRow(f.Lb_Var_Arq, "Z");
-        f.Bt_fim->click();
-    });
-    driver.on<TForm_Sel_Transf>([](TForm_Sel_Transf& f) { f.Bt_fim->click(); });
+    analyseAsItIs(driver, "Z");
     runAnavaRoad(report, reportNumber);
     EXPECT_TRUE(driver.finished()) << driver.errors.join('\n').toStdString();
 }
@@ -210,6 +215,48 @@ TEST(AnavaRoad, AFullPassLeavesTheSplitPlotRunState) {
     EXPECT_EQ(s.responses, std::vector<std::string>{"Y"});
     EXPECT_EQ(s.Transf_Var[1][0], 1);
     EXPECT_EQ(s.Transf_Var[1][1], 4);
+}
+
+// A source clicked twice with the same test (the dialog opens at the test chosen last) gets one
+// section for it; a further test gets its own.
+TEST(AnavaRoad, EachChosenTestWritesOneSection) {
+    test::useSplitPlotFile();
+    StringReportSink report;
+    ScopedPrompts p;
+    DialogDriver driver;
+    driver.on<TForm_modelo>([&](TForm_modelo& f) {
+        f.Bt_Ab_Arq->click();
+        addLine(f, {"A"});
+        addLine(f, {"Bloco"});
+        p.answers = {Answer::Yes};   // close the model
+        f.Bt_fim->click();
+    });
+    driver.on<TForm_Anova1>([](TForm_Anova1& f) {
+        for (int n = 0; n < 3; ++n) clickRow(f.LstBox_FV1, "A");
+        f.Bt_Ok->click();
+    });
+    driver.on<TForm_Opcao>([](TForm_Opcao& f) {
+        f.RB_op[TestTukey]->click();
+        test::type(f.Edit_alpha, "0.05");
+        f.Bt_Fim->click();
+    });
+    driver.on<TForm_Opcao>([](TForm_Opcao& f) { f.Bt_Fim->click(); });   // Tukey again, as it opens
+    driver.on<TForm_Opcao>([](TForm_Opcao& f) {
+        f.RB_op[TestSNK]->click();
+        f.Bt_Fim->click();
+    });
+    analyseAsItIs(driver, "Y");
+
+    runAnavaRoad(report, 4);
+    ASSERT_TRUE(driver.finished()) << driver.errors.join('\n').toStdString();
+    const auto count = [&](const std::string& piece) {
+        std::size_t n = 0;
+        for (std::size_t at = report.text().find(piece); at != std::string::npos; at = report.text().find(piece, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("Teste Tukey para a FV A\r\n"), 1u);
+    EXPECT_EQ(count("Teste SNK para a FV A\r\n"), 1u);
+    EXPECT_EQ(Form_modelo().state().Opcao_FV[1][0], 2);
 }
 
 TEST(AnavaRoad, AbandoningTheModelEndsTheRoadWithTheReportPrepared) {

@@ -59,7 +59,7 @@ void useTrialFile() {
 
 TEST_F(FormsFixture, KeyboardEstimationKeepsItsReportAcrossARefusal) {
     const int n = prepareReport(ReportRoad::Estimacao);
-    EXPECT_EQ(FormNotaRich2()->windowTitle(), TFormNotaRich::defaultCaption() + QString::number(n));
+    EXPECT_EQ(FormNotaRich2()->windowTitle(), QStringLiteral("Relatório ") + QString::number(n));
     driver
         .on<TForm_Est_Par1>([](TForm_Est_Par1& d) {
             d.Rd_Teclado->click();

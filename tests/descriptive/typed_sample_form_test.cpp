@@ -94,7 +94,7 @@ TEST_F(TypedRoad, TypedValuesGiveTheReportAndTheChart) {
     EXPECT_EQ(prompts.messages(), (QStringList{"O valor deve ser um número real!", "O valor deve ser um número real!",
                                                "O valor deve ser um número real!", "O valor deve ser um número real!",
                                                "O valor deve ser um número real!",
-                                               "O valor deve ser um número real\n ou as decimais devem ser separadas por ponto!",
+                                               "O valor deve ser um número real,\ncom vírgula ou ponto como separador decimal e sem separador de milhares!",
                                                "Salvar"}));
     EXPECT_NE(report.text().find("n:                    " + std::string(16, ' ') + "10\r\n"), std::string::npos);
     EXPECT_EQ(report.timesShown(), 1);

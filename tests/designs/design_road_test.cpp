@@ -183,6 +183,16 @@ TEST_F(DesignRoad, CompletelyRandomisedDesignIsSavedRandomisedAndReported) {
               std::string::npos);
 }
 
+// An accented factor name is upper-cased whole: the field and the field book say ADUBAÇÃO.
+TEST_F(DesignRoad, AccentedFactorNameIsUpperCasedWhole) {
+    asked.files = {path(QStringLiteral("adubacao"))};
+    runRandomised(false, QStringLiteral("2"), QStringLiteral("Adubação"), QStringLiteral("2"));
+    QStringList names;
+    recordsOf(path(QStringLiteral("adubacao.bdt")), &names);
+    EXPECT_EQ(names, (QStringList{"Parcelas", "Blocos", "ADUBAÇÃO"}));
+    EXPECT_NE(report.text().find("ADUBAÇÃO: 1\r\n"), std::string::npos);
+}
+
 TEST_F(DesignRoad, BlocksKeepEveryLevelInEachBlockAndNumberFromTheFirstPlot) {
     asked.files = {path(QStringLiteral("ensaio.dat"))};
     runRandomised(false, QStringLiteral("3"), QStringLiteral("Trat"), QStringLiteral("4"), QStringLiteral("101"));
@@ -306,7 +316,7 @@ TEST_F(DesignRoad, FactorEntryMovesStoresAndRefusesRepeatedNames) {
     EXPECT_TRUE(v.Ed_Nome->text().isEmpty());
     enterFactor(QStringLiteral("DOSE"), QStringLiteral("2"));
     EXPECT_EQ(said(asked), QStringList{QStringLiteral("Nomes repetidos dos fatores")});
-    // Names are upper-cased in ASCII only and stay so.
+    // Names are upper-cased and stay so.
     EXPECT_EQ(v.Nome_Fator[1], QStringLiteral("DOSE"));
     EXPECT_EQ(v.Nome_Fator[2], QStringLiteral("ÉPOCA"));
 
@@ -488,7 +498,10 @@ TEST_F(DesignRoad, LatticeChecks) {
         QLineEdit* focus;   // the first edit to correct, when refused
     };
     const QString notSquare = QStringLiteral("Aviso: isso não é látice quadrado - v=k*k");
-    const QString repeated = QStringLiteral("Aviso: arranjos básicos originais podem estar sendo repetidos");
+    const QString galois3 = QStringLiteral("Aviso: Devido às dificuldades dos Campos de Galois, os\n"
+                                           "algoritmos para obter mais de 3 repetições ortogonais em potências de primo\n"
+                                           "não foram ainda implementados. Assim, o plano experimental é ótimo com as 3\n"
+                                           "primeiras repetições e sub-ótimo se forem consideradas as demais repetições!");
     const QString kError = QStringLiteral("Erro: k deve ser maior igual a 2"), sError = QStringLiteral("Erro: s deve ser maior igual a 2");
     const QString lastPlot = QStringLiteral("A última parcela teria o número %1: os números das parcelas devem ter no máximo 7 "
                                             "algarismos (até 9999999). Use menos parcelas ou um número de parcela inicial menor.");
@@ -502,17 +515,24 @@ TEST_F(DesignRoad, LatticeChecks) {
         {"2", "3", "3", "99999999", {"Número da parcela inicial deve ser no máximo 9999999"}, -1, f.Ed_Pn},
         {"2", "3", "3", "9999983", {lastPlot.arg(10000000)}, -1, f.Ed_Pn},
         {"2", "3", "3", "9999982", {}, 18, nullptr},
-        // Five replicates of a 3 x 3 repeat the third: 9 pairs meet twice (design_oracle.py).
-        {"5", "3", "3", "1", {repeated, repeatedPairsWarning(9)}, 45, nullptr},
+        // Five replicates of a 3 x 3 repeat the third: 9 pairs meet twice (design_oracle.py). The
+        // warning counts pairs that meet again in the plan, not replicates beyond k + 1: none for
+        // 5 x 2 in 4 or 5 replicates, nor for 7 x 5 in 7, 5 in 5 x 2 with 6 (design_oracle.py).
+        {"5", "3", "3", "1", {repeatedPairsWarning(9)}, 45, nullptr},
+        {"4", "5", "2", "1", {notSquare}, 40, nullptr},
+        {"5", "5", "2", "1", {notSquare}, 50, nullptr},
+        {"7", "7", "5", "1", {notSquare}, 245, nullptr},
+        {"6", "5", "2", "1", {notSquare, repeatedPairsWarning(5)}, 60, nullptr},
         {"4", "3", "3", "1", {}, 36, nullptr},
         {"2", "4", "3", "1", {notSquare}, 24, nullptr},
         {"3", "4", "3", "1", {notSquare, repeatedPairsWarning(4)}, 36, nullptr},
-        {"4", "8", "8", "1", {repeatedPairsWarning(32)}, 256, nullptr},
+        // 8 x 8 keeps the pairs apart in its first 3 replicates: the warning on Galois fields says so.
+        {"4", "8", "8", "1", {galois3, repeatedPairsWarning(32)}, 256, nullptr},
         {"2", "3", "4", "1", {"Erro: k (tamanho dos blocos) não pode ser maior que s (número de blocos)"}, -1, f.Ed_V},
         {"abc", "3", "3", "1", {"Número de repetições inválido"}, -1, f.Ed_nr},
         {"0", "3", "3", "1", {"Número de repetições deve ser maior que 0"}, -1, f.Ed_nr},
-        {"2", "x", "3", "1", {"Número de blocs (s) ou tamanho de blocos (k) inválidos"}, -1, f.Ed_K},
-        {"2", "3", "", "1", {"Número de blocs (s) ou tamanho de blocos (k) inválidos"}, -1, f.Ed_V},
+        {"2", "x", "3", "1", {"Número de blocos (s) ou tamanho de blocos (k) inválidos"}, -1, f.Ed_K},
+        {"2", "3", "", "1", {"Número de blocos (s) ou tamanho de blocos (k) inválidos"}, -1, f.Ed_V},
         {"2", "1001", "1001", "1", {"Erro: s e k devem ser no máximo 1000"}, -1, f.Ed_K},
         {"2", "300", "300", "1", {"O plano teria 180000 parcelas; o máximo é 100000"}, -1, f.Ed_nr},
         {"2", "3", "3", "abc", {"Número da parcela inicial inválido"}, -1, f.Ed_Pn},

@@ -72,7 +72,7 @@ TEST(KernelDensityForms, AnalysisFromFileToReport)
             EXPECT_EQ(f.VarArq->count(), 2);
             EXPECT_EQ(f.Label3->text(), "Numérica");
             f.VarArq->setCurrentIndex(1);
-            EXPECT_EQ(f.Label3->text(), "String");
+            EXPECT_EQ(f.Label3->text(), "Alfanumérica");
             f.VarArq->setCurrentIndex(0);
             f.Button3->click();
         })
@@ -104,13 +104,13 @@ TEST(KernelDensityForms, AnalysisFromFileToReport)
     // only the value 1 counts: 0.75 / (4 * 0.5) = 0.375.
     const QStringList lines = reportLines(report.text());
     ASSERT_GE(lines.size(), 11 + 3 + 400);
-    const QStringList head = {"   Kernel estimator  ", "", "", "Variável: v", "Kernel: Epanechnikov", "h: 0.5", "",
+    const QStringList head = {"   Estimador kernel de densidades  ", "", "", "Variável: v", "Kernel: Epanechnikov", "h: 0.5", "",
                               "Dados originais"};
     EXPECT_EQ(lines.mid(0, head.size()), head);
     EXPECT_EQ(lines[8], " 1.000000000000 ");
     EXPECT_EQ(lines[10], " 2.000000000000 ");
     EXPECT_EQ(lines[14], " 4.000000000000 ");
-    EXPECT_EQ(lines[17], "Density kernel estimator");
+    EXPECT_EQ(lines[17], "Estimativas kernel da densidade");
     EXPECT_EQ(lines[18], " 0.000000000000  0.000000000000 ");
     EXPECT_EQ(lines[18 + 2 * 40], " 1.000000000000  0.375000000000 ");
     EXPECT_EQ(lines[18 + 2 * 199], " 4.975000000000  0.000000000000 ");
@@ -127,7 +127,7 @@ TEST(KernelDensityForms, AnalysisNeedsAnOpenTableAndAChosenVariable)
     TKern_form1& form = Kern_form1();
     TKern_densit& plot = Kern_densit();
     form.setReport(&report);
-    const QString refusal = "Você  precisa associar um arquivo e uma variável antes.";
+    const QString refusal = "Você precisa associar um arquivo e uma variável antes.";
     {
         test::ScopedPrompts asked;
         form.Button3Click();
@@ -434,4 +434,36 @@ TEST(KernelDensityForms, ShowingTheDialogDoesNotSeedTheGeneratorAgain)
     Kern_form1().FormActivate();
     std::mt19937 reference(77);
     EXPECT_EQ(globalRandom().next32(), reference());
+}
+
+// The colour dialogs open at the colour the chart shows (not black), and "Gradiente cor" paints
+// a gradient from the colour chosen.
+TEST(KernelDensityForms, ColourDialogsOpenAtTheCurrentColourAndTheGradientIsOne)
+{
+    test::ScopedPrompts asked;
+    TKern_densit w;
+    ChartPlot& plot = *w.Kernel_plot;
+    QColor opened;
+    test::answerColourDialog(&opened, QColor(255, 255, 0));
+    w.bt_corf->click();
+    EXPECT_EQ(opened, QColor(Qt::white));
+    EXPECT_EQ(plot.plotAreaColour(), QColor(255, 255, 0));
+    test::answerColourDialog(&opened, QColor());   // cancelled: nothing changes
+    w.bt_corf->click();
+    EXPECT_EQ(opened, QColor(255, 255, 0));
+    EXPECT_EQ(plot.plotAreaColour(), QColor(255, 255, 0));
+
+    const QColor navy(0, 0, 128);
+    test::answerColourDialog(&opened, navy);
+    w.Button10->click();
+    EXPECT_EQ(asked.messages(), QStringList{"Escolha a cor de fundo do gráfico"});
+    EXPECT_EQ(opened, QColor(Qt::white));
+    EXPECT_EQ(plot.chartColour(), navy);
+    const QImage image = plot.image();
+    EXPECT_TRUE(test::boxHasColour(image, QRectF(0, 0, 1, 1), navy));
+    EXPECT_TRUE(test::boxHasColour(image, QRectF(0, image.height() - 1, 1, 1), ChartPlot::gradientEnd(navy)));
+    EXPECT_FALSE(test::boxHasColour(image, QRectF(0, image.height() - 1, 1, 1), navy));
+    test::answerColourDialog(&opened, QColor());
+    w.Button10->click();
+    EXPECT_EQ(opened, navy);
 }

@@ -185,7 +185,7 @@ TEST(KernelDensity, LoadingAFieldAndTheReport)
               "\r\nDados originais\r\n"
               " 1.000000000000 \r\n\r\n"
               " 2.500000000000 \r\n\r\n"
-              "\r\nDensity kernel estimator\r\n"
+              "\r\nEstimativas kernel da densidade\r\n"
               "-1.000000000000  0.000000000000 \r\n\r\n"
               " 1.750000000000  0.500000000000 \r\n\r\n");
 
