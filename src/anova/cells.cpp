@@ -29,10 +29,11 @@ struct Acumulo {
 constexpr std::size_t kLinhasPorBloco = 2048;
 static_assert(kLinhasPorPasso % kLinhasPorBloco == 0);
 
-// Where each combination of levels keeps its cell. A combination is a mixed-radix number of the
-// level codes; while there are few of them a table indexed by that number serves, otherwise an
-// open-addressing table of the combinations met, compared level by level. The level codes of
-// factor j for the rows at hand are codigos[j][0..k-1].
+// Where each combination of levels keeps its cell. While there are few combinations a table
+// indexed by them serves, each a mixed-radix number of its level codes worked out from the
+// factors' values; otherwise an open-addressing table of the combinations met, hashed from the
+// level codes (codigos[j][0..k-1] those of factor j for the rows at hand) and compared level by
+// level.
 class IndiceCelulas {
 public:
     IndiceCelulas(const TableStore& tab, const std::vector<int>& fatores, std::size_t linhas) : F_(fatores.size()) {
@@ -46,25 +47,30 @@ public:
         direto_ = produto <= limite;
         if (direto_) tabela_.assign(static_cast<std::size_t>(produto), kSemCelula);
         else espalha_.assign(1024, kSemCelula);
+        pesos_.assign(F_, 1);
+        for (std::size_t j = F_; j-- > 1;) pesos_[j - 1] = pesos_[j] * radices_[j];
     }
 
-    // Keys of the k rows into chave; false in valida where a factor is missing.
+    bool direto() const { return direto_; }
+    // What the level code of factor j weighs in a key of the direct table.
+    std::uint64_t peso(std::size_t j) const { return pesos_[j]; }
+    // The levels of the combination whose key of the direct table is `chave`, added to niveis.
+    void niveisDaChave(std::uint64_t chave, std::vector<std::uint32_t>& niveis) const {
+        for (std::size_t j = 0; j < F_; ++j) {
+            niveis.push_back(static_cast<std::uint32_t>(chave / pesos_[j]));
+            chave %= pesos_[j];
+        }
+    }
+
+    // Hashed keys of the k rows into chave; false in valida where a factor is missing.
     void chaves(const std::uint32_t* const* codigos, std::size_t k, std::uint64_t* chave, std::uint8_t* valida) const {
         for (std::size_t j = 0; j < F_; ++j) {
             const std::uint32_t* c = codigos[j];
-            const std::uint64_t L = radices_[j];
-            if (direto_) {
-                for (std::size_t r = 0; r < k; ++r) {
-                    valida[r] &= c[r] != kNoLevel;
-                    chave[r] = chave[r] * L + c[r];
-                }
-            } else {
-                // A hash of the levels; equal hashes are told apart by the levels themselves.
-                for (std::size_t r = 0; r < k; ++r) {
-                    valida[r] &= c[r] != kNoLevel;
-                    chave[r] = (chave[r] ^ c[r]) * 0x9E3779B97F4A7C15ull;
-                    chave[r] ^= chave[r] >> 29;
-                }
+            // Equal hashes are told apart by the levels themselves.
+            for (std::size_t r = 0; r < k; ++r) {
+                valida[r] &= c[r] != kNoLevel;
+                chave[r] = (chave[r] ^ c[r]) * 0x9E3779B97F4A7C15ull;
+                chave[r] ^= chave[r] >> 29;
             }
         }
     }
@@ -113,7 +119,7 @@ private:
     }
 
     const std::size_t F_;
-    std::vector<std::uint64_t> radices_;
+    std::vector<std::uint64_t> radices_, pesos_;
     bool direto_ = true;
     std::vector<std::uint32_t> tabela_;
     std::vector<std::uint32_t> espalha_;
@@ -137,7 +143,7 @@ void passa(const TableStore& tab, const std::vector<int>& fatores, const std::ui
            std::size_t ate0, Peca<Valor>& p, Avanca& avanca) {
     const std::size_t F = fatores.size();
     IndiceCelulas indice(tab, fatores, ate0 - de0);
-    std::vector<std::uint32_t> guarda(F * kLinhasPorBloco);
+    std::vector<std::uint32_t> guarda(indice.direto() ? 0 : F * kLinhasPorBloco);
     std::vector<const std::uint32_t*> codigos(F);
     std::vector<std::uint64_t> chave(kLinhasPorBloco);
     std::vector<std::uint8_t> valida(kLinhasPorBloco);
@@ -146,13 +152,18 @@ void passa(const TableStore& tab, const std::vector<int>& fatores, const std::ui
         const std::size_t fimPasso = std::min(ate0, passo + kLinhasPorPasso);
         for (std::size_t de = passo; de < fimPasso; de += kLinhasPorBloco) {
             const std::size_t k = std::min(fimPasso - de, kLinhasPorBloco);
-            for (std::size_t j = 0; j < F; ++j) codigos[j] = tab.levelCodes(fatores[j], de, k, guarda.data() + j * kLinhasPorBloco);
             std::fill_n(chave.begin(), k, 0);
             if (falta)
                 for (std::size_t r = 0; r < k; ++r) valida[r] = falta[de + r] == 0;
             else
                 std::fill_n(valida.begin(), k, 1);
-            indice.chaves(codigos.data(), k, chave.data(), valida.data());
+            if (indice.direto()) {
+                // The keys straight from the factors' values.
+                for (std::size_t j = 0; j < F; ++j) tab.addLevelKeys(fatores[j], de, k, indice.peso(j), chave.data(), valida.data());
+            } else {
+                for (std::size_t j = 0; j < F; ++j) codigos[j] = tab.levelCodes(fatores[j], de, k, guarda.data() + j * kLinhasPorBloco);
+                indice.chaves(codigos.data(), k, chave.data(), valida.data());
+            }
             for (std::size_t r = 0; r < k; ++r) {
                 if (!valida[r]) continue;
                 const auto linha = static_cast<std::uint32_t>(de + r);
@@ -169,7 +180,9 @@ void passa(const TableStore& tab, const std::vector<int>& fatores, const std::ui
                     a.y0 = y;
                     a.linha = linha;
                     acc.push_back(a);
-                    for (std::size_t j = 0; j < F; ++j) p.niveis.push_back(codigos[j][r]);
+                    if (indice.direto()) indice.niveisDaChave(chave[r], p.niveis);
+                    else
+                        for (std::size_t j = 0; j < F; ++j) p.niveis.push_back(codigos[j][r]);
                 }
                 Acumulo<Valor>& a = acc[lugar];
                 const long double e = static_cast<long double>(y) - static_cast<long double>(a.y0);

@@ -18,6 +18,8 @@
 
 #include <QHash>
 
+#include <emmintrin.h>
+
 namespace quorel::anova {
 
 namespace {
@@ -119,38 +121,16 @@ namespace {
 constexpr int kMenorDireto = -1024, kMaiorDireto = 4096;
 
 bool direto(double v, int& i) {
-    if (!(v >= kMenorDireto && v < kMaiorDireto)) return false;
-    i = static_cast<int>(v);
-    return i == v;
+    // The processor's truncation gives 0x80000000 for a value beyond int (or not a number).
+    i = _mm_cvttsd_si32(_mm_set_sd(v));
+    return (static_cast<unsigned>(i - kMenorDireto) < static_cast<unsigned>(kMaiorDireto - kMenorDireto)) & (static_cast<double>(i) == v);
 }
 
-// Levels of a number column in order of first appearance, each value given its level's code
-// (through onde(row, code) when given): the value of the row before kept at hand, small whole
-// numbers through a direct table, others through a hash of their bits.
+// Level codes of a number column in order of first appearance: small whole numbers through a
+// direct table, others through a hash of their bits.
 class CodigosNumeros {
 public:
     explicit CodigosNumeros(std::vector<double>& niveis) : niveis_(niveis), direto_(kMaiorDireto - kMenorDireto, kNoLevel) {}
-
-    // The n values v (missing where nulo is set, when given): onde(r, code) for each.
-    template <class Onde>
-    void percorre(const double* v, const std::uint8_t* nulo, std::size_t n, Onde onde) {
-        for (std::size_t r = 0; r < n; ++r) {
-            if (nulo && nulo[r]) {
-                faltou_ = true;
-                onde(r, kNoLevel);
-                continue;
-            }
-            const double x = v[r];
-            if (x == ultimo_ && temUltimo_) {
-                onde(r, ultimoCodigo_);
-                continue;
-            }
-            ultimoCodigo_ = codigo(x);
-            ultimo_ = x;
-            temUltimo_ = true;
-            onde(r, ultimoCodigo_);
-        }
-    }
 
     std::uint32_t codigo(double v) {
         if (int i = 0; direto(v, i)) {
@@ -163,9 +143,6 @@ public:
         return it->second;
     }
 
-    // Whether a missing value was met.
-    bool faltou() const { return faltou_; }
-
 private:
     std::uint32_t novo(double v) {
         niveis_.push_back(v);
@@ -174,9 +151,53 @@ private:
     std::vector<double>& niveis_;
     std::vector<std::uint32_t> direto_;
     std::unordered_map<std::uint64_t, std::uint32_t> vistos_;
+};
+
+// The levels a piece of a number column meets: the value of the row before kept at hand, small
+// whole numbers marked in a table indexed by them, others kept by their bits.
+class NiveisNumeros {
+public:
+    NiveisNumeros() : marcado_(kMaiorDireto - kMenorDireto, 0) {}
+
+    // n values v, missing where nulo is set.
+    void percorre(const double* v, const std::uint8_t* nulo, std::size_t n) {
+        if (std::memchr(nulo, 1, n)) {
+            faltou_ = true;
+            percorre<true>(v, nulo, n);
+        } else {
+            percorre<false>(v, nulo, n);
+        }
+    }
+
+    // The levels met: the small whole numbers in ascending order, then the others.
+    std::vector<double> niveis() const {
+        std::vector<double> v;
+        for (std::size_t i = 0; i < marcado_.size(); ++i)
+            if (marcado_[i]) v.push_back(static_cast<double>(static_cast<int>(i) + kMenorDireto));
+        for (const auto& [bits, x] : outros_) v.push_back(x);
+        return v;
+    }
+    // Whether a missing value was met.
+    bool faltou() const { return faltou_; }
+
+private:
+    template <bool comFaltas>
+    void percorre(const double* v, const std::uint8_t* nulo, std::size_t n) {
+        for (std::size_t r = 0; r < n; ++r) {
+            if (comFaltas && nulo[r]) continue;
+            const double x = v[r];
+            if (x == ultimo_ && temUltimo_) continue;
+            ultimo_ = x;
+            temUltimo_ = true;
+            if (int i = 0; direto(x, i)) marcado_[static_cast<std::size_t>(i - kMenorDireto)] = 1;
+            else outros_.try_emplace(numberKeyBits(x), x);
+        }
+    }
+
+    std::vector<std::uint8_t> marcado_;
+    std::unordered_map<std::uint64_t, double> outros_;
     bool temUltimo_ = false, faltou_ = false;
     double ultimo_ = 0;
-    std::uint32_t ultimoCodigo_ = 0;
 };
 
 } // namespace
@@ -185,11 +206,10 @@ private:
 // through a table indexed by them, others through an open-addressing table of their bits.
 class TableStore::NumberCodes {
 public:
-    explicit NumberCodes(const std::vector<double>& niveis) {
+    explicit NumberCodes(const std::vector<double>& niveis) : direto_(kMaiorDireto - kMenorDireto, kNoLevel) {
         std::size_t espalhados = 0;
         for (double v : niveis)
             if (int i = 0; !direto(v, i)) ++espalhados;
-        if (espalhados < niveis.size()) direto_.assign(kMaiorDireto - kMenorDireto, kNoLevel);
         std::size_t tamanho = 16;
         while (tamanho < 2 * espalhados) tamanho *= 2;
         bits_.assign(tamanho, 0);
@@ -211,19 +231,39 @@ public:
 
     // The code of a level of the column.
     std::uint32_t codigo(double v) const {
-        if (int i = 0; direto(v, i)) return direto_.empty() ? kNoLevel : direto_[static_cast<std::size_t>(i - kMenorDireto)];
-        const std::uint64_t b = numberKeyBits(v);
-        for (std::size_t j = espalha(b);; j = (j + 1) & mascara_)
-            if (codigos_[j] == kNoLevel || bits_[j] == b) return codigos_[j];
+        if (int i = 0; direto(v, i)) return direto_[static_cast<std::size_t>(i - kMenorDireto)];
+        return espalhado(v);
     }
 
     // Codes of n values v (missing where nulo is set, when given) into code.
     void codifica(const double* v, const std::uint8_t* nulo, std::size_t n, std::uint32_t* code) const {
+        percorre(v, nulo, n, [code](std::size_t r, std::uint32_t c) { code[r] = c; });
+    }
+
+    // Adds the code of each of n values v times peso to chave; clears valida where nulo is set.
+    void somaChaves(const double* v, const std::uint8_t* nulo, std::size_t n, std::uint64_t peso, std::uint64_t* chave,
+                    std::uint8_t* valida) const {
+        percorre(v, nulo, n, [=](std::size_t r, std::uint32_t c) {
+            if (c == kNoLevel) valida[r] = 0;
+            else chave[r] += peso * c;
+        });
+    }
+
+private:
+    // onde(r, code) for each of n values v, kNoLevel where nulo is set (when given); the row
+    // before's kept at hand.
+    template <class Onde>
+    void percorre(const double* v, const std::uint8_t* nulo, std::size_t n, Onde onde) const {
+        if (nulo && std::memchr(nulo, 1, n)) percorre<true>(v, nulo, n, onde);
+        else percorre<false>(v, nulo, n, onde);
+    }
+    template <bool comFaltas, class Onde>
+    void percorre(const double* v, const std::uint8_t* nulo, std::size_t n, Onde onde) const {
         double ultimo = 0;
         std::uint32_t ultimoCodigo = kNoLevel;
         for (std::size_t r = 0; r < n; ++r) {
-            if (nulo && nulo[r]) {
-                code[r] = kNoLevel;
+            if (comFaltas && nulo[r]) {
+                onde(r, kNoLevel);
                 continue;
             }
             const double x = v[r];
@@ -231,11 +271,16 @@ public:
                 ultimoCodigo = codigo(x);
                 ultimo = x;
             }
-            code[r] = ultimoCodigo;
+            onde(r, ultimoCodigo);
         }
     }
 
-private:
+    std::uint32_t espalhado(double v) const {
+        const std::uint64_t b = numberKeyBits(v);
+        for (std::size_t j = espalha(b);; j = (j + 1) & mascara_)
+            if (codigos_[j] == kNoLevel || bits_[j] == b) return codigos_[j];
+    }
+
     std::size_t espalha(std::uint64_t b) const { return static_cast<std::size_t>((b * 0x9E3779B97F4A7C15ull) >> 32) & mascara_; }
 
     std::vector<std::uint32_t> direto_;
@@ -308,12 +353,37 @@ struct CodigosTextos {
 void TableStore::loadLevels(const DataTable& table, Column& c, int field, ProgressoLinhas* progresso) {
     const auto n = static_cast<std::size_t>(rows_);
     const int kind = table.field(field).kind;
-    const bool paralelo = kind == KindNumber || kind == KindText;
-    // The numbers of a number field are coded as they are read; other fields keep a code per row,
-    // every one of them written below.
-    if (kind != KindNumber) c.code.reset(new std::uint32_t[std::max<std::size_t>(n, 1)]);
+    if (kind == KindNumber) {
+        // The levels only: the rows are coded as passes read them.
+        const DataTable::Column& col = table.column(field);
+        const std::size_t pecas = Numero_Pecas(n, kLinhasPorPecaMenor);
+        std::vector<std::vector<double>> locais(pecas);
+        std::vector<std::uint8_t> faltou(pecas, 0);
+        Em_Pecas(
+            n, progresso,
+            [&](std::size_t i, std::size_t de0, std::size_t ate0, auto& avanca) {
+                NiveisNumeros niveis;
+                for (std::size_t de = de0; de < ate0; de += kLinhasPorPasso) {
+                    const std::size_t ate = std::min(ate0, de + kLinhasPorPasso);
+                    niveis.percorre(col.num.data() + de, col.null.data() + de, ate - de);
+                    if (!avanca(ate - de)) return;
+                }
+                locais[i] = niveis.niveis();
+                faltou[i] = niveis.faltou();
+            },
+            kLinhasPorPecaMenor);
+        juntaPecas(locais, c.levelNum, nullptr, n, [](double v) { return numberKeyBits(v); }, numberKeyLess, true);
+        c.keyNum = col.num.data();
+        c.keyMissing = std::find(faltou.begin(), faltou.end(), 1) == faltou.end() ? nullptr : col.null.data();
+        c.numberCodes = std::make_shared<const NumberCodes>(c.levelNum);
+        c.isKey = true;
+        return;
+    }
+    // Other fields keep a code per row, every one of them written below.
+    const bool paralelo = kind == KindText;
+    c.code.reset(new std::uint32_t[std::max<std::size_t>(n, 1)]);
     std::uint32_t* code = c.code.get();
-    // Each piece of rows finds the levels it meets (coding its rows by them when they are kept).
+    // Each piece of rows codes its rows by the levels it meets.
     const auto porPecas = [&](auto&& peca) {
         if (paralelo) {
             Em_Pecas(n, progresso, peca);
@@ -363,31 +433,18 @@ void TableStore::loadLevels(const DataTable& table, Column& c, int field, Progre
                    [](const std::string& a, const std::string& b) { return a < b; }, paralelo);
     } else {
         std::vector<std::vector<double>> locais(pecas);
-        std::vector<std::uint8_t> faltou(pecas, 0);
         porPecas([&](std::size_t i, std::size_t de0, std::size_t ate0, auto& avanca) {
             CodigosNumeros codigos(locais[i]);
             for (std::size_t de = de0; de < ate0; de += kLinhasPorPasso) {
                 const std::size_t ate = std::min(ate0, de + kLinhasPorPasso);
-                if (kind == KindNumber) {
-                    const DataTable::Column& col = table.column(field);
-                    codigos.percorre(col.num.data() + de, col.null.data() + de, ate - de, [](std::size_t, std::uint32_t) {});
-                } else {
-                    for (std::size_t r = de; r < ate; ++r) {
-                        const int row = static_cast<int>(r);
-                        code[r] = table.isNullAt(row, field) ? kNoLevel : codigos.codigo(table.numberAt(row, field));
-                    }
+                for (std::size_t r = de; r < ate; ++r) {
+                    const int row = static_cast<int>(r);
+                    code[r] = table.isNullAt(row, field) ? kNoLevel : codigos.codigo(table.numberAt(row, field));
                 }
                 if (!avanca(ate - de)) return;
             }
-            faltou[i] = codigos.faltou();
         });
         juntaPecas(locais, c.levelNum, code, n, [](double v) { return numberKeyBits(v); }, numberKeyLess, paralelo);
-        if (kind == KindNumber) {
-            const DataTable::Column& col = table.column(field);
-            c.keyNum = col.num.data();
-            c.keyMissing = std::find(faltou.begin(), faltou.end(), 1) == faltou.end() ? nullptr : col.null.data();
-            c.numberCodes = std::make_shared<const NumberCodes>(c.levelNum);
-        }
     }
     c.isKey = true;
 }
@@ -397,6 +454,20 @@ const std::uint32_t* TableStore::levelCodes(int f, std::size_t from, std::size_t
     if (c.code) return c.code.get() + from;
     c.numberCodes->codifica(c.keyNum + from, c.keyMissing ? c.keyMissing + from : nullptr, count, buffer);
     return buffer;
+}
+
+void TableStore::addLevelKeys(int f, std::size_t from, std::size_t count, std::uint64_t weight, std::uint64_t* key,
+                              std::uint8_t* valid) const {
+    const Column& c = cols_.at(static_cast<std::size_t>(f));
+    if (c.code) {
+        const std::uint32_t* code = c.code.get() + from;
+        for (std::size_t r = 0; r < count; ++r) {
+            valid[r] &= code[r] != kNoLevel;
+            key[r] += weight * code[r];
+        }
+        return;
+    }
+    c.numberCodes->somaChaves(c.keyNum + from, c.keyMissing ? c.keyMissing + from : nullptr, count, weight, key, valid);
 }
 
 std::uint32_t TableStore::levelCode(int f, std::size_t row) const {

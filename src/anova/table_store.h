@@ -75,6 +75,9 @@ public:
     // is where a number column's are worked out from the table's numbers as they are asked for.
     const std::uint32_t* levelCodes(int f, std::size_t from, std::size_t count, std::uint32_t* buffer) const;
     std::uint32_t levelCode(int f, std::size_t row) const;
+    // For rows from..from+count-1 of a factor column: adds each row's level code times weight to
+    // key[row - from], and clears valid[row - from] where the cell is missing.
+    void addLevelKeys(int f, std::size_t from, std::size_t count, std::uint64_t weight, std::uint64_t* key, std::uint8_t* valid) const;
     std::uint32_t levelCount(int f) const;
     // The cell holding level k of a factor column.
     Var_arq_ord level(int f, std::uint32_t k) const;
