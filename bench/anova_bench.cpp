@@ -15,6 +15,7 @@
 #include "numerics/progress.h"
 #include "numerics/report_sink.h"
 #include "shell/data_table.h"
+#include "process_usage.h"
 #include "silent_prompts.h"
 
 #include <benchmark/benchmark.h>
@@ -24,11 +25,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <ctime>
 #include <malloc.h>
 #include <new>
 #include <random>
-#include <sys/resource.h>
 #include <vector>
 
 // Heap accounting for the memory figure.
@@ -279,18 +278,6 @@ double plainPass(const CodedColumns& k) {
     return s;
 }
 
-double processSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-long pageFaults() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_minflt + u.ru_majflt;
-}
-
 void BM_TenMillionRowsAgainstPlainPass(benchmark::State& state) {
     DataTable& table = tenMillionRows();
     const CodedColumns& coded = codedColumns();
@@ -312,15 +299,15 @@ void BM_TenMillionRowsAgainstPlainPass(benchmark::State& state) {
         StringReportSink out;
         GapProgress gaps;
         setProgress(&gaps);
-        const long faults0 = pageFaults();
-        const double cpu0 = processSeconds();
+        const long faults0 = bench::pageFaults();
+        const double cpu0 = bench::processCpuSeconds();
         const auto t2 = Clock::now();
         gaps.start();
         anova::Executa_Anava(st, table, out, prompts);
         gaps.mark();
         const auto t3 = Clock::now();
-        cpu = std::min(cpu, processSeconds() - cpu0);
-        faults = pageFaults() - faults0;
+        cpu = std::min(cpu, bench::processCpuSeconds() - cpu0);
+        faults = bench::pageFaults() - faults0;
         setProgress(nullptr);
         if (out.text().find("Teste Tukey para a FV A") == std::string::npos) state.SkipWithError("the report is not the expected one");
         program = std::min(program, std::chrono::duration<double>(t3 - t2).count());

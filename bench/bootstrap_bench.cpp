@@ -19,6 +19,7 @@
 #include "shell/data_table.h"
 #include "shell/random.h"
 #include "one_way_table.h"
+#include "process_usage.h"
 #include "silent_prompts.h"
 
 #include <benchmark/benchmark.h>
@@ -27,7 +28,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -89,13 +89,6 @@ double rSeconds() {
     return seconds;
 }
 
-// Processor time of the whole process, every thread's.
-double processSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
 // Seconds per run of the last one-thread run of each procedure, for the speed-up of the runs on
 // more threads that follow it.
 std::map<int, double>& umThread() {
@@ -115,13 +108,13 @@ void run(benchmark::State& state, Procedimento procedimento, DataTable& table, i
     double elapsed = 0, cpu = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const double cpu0 = processSeconds();
+        const double cpu0 = bench::processCpuSeconds();
         globalRandom().seed(1);
         StringReportSink report;
         Analisar(o, table, report, silent);
         benchmark::DoNotOptimize(report.text().size());
         elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        cpu += processSeconds() - cpu0;
+        cpu += bench::processCpuSeconds() - cpu0;
     }
     const double seconds = elapsed / static_cast<double>(state.iterations());
     state.counters["cpu_s"] = cpu / static_cast<double>(state.iterations());

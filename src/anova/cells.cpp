@@ -24,8 +24,8 @@ struct Acumulo {
     std::uint32_t linha = 0;
 };
 
-// Rows whose level codes a pass works out at a time: those of every factor stay in the nearest
-// cache while the rows' cells are found.
+// Rows a pass takes at a time: their keys (and on the hashed road the level codes of every
+// factor) stay in the nearest cache while the rows' cells are found.
 constexpr std::size_t kLinhasPorBloco = 2048;
 static_assert(kLinhasPorPasso % kLinhasPorBloco == 0);
 
