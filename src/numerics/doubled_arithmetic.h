@@ -7,6 +7,11 @@
 
 namespace quorel {
 
+// Bounds on the relative error of one operation: long double rounds to 64 bits; doubled
+// products, quotients and sums are held to 2^-120 (with room).
+constexpr long double kLongDoubleRounding = 0x1p-64L;
+constexpr long double kDoubledRounding = 0x1p-120L;
+
 // A doubled value put in order: hi the rounded sum, lo what it leaves.
 inline DoubledExtended doubled(long double hi, long double lo) {
     DoubledExtended r;

@@ -286,9 +286,8 @@ private:
     int depth_ = 0;
 };
 
-// Rounding unit of long double, and the relative error of one operation in doubled precision.
-constexpr long double kUnit = 0x1p-64L;
-constexpr long double kDoubledUnit = 0x1p-120L;
+constexpr long double kUnit = kLongDoubleRounding;
+constexpr long double kDoubledUnit = kDoubledRounding;
 constexpr long double kInfinite = std::numeric_limits<long double>::infinity();
 
 // Multiplications of the whole power by repeated squaring: squarings and products, at most
