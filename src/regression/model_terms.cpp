@@ -304,7 +304,9 @@ bool wholeExponent(long double y) {
 }
 
 // Bound on the relative error of a term built by products, quotients, signs and whole constant
-// powers (units of kUnit, first order, with room for the second), or -1.
+// powers, and sums and differences of exact operands (fields and numbers, whose sum rounds once)
+// (units of kUnit, first order, with room for the second), or -1: a sum with an inexact operand
+// may cancel, and its error is only known from the values.
 long double staticRelativeError(const std::vector<CompiledTerm::Step>& code) {
     using Op = CompiledTerm::Op;
     struct Item {
@@ -320,10 +322,14 @@ long double staticRelativeError(const std::vector<CompiledTerm::Step>& code) {
         case Op::Neg: st.back().value = -st.back().value; break;
         case Op::Assign: break;
         case Op::Add:
-        case Op::Sub:
+        case Op::Sub: {
+            const Item b = st.back();
             st.pop_back();
-            st.back() = {-1, false, 0};
+            Item& a = st.back();
+            a.roundings = (a.roundings == 0 && b.roundings == 0) ? 1 : -1;
+            a.constant = false;
             break;
+        }
         case Op::Mul:
         case Op::Div: {
             const Item b = st.back();

@@ -66,9 +66,10 @@ public:
     // that is not a whole number keeps the precision of long double. Writes nothing.
     DoubledExtended evaluateDoubled(const long double* values, long double& error) const;
     // A bound on the relative error of evaluate()'s value, known without evaluating when the term
-    // is built of fields and numbers by products, quotients, signs and whole powers alone (0 for
-    // a field or a number); negative for any other term (a sum, a difference, a power that is not
-    // a whole number), whose error depends on the values.
+    // is built of fields and numbers by products, quotients, signs and whole powers, and sums and
+    // differences of fields and numbers (0 for a field or a number); negative for any other term
+    // (a sum with an operand already rounded, a power that is not whole), whose error depends on
+    // the values.
     long double relativeError() const { return relativeError_; }
 
     // Postfix code of a sound term.

@@ -233,8 +233,9 @@ void evaluateRow(const std::vector<CompiledTerm>& terms, long double* values, in
                  std::vector<long double>& z, std::vector<long double>& errors) {
     const std::size_t p = terms.size();
     z.resize(p + 3);
-    errors.assign(p + 3, 0.0L);
+    errors.resize(p + 3);
     z[1] = 1;
+    errors[1] = errors[p + 2] = 0;
     for (std::size_t k = 0; k < p; ++k) {
         const CompiledTerm& t = terms[k];
         const long double known = t.relativeError();
@@ -253,7 +254,8 @@ void evaluateRow(const std::vector<CompiledTerm>& terms, long double* values, in
     const std::size_t p = terms.size();
     z.resize(p + 3);
     zd.resize(p + 3);
-    errors.assign(p + 3, 0.0L);
+    errors.resize(p + 3);
+    errors[1] = errors[p + 2] = 0;
     z[1] = 1;
     zd[1] = DoubledExtended(1.0L);
     // Each term in doubled precision first: its long double evaluation may assign a value the
@@ -281,6 +283,11 @@ Factorisation factorise(const RowSource& src, const RecordsDone& done) {
     chooseScaling(src, f);
     f.R = Matrix::Zero(m, m);
     f.nonFinite.assign(static_cast<std::size_t>(f.terms), 0);
+    // The terms whose errors are known only from their values; the others' follow from the
+    // columns' norms.
+    std::vector<std::size_t> tracked;
+    for (std::size_t k = 0; k < src.terms.size(); ++k)
+        if (src.terms.compiled[k].relativeError() < 0) tracked.push_back(k);
     auto make = [m, &f] {
         FoldState s;
         s.R = Matrix::Zero(m, m);
@@ -289,7 +296,7 @@ Factorisation factorise(const RowSource& src, const RecordsDone& done) {
         s.valueError2.assign(static_cast<std::size_t>(f.terms), 0.0L);
         return s;
     };
-    auto visit = [m, &f](FoldState& s, const RowSpace& space) {
+    auto visit = [m, &f, &tracked](FoldState& s, const RowSpace& space) {
         const std::vector<long double>& z = space.z;
         if (!termsFinite(z)) {
             ++s.leftOut;
@@ -302,9 +309,9 @@ Factorisation factorise(const RowSource& src, const RecordsDone& done) {
             const auto uc = static_cast<std::size_t>(c);
             s.B(s.rows, c) = (z[uc + 1] - f.shift[uc]) * f.scale[uc];
         }
-        for (int k = 0; k < f.terms; ++k) {
-            const long double e = space.errors[static_cast<std::size_t>(k + 2)];
-            s.valueError2[static_cast<std::size_t>(k)] += e * e;
+        for (std::size_t k : tracked) {
+            const long double e = space.errors[k + 2];
+            s.valueError2[k] += e * e;
         }
         ++s.n;
         if (++s.rows == kFoldRows) {
@@ -331,10 +338,7 @@ Factorisation factorise(const RowSource& src, const RecordsDone& done) {
             valueError2[k] += s.valueError2[k];
         }
     };
-    overRecords(src, Evaluation::WithErrors, done, make, visit, finish, merge);
-    f.valueError.assign(static_cast<std::size_t>(m), 0.0L);
-    for (int k = 0; k < f.terms; ++k)
-        f.valueError[static_cast<std::size_t>(k + 1)] = std::sqrt(valueError2[static_cast<std::size_t>(k)]);
+    overRecords(src, tracked.empty() ? Evaluation::Plain : Evaluation::WithErrors, done, make, visit, finish, merge);
 
     for (int k = 0; k < f.terms; ++k) {
         const long bad = f.nonFinite[static_cast<std::size_t>(k)];
@@ -354,6 +358,23 @@ Factorisation factorise(const RowSource& src, const RecordsDone& done) {
     // A non-negative diagonal: rows are turned by a sign where needed.
     for (int i = 0; i < m; ++i)
         if (f.R(i, i) < 0) f.R.row(i) = -f.R.row(i);
+    // The norms of the terms' errors: summed, or a known relative error times the norm of the
+    // values, sum (z - s)^2 + 2 s sum (z - s) + n s^2, read from the factor (its first row is the
+    // column's sum over sqrt(n)).
+    f.valueError.assign(static_cast<std::size_t>(m), 0.0L);
+    for (int k = 0; k < f.terms; ++k) {
+        const auto c = static_cast<std::size_t>(k + 1);
+        const long double known = src.terms.compiled[static_cast<std::size_t>(k)].relativeError();
+        if (known < 0) {
+            f.valueError[c] = std::sqrt(valueError2[static_cast<std::size_t>(k)]);
+            continue;
+        }
+        const long double sc = f.scale[c], sh = f.shift[c];
+        const long double about = f.R.col(static_cast<Eigen::Index>(c)).squaredNorm() / (sc * sc);
+        const long double sum = f.R(0, static_cast<Eigen::Index>(c)) * f.R(0, 0) / sc;
+        const long double squares = about + 2 * sh * sum + static_cast<long double>(f.n) * sh * sh;
+        f.valueError[c] = known * std::sqrt(std::max(0.0L, squares));
+    }
     return f;
 }
 

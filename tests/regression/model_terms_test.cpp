@@ -196,8 +196,8 @@ TEST(ModelTerms, PowerFunction) {
 // A term's value with its error bound, in long double and in doubled precision, against its
 // exact value on the stored doubles (data/term_values_oracle.py: fractions, mpmath for the powers
 // that are not whole). The bounds hold the exact value; the doubled value is exact to about 120
-// bits but for a power that is not whole; products, quotients and whole powers have their bound
-// known beforehand, sums and other powers only as they are evaluated.
+// bits but for a power that is not whole; products, quotients, whole powers and sums of fields
+// have their bound known beforehand, other sums and powers only as they are evaluated.
 TEST(ModelTerms, ValuesWithTheirErrorBounds) {
     struct Case {
         const char* term;
@@ -209,7 +209,7 @@ TEST(ModelTerms, ValuesWithTheirErrorBounds) {
     const Case cases[] = {
         {"V1^10", {-8.781464495}, "2726901792.451597757638", "-2.143744867643197994223e-11", true, 1e-8L, 1e-24L},
         {"V1*V1", {1000000000000.5}, "1.000000000000999999996e+24", "4096.25", true, 1e5L, 1e-11L},
-        {"(V1+V2)/2", {0.1, 0.2}, "0.1500000000000000083267", "0", false, 1e-19L, 1e-35L},
+        {"(V1+V2)/2", {0.1, 0.2}, "0.1500000000000000083267", "0", true, 1e-19L, 1e-35L},
         {"V1/3", {1.0}, "0.3333333333333333333424", "-9.03501810404587028364e-21", true, 1e-19L, 1e-35L},
         {"V1^-3", {0.1}, "999.9999999999998334665", "1.848892746611746247877e-29", true, 1e-15L, 1e-32L},
         {"V1^0.5", {2.0}, "1.414213562373095048764", "3.790065117786514159243e-20", false, 1e-18L, 1e-18L},
