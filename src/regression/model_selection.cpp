@@ -4,6 +4,7 @@
 #include "numerics/report_format.h"
 #include "numerics/report_sink.h"
 #include "regression/regression_columns.h"
+#include "regression/regression_refinement.h"
 #include "regression/regression_report.h"
 #include "shell/command_guard.h"
 #include "shell/data_table.h"

@@ -363,6 +363,7 @@ long double roundingUnit(const DoubledExtended&) { return kDoubledUnit; }
 long double toLong(long double x) { return x; }
 long double toLong(const DoubledExtended& x) { return x.hi; }
 
+// The power by repeated squaring (of 1/base for a negative exponent).
 template <class N>
 N wholePower(N base, long double exponent) {
     long long i = static_cast<long long>(std::fabs(exponent));
@@ -468,20 +469,7 @@ N evaluateWithError(const std::vector<CompiledTerm::Step>& code, const long doub
 long double powerOp(long double base, long double exponent) {
     if (exponent == 0) return 1;
     if (base == 0 && exponent > 0) return 0;
-    if (std::isfinite(exponent) && exponent == std::floor(exponent) && std::fabs(exponent) <= 2147483647.0L) {
-        long long i = static_cast<long long>(std::fabs(exponent));
-        long double b = exponent < 0 ? 1.0L / base : base;
-        long double r = 1;
-        while (i > 0) {
-            while ((i & 1) == 0) {
-                i >>= 1;
-                b = b * b;
-            }
-            --i;
-            r = r * b;
-        }
-        return r;
-    }
+    if (wholeExponent(exponent)) return wholePower(base, exponent);
     return std::exp(exponent * std::log(base));
 }
 

@@ -176,15 +176,6 @@ struct RegressionFit {
 // of its accuracy.
 RegressionFit fitModel(const Factorisation& f, const std::vector<int>& terms);
 
-// Refines the fit over source's records (the source the fit's factorisation was made from, so
-// that the same records count) until enough() says what is printed is held, or the refinement
-// stops gaining: passes in doubled arithmetic compute the residuals of the coefficients and
-// correct them, through the factor or, when it is too ill-conditioned for that, through the
-// cross products of the columns, summed in one more pass; a fit whose residuals all vanish in
-// doubled arithmetic is exact.
-void refine(RegressionFit& fit, const RowSource& source, const std::function<bool(const RegressionFit&)>& enough,
-            const RecordsDone& done = {});
-
 // Factorises and fits every term of the source, then refines it while the report would not hold
 // every digit it prints: the whole fit of one response. A long table reports its progress
 // ("Ajustando a regressão", counted as two passes); OperationCancelled when the user stops it.

@@ -1,4 +1,5 @@
 #include "regression/regression_fit.h"
+#include "regression/regression_refinement.h"
 #include "regression_fixture.h"
 
 #include "numerics/progress.h"
