@@ -7,10 +7,12 @@
 
 namespace quorel {
 
-// Bounds on the relative error of one operation: long double rounds to 64 bits; doubled
-// products, quotients and sums are held to 2^-120 (with room).
+// Bounds on the error of one operation, relative to the size of its operands: long double
+// rounds to 64 bits; a doubled product loses at most its low parts' product and two roundings of
+// 2^-64 of the cross products (about 3 * 2^-128), a doubled sum two roundings of its low parts
+// (about 2^-127): 2^-125 leaves room. A sum or a product of two long doubles is exact.
 constexpr long double kLongDoubleRounding = 0x1p-64L;
-constexpr long double kDoubledRounding = 0x1p-120L;
+constexpr long double kDoubledRounding = 0x1p-125L;
 
 // A doubled value put in order: hi the rounded sum, lo what it leaves.
 inline DoubledExtended doubled(long double hi, long double lo) {

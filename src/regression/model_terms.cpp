@@ -287,7 +287,6 @@ private:
 };
 
 constexpr long double kUnit = kLongDoubleRounding;
-constexpr long double kDoubledUnit = kDoubledRounding;
 constexpr long double kInfinite = std::numeric_limits<long double>::infinity();
 
 // Multiplications of the whole power by repeated squaring: squarings and products, at most
@@ -359,25 +358,45 @@ long double staticRelativeError(const std::vector<CompiledTerm::Step>& code) {
 long double magnitude(long double x) { return std::fabs(x); }
 long double magnitude(const DoubledExtended& x) { return std::fabs(x.hi); }
 long double roundingUnit(long double) { return kUnit; }
-long double roundingUnit(const DoubledExtended&) { return kDoubledUnit; }
+long double roundingUnit(const DoubledExtended&) { return kDoubledRounding; }
 long double toLong(long double x) { return x; }
 long double toLong(const DoubledExtended& x) { return x.hi; }
+// Whether a value is a single long double, whose sums and products with another are exact in
+// doubled arithmetic (never so known in long double).
+bool single(long double) { return false; }
+bool single(const DoubledExtended& x) { return x.lo == 0; }
 
-// The power by repeated squaring (of 1/base for a negative exponent).
+// The power by repeated squaring (of 1/base for a negative exponent); rounded counts the
+// operations that may round.
 template <class N>
-N wholePower(N base, long double exponent) {
+N wholePower(N base, long double exponent, int& rounded) {
     long long i = static_cast<long long>(std::fabs(exponent));
-    N b = exponent < 0 ? N(1.0L) / base : base;
+    rounded = 0;
+    N b = base;
+    if (exponent < 0) {
+        b = N(1.0L) / base;
+        ++rounded;
+    }
     N r(1.0L);
+    auto times = [&rounded](const N& x, const N& y) {
+        if (!(single(x) && single(y))) ++rounded;
+        return x * y;
+    };
     while (i > 0) {
         while ((i & 1) == 0) {
             i >>= 1;
-            b = b * b;
+            b = times(b, b);
         }
         --i;
-        r = r * b;
+        r = times(r, b);
     }
     return r;
+}
+
+template <class N>
+N wholePower(N base, long double exponent) {
+    int rounded = 0;
+    return wholePower(base, exponent, rounded);
 }
 
 // One power with its error, from the base a (error ea) and the exponent y (error ey).
@@ -394,8 +413,9 @@ N powerWithError(const N& a, long double ea, long double y, long double ey, long
         return N(0.0L);
     }
     if (ey == 0 && wholeExponent(y)) {
-        const N v = wholePower(a, y);
-        e = magnitude(v) * (std::fabs(y) * ea / aa * 1.0625L + powerRoundings(y) * u);
+        int rounded = 0;
+        const N v = wholePower(a, y, rounded);
+        e = magnitude(v) * (std::fabs(y) * ea / aa * 1.0625L + rounded * u);
         return v;
     }
     // exp(y ln a) in long double: its own roundings grow with the size of y ln a.
@@ -451,7 +471,9 @@ N evaluateWithError(const std::vector<CompiledTerm::Step>& code, const long doub
                 break;
             default: v = powerWithError(a.v, a.e, toLong(b.v), b.e + magnitude(b.v - N(toLong(b.v))), e); break;
             }
-            if (s.op != Op::Pow) e += u * magnitude(v);
+            // A sum or product of two exact single long doubles is exact in doubled arithmetic.
+            const bool exact = a.e == 0 && b.e == 0 && single(a.v) && single(b.v) && s.op != Op::Div;
+            if (s.op != Op::Pow && !exact) e += u * magnitude(v);
             a = {v, e};
         }
         }

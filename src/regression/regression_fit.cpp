@@ -313,6 +313,13 @@ Factorisation factorise(const RowSource& src, const RecordsDone& done) {
 
 namespace {
 
+// The relative backward error of a column of the factor: the roundings of its Householder
+// reflections, taken as growing with the square root of the blocks folded, and its rounding
+// about its origin.
+long double factorRounding(int columns, long folds) {
+    return kUnit * (4 * static_cast<long double>(columns + 6) * std::sqrt(static_cast<long double>(folds + 1)) + 1);
+}
+
 // The bounds of a fit made from the factor. Each column's backward error (the factorisation's
 // roundings, the rounding of the column about its origin, the errors of the term values) is
 // carried to the coefficients, the inverse and the sums of squares by first-order perturbation of
@@ -331,8 +338,7 @@ void boundErrors(RegressionFit& fit, long double residual) {
     a.coef.assign(static_cast<std::size_t>(fit.p + 1), 0.0L);
     a.ssE = a.ssT = a.fitted = 0;
     if (q == 0) return;
-    const long double rounding =
-        kUnit * (4 * static_cast<long double>(q + 6) * std::sqrt(static_cast<long double>(fa.folds + 1)) + 1);
+    const long double rounding = factorRounding(static_cast<int>(q), fa.folds);
     const std::vector<DoubledExtended> c = factorCoefficients(fit);
     long double s = rounding * fa.columns.col(m - 1).norm(), e2 = 0;
     for (Eigen::Index j = 0; j < q; ++j) {
@@ -400,11 +406,16 @@ RegressionFit fitModel(const Factorisation& f, const std::vector<int>& terms) {
     Matrix W = fa.columns;
     fit.notEstimable.assign(static_cast<std::size_t>(m + 1), 0);
     int r = 0;
+    // A part left that the roundings of the column's values could make up is no part either.
+    const long double rounding = factorRounding(m, f.folds);
     for (int c = 0; c + 1 < m; ++c) {
         auto x = W.col(c).segment(r, rows - r);
         const long double rest = x.norm();
         const long double own = c == 0 ? rest : f.centredNorm(source[static_cast<std::size_t>(c)]);
-        if (rest == 0 || own == 0 || (c > 0 && rest <= kRankTolerance * own)) {
+        const auto k = static_cast<std::size_t>(c + 1);
+        const long double noise =
+            rounding * fa.columns.col(c).norm() + fa.scale[k] * fa.valueError[k];
+        if (rest == 0 || own == 0 || (c > 0 && (rest <= kRankTolerance * own || rest <= 2 * noise))) {
             fit.notEstimable[static_cast<std::size_t>(c + 1)] = 1;
             continue;
         }

@@ -135,14 +135,11 @@ struct DoubledLdl {
     }
 };
 
-// Relative error of one doubled operation (a product or a sum loses at most about 2^-127 of the
-// size of its operands), and a bound on that of a sum of n doubled products made as the passes
-// make it (chunks of records summed in order, then the chunks in order): one step for each
-// addition.
-constexpr long double kDoubledStep = 0x1p-125L;
+// A bound on the relative error of a sum of n doubled products made as the passes make it
+// (chunks of records summed in order, then the chunks in order): one rounding for each addition.
 long double sumRounding(long n) {
     const long chunk = std::min<long>(n, kChunkRecords);
-    return static_cast<long double>(chunk + n / kChunkRecords + 16) * kDoubledStep;
+    return static_cast<long double>(chunk + n / kChunkRecords + 16) * kDoubledRounding;
 }
 
 long double norm(const std::vector<long double>& v) {
@@ -257,7 +254,7 @@ Refinement::Sums Refinement::residualPass(const std::vector<DoubledExtended>& c)
             size += std::fabs(cw.hi);
             carried += std::fabs(c[j].hi) * sp.e[j];
         }
-        const long double dr = static_cast<long double>(2 * q + 8) * kDoubledStep * size + carried;
+        const long double dr = static_cast<long double>(2 * q + 8) * kDoubledRounding * size + carried;
         s.dr2 += dr * dr;
         for (std::size_t j = 0; j < q; ++j) {
             s.g[j] += sp.w[j] * r;
@@ -440,7 +437,7 @@ bool Refinement::useCrossProducts() {
     }
     // Element (k, l) is within sums * N_k N_l + N_k T_l + T_k N_l of the exact one (N a column's
     // norm, T that of its errors); its Frobenius norm bounds the whole.
-    const long double sums = sumRounding(fit_.n) + 4 * static_cast<long double>(q) * kDoubledStep;
+    const long double sums = sumRounding(fit_.n) + 4 * static_cast<long double>(q) * kDoubledRounding;
     const long double gap = sums * n2 + 2 * std::sqrt(n2 * t2);
     // The inverse of A, and of X'X in the data's units: C A^-1 C', where C takes the factor's
     // coefficients to the data's (b_j = scale_j f_j, b_0 = f_0 - sum scale_j shift_j f_j).
@@ -486,7 +483,7 @@ bool Refinement::useCrossProducts() {
         const long double diagonal = fa_.inverse(bi, bi);
         fit_.accuracy.inverse[static_cast<std::size_t>(bi)] =
             diagonal > 0 ? (sums * vn * vn + 2 * std::sqrt(diagonal) * vt) / (1 - minvNorm * gap) / diagonal +
-                               64 * static_cast<long double>(q) * kDoubledRounding
+                               8 * static_cast<long double>(q) * kDoubledRounding
                          : kInfinite;
     }
     // Coefficients from the cross products, and the sequential sums of squares: the reduction of

@@ -96,6 +96,20 @@ TEST(RegressionFit, ColumnsTheDataCannotSeparateAreNotEstimable) {
         EXPECT_FALSE(f.aliased(4)) << unit;
         EXPECT_EQ(f.dfM, 2) << unit;
     }
+    // x^2 beside x at 1e12 + i / 8: its part not explained by x (the curvature, 6e-13 of its
+    // spread) is below its long double values' roundings (about 1e5 each): not estimable, as
+    // exact arithmetic would also judge it. At 1e9 + i / 8 the curvature is 6e-10 of the spread.
+    for (double offset : {1e12, 1e9}) {
+        NumberColumn x{"x", {}}, y{"y", {}};
+        for (int i = 1; i <= 40; ++i) {
+            x.values.push_back(offset + i / 8.0);
+            y.values.push_back(6.1 * i + 0.3 * (i * i % 7));
+        }
+        DataTable t;
+        fillTable(t, {x, y});
+        const RegressionFit f = fitOf(t, {"x", "x^2"}, 1);
+        EXPECT_EQ(f.aliased(3), offset == 1e12) << offset;
+    }
 }
 
 TEST(RegressionFit, InterceptOnlyAndEmptyTable) {

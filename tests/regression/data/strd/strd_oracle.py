@@ -7,6 +7,8 @@ sets made here (python3 strd_oracle.py --data writes their .dat files):
       third term nearly their sum, s = a + wt + e * ((7 i mod 5) - 2) for i = 0..20, e = 1e-9 and
       1e-7: terms a; wt; s.
   TinyBeside: a predictor near 1e-11 squared beside one near 1e13: terms v; u^2.
+  FarFromZero: a quadratic in x = 1e9 + i / 8, y with one decimal (6.1 i + 0.3 (i^2 mod 7)):
+      terms x; x^2, whose long double values lose digits a fit in doubled precision keeps.
   Roots: powers of x that are not whole (x^0.5, x^1.5, x^2.5), nearly collinear on x = 100 +
       i / 4: their values are irrational, the program's long doubles, so some digits cannot be
       held.
@@ -40,9 +42,10 @@ SETS = {'Norris': poly(1), 'Pontius': poly(2), 'NoInt1': poly(1), 'NoInt2': poly
         'Wampler1': poly(5), 'Wampler2': poly(5), 'Wampler3': poly(5), 'Wampler4': poly(5), 'Wampler5': poly(5),
         'Stackloss9': [(1, 1), (2, 1), (3, 1)], 'Stackloss7': [(1, 1), (2, 1), (3, 1)],
         'TinyBeside': [(2, 1), (1, 2)],
+        'FarFromZero': poly(2),
         'Roots': [(1, 0.5), (1, 1.5), (1, 2.5)]}
 # Sets whose predicted values and residuals the test reads too.
-PREDICTED = ['Filip', 'Wampler1', 'Wampler4', 'Longley', 'Stackloss9', 'TinyBeside', 'Roots']
+PREDICTED = ['Filip', 'Wampler1', 'Wampler4', 'Longley', 'Stackloss9', 'TinyBeside', 'FarFromZero', 'Roots']
 
 AIR = [80, 80, 75, 62, 62, 62, 62, 62, 58, 58, 58, 58, 58, 58, 50, 50, 50, 50, 50, 56, 70]
 WATER = [27, 27, 25, 24, 22, 23, 24, 24, 23, 18, 18, 17, 18, 19, 18, 18, 19, 19, 20, 20, 20]
@@ -57,6 +60,7 @@ def made_sets():
                       for i in range(21)]
     sets['TinyBeside'] = [[3 + 0.5 * (i % 5) + 0.25 * i + 0.1 * (i * i % 7), 1e-11 * (1 + i / 7.0),
                            1e13 + 1e3 * i + 37.0 * (i * i % 11)] for i in range(1, 21)]
+    sets['FarFromZero'] = [[float('%.1f' % (6.1 * i + 0.3 * (i * i % 7))), 1e9 + i / 8.0] for i in range(1, 41)]
     sets['Roots'] = [[float(round(1e6 * mpmath.log(1 + 100 + i / 4.0))), 100 + i / 4.0] for i in range(1, 41)]
     return sets
 
@@ -65,6 +69,7 @@ def write_data():
     notes = {'Stackloss9': 'stack loss on a, wt and s = a + wt + 1e-9 ((7 i mod 5) - 2), i = 0..20',
              'Stackloss7': 'stack loss on a, wt and s = a + wt + 1e-7 ((7 i mod 5) - 2), i = 0..20',
              'TinyBeside': 'y on v (near 1e13) and u^2 (u near 1e-11)',
+             'FarFromZero': 'y = 6.1 i + 0.3 (i^2 mod 7) to one decimal on x and x^2, x = 1e9 + i / 8',
              'Roots': 'y = 1e6 log(1 + x) to a whole number on x^0.5, x^1.5, x^2.5, x = 100 + i / 4'}
     for name, rows in made_sets().items():
         with open(os.path.join(HERE, name + '.dat'), 'w') as f:
