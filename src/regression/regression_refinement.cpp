@@ -150,10 +150,12 @@ long double norm(const std::vector<long double>& v) {
 
 // The refinement of one fit: its coefficients corrected by the residuals of passes over the
 // records, through a preconditioner M (the factor's R'R, or the cross products A summed in
-// doubled precision) whose distance from the exact A bounds the convergence: with
-// rho = |M^-1| |A - M| < 1, each correction d leaves an error e with
-// |e_i| <= |row i of M^-1| (|A - M| (|d| + |M^-1| |dg|) / (1 - rho) + |dg|), dg the error of the
-// residuals' products with the columns.
+// doubled precision) whose distance from the exact A = X'X bounds the convergence:
+// rho = |M^-1| |A - M| < 1. A correction d = M^-1 X'(r + dr) + M^-1 o (dr the residuals' own
+// errors, o the rest of the errors of X'r) leaves an error R^-1 v with
+// |v| <= |dr| + |R^-1| (1 + rho) (|A - M| (|e| + |R^-1| |dr|) + |o|), |e| the error before it,
+// at most (|d| + |R^-1| |dr| + |M^-1| |o|) / (1 - rho); and as A^-1 X' = R^-1 Q', the residuals'
+// errors reach the coefficients through R^-1 alone.
 class Refinement {
 public:
     Refinement(RegressionFit& fit, const RowSource& src, const RecordsDone& done)
@@ -179,7 +181,7 @@ private:
     struct Sums;
     Sums residualPass(const std::vector<DoubledExtended>& c) const;
     void useFactor();
-    void setPreconditioner(const Matrix& minv, long double gap);
+    void setPreconditioner(long double minvNorm, long double gap);
     void setCoefficients(const std::vector<DoubledExtended>& b);
     std::vector<DoubledExtended> dataCoefficients(const std::vector<DoubledExtended>& c) const;
     void setSums(long double sse, long double sst);
@@ -191,8 +193,7 @@ private:
     const ColumnMap map_;
     const std::size_t q_;
     const long double sy_;
-    Matrix minv_;                          // M^-1 in the factor's units (long double)
-    long double minvNorm_ = 0, gap_ = 0, rho_ = kInfinite;
+    long double minvNorm_ = 0, gap_ = 0, rho_ = kInfinite;   // |M^-1|, |A - M| and rho
     long double wNorm_ = 0;                // norm of R^-1 (with room for its errors)
     long double room_ = 1;                 // that room
     bool gram_ = false;
@@ -214,15 +215,14 @@ void Refinement::useFactor() {
     const long double spread = W.norm() * fa_.backward;
     room_ = spread < 0.25L ? 1 + 4 * spread : kInfinite;
     wNorm_ = W.norm() * room_;
-    setPreconditioner(W * W.transpose(), 2 * fa_.R.norm() * fa_.backward + fa_.backward * fa_.backward);
+    setPreconditioner(Matrix(W * W.transpose()).norm(), 2 * fa_.R.norm() * fa_.backward + fa_.backward * fa_.backward);
     gram_ = false;
 }
 
-void Refinement::setPreconditioner(const Matrix& minv, long double gap) {
-    minv_ = minv;
-    minvNorm_ = minv.norm();
+void Refinement::setPreconditioner(long double minvNorm, long double gap) {
+    minvNorm_ = minvNorm;
     gap_ = gap;
-    rho_ = minvNorm_ * gap;
+    rho_ = minvNorm * gap;
 }
 
 Refinement::Sums Refinement::residualPass(const std::vector<DoubledExtended>& c) const {
@@ -497,7 +497,7 @@ bool Refinement::useCrossProducts() {
         sequential_[j] = (l * l * ldl.D[j]).value() / (sy_ * sy_);
     }
     ldl_ = std::move(ldl);
-    setPreconditioner(minv, gap);
+    setPreconditioner(minvNorm, gap);
     gram_ = true;
     return true;
 }
@@ -534,7 +534,7 @@ void refine(RegressionFit& fit, const RowSource& src, const std::function<bool(c
     RegressionFit exact = fit;
     std::fill(exact.accuracy.coef.begin(), exact.accuracy.coef.end(), 0.0L);
     exact.accuracy.ssE = exact.accuracy.fitted = 0;
-    if ((!r.convergent() || !enough(exact)) && !r.useCrossProducts()) return;
+    if ((!r.convergent() || !enough(exact)) && !r.useCrossProducts() && !r.convergent()) return;
     long double last = kInfinite;
     for (int pass = 0; pass < 6; ++pass) {
         const long double step = r.correct();

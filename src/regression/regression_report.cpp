@@ -1,11 +1,11 @@
 #include "regression/regression_report.h"
 
 #include "numerics/chi2_f.h"
+#include "numerics/doubled_arithmetic.h"
 #include "numerics/normal_t.h"
 #include "numerics/parallel_chunks.h"
 #include "numerics/progress.h"
 #include "numerics/report_format.h"
-#include "numerics/doubled_arithmetic.h"
 #include "numerics/report_sink.h"
 #include "regression/regression_columns.h"
 #include "shell/data_table.h"
