@@ -430,20 +430,16 @@ N powerWithError(const N& a, long double ea, long double y, long double ey, long
 // The evaluation of a term's code with a running bound on its error. Assign writes the value
 // into values (long double only).
 template <class N>
+struct ValueWithError {
+    N v;
+    long double e;
+};
+
+template <class N>
 N evaluateWithError(const std::vector<CompiledTerm::Step>& code, const long double* in, long double* out,
-                    long double& error) {
+                    long double& error, ValueWithError<N>* st) {
     using Op = CompiledTerm::Op;
-    struct Item {
-        N v;
-        long double e;
-    };
-    Item small[32];
-    std::vector<Item> big;
-    Item* st = small;
-    if (code.size() > 32) {
-        big.resize(code.size());
-        st = big.data();
-    }
+    using Item = ValueWithError<N>;
     std::size_t n = 0;
     for (const auto& s : code) {
         switch (s.op) {
@@ -484,6 +480,19 @@ N evaluateWithError(const std::vector<CompiledTerm::Step>& code, const long doub
     }
     error = std::isfinite(toLong(st[n - 1].v)) ? st[n - 1].e : kInfinite;
     return st[n - 1].v;
+}
+
+// The same on a stack as deep as the code needs: a short term (the common case) sets up only a
+// few items.
+template <class N>
+N evaluateWithError(const std::vector<CompiledTerm::Step>& code, const long double* in, long double* out,
+                    long double& error) {
+    if (code.size() <= 8) {
+        ValueWithError<N> st[8];
+        return evaluateWithError<N>(code, in, out, error, st);
+    }
+    std::vector<ValueWithError<N>> st(code.size());
+    return evaluateWithError<N>(code, in, out, error, st.data());
 }
 
 } // namespace

@@ -194,8 +194,15 @@ void evaluateRow(const std::vector<CompiledTerm>& terms, long double* values, in
     // Each term in doubled precision first: its long double evaluation may assign a value the
     // next terms read.
     for (std::size_t k = 0; k < p; ++k) {
-        zd[k + 2] = terms[k].evaluateDoubled(values, errors[k + 2]);
-        z[k + 2] = terms[k].evaluate(values);
+        const CompiledTerm& t = terms[k];
+        if (t.relativeError() == 0) {
+            // A field or a number: its long double value is exact.
+            errors[k + 2] = 0;
+            zd[k + 2] = DoubledExtended(z[k + 2] = t.evaluate(values));
+            continue;
+        }
+        zd[k + 2] = t.evaluateDoubled(values, errors[k + 2]);
+        z[k + 2] = t.evaluate(values);
     }
     z[p + 2] = values[responseField + 1];
     zd[p + 2] = DoubledExtended(z[p + 2]);

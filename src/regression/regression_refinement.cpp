@@ -407,8 +407,10 @@ bool Refinement::useCrossProducts() {
         DoubledExtended y(row.z[map_.at[q]]);
         y -= DoubledExtended(map_.shift[q]);
         w[q] = timesPowerOfTwo(y, map_.scale[q]);
+        // The intercept's column is 1: its row of products is the columns themselves.
+        for (std::size_t l = 0; l < n; ++l) s.G[l] += w[l];
         for (std::size_t k = 0; k < n; ++k) {
-            for (std::size_t l = k; l < n; ++l) s.G[k * n + l] += w[k] * w[l];
+            for (std::size_t l = k; k > 0 && l < n; ++l) s.G[k * n + l] += w[k] * w[l];
             s.n2[k] += w[k].hi * w[k].hi;
             s.t2[k] += e[k] * e[k];
         }
