@@ -15,6 +15,7 @@
 #include "shell/export_spreadsheet.h"
 #include "shell/import_csv.h"
 #include "shell/import_sheet.h"
+#include "shell/import_workbook.h"
 
 #include "rscript_timing.h"
 

@@ -1,5 +1,8 @@
 #pragma once
 // The application object of the benchmarks that use windows, on the offscreen platform.
+#include "shell/qt_busy_cursor.h"
+#include "shell/qt_prompts.h"
+
 #include <QApplication>
 
 namespace quorel::bench {
@@ -10,7 +13,10 @@ inline QApplication& offscreenApp() {
     static char* argv[] = {name, nullptr};
     static QApplication* a = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
+        auto* app = new QApplication(argc, argv);
+        installQtPrompts();
+        installQtBusyCursor();
+        return app;
     }();
     return *a;
 }

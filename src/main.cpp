@@ -2,6 +2,8 @@
 #include "shell/about_box.h"
 #include "shell/main_window.h"
 #include "shell/progress_window.h"
+#include "shell/qt_busy_cursor.h"
+#include "shell/qt_prompts.h"
 #include "shell/report_window.h"
 
 #include <QApplication>
@@ -14,6 +16,9 @@ int main(int argc, char* argv[]) {
     QTranslator qtTranslator;
     if (qtTranslator.load(QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslator);
+    // The dialogs and the busy cursor behind the services every engine uses.
+    quorel::installQtPrompts();
+    quorel::installQtBusyCursor();
 
     // The forms with work to do at creation, the main window first; every other form is
     // created when first used.

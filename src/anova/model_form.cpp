@@ -48,21 +48,6 @@ DataFileServices& dataFileServices() {
 
 void openManual() { Quorel1().conteudo1Click(); }
 
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption) {
-    auto* b = named(new QPushButton(caption, parent), name);
-    b->setAutoDefault(false);
-    return b;
-}
-
-void ActivatedDialog::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) runCommand([this] { FormActivate(); });
-}
-
-void onClick(QAbstractButton* button, std::function<void()> handler) {
-    QObject::connect(button, &QAbstractButton::clicked, button, [h = std::move(handler)] { runCommand(h); });
-}
-
 TForm_modelo::TForm_modelo(QWidget* parent) : ActivatedDialog(parent) {
     setObjectName(QStringLiteral("Form_modelo"));
     setWindowTitle(QStringLiteral("TABELA DE ANÁLISE DE VARIÂNCIA"));

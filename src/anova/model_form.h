@@ -3,6 +3,7 @@
 // variation per line) and owns the run state of the whole analysis, which the later dialogs
 // and the engine read and write.
 #include "anova/anova_state.h"
+#include "shell/dialog_controls.h"
 
 #include <QDialog>
 #include <QString>
@@ -41,28 +42,6 @@ DataFileServices& dataFileServices();
 // Opens the program's manual (quorel.pdf beside the executable) with the desktop's opener;
 // nothing is reported when it cannot be opened.
 void openManual();
-
-// Helpers shared by the analysis dialogs.
-// Runs handler inside the command guard whenever the button is clicked.
-void onClick(QAbstractButton* button, std::function<void()> handler);
-// Gives w its control name and returns it.
-template <typename W> W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-// A push button that Enter does not press.
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption);
-
-// A dialog whose activation handler runs, inside the command guard, each time it is shown.
-class ActivatedDialog : public QDialog {
-    Q_OBJECT
-public:
-    using QDialog::QDialog;
-    virtual void FormActivate() = 0;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-};
 
 class TForm_modelo : public ActivatedDialog {
     Q_OBJECT

@@ -12,6 +12,7 @@
 #include "shell/prompts.h"
 #include "shell/report_preparation.h"
 #include "shell/report_window.h"
+#include "shell/dialog_controls.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,11 +32,6 @@
 namespace quorel::desc {
 
 namespace {
-
-template <typename W> W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 // A button whose click closes the dialog with modal result 1.
 QPushButton* closeButton(QDialog* d, const char* name) {

@@ -23,16 +23,6 @@ ReportSink* g_report = nullptr;
 ReportSink& formReport() { return g_report ? *g_report : roadReport(); }
 void setFormReport(ReportSink* sink) { g_report = sink; }
 
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption) {
-    auto* b = named(new QPushButton(caption, parent), name);
-    b->setAutoDefault(false);
-    return b;
-}
-
-void onClick(QAbstractButton* button, std::function<void()> handler) {
-    QObject::connect(button, &QAbstractButton::clicked, button, [handler] { runCommand(handler); });
-}
-
 void showMessages(const Outcome& o) {
     for (const std::string& m : o.messages) prompts().showMessage(QString::fromStdString(m));
 }

@@ -3,6 +3,7 @@
 // they write to, small control helpers, and the entry window of seven labelled edits into which
 // summary statistics are typed.
 #include "descriptive/summary_statistics.h"
+#include "shell/dialog_controls.h"
 
 #include <QDialog>
 #include <array>
@@ -25,14 +26,6 @@ ReportSink& formReport();
 // Installs sink (not owned) as the report; nullptr restores the roads' report.
 void setFormReport(ReportSink* sink);
 
-// Gives w its control name and returns it.
-template <typename W> W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption);
-// Runs handler inside the command guard whenever the button is clicked.
-void onClick(QAbstractButton* button, std::function<void()> handler);
 // Shows the messages of an outcome as information boxes, in order.
 void showMessages(const Outcome& o);
 

@@ -12,6 +12,7 @@
 #include "shell/prompts.h"
 #include "shell/random.h"
 #include "shell/report_preparation.h"
+#include "shell/dialog_controls.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -34,11 +35,6 @@ ReportSink* currentReport = nullptr;
 // A design's table replaced the data table during the road.
 bool designTableMade = false;
 ReportSink& designReport() { return currentReport ? *currentReport : static_cast<ReportSink&>(roadReport()); }
-
-template <typename W> W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption, std::function<void()> handler) {
     auto* b = named(new QPushButton(caption, parent), name);

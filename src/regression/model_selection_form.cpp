@@ -24,7 +24,7 @@ TRL5::TRL5(QWidget* parent) : ActivatedDialog(parent) {
     auto* frame = new QGroupBox(QStringLiteral("Opção de seleção de modelo"), this);
     auto* radios = new QVBoxLayout(frame);
     auto radio = [&](const char* name, const char* caption) {
-        auto* r = anova::named(new QRadioButton(QString::fromLatin1(caption), frame), name);
+        auto* r = named(new QRadioButton(QString::fromLatin1(caption), frame), name);
         radios->addWidget(r);
         return r;
     };
@@ -32,10 +32,10 @@ TRL5::TRL5(QWidget* parent) : ActivatedDialog(parent) {
     rd_forw = radio("rd_forw", "Forward");
     Rd_sw = radio("Rd_sw", "Stepwise");
     Lb_alfa_p = new QLabel(QStringLiteral("Nível de significância de permanência:"), this);
-    Ed_alfa_p = anova::named(new QLineEdit(QStringLiteral("0.05"), this), "Ed_alfa_p");
+    Ed_alfa_p = named(new QLineEdit(QStringLiteral("0.05"), this), "Ed_alfa_p");
     Lb_alfa_e = new QLabel(QStringLiteral("Nível de significância de entrada:"), this);
-    Ed_alfa_e = anova::named(new QLineEdit(QStringLiteral("0.05"), this), "Ed_alfa_e");
-    Ok = anova::named(new QPushButton(QStringLiteral("Ok"), this), "Ok");
+    Ed_alfa_e = named(new QLineEdit(QStringLiteral("0.05"), this), "Ed_alfa_e");
+    Ok = named(new QPushButton(QStringLiteral("Ok"), this), "Ok");
     auto* layout = new QGridLayout(this);
     layout->addWidget(frame, 0, 0, 1, 2);
     layout->addWidget(Lb_alfa_p, 1, 0);

@@ -1,7 +1,7 @@
 #pragma once
 // The selection dialog (method and significance levels) and the road of the
 // "Seleção de modelos" menu item.
-#include "anova/model_form.h"
+#include "shell/dialog_controls.h"
 #include "regression/model_selection.h"
 
 class QLabel;
@@ -15,7 +15,7 @@ class ReportSink;
 
 namespace quorel::regression {
 
-class TRL5 : public anova::ActivatedDialog {
+class TRL5 : public ActivatedDialog {
     Q_OBJECT
 public:
     explicit TRL5(QWidget* parent = nullptr);

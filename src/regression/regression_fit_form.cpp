@@ -18,9 +18,6 @@
 
 namespace quorel::regression {
 
-using anova::makeButton;
-using anova::named;
-using anova::onClick;
 
 TRL1::TRL1(QWidget* parent) : ActivatedDialog(parent) {
     setObjectName(QStringLiteral("RL1"));

@@ -2,7 +2,7 @@
 // Dialogs of linear regression: the model dialog (data file, model terms, responses) shared with
 // model selection, the options dialog of the report sections, and the road of the
 // "&Regressão linear" menu item.
-#include "anova/model_form.h"
+#include "shell/dialog_controls.h"
 #include "regression/regression_report.h"
 
 #include <QDialog>
@@ -23,7 +23,7 @@ class ReportSink;
 
 namespace quorel::regression {
 
-class TRL1 : public anova::ActivatedDialog {
+class TRL1 : public ActivatedDialog {
     Q_OBJECT
 public:
     explicit TRL1(QWidget* parent = nullptr);

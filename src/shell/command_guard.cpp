@@ -3,8 +3,7 @@
 #include "numerics/progress.h"
 #include "shell/prompts.h"
 
-#include <QApplication>
-#include <QCursor>
+#include <QString>
 #include <vector>
 
 namespace quorel {
@@ -15,21 +14,27 @@ std::vector<std::function<void()>>& restores() {
     return r;
 }
 int g_busyDepth = 0;
+BusyCursorHooks& cursorHooks() {
+    static BusyCursorHooks h;
+    return h;
+}
 } // namespace
+
+void setBusyCursorHooks(BusyCursorHooks hooks) { cursorHooks() = std::move(hooks); }
 
 void addCommandRestore(const std::function<void()>& restore) { restores().push_back(restore); }
 
 BusyCursor::BusyCursor() { reinstate(); }
 
 void BusyCursor::reinstate() {
-    if (qApp) QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (cursorHooks().show) cursorHooks().show();
     ++g_busyDepth;
 }
 
 BusyCursor::~BusyCursor() {
     if (g_busyDepth > 0) {
         --g_busyDepth;
-        if (qApp) QApplication::restoreOverrideCursor();
+        if (cursorHooks().restore) cursorHooks().restore();
     }
 }
 
@@ -49,7 +54,7 @@ bool runCommand(const std::function<void()>& cmd) {
     } catch (...) {
         message = QStringLiteral("Erro desconhecido");
     }
-    while (qApp && QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+    if (cursorHooks().clearAll) cursorHooks().clearAll();
     g_busyDepth = 0;
     for (int i = 0; i < outerBusy; ++i) BusyCursor::reinstate();
     for (const auto& r : restores()) {

@@ -21,6 +21,15 @@ bool runCommand(const std::function<void()>& cmd);
 // Registers something to put back when a command fails (called in registration order).
 void addCommandRestore(const std::function<void()>& restore);
 
+// How the busy cursor is shown: the windows install these at start-up (installQtBusyCursor);
+// without them the guard only counts its busy cursors.
+struct BusyCursorHooks {
+    std::function<void()> show;       // one more busy cursor over the application
+    std::function<void()> restore;    // the cursor before the last show
+    std::function<void()> clearAll;   // every cursor set over the application removed
+};
+void setBusyCursorHooks(BusyCursorHooks hooks);
+
 // Shows the busy cursor for its lifetime.
 class BusyCursor {
 public:

@@ -9,6 +9,7 @@
 #include "shell/import_csv.h"
 #include "shell/import_ods.h"
 #include "shell/import_sheet.h"
+#include "shell/import_workbook.h"
 #include "shell/prompts.h"
 #include "shell/table_grid_model.h"
 

@@ -342,11 +342,4 @@ private:
 // Replaces the table by the worksheet by the rules of SpreadsheetImport.
 ImportResult importSpreadsheet(const Sheet& sheet, DataTable& table);
 
-// Passes the first worksheet of an xlsx, xls, xlsb or ods file to the sink, the format taken
-// from the file's extension. Throws ImportReadError when the file cannot be read.
-void readWorkbook(const QString& path, SheetSink& sink, const ImportLimits& limits = {});
-
-// readWorkbook into SpreadsheetImport: the workbook file replaces the table.
-ImportResult importSpreadsheetFile(const QString& path, DataTable& table, const ImportLimits& limits = {});
-
 } // namespace quorel

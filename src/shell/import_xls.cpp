@@ -2,7 +2,6 @@
 
 #include "numerics/progress.h"
 #include "shell/import_stream.h"
-#include "shell/import_xlsx.h"
 
 #include <QFile>
 #include <algorithm>

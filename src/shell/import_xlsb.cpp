@@ -1,8 +1,8 @@
 #include "shell/import_xlsb.h"
 
 #include "shell/import_stream.h"
-#include "shell/import_xlsx.h"
 #include "shell/spreadsheet_zip.h"
+#include "shell/workbook_package.h"
 
 #include <algorithm>
 #include <cmath>

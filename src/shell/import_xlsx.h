@@ -1,6 +1,5 @@
 #pragma once
-// Reader of the first worksheet of an xlsx workbook (Office Open XML), and the package parts it
-// shares with the binary xlsb reader.
+// Reader of the first worksheet of an xlsx workbook (Office Open XML).
 #include "shell/import_sheet.h"
 
 #include <QByteArray>
@@ -11,23 +10,6 @@
 namespace quorel {
 
 class ByteSource;
-class ZipReader;
-
-// How a workbook package (xlsx or xlsb) keeps its parts: the workbook part's default name, and
-// the readers of the workbook (relationship id of its first sheet), the shared strings, the cell
-// formats (how each shows a serial date) and a worksheet (passed to a sink as it is read; bytes is
-// the unpacked size its part declares).
-struct PackageFormat {
-    QString defaultWorkbook;
-    std::function<QString(const QByteArray&)> firstSheetId;
-    std::function<void(ByteSource&, SharedStrings&)> sharedStrings;
-    std::function<std::vector<DateStyle>(const QByteArray&)> dateStyles;
-    std::function<void(ByteSource&, std::int64_t bytes, const SharedStrings&, const std::vector<DateStyle>&, SheetSink&)> worksheet;
-};
-
-// Reads the first worksheet of the workbook in the package, in workbook order, through the
-// relationships of the package and of the workbook part.
-void readPackageSheet(const ZipReader& zip, const PackageFormat& format, SheetSink& sink, const ImportLimits& limits);
 
 void readXlsxSheet(const QString& path, SheetSink& sink, const ImportLimits& limits = {});
 // The same for a workbook in memory.

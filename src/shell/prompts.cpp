@@ -2,49 +2,12 @@
 
 #include "numerics/report_format.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QLocale>
-#include <QMessageBox>
-#include <QPushButton>
+#include <cstdio>
 
 namespace quorel {
-
-namespace {
-
-Prompts* g_prompts = nullptr;
-
-QWidget* parentWidget() { return QApplication::activeWindow(); }
-
-QMessageBox::Icon iconFor(MsgType type) {
-    switch (type) {
-    case MsgType::Warning: return QMessageBox::Warning;
-    case MsgType::Error: return QMessageBox::Critical;
-    case MsgType::Information: return QMessageBox::Information;
-    case MsgType::Confirmation: return QMessageBox::Question;
-    case MsgType::Custom: return QMessageBox::NoIcon;
-    }
-    return QMessageBox::NoIcon;
-}
-
-struct ButtonText { Answer a; const char* text; QMessageBox::ButtonRole role; };
-const ButtonText kButtons[] = {
-    {Answer::Ok, "OK", QMessageBox::AcceptRole},
-    {Answer::Cancel, "Cancelar", QMessageBox::RejectRole},
-    {Answer::Yes, "Sim", QMessageBox::YesRole},
-    {Answer::No, "Não", QMessageBox::NoRole},
-    {Answer::Abort, "Abortar", QMessageBox::RejectRole},
-    {Answer::Retry, "Repetir", QMessageBox::AcceptRole},
-    {Answer::Ignore, "Ignorar", QMessageBox::AcceptRole},
-    {Answer::All, "Todos", QMessageBox::YesRole},
-    {Answer::NoToAll, "Não para todos", QMessageBox::NoRole},
-    {Answer::YesToAll, "Sim para todos", QMessageBox::YesRole},
-};
-
-} // namespace
 
 namespace {
 QString g_lastFolder;
@@ -59,12 +22,43 @@ void rememberFileFolder(const QString& fileName) {
     if (!fileName.isEmpty()) g_lastFolder = QFileInfo(fileName).absolutePath();
 }
 
+namespace {
+
+Prompts* g_prompts = nullptr;
+Prompts* g_defaultPrompts = nullptr;
+
+// The prompts of a program without windows: a message goes to the error output, and every
+// question is answered as its dialog answers when it is closed.
+class ClosedPrompts : public Prompts {
+public:
+    void showMessage(const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
+    Answer messageDlg(const QString& text, MsgType, const std::vector<Answer>& buttons, const QString&) override {
+        showMessage(text);
+        for (Answer a : buttons)
+            if (a == Answer::Cancel) return Answer::Cancel;
+        return Answer::None;
+    }
+    int questionDlg(const QString&, const QString& text, MsgType, const QStringList&, int) override {
+        showMessage(text);
+        return -1;
+    }
+    std::optional<QString> inputBox(const QString&, const QString&, const QString&) override { return std::nullopt; }
+    QString openFileName(const QString&, const QString&, const QString&, QString*) override { return {}; }
+    QString saveFileName(const QString&, const QString&, const QString&, QString*) override { return {}; }
+    QString directory(const QString&, const QString&) override { return {}; }
+};
+
+} // namespace
+
 Prompts& prompts() {
-    static QtPrompts qtPrompts;
-    return g_prompts ? *g_prompts : qtPrompts;
+    static ClosedPrompts closed;
+    if (g_prompts) return *g_prompts;
+    return g_defaultPrompts ? *g_defaultPrompts : closed;
 }
 
 void setPrompts(Prompts* p) { g_prompts = p; }
+
+void setDefaultPrompts(Prompts* p) { g_defaultPrompts = p; }
 
 std::optional<int> askCount(const QString& caption, const QString& prompt, int max, const QString& outOfRange, int min) {
     return askUntilAccepted<int>(caption, prompt, [&](const QString& answer) -> std::optional<int> {
@@ -106,83 +100,6 @@ std::optional<long double> typedNumber(const QString& text, const QString& field
     if (parseTyped(text.toStdString(), v)) return v;
     prompts().showMessage(invalidNumberMessage(text, fieldName));
     return std::nullopt;
-}
-
-void QtPrompts::showMessage(const QString& text) {
-    QMessageBox box(parentWidget());
-    box.setWindowTitle(QApplication::applicationName());
-    box.setText(text);
-    box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    box.exec();
-}
-
-Answer QtPrompts::messageDlg(const QString& text, MsgType type, const std::vector<Answer>& buttons,
-                             const QString& caption) {
-    QMessageBox box(parentWidget());
-    box.setIcon(iconFor(type));
-    static const char* titles[] = {"Aviso", "Erro", "Informação", "Confirmação", ""};
-    box.setWindowTitle(caption.isEmpty() ? QString::fromUtf8(titles[static_cast<int>(type)]) : caption);
-    box.setText(text);
-    std::vector<std::pair<QAbstractButton*, Answer>> made;
-    for (Answer a : buttons)
-        for (const auto& b : kButtons)
-            if (b.a == a) made.emplace_back(box.addButton(QString::fromUtf8(b.text), b.role), a);
-    for (const auto& m : made)
-        if (m.second == Answer::Cancel) box.setEscapeButton(m.first);
-    box.exec();
-    for (const auto& m : made)
-        if (box.clickedButton() == m.first) return m.second;
-    for (Answer a : buttons)
-        if (a == Answer::Cancel) return Answer::Cancel;
-    return Answer::None;
-}
-
-int QtPrompts::questionDlg(const QString& caption, const QString& text, MsgType type,
-                           const QStringList& buttonCaptions, int defaultButton) {
-    QMessageBox box(parentWidget());
-    box.setIcon(iconFor(type));
-    box.setWindowTitle(caption);
-    box.setText(text);
-    QList<QAbstractButton*> made;
-    for (const QString& c : buttonCaptions) made << box.addButton(c, QMessageBox::ActionRole);
-    if (defaultButton >= 0 && defaultButton < made.size()) {
-        box.setDefaultButton(static_cast<QPushButton*>(made[defaultButton]));
-        box.setEscapeButton(made[defaultButton]);
-    }
-    box.exec();
-    return static_cast<int>(made.indexOf(box.clickedButton()));
-}
-
-std::optional<QString> QtPrompts::inputBox(const QString& caption, const QString& prompt,
-                                           const QString& defaultText) {
-    QInputDialog dlg(parentWidget());
-    dlg.setWindowTitle(caption);
-    dlg.setLabelText(prompt);
-    dlg.setTextValue(defaultText);
-    dlg.setOkButtonText(QStringLiteral("OK"));
-    dlg.setCancelButtonText(QStringLiteral("Cancelar"));
-    if (dlg.exec() != QDialog::Accepted) return std::nullopt;
-    return dlg.textValue();
-}
-
-QString QtPrompts::openFileName(const QString& caption, const QString& dir, const QString& filter,
-                                QString* selectedFilter) {
-    const QString chosen = QFileDialog::getOpenFileName(parentWidget(), caption, dir.isEmpty() ? fileDialogFolder() : dir,
-                                                        filter, selectedFilter);
-    rememberFileFolder(chosen);
-    return chosen;
-}
-
-QString QtPrompts::saveFileName(const QString& caption, const QString& dir, const QString& filter,
-                                QString* selectedFilter) {
-    const QString chosen = QFileDialog::getSaveFileName(parentWidget(), caption, dir.isEmpty() ? fileDialogFolder() : dir,
-                                                        filter, selectedFilter);
-    rememberFileFolder(chosen);
-    return chosen;
-}
-
-QString QtPrompts::directory(const QString& caption, const QString& dir) {
-    return QFileDialog::getExistingDirectory(parentWidget(), caption, dir);
 }
 
 } // namespace quorel

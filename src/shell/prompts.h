@@ -6,8 +6,6 @@
 #include <optional>
 #include <vector>
 
-class QWidget;
-
 namespace quorel {
 
 enum class MsgType { Warning, Error, Information, Confirmation, Custom };
@@ -39,23 +37,6 @@ public:
     virtual QString directory(const QString& caption, const QString& dir) = 0;
 };
 
-// The real dialogs (QMessageBox, QInputDialog, QFileDialog) with Portuguese buttons.
-class QtPrompts : public Prompts {
-public:
-    void showMessage(const QString& text) override;
-    Answer messageDlg(const QString& text, MsgType type, const std::vector<Answer>& buttons,
-                      const QString& caption = {}) override;
-    int questionDlg(const QString& caption, const QString& text, MsgType type,
-                    const QStringList& buttonCaptions, int defaultButton = -1) override;
-    std::optional<QString> inputBox(const QString& caption, const QString& prompt,
-                                    const QString& defaultText) override;
-    QString openFileName(const QString& caption, const QString& dir, const QString& filter,
-                         QString* selectedFilter = nullptr) override;
-    QString saveFileName(const QString& caption, const QString& dir, const QString& filter,
-                         QString* selectedFilter = nullptr) override;
-    QString directory(const QString& caption, const QString& dir) override;
-};
-
 // Asks with an input box until a whole number from min to max is typed. A whole number outside
 // min..max (however many digits it has) shows outOfRange; a text that is not a whole number shows
 // invalidWholeNumberMessage naming the box (its caption); either way the box is asked again
@@ -84,10 +65,14 @@ QString fileDialogFolder();
 // Remembers the folder of a file just opened or saved, for the next file dialog.
 void rememberFileFolder(const QString& fileName);
 
-// The process-wide prompts: QtPrompts unless a test installed its own.
+// The process-wide prompts: those a test installed, else the program's dialogs (installed at
+// start-up by installQtPrompts), else, in a program without windows, messages written to the
+// error output and every question answered as if its dialog were closed.
 Prompts& prompts();
-// Installs p (not owned) as the process-wide prompts; nullptr restores the Qt one.
+// Installs p (not owned) as the process-wide prompts; nullptr restores the default ones.
 void setPrompts(Prompts* p);
+// Installs p (not owned) as the default prompts, those setPrompts(nullptr) returns to.
+void setDefaultPrompts(Prompts* p);
 
 // Asks with an input box until read takes the text typed: read gives the value, or nullopt once it
 // has said why it refused the text, and the box is asked again holding what was typed. nullopt

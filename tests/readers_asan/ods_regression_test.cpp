@@ -6,6 +6,7 @@
 //    text lay across a refill of the reader's buffer once lost its type.
 #include "shell/import_ods.h"
 #include "shell/import_sheet.h"
+#include "shell/import_workbook.h"
 #include "shell/spreadsheet_zip.h"
 
 #include <QCoreApplication>

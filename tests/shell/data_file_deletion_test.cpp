@@ -2,6 +2,7 @@
 #include "shell/data_file_deletion.h"
 #include "shell/data_table.h"
 #include "shell/graph_form.h"
+#include "shell/qt_prompts.h"
 #include "support/scripted_prompts.h"
 
 #include <QApplication>

@@ -4,6 +4,7 @@
 #include "shell/export_spreadsheet.h"
 #include "shell/import_csv.h"
 #include "shell/import_ods.h"
+#include "shell/import_workbook.h"
 #include "shell/import_xlsx.h"
 #include "shell/spreadsheet_zip.h"
 

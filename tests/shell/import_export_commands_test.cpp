@@ -4,6 +4,7 @@
 #include "shell/graph_form.h"
 #include "shell/import_export_commands.h"
 #include "shell/import_sheet.h"
+#include "shell/import_workbook.h"
 #include "shell/spreadsheet_zip.h"
 // GCC 12 reports a false maybe-uninitialized on the optional<QString> answers of this header.
 #pragma GCC diagnostic push

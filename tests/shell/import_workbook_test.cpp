@@ -4,6 +4,7 @@
 #include "shell/import_ods.h"
 #include "shell/import_sheet.h"
 #include "shell/import_stream.h"
+#include "shell/import_workbook.h"
 #include "shell/import_xls.h"
 #include "shell/import_xlsb.h"
 #include "shell/import_xlsx.h"
