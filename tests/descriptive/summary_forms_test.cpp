@@ -225,6 +225,32 @@ TEST_F(FormsFixture, AKeyboardWindowLeftWithoutACalculationWritesNoReport) {
     }
 }
 
+// A difference of means whose field list is left with nothing chosen writes nothing, not the
+// classification field's line alone.
+TEST_F(FormsFixture, ADifferenceOfMeansWithNoFieldChosenWritesNoReport) {
+    useTrialFile();
+    prepareReport(ReportRoad::Estimacao);
+    driver.on<TForm_Est_Par1>([](TForm_Est_Par1& d) {
+              d.Rd_Arq->click();
+              d.Bt_ok->click();
+          })
+        .on<TForm_Est_Par4>([](TForm_Est_Par4& d) {
+            d.Rd_difmed->setChecked(true);
+            d.Btn_Ok->click();
+        })
+        .on<TForm_Sel_VarClass>([](TForm_Sel_VarClass& d) {
+            d.LstBox_var_name->setCurrentRow(0);
+            d.Bt_Fim->click();
+        })
+        .on<TForm_Est_Desc1>([](TForm_Est_Desc1& d) { d.Btn_ok1->click(); });
+    run(runEstimationRoad);
+    EXPECT_TRUE(report().empty()) << report();
+    EXPECT_FALSE(FormNotaRich().holdsUnsavedReport());
+    Form_Est_Par1().Rd_Teclado->setChecked(true);
+    Form_Est_Par1().GpB_OP_IC->setVisible(true);
+    Form_Est_Par4().Rd_MCVSa3->setChecked(true);
+}
+
 TEST_F(FormsFixture, CancelledOpenDialogEndsTheFileEstimationSilently) {
     useTrialFile();
     estimationTableOpener()();   // a table is open before
