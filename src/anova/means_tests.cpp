@@ -41,7 +41,8 @@ void MediasNiveis::fechaMedia(std::int32_t n, long double media, std::string nom
     n_acum += n;
     m.n_acum = n_acum;
     m.nome = std::move(nome);
-    somaInversos += 1.0 / static_cast<double>(n);  // the reciprocal in double, as the counts always were
+    somaInversos += 1.0L / static_cast<long double>(n);
+    contagensIguais = contagensIguais && (k() == 0 || n == rec[1].n_rep);
     rec.push_back(std::move(m));
 }
 

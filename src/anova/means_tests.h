@@ -42,12 +42,16 @@ struct traco {
 struct MediasNiveis {
     std::vector<med1> rec = std::vector<med1>(1);
     long double somaInversos = 0;  // sum of 1/n over the levels
+    bool contagensIguais = true;   // every level closed so far has the count of the first
     std::int32_t n_acum = 0;       // running count of observations (a breakdown starts it at its first row)
     long double referencia = 0;
 
     int k() const { return static_cast<int>(rec.size()) - 1; }
-    // Harmonic mean of the numbers of observations.
-    long double r() const { return static_cast<long double>(k()) / somaInversos; }
+    // Harmonic mean of the numbers of observations: with equal numbers that number exactly.
+    long double r() const {
+        if (contagensIguais && k() > 0) return static_cast<long double>(rec[1].n_rep);
+        return static_cast<long double>(k()) / somaInversos;
+    }
     const med1& operator[](int p) const { return rec[static_cast<std::size_t>(p)]; }
     // The mean at position p less referencia.
     long double media(int p) const { return rec[static_cast<std::size_t>(p)].media_trat; }

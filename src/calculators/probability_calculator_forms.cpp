@@ -14,6 +14,8 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+#include <string>
+#include <utility>
 
 namespace quorel::calc {
 
@@ -21,6 +23,9 @@ namespace {
 
 Prompts* g_prompts = nullptr;
 ReportSink* g_report = nullptr;
+// The heading of the calculator chosen, written with its first block: a calculator left without
+// a calculation writes no report.
+std::string g_heading;
 
 char userDecimal() {
     const QString dp = QLocale().decimalPoint();
@@ -35,7 +40,9 @@ void deliver(const Outcome& o, QLineEdit* result) {
         if (g_prompts) g_prompts->showMessage(QString::fromStdString(m));
     if (!o.computed) return;
     if (result) result->setText(QString::fromStdString(o.result));
-    if (g_report) g_report->append(o.report);
+    if (!g_report || o.report.empty()) return;
+    if (!g_heading.empty()) g_report->append(std::exchange(g_heading, std::string()) + "\r\n");
+    g_report->append(o.report);
 }
 
 void showReport() {
@@ -400,10 +407,11 @@ void TForm_Calc_Prb::BitBtn_OKClick() {
     if (g_report) g_report->clear();
     for (const auto& c : choices) {
         if (!c.radio->isChecked()) continue;
-        if (g_report) g_report->append(std::string(c.heading) + "\r\n");
+        g_heading = c.heading;
         c.form()->exec();
         break;
     }
+    g_heading.clear();
     accept();
 }
 

@@ -127,6 +127,11 @@ constexpr long double kScientificFrom = 1e301L;
 // A typed number echoed in a report: long double holds the 18 significant digits of a decimal.
 constexpr int kEchoDigits = 18;
 
+// A typed number echoed in a report, rounded once from the decimals typed (the long double read
+// lies on one side of a decimal tie, and its 64 bits need not carry an 18th digit to the right
+// side).
+std::string typedEcho(const std::string& text, int decimals) { return typedRounded(text, decimals, kEchoDigits); }
+
 // A probability typed into a quantile mode: strictly between 0 and 1 (either part of the pair can
 // round to 1 when the other is tiny, so both are checked).
 bool openProbability(const ProbabilityPair& p) { return p.p > 0 && p.q > 0 && p.p <= 1 && p.q <= 1; }
@@ -136,6 +141,11 @@ bool openProbability(const ProbabilityPair& p) { return p.p > 0 && p.q > 0 && p.
 struct ValueAndP {
     long double x = 0, p = 0;
     int xDigits = kEchoDigits, pDigits = kEchoDigits;
+    // The text of whichever was typed (x in probability mode, p in quantile mode).
+    std::string xTyped, pTyped;
+
+    std::string xText() const { return xTyped.empty() ? shownDigits(x, 14, xDigits, '.') : typedEcho(xTyped, 14); }
+    std::string pText() const { return pTyped.empty() ? shownDigits(p, 14, pDigits, '.') : typedEcho(pTyped, 14); }
 };
 
 // The significant digits of v that `text(x, digits)` prints as the exact value's: those its error
@@ -176,6 +186,7 @@ std::optional<Outcome> continuousStep(Mode mode, Fields& fields, const std::stri
                                       Quantile quantile, char dec, ValueAndP& v, Outcome& out) {
     if (mode == Mode::Probability) {
         v.x = fields.read(valueText);
+        v.xTyped = valueText;
         if (fields.rangeRefusal()) return fields.rangeRefusal();
         if (!fields.ok() || !valueOk(v.x)) return refused(badValue);
         const precise::Value r = upper(v.x);
@@ -190,6 +201,7 @@ std::optional<Outcome> continuousStep(Mode mode, Fields& fields, const std::stri
         const precise::Value r = atTypedProbability(p, quantile);
         if (auto refusal = unusable(r)) return refusal;
         v.p = p.p;
+        v.pTyped = pText;
         v.x = r.value;
         v.xDigits = fixedDigitsDecided(r, 14, false);
         out.result = shownDigits(v.x, 14, v.xDigits, dec);
@@ -248,7 +260,7 @@ Outcome calcF(Mode mode, const std::string& v1Text, const std::string& v2Text, c
     addLine(o.report, kRule);
     addLine(o.report, "Graus de Liberdade numerador   (v1):  " + fmtInt(v1, 9));
     addLine(o.report, "Graus de Liberdade denominador (v2):  " + fmtInt(v2, 9));
-    addLine(o.report, "P ( F >= " + shownDigits(v.x, 14, v.xDigits, '.') + " ) = " + shownDigits(v.p, 14, v.pDigits, '.'));
+    addLine(o.report, "P ( F >= " + v.xText() + " ) = " + v.pText());
     addLine(o.report, kRule);
     return o;
 }
@@ -283,9 +295,9 @@ Outcome calcNormal(Mode mode, const std::string& meanText, const std::string& va
         return *refusal;
     o.computed = true;
     addLine(o.report, kRule);
-    addLine(o.report, "Média:     " + shownDigits(mu, 14, kEchoDigits, '.'));
-    addLine(o.report, "Variância: " + shownDigits(var, 14, kEchoDigits, '.'));
-    addLine(o.report, "P ( X >= " + shownDigits(v.x, 14, v.xDigits, '.') + " ) = " + shownDigits(v.p, 14, v.pDigits, '.'));
+    addLine(o.report, "Média:     " + typedEcho(meanText, 14));
+    addLine(o.report, "Variância: " + typedEcho(varText, 14));
+    addLine(o.report, "P ( X >= " + v.xText() + " ) = " + v.pText());
     addLine(o.report, kRule);
     return o;
 }
@@ -316,10 +328,10 @@ Outcome calcT(Mode mode, const std::string& dfText, const std::string& deltaText
         return *refusal;
     o.computed = true;
     addLine(o.report, kRule);
-    addLine(o.report, "Graus de Liberdade (GL = v ):  " + shownDigits(v, 14, kEchoDigits, '.'));
+    addLine(o.report, "Graus de Liberdade (GL = v ):  " + typedEcho(dfText, 14));
     // The non-centrality is named whenever one was typed.
     if (delta != 0) addLine(o.report, "Parâmetro de não centralidade = " + reportEcho(trimmed(deltaText)));
-    addLine(o.report, "P( T >= " + shownDigits(r.x, 14, r.xDigits, '.') + ") = " + shownDigits(r.p, 14, r.pDigits, '.'));
+    addLine(o.report, "P( T >= " + r.xText() + ") = " + r.pText());
     addLine(o.report, kRule);
     return o;
 }
@@ -345,9 +357,9 @@ Outcome calcQui(Mode mode, const std::string& dfText, const std::string& lambdaT
         return *refusal;
     o.computed = true;
     addLine(o.report, kRule);
-    addLine(o.report, "Graus de Liberdade (GL = v ):  " + shownDigits(v, 14, kEchoDigits, '.'));
-    if (mode == Mode::Probability) addLine(o.report, "Parâmetro de não centralidade = " + reportEcho(lambdaText));
-    addLine(o.report, "P (X2 >= " + shownDigits(r.x, 14, r.xDigits, '.') + ") = " + shownDigits(r.p, 14, r.pDigits, '.'));
+    addLine(o.report, "Graus de Liberdade (GL = v ):  " + typedEcho(dfText, 14));
+    if (mode == Mode::Probability) addLine(o.report, "Parâmetro de não centralidade = " + reportEcho(trimmed(lambdaText)));
+    addLine(o.report, "P (X2 >= " + r.xText() + ") = " + r.pText());
     addLine(o.report, kRule);
     return o;
 }
@@ -443,7 +455,7 @@ Outcome calcBinomial(Event event, const std::string& nText, const std::string& y
     o.result = generalProbability(r, dec);
     addLine(o.report, kRule);
     addLine(o.report, "Tamanho da amostra (n) : " + std::to_string(n));
-    addLine(o.report, "Probabilidade de sucesso (P): " + fixedDigits(p.p, 14, kEchoDigits, '.'));
+    addLine(o.report, "Probabilidade de sucesso (P): " + typedEcho(pText, 14));
     addLine(o.report, eventText(event, true) + std::to_string(y) + " ) = " + generalProbability(r, '.'));
     addLine(o.report, kRule);
     return o;
@@ -467,7 +479,7 @@ Outcome binomialTable(const std::string& nText, const std::string& pText, char /
     std::string& b = o.report;
     addLine(b, kRule);
     addLine(b, "Tamanho da amostra (n) : " + std::string(" ") + fmtInt(n, 22));
-    addLine(b, "Probabilidade de sucesso (p): " + std::string(" ") + fixedDigits(p.p, 8, kEchoDigits, '.'));
+    addLine(b, "Probabilidade de sucesso (p): " + std::string(" ") + typedEcho(pText, 8));
     addLine(b, kRule);
     addLine(b, "      y             P(Y = y)          P(Y <= y)");
     addLine(b, kRule);
@@ -502,7 +514,7 @@ Outcome calcPoisson(Event event, const std::string& kText, const std::string& yT
     o.result = generalProbability(r, dec);
     addLine(o.report, kRule);
     addLine(o.report, "Número de sucessos: " + fmtInt(y, 7));
-    addLine(o.report, "Parâmetro da Poisson (K): " + shownDigits(k, 14, kEchoDigits, '.'));
+    addLine(o.report, "Parâmetro da Poisson (K): " + typedEcho(kText, 14));
     addLine(o.report, eventText(event, false) + fmtInt(y, 7) + ") = " +
                           fixedDigits(clampProbability(r.value), 14, fixedDigitsDecided(r, 14, true), '.'));
     addLine(o.report, kRule);
@@ -522,7 +534,7 @@ Outcome poissonTable(const std::string& kText, char /*dec: a table is report tex
     o.computed = true;
     std::string& b = o.report;
     addLine(b, kRule);
-    addLine(b, "Média (k) da Poisson: " + std::string(" ") + fixedDigits(k, 18, kEchoDigits, '.'));
+    addLine(b, "Média (k) da Poisson: " + std::string(" ") + typedEcho(kText, 18));
     addLine(b, kRule);
     addLine(b, "      y            P(Y = y)          P(Y <= y)");
     addLine(b, kRule);

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace quorel::desc {
 
@@ -26,6 +27,24 @@ void setFormReport(ReportSink* sink) { g_report = sink; }
 void showMessages(const Outcome& o) {
     for (const std::string& m : o.messages) prompts().showMessage(QString::fromStdString(m));
 }
+
+void HeadedReport::start(const std::string& heading) {
+    formReport().clear();
+    heading_ = heading;
+}
+
+void HeadedReport::clear() { formReport().clear(); }
+
+void HeadedReport::append(const std::string& text) {
+    if (text.empty()) return;
+    if (!heading_.empty()) formReport().line(std::exchange(heading_, std::string()));
+    formReport().append(text);
+}
+
+void HeadedReport::setCaption(const std::string& caption) { formReport().setCaption(caption); }
+void HeadedReport::setFont(const std::string& family, int pointSize) { formReport().setFont(family, pointSize); }
+void HeadedReport::show() { formReport().show(); }
+std::string HeadedReport::text() const { return formReport().text(); }
 
 SummaryEntryDialog::SummaryEntryDialog(const QString& caption, const std::array<const char*, 7>& labelNames,
                                        const std::array<const char*, 7>& editNames, const char* reportName) {
@@ -75,11 +94,7 @@ void SummaryEntryDialog::layOutEdits(const std::vector<std::string>& labels, int
     }
 }
 
-void SummaryEntryDialog::startReport(const std::string& heading) {
-    ReportSink& out = formReport();
-    out.clear();
-    out.line(heading);
-}
+void SummaryEntryDialog::startReport(const std::string& heading) { report_.start(heading); }
 
 void SummaryEntryDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

@@ -3,6 +3,7 @@
 // they write to, small control helpers, and the entry window of seven labelled edits into which
 // summary statistics are typed.
 #include "descriptive/summary_statistics.h"
+#include "numerics/report_sink.h"
 #include "shell/dialog_controls.h"
 
 #include <QDialog>
@@ -15,10 +16,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace quorel {
-class ReportSink;
-}
-
 namespace quorel::desc {
 
 // The report these windows append to: the roads' report (roadReport) unless a test installed its own.
@@ -28,6 +25,23 @@ void setFormReport(ReportSink* sink);
 
 // Shows the messages of an outcome as information boxes, in order.
 void showMessages(const Outcome& o);
+
+// The forms' report under a heading that is written with the first text that follows it: a window
+// left without a calculation writes nothing, and leaves no heading alone as an unsaved report.
+class HeadedReport : public ReportSink {
+public:
+    // Empties the report; heading comes before the next text.
+    void start(const std::string& heading);
+    void clear() override;
+    void append(const std::string& text) override;
+    void setCaption(const std::string& caption) override;
+    void setFont(const std::string& family, int pointSize) override;
+    void show() override;
+    std::string text() const override;
+
+private:
+    std::string heading_;
+};
 
 // An entry window of seven label/edit pairs, all hidden until a parameter lays them out, with the
 // buttons "Calcular" and "Relatório". Each time the window opens it clears the report, lays out
@@ -56,8 +70,10 @@ protected:
     // Shows and labels the first labels.size() pairs, empties them and puts "0.05" in the
     // significance edit; hides the others.
     void layOutEdits(const std::vector<std::string>& labels, int significanceEdit);
-    // Clears the report and writes the heading.
+    // Clears the report; the heading comes with the first calculation written to report().
     void startReport(const std::string& heading);
+    // The report the calculations of the window write into.
+    ReportSink& report() { return report_; }
     virtual void FormActivate() = 0;
     void showEvent(QShowEvent* event) override;
     // The area above the buttons, for extra controls.
@@ -67,6 +83,7 @@ private:
     std::array<QLabel*, 7> labels_{};
     std::array<QLineEdit*, 7> edits_{};
     QWidget* extra_ = nullptr;
+    HeadedReport report_;
 };
 
 } // namespace quorel::desc

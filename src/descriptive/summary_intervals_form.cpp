@@ -88,7 +88,7 @@ void TForm_est_par2::FormActivate() {
 }
 
 void TForm_est_par2::Bt_Cal_relClick() {
-    showMessages(estimateFromSummary(Form_Est_Par1().parameter(), editTexts(), formReport()));
+    showMessages(estimateFromSummary(Form_Est_Par1().parameter(), editTexts(), report()));
 }
 
 TForm_Est_Par1& Form_Est_Par1() {

@@ -66,7 +66,7 @@ void TForm_Teste_Hipo2::FormActivate() {
 
 void TForm_Teste_Hipo2::Bt_Cal_relClick() {
     showMessages(testFromSummary(Form_Teste_Hipo1().parameter(), editTexts(), Ed_Hip->text().toStdString(),
-                                 formReport()));
+                                 report()));
 }
 
 TForm_Teste_Hipo1& Form_Teste_Hipo1() {

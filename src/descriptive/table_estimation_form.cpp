@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace quorel::desc {
 
@@ -114,9 +115,11 @@ void TForm_Est_Par4::estimateDifferences() {
     c.exec();
     const std::vector<int> chosen = selectedRows(c.LstBox_var_name);
     const int classField = chosen.empty() ? 0 : chosen.front();
-    if (!chosen.empty()) fieldLine(QStringLiteral("Variável classificatória "), classField);
+    // The classification field's line comes with the first field estimated: none chosen, nothing written.
+    bool classLine = !chosen.empty();
     const std::string alpha = Ed_Alpha->text().toStdString();
     for (int field : chooseFields()) {
+        if (std::exchange(classLine, false)) fieldLine(QStringLiteral("Variável classificatória "), classField);
         fieldLine(QStringLiteral("Variável  "), field);
         std::optional<EditTexts> handed;
         const Outcome o = estimateDifferenceOfMeans(table1(), classField, field, alpha, formReport(), &handed);

@@ -15,4 +15,12 @@ long double typedDifference(const std::string& a, const std::string& b, const st
 // rounded once: 1000000000000000.1 read as 1e15 + 0.0999756 leaves 0.0000244.
 long double typedRest(const std::string& text, long double rounded);
 
+// A typed real written as reports and dialogs write numbers, rounded once from its decimal digits
+// (half to even) to `decimals` decimals and at most `significant` significant digits, the places
+// beyond written as zeros: fixed notation ("0.62914480588994" for 0.6291448058899450 with 14
+// decimals, where the long double read, a little above the tie, would print ...995), or from 1e301
+// on scientific notation as fmtGeneral writes it ("1.5E+310"). '.' as the decimal mark; empty when
+// the text is not a number parseTyped reads.
+std::string typedRounded(const std::string& text, int decimals, int significant);
+
 } // namespace quorel

@@ -95,8 +95,12 @@ void swTestFields(ReportSink& report, const DataTable& table, const std::vector<
     report.append("\r\n\r\n\r\n\r\n");
 }
 
+// The sizes and W are asked before the report is touched: a cancelled box leaves it as it was.
 void SW_Calcular_ai(ReportSink& report)
 {
+    const auto typed = askSampleSize(0, kSwMaxCoefficientN);
+    if (!typed) return;
+    const std::int32_t n = *typed;
     report.clear();
     report.line("Valores de ai da distribuição normal, que");
     report.line("são assintoticamente  proporcionais   as");
@@ -104,9 +108,6 @@ void SW_Calcular_ai(ReportSink& report)
     report.line("esperadas da distribuição normal");
     writeHeaderEnd(report, "observação (i)              a(i) ");
 
-    const auto typed = askSampleSize(0, kSwMaxCoefficientN);
-    if (!typed) return;
-    const std::int32_t n = *typed;
     std::vector<double> a(static_cast<std::size_t>(n) + 1, 0.0);
     long double w = 0, pw = 0;
     std::int32_t ifault = 0;
@@ -122,15 +123,15 @@ void SW_Calcular_ai(ReportSink& report)
 
 void SW_Calcular_Prob(ReportSink& report)
 {
-    report.clear();
-    report.line("Probabilidades do teste Wde Shapiro-Wilk e seu valor de significância. ");
-    writeHeaderEnd(report, "        n               W      Pr<W");
-
     const auto typed = askSampleSize(1, kSwMaxProbabilityN);
     if (!typed) return;
     const std::int32_t n = *typed;
     const auto typedW = askW();
     if (!typedW) return;
+    report.clear();
+    report.line("Probabilidades do teste Wde Shapiro-Wilk e seu valor de significância. ");
+    writeHeaderEnd(report, "        n               W      Pr<W");
+
     long double w = *typedW;
     if (w == 0) w = 0;  // a typed "-0" is printed as 0
     long double pw = 0;

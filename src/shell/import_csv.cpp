@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -480,15 +482,19 @@ unsigned coresFor(const CsvSplit& split) {
 }
 
 // Runs work(i, slot) for every piece i on up to `threads` threads (slot tells which, from 0), the
-// calling thread among them. After each piece it finishes, the calling thread reports the
-// progress (base plus the weight of the pieces done) and sees whether the user asked to stop.
-// The first exception of any piece stops the others and is thrown here once all have returned.
+// calling thread among them. The calling thread reports the progress (base plus the weight of the
+// pieces done) and sees whether the user asked to stop: once before any piece, after each piece it
+// finishes, and every 20 ms while other threads finish theirs; so a stop is seen however the
+// pieces fell to the threads. The first exception of any piece stops the others and is thrown
+// here once all have returned.
 template <class Work, class Weight>
 void runPieces(std::size_t count, unsigned threads, ProgressScope& scope, std::int64_t base, Weight weight, Work work) {
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stop{false};
     std::atomic<std::int64_t> done{0};
     std::mutex mutex;
+    std::condition_variable ended;
+    unsigned running = 0;   // helpers still at work, under mutex
     std::exception_ptr error;
     const auto one = [&](unsigned slot) -> bool {
         if (stop.load(std::memory_order_relaxed)) return false;
@@ -508,12 +514,23 @@ void runPieces(std::size_t count, unsigned threads, ProgressScope& scope, std::i
     {
         std::vector<std::jthread> helpers;
         const auto n = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(count, 1)));
-        for (unsigned k = 1; k < n; ++k) helpers.emplace_back([&one, k] {
+        running = n - 1;
+        for (unsigned k = 1; k < n; ++k) helpers.emplace_back([&, k] {
             while (one(k)) {
             }
+            std::lock_guard lock(mutex);
+            --running;
+            ended.notify_all();
         });
         try {
+            scope.step(base);
             while (one(0)) scope.step(base + done.load());
+            std::unique_lock lock(mutex);
+            while (!ended.wait_for(lock, std::chrono::milliseconds(20), [&] { return running == 0; })) {
+                lock.unlock();
+                scope.step(base + done.load());
+                lock.lock();
+            }
         } catch (...) {
             stop = true;
             throw;   // the helpers are joined on the way out

@@ -8,9 +8,11 @@
 #include "anova_fixture.h"
 #include "golden_report.h"
 #include "insect_sprays.h"
+#include "oats.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -259,6 +261,28 @@ D                                     25.375000       a3 |
     EXPECT_NEAR(static_cast<double>(res.dms), 1.0397808947990441, 1e-5);
     roda(TestScottKnott, 0.05L, dados, e, &res);
     EXPECT_EQ(res.grupos, (std::vector<traco>{{1, 2}, {3, 3}, {4, 4}}));
+}
+
+// With equal counts the harmonic mean is that count exactly; otherwise within a few roundings of
+// long double. A harmonic mean 24(1 + 5.5e-17), from reciprocals summed in double, moved the oats
+// standard error, 5.0055409113116651076, to the wrong side of its 15th digit.
+// References: data/harmonic_mean_oracle.py.
+TEST(MeansTests, HarmonicMeanAndStandardErrorToTheirLastDigit) {
+    struct Case { std::vector<std::int32_t> counts; long double r; };
+    const Case cases[] = {{{24, 24, 24}, 24}, {{7, 7}, 7}, {{3, 4, 5, 4}, 3.870967741935483870968L},
+                          {{1, 2, 1000000}, 1.999998666667555554963L}};
+    for (const Case& c : cases) {
+        MediasNiveis m;
+        for (std::int32_t n : c.counts) m.fechaMedia(n, 0, "x");
+        if (c.r == std::floor(c.r)) EXPECT_EQ(m.r(), c.r);
+        else EXPECT_NEAR(m.r(), c.r, c.r * 1e-18L);
+    }
+    anova::test::AnovaFixture fx;
+    anova::test::oatsSplitPlot(fx, [](int, const anova::test::Oat&) { return true; }, {3, 1, 2, 3});
+    fx.st.Opcao_FV[2][0] = 1;
+    fx.st.Opcao_FV[2][1] = TestTukey;
+    fx.st.Alpha_FV[2][1] = 0.05L;
+    EXPECT_NE(fx.run().find("\r\nErro padrão: 5.00554091131167\r\n"), std::string::npos);
 }
 
 TEST(MeansTests, LevelCorrections) {

@@ -222,3 +222,48 @@ TEST(CalculatorRoad, ASecondChoiceLeavesTheFirstUnsavedReportWhole) {
     FormNotaRich().clear();
     setCalculatorContext(nullptr, nullptr);
 }
+
+// A calculator left without a calculation ("Relatório" or Escape at once) writes no report: no
+// heading alone is kept as an unsaved report, so the next analysis takes the shared window and
+// the exit asks about nothing. A calculation still comes under its heading.
+TEST(CalculatorRoad, AChoiceLeftWithoutACalculationLeavesNoReport) {
+    test::ScriptedPrompts prompts;
+    FormNotaRich().clear();
+    roadReport().clear();
+    const auto binomial = [&](bool calculate) {
+        auto& chooser = Form_Calc_Prb();
+        chooser.Rbt_Bin->setChecked(true);
+        auto& b = Form_Dist_Bin();
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(0, [&] {
+                if (calculate) {
+                    b.Edt_n->setText("10");
+                    b.Edt_y->setText("3");
+                    b.Edt_P->setText("0.5");
+                    b.Btn_calc->click();
+                }
+                b.Btn_Sair->click();
+            });
+            chooser.BitBtn_OK->click();
+        });
+        prepareReport(ReportRoad::CalculoDeProbabilidade);
+        runCalculatorRoad(prompts, roadReport());
+    };
+    binomial(false);
+    EXPECT_TRUE(FormNotaRich().isEmptyReport());
+    EXPECT_FALSE(FormNotaRich().holdsUnsavedReport());
+    EXPECT_FALSE(FormNotaRich().isVisible());
+    EXPECT_EQ(roadReport().text(), "");
+    EXPECT_EQ(&roadReport().latestWindow(), &FormNotaRich());
+    EXPECT_TRUE(confirmReportsBeforeExit());
+    EXPECT_TRUE(prompts.asked.empty());
+
+    binomial(true);
+    EXPECT_EQ(roadReport().window(), &FormNotaRich());
+    EXPECT_EQ(FormNotaRich().text().rfind("Cálculo de probabilidade para a Binomial\r\n", 0), 0u) << FormNotaRich().text();
+    EXPECT_TRUE(FormNotaRich().isVisible());
+
+    FormNotaRich().hide();
+    FormNotaRich().clear();
+    setCalculatorContext(nullptr, nullptr);
+}

@@ -494,6 +494,41 @@ TEST(ProbabilityCalculators, NormalProbabilityAtMeansFarFromZero) {
     EXPECT_GE(all, 490);
 }
 
+// Typed numbers repeated in a report are rounded once from the decimals typed, half to even: each
+// echo below is a tie that the long double read lies above, so printing the long double rounds
+// it the wrong way. Expected texts: rows of ../numerics/data/typed_rounded_oracle.py.
+TEST(ProbabilityCalculators, ReportsEchoTypedNumbersRoundedOnce) {
+    const std::string tie = "0.6291448058899450", echo = "0.62914480588994";
+    struct Case { Outcome o; std::size_t line; std::string start; };
+    const Case cases[] = {
+        {calcNormal(Mode::Probability, tie, tie, "1", "", '.'), 1, "Média:     " + echo},
+        {calcNormal(Mode::Probability, tie, tie, "1", "", '.'), 2, "Variância: " + echo},
+        {calcNormal(Mode::Probability, "0", "1", "0,6291448058899450", "", ','), 3, "P ( X >= " + echo + " ) = "},
+        {calcT(Mode::Probability, tie, "0", tie, "", '.'), 1, "Graus de Liberdade (GL = v ):  " + echo},
+        {calcT(Mode::Probability, tie, "0", tie, "", '.'), 2, "P( T >= " + echo + ") = "},
+        {calcF(Mode::Probability, "5", "10", tie, "", '.'), 3, "P ( F >= " + echo + " ) = "},
+        {calcBinomial(Event::AtMost, "10", "3", tie, '.'), 2, "Probabilidade de sucesso (P): " + echo},
+        {binomialTable("10", "0.123456725", '.', nullptr), 2, "Probabilidade de sucesso (p):  0.12345672"},
+        {calcPoisson(Event::Equal, tie, "1", '.'), 2, "Parâmetro da Poisson (K): " + echo},
+        {poissonTable("10.00000000000000005", '.'), 1, "Média (k) da Poisson:  10.000000000000000000"},
+        // The non-centrality is repeated as typed, without the blanks around it.
+        {calcQui(Mode::Probability, "3", " 2.50 ", "5", "", '.'), 2, "Parâmetro de não centralidade = 2.50"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.o.computed) << c.start;
+        const auto l = linesOf(c.o.report);
+        ASSERT_GT(l.size(), c.line) << c.start;
+        EXPECT_EQ(l[c.line].substr(0, c.start.size()), c.start);
+    }
+    // In quantile mode the typed probability is the echo that ends the line.
+    for (const Outcome& o : {calcNormal(Mode::Quantile, "0", "1", "", tie, '.'), calcQui(Mode::Quantile, "3", "0", "", tie, '.'),
+                             calcT(Mode::Quantile, "4", "1", "", tie, '.'), calcF(Mode::Quantile, "3", "4", "", tie, '.')}) {
+        ASSERT_TRUE(o.computed);
+        const std::string line = linesOf(o.report).end()[-2];
+        EXPECT_EQ(line.substr(line.size() - echo.size() - 4), ") = " + echo) << line;
+    }
+}
+
 TEST(ProbabilityCalculators, TBlockNamesTheNonCentralityOnlyWhenOneWasTyped) {
     for (Mode m : {Mode::Probability, Mode::Quantile}) {
         auto central = calcT(m, "10", "0", "2", "0.05", '.');

@@ -12,6 +12,7 @@
 #include "support/dialog_readback.h"
 #include "support/scripted_prompts.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace quorel;
 using namespace quorel::desc;
@@ -186,6 +188,67 @@ TEST_F(FormsFixture, HypothesisTestOfAProportion) {
     EXPECT_NE(report().find("z calculado. zc =           " + col("-1.341641", 18)), std::string::npos);
     Form_Teste_Hipo1().Rd_Med->setChecked(true);
     FormNotaRich().hide();
+}
+
+// A keyboard window left without a calculation ("Relatório" at once, or Escape) writes nothing:
+// no heading alone is kept as an unsaved report, so the next analysis takes the shared window
+// and the exit asks about nothing.
+TEST_F(FormsFixture, AKeyboardWindowLeftWithoutACalculationWritesNoReport) {
+    // The report windows the exit would ask about.
+    const auto unsaved = [] {
+        std::set<QWidget*> windows;
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* r = qobject_cast<TFormNotaRich*>(w); r && r->holdsUnsavedReport()) windows.insert(w);
+        return windows;
+    };
+    const std::set<QWidget*> before = unsaved();   // left by the tests before
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Relatório");
+        const auto leave = [escape](QDialog& d, QPushButton* report) {
+            if (escape) d.reject();
+            else report->click();
+        };
+        prepareReport(ReportRoad::Estimacao);
+        driver.on<TForm_Est_Par1>([](TForm_Est_Par1& d) { d.Bt_ok->click(); })
+            .on<TForm_est_par2>([&](TForm_est_par2& d) { leave(d, d.Bt_Ok); });
+        run(runEstimationRoad);
+        prepareReport(ReportRoad::TestesDeHipoteses);
+        driver.on<TForm_Teste_Hipo1>([](TForm_Teste_Hipo1& d) { d.Bt_Sair_H->click(); })
+            .on<TForm_Teste_Hipo2>([&](TForm_Teste_Hipo2& d) { leave(d, d.Bt_OK); });
+        run(runHypothesisTestsRoad);
+        EXPECT_TRUE(report().empty()) << report();
+        EXPECT_EQ(&roadReport().latestWindow(), &FormNotaRich());
+        EXPECT_FALSE(FormNotaRich().holdsUnsavedReport());
+        EXPECT_FALSE(FormNotaRich().isVisible());
+        EXPECT_EQ(unsaved(), before);
+        EXPECT_TRUE(prompts.asked.empty());
+    }
+}
+
+// A difference of means whose field list is left with nothing chosen writes nothing, not the
+// classification field's line alone.
+TEST_F(FormsFixture, ADifferenceOfMeansWithNoFieldChosenWritesNoReport) {
+    useTrialFile();
+    prepareReport(ReportRoad::Estimacao);
+    driver.on<TForm_Est_Par1>([](TForm_Est_Par1& d) {
+              d.Rd_Arq->click();
+              d.Bt_ok->click();
+          })
+        .on<TForm_Est_Par4>([](TForm_Est_Par4& d) {
+            d.Rd_difmed->setChecked(true);
+            d.Btn_Ok->click();
+        })
+        .on<TForm_Sel_VarClass>([](TForm_Sel_VarClass& d) {
+            d.LstBox_var_name->setCurrentRow(0);
+            d.Bt_Fim->click();
+        })
+        .on<TForm_Est_Desc1>([](TForm_Est_Desc1& d) { d.Btn_ok1->click(); });
+    run(runEstimationRoad);
+    EXPECT_TRUE(report().empty()) << report();
+    EXPECT_FALSE(FormNotaRich().holdsUnsavedReport());
+    Form_Est_Par1().Rd_Teclado->setChecked(true);
+    Form_Est_Par1().GpB_OP_IC->setVisible(true);
+    Form_Est_Par4().Rd_MCVSa3->setChecked(true);
 }
 
 TEST_F(FormsFixture, CancelledOpenDialogEndsTheFileEstimationSilently) {

@@ -107,8 +107,10 @@ TEST(ShapiroWilkCommands, CoefficientTable)
         test::ScopedPrompts asked;
         asked.inputs.assign(row.typed.begin(), row.typed.end());
         StringReportSink report;
+        report.append("old text");
         SW_Calcular_ai(report);
-        EXPECT_EQ(report.text(), header + (row.lines.empty() ? "" : row.lines + "\r\n\r\n\r\n\r\n"));
+        // A cancelled size leaves the report as it was: no heading alone is left as an unsaved report.
+        EXPECT_EQ(report.text(), row.lines.empty() ? "old text" : header + row.lines + "\r\n\r\n\r\n\r\n");
         EXPECT_EQ(report.timesShown(), row.lines.empty() ? 0 : 1);
         QStringList shown, boxes;
         for (const auto& a : asked.asked) {
@@ -165,8 +167,9 @@ TEST(ShapiroWilkCommands, ProbabilityOfATypedW)
         test::ScopedPrompts asked;
         asked.inputs.assign(row.typed.begin(), row.typed.end());
         StringReportSink report;
+        report.append("old text");
         SW_Calcular_Prob(report);
-        EXPECT_EQ(report.text(), header + row.line);
+        EXPECT_EQ(report.text(), row.line.empty() ? "old text" : header + row.line);
         EXPECT_EQ(report.timesShown(), row.line.empty() ? 0 : 1);
         QStringList shown;
         std::vector<Asked> boxes;

@@ -339,7 +339,8 @@ TEST(ImportCommand, MessageCountsTextsInNumericColumnsAndDroppedItems) {
 }
 
 // Cancelar in the progress window stops the import: the table is as it was and nothing is saved
-// or said.
+// or said. Each pass over the text asks before its first piece, so the stop is seen at the call
+// chosen however the threads shared the pieces (the first four calls come in every run).
 TEST(ImportCommand, CancelledImportLeavesTheTable) {
     QTemporaryDir dir;
     QByteArray text = "a;b\n";
