@@ -10,11 +10,11 @@
 // reading the table as it is, within 10 times that loop; the window's progress never more than
 // 0.2 s apart. Beside the times: the processor time of the analysis on all its threads and the
 // pages it made the system supply (page faults), which a loaded machine does not blur.
-#include "anova/anova_state.h"
-#include "anova/anova_table.h"
+#include "data/data_table.h"
+#include "engines/anova/anova_state.h"
+#include "engines/anova/anova_table.h"
 #include "numerics/progress.h"
 #include "numerics/report_sink.h"
-#include "shell/data_table.h"
 #include "process_usage.h"
 #include "silent_prompts.h"
 

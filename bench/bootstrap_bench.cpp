@@ -14,12 +14,12 @@
 // Every run also prints the processor time it took on all its threads (cpu_s) and the machine's
 // load over the last minute when it ended (carga_1min): on a loaded machine the speed-up says
 // little, and the processor time shows whether the threads cost more work than one.
-#include "anova/bootstrap_engine.h"
+#include "data/data_table.h"
+#include "engines/anova/bootstrap_engine.h"
 #include "numerics/report_sink.h"
-#include "shell/data_table.h"
-#include "shell/random.h"
 #include "one_way_table.h"
 #include "process_usage.h"
+#include "services/random.h"
 #include "silent_prompts.h"
 
 #include <benchmark/benchmark.h>

@@ -5,7 +5,7 @@
 // the same per level of a field of 20 levels (numbers or texts) over 10,000,000 rows, against R's
 // tapply (descriptive_levels_bench.R; goal: at least 3 times faster than R, with the run's peak
 // memory at most twice the analysed field).
-#include "descriptive/descriptive_table_driver.h"
+#include "engines/descriptive/descriptive_table_driver.h"
 #include "large_table.h"
 #include "memory_usage.h"
 #include "numerics/report_sink.h"

@@ -2,12 +2,12 @@
 // block design with seven factors, and a 100 x 100 lattice in 10 replicates, each written into a
 // table, saved and given its field book; and the field book of the 100,000 plots written into the
 // report window (goal: under 2 s from the table to the memo).
-#include "designs/lattice_design.h"
-#include "designs/randomised_design.h"
+#include "data/data_table.h"
+#include "engines/designs/lattice_design.h"
+#include "engines/designs/randomised_design.h"
 #include "numerics/report_sink.h"
-#include "shell/data_table.h"
-#include "shell/random.h"
-#include "shell/report_window.h"
+#include "services/random.h"
+#include "windows/common/report_window.h"
 
 #include "offscreen_app.h"
 

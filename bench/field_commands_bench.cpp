@@ -1,8 +1,8 @@
 // Field commands on a table of 1,000,000 rows: adding a field (the whole table rebuilt) and
 // converting a numeric column to text and back.
-#include "shell/data_table.h"
-#include "shell/field_commands.h"
+#include "data/data_table.h"
 #include "large_table.h"
+#include "windows/common/field_commands.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,12 +10,12 @@
 //              threads, from import_bench.R beside this file,
 //   fread/ours their ratio: 1 or more when ours is at least as fast.
 // Without R or data.table the csv run says so in its label and measures only ours.
-#include "shell/data_table.h"
-#include "shell/export_csv.h"
-#include "shell/export_spreadsheet.h"
-#include "shell/import_csv.h"
-#include "shell/import_sheet.h"
-#include "shell/import_workbook.h"
+#include "data/data_table.h"
+#include "data/export_csv.h"
+#include "data/export_spreadsheet.h"
+#include "data/import_csv.h"
+#include "data/import_sheet.h"
+#include "data/import_workbook.h"
 
 #include "rscript_timing.h"
 

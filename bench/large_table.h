@@ -2,7 +2,7 @@
 // A large data table for the benchmarks: numeric fields v0, v1, ... holding r * 0.5 + f (the
 // last textFields of them text fields of size 100 holding "t" + r % 1000), every 97th value
 // missing, all rows inserted since creation.
-#include "shell/data_table.h"
+#include "data/data_table.h"
 
 #include <cstddef>
 #include <cstdint>

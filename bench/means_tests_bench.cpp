@@ -1,12 +1,12 @@
 // Tests of means on a large one-way design: 1,000,000 rows, 50 levels. Target: Tukey and
 // Scott-Knott together (level means from the table store, the tests and the tables of means)
 // under 0.3 s. SNK, with one studentized-range quantile per span, is measured beside them.
-#include "anova/anova_state.h"
-#include "anova/line_tests.h"
-#include "anova/sums_of_squares.h"
-#include "anova/table_store.h"
+#include "data/data_table.h"
+#include "engines/anova/anova_state.h"
+#include "engines/anova/line_tests.h"
+#include "engines/anova/sums_of_squares.h"
+#include "engines/anova/table_store.h"
 #include "numerics/report_sink.h"
-#include "shell/data_table.h"
 #include "one_way_table.h"
 #include "silent_prompts.h"
 

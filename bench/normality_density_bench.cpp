@@ -1,9 +1,9 @@
 // Shapiro-Wilk test of table fields and the kernel density estimate on large samples.
+#include "data/data_table.h"
+#include "engines/regression/kernel_density.h"
+#include "engines/regression/shapiro_wilk_commands.h"
 #include "large_table.h"
 #include "numerics/report_sink.h"
-#include "regression/kernel_density.h"
-#include "regression/shapiro_wilk_commands.h"
-#include "shell/data_table.h"
 
 #include <benchmark/benchmark.h>
 

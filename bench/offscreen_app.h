@@ -1,7 +1,7 @@
 #pragma once
 // The application object of the benchmarks that use windows, on the offscreen platform.
-#include "shell/qt_busy_cursor.h"
-#include "shell/qt_prompts.h"
+#include "windows/common/qt_busy_cursor.h"
+#include "windows/common/qt_prompts.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
 #pragma once
 // A one-way table for the benchmarks: field "Trat" holds a level 1..levels drawn uniformly, field
 // "y" 50 + effect(level) plus normal noise of deviation 5 rounded to one decimal.
-#include "shell/data_table.h"
+#include "data/data_table.h"
 
 #include <cmath>
 #include <random>

@@ -4,11 +4,11 @@
 // (fifteen fits and their step reports) under 2 s; and among ten candidates on 1,000,000
 // records beside R's add1 on the same data (forward_selection_bench.R; goal: at least 5 times
 // faster than R).
+#include "data/data_table.h"
+#include "engines/regression/model_selection.h"
+#include "engines/regression/regression_report.h"
 #include "numerics/report_sink.h"
-#include "regression/model_selection.h"
-#include "regression/regression_report.h"
-#include "shell/data_table.h"
-#include "shell/report_window.h"
+#include "windows/common/report_window.h"
 
 #include "offscreen_app.h"
 #include "rscript_timing.h"

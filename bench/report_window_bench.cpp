@@ -1,7 +1,7 @@
 // Appending an 80-column report to the report window, line by line, hidden and shown: the time
 // per line must stay flat from a thousand to a million lines (goal: a million lines under 3 s).
 // Each run ends as a road does: the event loop runs once, so the gathered text reaches the memo.
-#include "shell/report_window.h"
+#include "windows/common/report_window.h"
 
 #include "offscreen_app.h"
 

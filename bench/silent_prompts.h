@@ -1,6 +1,6 @@
 #pragma once
 // Prompts for benchmarks: every question gets its first or default answer, nothing is shown.
-#include "shell/prompts.h"
+#include "services/prompts.h"
 
 namespace quorel::bench {
 

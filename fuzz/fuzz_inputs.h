@@ -2,16 +2,16 @@
 // What each fuzz target does with one input. The fuzz targets (fuzz_<reader>.cpp) and the
 // regression tests of the readers (tests/shell/import_fuzz_regression_test.cpp) run inputs through
 // the same code: an input may import or fail with a CommandError, and nothing else.
-#include "shell/bdt_file.h"
-#include "shell/import_csv.h"
-#include "shell/import_ods.h"
-#include "shell/import_sheet.h"
-#include "shell/import_stream.h"
-#include "shell/import_xls.h"
-#include "shell/import_xlsb.h"
-#include "shell/import_xlsx.h"
+#include "data/bdt_file.h"
+#include "data/import_csv.h"
+#include "data/import_ods.h"
+#include "data/import_sheet.h"
+#include "data/import_stream.h"
+#include "data/import_xls.h"
+#include "data/import_xlsb.h"
+#include "data/import_xlsx.h"
 
-#include "shell/spreadsheet_zip.h"
+#include "data/spreadsheet_zip.h"
 
 #include <QBuffer>
 #include <QByteArray>

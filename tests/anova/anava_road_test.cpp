@@ -1,13 +1,13 @@
 // The "&Anava" road from the model to the transformations, driven through the dialogs.
-#include "anova/anava_road.h"
-#include "anova/line_options_forms.h"
-#include "anova/response_forms.h"
 #include "dialog_driver.h"
 #include "numerics/report_sink.h"
-#include "shell/main_window.h"
-#include "shell/report_preparation.h"
-#include "shell/report_window.h"
 #include "support/scripted_prompts.h"
+#include "windows/anova/anava_road.h"
+#include "windows/anova/line_options_forms.h"
+#include "windows/anova/response_forms.h"
+#include "windows/common/main_window.h"
+#include "windows/common/report_preparation.h"
+#include "windows/common/report_window.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #pragma once
 // A small analysis-of-variance setup for tests: a data table, a model, responses, and the
 // engine run into a string report with scripted messages.
-#include "anova/anova_state.h"
-#include "anova/anova_table.h"
+#include "data/data_table.h"
+#include "engines/anova/anova_state.h"
+#include "engines/anova/anova_table.h"
 #include "numerics/report_sink.h"
-#include "shell/data_table.h"
 #include "support/scripted_prompts.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 // The "&Anava" road from the model dialog to the report, driven through the real dialogs.
-#include "anova/anava_road.h"
-#include "anova/line_options_forms.h"
-#include "anova/response_forms.h"
+#include "windows/anova/anava_road.h"
+#include "windows/anova/line_options_forms.h"
+#include "windows/anova/response_forms.h"
 
 // GCC 12 reports a spurious maybe-uninitialized optional<QString> in the scripted input box
 // when it is inlined into this file.

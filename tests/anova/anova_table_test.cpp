@@ -1,7 +1,7 @@
 // Analysis-of-variance tables against R 4.2, the F and CV guards, the refusals, and missing data.
-#include "anova/anova_table.h"
-#include "anova/sums_of_squares.h"
-#include "anova/table_store.h"
+#include "engines/anova/anova_table.h"
+#include "engines/anova/sums_of_squares.h"
+#include "engines/anova/table_store.h"
 #include "numerics/chi2_f.h"
 #include "numerics/report_format.h"
 

@@ -6,7 +6,7 @@
 
 #include "numerics/report_format.h"
 #include "numerics/report_sink.h"
-#include "shell/command_guard.h"
+#include "services/command_guard.h"
 
 #include <gtest/gtest.h>
 

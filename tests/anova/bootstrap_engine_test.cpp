@@ -3,11 +3,11 @@
 // calculation; resamples are redrawn in the test from a separate generator seeded alike.
 #include "bootstrap_fixture.h"
 
-#include "anova/bootstrap_parallel.h"
+#include "engines/anova/bootstrap_parallel.h"
 #include "numerics/parallel_chunks.h"
 
-#include "numerics/report_sink.h"
 #include "numerics/progress.h"
+#include "numerics/report_sink.h"
 #include "support/scripted_progress.h"
 #include "support/scripted_prompts.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 // Shared data and an independent generator for the bootstrap comparison tests.
-#include "anova/bootstrap_engine.h"
+#include "data/table1.h"
 #include "dialog_driver.h"
-#include "shell/app.h"
-#include "shell/random.h"
+#include "engines/anova/bootstrap_engine.h"
+#include "services/random.h"
 
 #include <cstdint>
 #include <random>

@@ -1,13 +1,13 @@
 // The bootstrap comparisons dialog and its menu road, driven through their controls.
-#include "anova/bootstrap_form.h"
 #include "bootstrap_fixture.h"
+#include "windows/anova/bootstrap_form.h"
 
 #include "numerics/report_sink.h"
-#include "shell/report_preparation.h"
-#include "shell/report_window.h"
+#include "services/prompts.h"
 #include "support/scripted_progress.h"
-#include "shell/prompts.h"
 #include "support/scripted_prompts.h"
+#include "windows/common/report_preparation.h"
+#include "windows/common/report_window.h"
 
 #include <QAction>
 #include <QComboBox>

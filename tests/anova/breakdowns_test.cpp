@@ -3,13 +3,13 @@
 // each combination, aov(y ~ B/A) and aov(y ~ A/B) for their totals, pf and the Scott-Knott
 // recursion with pchisq; Tukey quantiles from mpmath (data/tukey_quantiles_oracle.py).
 // Satterthwaite degrees of freedom are worked out by hand in the comments.
-#include "anova/anova_table.h"
-#include "anova/breakdowns.h"
-#include "anova/complex_error.h"
-#include "anova/contrasts.h"
-#include "anova/sums_of_squares.h"
-#include "anova/table_store.h"
 #include "anova_fixture.h"
+#include "engines/anova/anova_table.h"
+#include "engines/anova/breakdowns.h"
+#include "engines/anova/complex_error.h"
+#include "engines/anova/contrasts.h"
+#include "engines/anova/sums_of_squares.h"
+#include "engines/anova/table_store.h"
 #include "golden_report.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // within-cell sums of squares (two passes in long double), whatever road the pass takes: few
 // combinations (a direct table), many (a hash of the levels), rows spread over several pieces,
 // missing values left out.
-#include "anova/cells.h"
-#include "anova/progress_rows.h"
-#include "anova/table_store.h"
+#include "engines/anova/cells.h"
+#include "engines/anova/progress_rows.h"
+#include "engines/anova/table_store.h"
 
 #include "anova_fixture.h"
 #include "support/scripted_progress.h"

@@ -1,9 +1,9 @@
 // Contrasts against R 4.2 (data/level_regression_oracle.R): the single-df split of summary.aov
 // for the sums of squares, pt and pf for the probabilities, qf for Scheffé's difference.
-#include "anova/contrast_form.h"
-#include "anova/contrasts.h"
-#include "anova/complex_error.h"
-#include "anova/line_tests.h"
+#include "engines/anova/complex_error.h"
+#include "engines/anova/contrasts.h"
+#include "engines/anova/line_tests.h"
+#include "windows/anova/contrast_form.h"
 
 #include "anova_fixture.h"
 #include "dialog_driver.h"
@@ -440,6 +440,7 @@ TEST(ContrastDialog, ClosingThroughTheFrameAbandonsTheEntry) {
 // The engine reaches the dialog when no script is installed: two contrasts typed and the table.
 TEST(ContrastDialog, AnalysisThroughTheDialog) {
     quorel::test::ScopedPrompts msg;
+    installContrastForm();   // as the road does: the dialog gives the coefficients
     AnovaFixture fx;
     varietyFixture(fx);
     quorel::test::DialogDriver driver;

@@ -2,9 +2,9 @@
 // Drives modal dialogs in tests: each step waits until a dialog of the given class is the active
 // modal widget and then acts on it through its controls. A dialog nobody expected is closed and
 // reported, so a test never hangs.
-#include "anova/model_form.h"
-#include "shell/app.h"
-#include "shell/data_table.h"
+#include "data/data_table.h"
+#include "data/table1.h"
+#include "windows/anova/model_form.h"
 
 #include <QPushButton>
 #include <QCheckBox>

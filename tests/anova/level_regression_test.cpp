@@ -1,8 +1,8 @@
 // Regression on factor levels against R 4.2 (data/level_regression_oracle.R): lm on the level
 // means for the estimates, anova on the raw data for the sequential sums of squares.
-#include "anova/level_regression.h"
-#include "anova/line_tests.h"
-#include "anova/means_tests.h"
+#include "engines/anova/level_regression.h"
+#include "engines/anova/line_tests.h"
+#include "engines/anova/means_tests.h"
 
 #include "anova_fixture.h"
 #include "golden_report.h"

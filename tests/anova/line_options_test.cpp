@@ -1,10 +1,10 @@
 // The per-line dialogs: classification of the lines, tests with their levels and factors,
 // complex error terms and regression models, driven through their controls.
-#include "anova/line_options_forms.h"
 #include "dialog_driver.h"
+#include "services/prompts.h"
 #include "support/dialog_readback.h"
-#include "shell/prompts.h"
 #include "support/scripted_prompts.h"
+#include "windows/anova/line_options_forms.h"
 
 #include <QKeySequence>
 #include <QLabel>

@@ -3,9 +3,9 @@
 // for the Tukey quantiles of three or more means from mpmath (data/tukey_quantiles_oracle.py).
 // Critical values from the studentized range are compared within 1e-3 (relative), the accuracy of
 // its integration; those from the t quantile within 1e-5.
-#include "anova/line_tests.h"
-#include "anova/means_tests.h"
 #include "anova_fixture.h"
+#include "engines/anova/line_tests.h"
+#include "engines/anova/means_tests.h"
 #include "golden_report.h"
 #include "insect_sprays.h"
 #include "oats.h"

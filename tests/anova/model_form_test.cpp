@@ -1,9 +1,9 @@
 // The model dialog: lines typed through its controls, the checks of "Fim" and the ways out.
-#include "anova/model_form.h"
+#include "data/bdt_file.h"
 #include "dialog_driver.h"
 #include "numerics/report_sink.h"
-#include "shell/bdt_file.h"
 #include "support/scripted_prompts.h"
+#include "windows/anova/model_form.h"
 
 #include <QLabel>
 #include <QTemporaryDir>

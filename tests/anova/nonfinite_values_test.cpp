@@ -1,7 +1,7 @@
 // A data file holding NaN and infinities in numeric fields: the analysis of variance sees
 // exactly what it sees in the same file with those cells missing.
 #include "anova_fixture.h"
-#include "shell/bdt_file.h"
+#include "data/bdt_file.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

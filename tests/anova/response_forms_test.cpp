@@ -1,7 +1,7 @@
 // The response and transformation dialogs, driven through their controls.
-#include "anova/response_forms.h"
 #include "dialog_driver.h"
 #include "support/scripted_prompts.h"
+#include "windows/anova/response_forms.h"
 
 #include <QLabel>
 #include <QStatusBar>

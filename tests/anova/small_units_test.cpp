@@ -1,7 +1,7 @@
 // Data in small units print their significant digits: means, critical differences, estimates and
 // standard errors below what a fixed column of 6 or 8 decimals shows with 4 digits are written in
 // scientific notation. References: R 4.2 (data/small_scale_oracle.R).
-#include "anova/line_tests.h"
+#include "engines/anova/line_tests.h"
 
 #include "anova_fixture.h"
 #include "oats.h"

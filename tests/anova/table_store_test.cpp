@@ -1,6 +1,6 @@
 // The working copy of the table: field limit, cell kinds, texts, level order and grouping.
-#include "anova/sums_of_squares.h"
-#include "anova/table_store.h"
+#include "engines/anova/sums_of_squares.h"
+#include "engines/anova/table_store.h"
 
 #include "anova_fixture.h"
 

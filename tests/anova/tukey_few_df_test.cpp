@@ -4,7 +4,7 @@
 // output beside it). The means are four observations each and the error mean square 4, so that the
 // standard error sqrt(QM / r) is 1 and the DMS is the quantile itself, printed with 15 significant
 // digits.
-#include "anova/means_tests.h"
+#include "engines/anova/means_tests.h"
 #include "numerics/report_sink.h"
 
 #include <gtest/gtest.h>

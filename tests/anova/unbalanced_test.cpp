@@ -4,10 +4,10 @@
 // least-squares error with arithmetic means and the harmonic mean of the counts. Balanced designs
 // whose combinations are not all present (a Latin square, levels numbered anew in every nest)
 // keep the arithmetic on marginal totals and its report.
-#include "anova/anova_table.h"
-#include "anova/breakdowns.h"
-#include "anova/sums_of_squares.h"
-#include "anova/table_store.h"
+#include "engines/anova/anova_table.h"
+#include "engines/anova/breakdowns.h"
+#include "engines/anova/sums_of_squares.h"
+#include "engines/anova/table_store.h"
 
 #include "anova_fixture.h"
 #include "anova_goldens.h"

@@ -1,8 +1,8 @@
-#include "calculators/probability_calculator_forms.h"
+#include "windows/calculators/probability_calculator_forms.h"
 #include "numerics/report_sink.h"
-#include "shell/report_preparation.h"
-#include "shell/report_window.h"
 #include "support/scripted_prompts.h"
+#include "windows/common/report_preparation.h"
+#include "windows/common/report_window.h"
 
 #include <QLabel>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "calculators/probability_calculators.h"
+#include "engines/calculators/probability_calculators.h"
 
 #include "data/normal_far_means_oracle.h"
 

@@ -1,5 +1,5 @@
 // Basic statistics against R 4.2 (mean, var, sd, moments computed directly from the data).
-#include "descriptive/basic_statistics.h"
+#include "engines/descriptive/basic_statistics.h"
 #include "numerics/report_format.h"
 #include "numerics/report_sink.h"
 

@@ -1,8 +1,8 @@
 // The run over the data table: which records form each sample, the level groups, the headings.
-#include "descriptive/descriptive_table_driver.h"
-#include "descriptive/level_files.h"
+#include "data/data_table.h"
+#include "engines/descriptive/descriptive_table_driver.h"
+#include "engines/descriptive/level_files.h"
 #include "numerics/report_sink.h"
-#include "shell/data_table.h"
 #include "support/scripted_progress.h"
 #include "support/scripted_prompts.h"
 

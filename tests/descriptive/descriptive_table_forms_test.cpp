@@ -1,12 +1,12 @@
 // The dialog of the descriptive statistics of a data file: its options, the option dialogs it
 // opens, and "Analisar" end to end through a data file.
-#include "descriptive/descriptive_table_forms.h"
-#include "shell/app.h"
-#include "shell/bdt_file.h"
-#include "shell/data_table.h"
-#include "shell/prompts.h"
-#include "shell/report_window.h"
+#include "data/bdt_file.h"
+#include "data/data_table.h"
+#include "data/table1.h"
+#include "services/prompts.h"
 #include "support/scripted_prompts.h"
+#include "windows/common/report_window.h"
+#include "windows/descriptive/descriptive_table_forms.h"
 
 #include <QApplication>
 #include <QCheckBox>

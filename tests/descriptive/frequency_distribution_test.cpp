@@ -1,5 +1,5 @@
 // Class tables worked by hand.
-#include "descriptive/frequency_distribution.h"
+#include "engines/descriptive/frequency_distribution.h"
 #include "numerics/report_sink.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The histogram window: its points and labels, the normal curve (against R's dnorm), and the
 // window's own commands.
-#include "descriptive/frequency_distribution.h"
-#include "descriptive/histogram_window.h"
+#include "engines/descriptive/frequency_distribution.h"
+#include "windows/descriptive/histogram_window.h"
 
 #include "support/chart_readback.h"
 #include "support/scripted_prompts.h"

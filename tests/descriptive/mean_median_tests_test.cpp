@@ -1,6 +1,6 @@
 // Tests on the mean and the median against R 4.2: t.test, binom.test, wilcox.test(exact = FALSE)
 // with and without correction, and the Iman (1974) t approximation computed from its formula.
-#include "descriptive/mean_median_tests.h"
+#include "engines/descriptive/mean_median_tests.h"
 #include "numerics/report_sink.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Normality tests against R 4.2: shapiro.test, ks.test(x, "pnorm", mean, sd)$statistic, and the
 // Kolmogorov series Q(lambda) = 2 sum (-1)^(k-1) exp(-2 k^2 lambda^2) summed in R
 // (data/ks_scale_oracle.R).
-#include "descriptive/normality_tests.h"
+#include "engines/descriptive/normality_tests.h"
 #include "numerics/report_sink.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // Percentiles against R 4.2 quantile(): method 1 = type 4, 2 = type 3, 3 = type 1, 4 = type 6, 5 = type 2.
-#include "descriptive/percentiles.h"
+#include "engines/descriptive/percentiles.h"
 #include "numerics/report_sink.h"
 
 #include <algorithm>

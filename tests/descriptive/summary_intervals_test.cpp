@@ -1,4 +1,4 @@
-#include "descriptive/summary_intervals.h"
+#include "engines/descriptive/summary_intervals.h"
 #include "numerics/report_sink.h"
 #include "report_lines.h"
 

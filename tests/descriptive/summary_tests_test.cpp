@@ -1,4 +1,4 @@
-#include "descriptive/summary_tests.h"
+#include "engines/descriptive/summary_tests.h"
 #include "numerics/report_sink.h"
 #include "report_lines.h"
 

@@ -1,9 +1,9 @@
-#include "descriptive/table_estimation.h"
+#include "engines/descriptive/table_estimation.h"
 #include "anova/dialog_driver.h"
+#include "data/data_table.h"
+#include "data/table1.h"
 #include "numerics/report_sink.h"
 #include "report_lines.h"
-#include "shell/app.h"
-#include "shell/data_table.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
-#include "descriptive/summary_form_support.h"
-#include "descriptive/typed_sample_form.h"
+#include "windows/descriptive/summary_form_support.h"
 #include "anova/dialog_driver.h"
 #include "numerics/report_sink.h"
-#include "shell/report_preparation.h"
-#include "shell/report_window.h"
 #include "support/scripted_prompts.h"
+#include "windows/common/report_preparation.h"
+#include "windows/common/report_window.h"
+#include "windows/descriptive/typed_sample_form.h"
 
 #include <QFile>
 #include <QLabel>

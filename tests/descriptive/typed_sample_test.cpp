@@ -1,4 +1,4 @@
-#include "descriptive/typed_sample.h"
+#include "engines/descriptive/typed_sample.h"
 #include "numerics/report_sink.h"
 #include "report_lines.h"
 

@@ -1,7 +1,7 @@
-#include "designs/field_book.h"
+#include "engines/designs/field_book.h"
+#include "data/data_table.h"
 #include "numerics/progress.h"
 #include "numerics/report_sink.h"
-#include "shell/data_table.h"
 #include "support/scripted_progress.h"
 
 #include <QLocale>

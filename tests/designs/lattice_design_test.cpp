@@ -1,7 +1,7 @@
-#include "designs/lattice_design.h"
+#include "engines/designs/lattice_design.h"
+#include "data/data_table.h"
 #include "numerics/report_sink.h"
-#include "shell/data_table.h"
-#include "shell/random.h"
+#include "services/random.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>

@@ -1,8 +1,8 @@
-#include "designs/randomised_design.h"
+#include "engines/designs/randomised_design.h"
+#include "data/bdt_file.h"
+#include "data/data_table.h"
 #include "numerics/report_sink.h"
-#include "shell/bdt_file.h"
-#include "shell/data_table.h"
-#include "shell/random.h"
+#include "services/random.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

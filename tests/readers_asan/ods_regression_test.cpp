@@ -4,10 +4,10 @@
 //  - one cell of 300,000 characters, as odfpy writes a string cell;
 //  - 100,000 rows with a date, a boolean and a time, as LibreOffice writes them: every cell whose
 //    text lay across a refill of the reader's buffer once lost its type.
-#include "shell/import_ods.h"
-#include "shell/import_sheet.h"
-#include "shell/import_workbook.h"
-#include "shell/spreadsheet_zip.h"
+#include "data/import_ods.h"
+#include "data/import_sheet.h"
+#include "data/import_workbook.h"
+#include "data/spreadsheet_zip.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -1,17 +1,17 @@
 // The kernel density dialogs and plot window, driven as a user would, offscreen.
-#include "regression/kernel_density.h"
-#include "regression/kernel_density_forms.h"
-#include "regression/kernel_plot_window.h"
+#include "engines/regression/kernel_density.h"
+#include "windows/regression/kernel_density_forms.h"
+#include "windows/regression/kernel_plot_window.h"
 
 #include "anova/dialog_driver.h"
+#include "data/bdt_file.h"
+#include "data/data_table.h"
+#include "data/table1.h"
 #include "numerics/report_sink.h"
 #include "regression_fixture.h"
-#include "shell/app.h"
-#include "shell/bdt_file.h"
-#include "shell/data_table.h"
-#include "shell/random.h"
+#include "services/prompts.h"
+#include "services/random.h"
 #include "support/chart_readback.h"
-#include "shell/prompts.h"
 #include "support/scripted_prompts.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 // Kernel density estimator: bandwidth rules, quartiles and the estimate on its grid, against the
 // direct sums of the kernel formulas evaluated in R 4.2 (and R's density() for the Gaussian kernel).
-#include "regression/kernel_density.h"
+#include "engines/regression/kernel_density.h"
 
+#include "data/data_table.h"
 #include "numerics/report_sink.h"
 #include "regression_fixture.h"
-#include "shell/data_table.h"
 #include "support/scripted_progress.h"
 
 #include <gtest/gtest.h>

@@ -1,14 +1,14 @@
-#include "regression/model_selection.h"
-#include "regression/model_selection_form.h"
-#include "regression/regression_fit_form.h"
+#include "engines/regression/model_selection.h"
 #include "regression_fixture.h"
+#include "windows/regression/model_selection_form.h"
+#include "windows/regression/regression_fit_form.h"
 
 #include "anova/dialog_driver.h"
-#include "shell/app.h"
+#include "data/table1.h"
 #include "support/scripted_prompts.h"
 
 #include "numerics/report_sink.h"
-#include "shell/command_guard.h"
+#include "services/command_guard.h"
 #include "support/scripted_progress.h"
 
 #include <gtest/gtest.h>

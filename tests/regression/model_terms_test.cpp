@@ -1,4 +1,4 @@
-#include "regression/model_terms.h"
+#include "engines/regression/model_terms.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "regression/regression_fit.h"
-#include "regression/regression_refinement.h"
+#include "engines/regression/regression_fit.h"
+#include "engines/regression/regression_refinement.h"
 #include "regression_fixture.h"
 
 #include "numerics/progress.h"
-#include "shell/command_guard.h"
+#include "services/command_guard.h"
 #include "support/scripted_progress.h"
 
 #include <gtest/gtest.h>

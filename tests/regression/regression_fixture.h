@@ -1,6 +1,6 @@
 #pragma once
 // Small data tables for the regression tests.
-#include "shell/data_table.h"
+#include "data/data_table.h"
 
 #include <QString>
 #include <optional>

@@ -1,9 +1,9 @@
-#include "regression/regression_report.h"
+#include "engines/regression/regression_report.h"
 #include "regression_fixture.h"
 
 #include "anova/golden_report.h"
 #include "numerics/report_sink.h"
-#include "shell/command_guard.h"
+#include "services/command_guard.h"
 
 #include <clocale>
 #include <gtest/gtest.h>

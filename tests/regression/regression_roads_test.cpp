@@ -1,12 +1,12 @@
-#include "regression/model_selection_form.h"
-#include "regression/regression_fit_form.h"
+#include "windows/regression/model_selection_form.h"
 #include "regression_fixture.h"
+#include "windows/regression/regression_fit_form.h"
 
 #include "anova/dialog_driver.h"
+#include "data/table1.h"
 #include "numerics/report_sink.h"
-#include "shell/app.h"
+#include "services/prompts.h"
 #include "support/scripted_progress.h"
-#include "shell/prompts.h"
 #include "support/scripted_prompts.h"
 
 #include <QLabel>

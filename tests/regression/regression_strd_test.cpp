@@ -4,7 +4,7 @@
 // squares of the stored data (data/strd/strd_oracle.py: rational arithmetic) to every printed
 // digit, except on Filip, Wampler4 and Wampler5, where seven significant digits are asked; and
 // against the certified values to seven significant digits wherever they are not zero.
-#include "regression/regression_report.h"
+#include "engines/regression/regression_report.h"
 #include "regression_fixture.h"
 
 #include "numerics/report_sink.h"

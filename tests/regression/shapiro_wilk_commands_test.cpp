@@ -1,16 +1,16 @@
 // The Shapiro-Wilk commands: report lines of the test on table fields, the coefficient table and
 // the probability of a typed W. W and p come from R 4.2's shapiro.test; the coefficients and the
 // probability of a given W from the AS R94 formulas evaluated in R.
-#include "regression/shapiro_wilk_commands.h"
-#include "regression/shapiro_wilk_form.h"
+#include "engines/regression/shapiro_wilk_commands.h"
+#include "windows/regression/shapiro_wilk_form.h"
 
+#include "data/bdt_file.h"
+#include "data/data_table.h"
+#include "data/table1.h"
 #include "numerics/report_sink.h"
 #include "regression_fixture.h"
-#include "shell/app.h"
-#include "shell/bdt_file.h"
-#include "shell/data_table.h"
-#include "shell/graph_form.h"
 #include "support/scripted_prompts.h"
+#include "windows/common/graph_form.h"
 
 #include <QListWidget>
 #include <QRegularExpression>

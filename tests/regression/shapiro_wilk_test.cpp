@@ -1,6 +1,6 @@
 // Shapiro-Wilk routine against R 4.2's shapiro.test (the same AS R94 algorithm) and against the
 // published formulas of AS R94 evaluated by hand in R.
-#include "regression/shapiro_wilk.h"
+#include "engines/common/shapiro_wilk.h"
 
 #include "numerics/matrices.h"
 #include "support/scripted_prompts.h"

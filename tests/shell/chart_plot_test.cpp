@@ -1,7 +1,7 @@
 // The chart every chart window draws on: file formats by name, text colours against any
 // background, turned bottom labels, axes at extreme magnitudes.
-#include "shell/chart_plot.h"
 #include "support/chart_readback.h"
+#include "windows/common/chart_plot.h"
 
 #include <QFile>
 #include <QTemporaryDir>

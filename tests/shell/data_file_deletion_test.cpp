@@ -1,9 +1,9 @@
 // Deletion of data files: the listing by mask and folder, the confirmation and the deletion.
-#include "shell/data_file_deletion.h"
-#include "shell/data_table.h"
-#include "shell/graph_form.h"
-#include "shell/qt_prompts.h"
+#include "data/data_table.h"
 #include "support/scripted_prompts.h"
+#include "windows/common/data_file_deletion.h"
+#include "windows/common/graph_form.h"
+#include "windows/common/qt_prompts.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,5 +1,5 @@
-#include "shell/command_guard.h"
-#include "shell/data_table.h"
+#include "services/command_guard.h"
+#include "data/data_table.h"
 
 #include <gtest/gtest.h>
 

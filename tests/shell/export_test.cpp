@@ -1,12 +1,12 @@
 // Exporters: the csv text itself, the ods package layout, and round trips through every format.
+#include "data/export_csv.h"
+#include "data/export_spreadsheet.h"
+#include "data/import_csv.h"
+#include "data/import_ods.h"
+#include "data/import_workbook.h"
+#include "data/import_xlsx.h"
+#include "data/spreadsheet_zip.h"
 #include "import_test_support.h"
-#include "shell/export_csv.h"
-#include "shell/export_spreadsheet.h"
-#include "shell/import_csv.h"
-#include "shell/import_ods.h"
-#include "shell/import_workbook.h"
-#include "shell/import_xlsx.h"
-#include "shell/spreadsheet_zip.h"
 
 #include <QFile>
 #include <QTemporaryDir>

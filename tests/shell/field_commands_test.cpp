@@ -1,11 +1,11 @@
 // The "&Campos" commands of the data editor, with scripted prompts and the field dialogs driven
 // through their controls.
-#include "shell/bdt_file.h"
-#include "shell/command_guard.h"
-#include "shell/data_table.h"
-#include "shell/field_commands.h"
-#include "shell/graph_form.h"
-#include "shell/table_grid_model.h"
+#include "data/bdt_file.h"
+#include "data/data_table.h"
+#include "services/command_guard.h"
+#include "windows/common/field_commands.h"
+#include "windows/common/graph_form.h"
+#include "windows/common/table_grid_model.h"
 // GCC 12 reports a false maybe-uninitialized on the optional<QString> answers of this header.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"

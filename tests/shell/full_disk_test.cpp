@@ -1,14 +1,14 @@
 // Saving and exporting onto a file system that cannot take the file: the user is told why in
 // Portuguese (the system's reason, read when the write failed), the file that was there stays as
 // it was, and nothing is left beside it.
+#include "data/bdt_file.h"
+#include "data/export_csv.h"
+#include "data/export_spreadsheet.h"
 #include "import_test_support.h"
-#include "shell/bdt_file.h"
-#include "shell/command_guard.h"
-#include "shell/export_csv.h"
-#include "shell/export_spreadsheet.h"
-#include "shell/chart_plot.h"
-#include "shell/report_window.h"
+#include "services/command_guard.h"
 #include "support/scripted_prompts.h"
+#include "windows/common/chart_plot.h"
+#include "windows/common/report_window.h"
 
 #include <QDir>
 #include <QTextEdit>

@@ -1,11 +1,11 @@
 #include "bdt_test_streams.h"
-#include "shell/bdt_file.h"
-#include "shell/data_table.h"
-#include "shell/graph_form.h"
-#include "shell/prompts.h"
-#include "shell/report_window.h"
-#include "shell/table_grid_model.h"
+#include "data/bdt_file.h"
+#include "data/data_table.h"
+#include "services/prompts.h"
 #include "support/scripted_prompts.h"
+#include "windows/common/graph_form.h"
+#include "windows/common/report_window.h"
+#include "windows/common/table_grid_model.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 // Delimited text import: delimiter detection, quoting, kinds from the second line, row rules.
+#include "data/import_csv.h"
 #include "import_test_support.h"
-#include "shell/import_csv.h"
 
 #include <QFile>
 #include <QTemporaryDir>

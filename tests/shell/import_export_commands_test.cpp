@@ -1,11 +1,11 @@
 // The editor's import and export commands with scripted dialogs.
+#include "data/bdt_file.h"
+#include "data/import_sheet.h"
+#include "data/import_workbook.h"
+#include "data/spreadsheet_zip.h"
 #include "import_test_support.h"
-#include "shell/bdt_file.h"
-#include "shell/graph_form.h"
-#include "shell/import_export_commands.h"
-#include "shell/import_sheet.h"
-#include "shell/import_workbook.h"
-#include "shell/spreadsheet_zip.h"
+#include "windows/common/graph_form.h"
+#include "windows/common/import_export_commands.h"
 // GCC 12 reports a false maybe-uninitialized on the optional<QString> answers of this header.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"

@@ -1,6 +1,6 @@
 #pragma once
 // Expected tables of the import and export tests, written as literal rows.
-#include "shell/data_table.h"
+#include "data/data_table.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,15 +1,15 @@
 // Workbook readers against fixtures made by independent writers (see data/make_import_fixtures.py),
 // and against damaged or hostile files.
+#include "data/import_ods.h"
+#include "data/import_sheet.h"
+#include "data/import_stream.h"
+#include "data/import_workbook.h"
+#include "data/import_xls.h"
+#include "data/import_xlsb.h"
+#include "data/import_xlsx.h"
+#include "data/spreadsheet_xml.h"
+#include "data/spreadsheet_zip.h"
 #include "import_test_support.h"
-#include "shell/import_ods.h"
-#include "shell/import_sheet.h"
-#include "shell/import_stream.h"
-#include "shell/import_workbook.h"
-#include "shell/import_xls.h"
-#include "shell/import_xlsb.h"
-#include "shell/import_xlsx.h"
-#include "shell/spreadsheet_xml.h"
-#include "shell/spreadsheet_zip.h"
 
 #include <QElapsedTimer>
 #include <QFile>

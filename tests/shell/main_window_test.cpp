@@ -1,11 +1,11 @@
-#include "shell/about_box.h"
-#include "shell/app.h"
-#include "shell/command_guard.h"
-#include "shell/data_table.h"
-#include "shell/main_window.h"
-#include "shell/report_preparation.h"
-#include "shell/report_window.h"
+#include "windows/common/about_box.h"
+#include "data/data_table.h"
+#include "data/table1.h"
+#include "services/command_guard.h"
 #include "support/scripted_prompts.h"
+#include "windows/common/main_window.h"
+#include "windows/common/report_preparation.h"
+#include "windows/common/report_window.h"
 
 #include <QAction>
 #include <QApplication>

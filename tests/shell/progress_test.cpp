@@ -1,8 +1,8 @@
 #include "numerics/progress.h"
-#include "shell/command_guard.h"
-#include "shell/progress_window.h"
+#include "services/command_guard.h"
 #include "support/scripted_progress.h"
 #include "support/scripted_prompts.h"
+#include "windows/common/progress_window.h"
 
 #include <QApplication>
 #include <QProgressDialog>

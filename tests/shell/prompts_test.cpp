@@ -1,6 +1,6 @@
 // Whole numbers typed by the user: into a dialog field, and counts into an input box asked again,
 // showing what was typed, until a whole number in range comes or the box is cancelled.
-#include "shell/prompts.h"
+#include "services/prompts.h"
 
 #include "support/scripted_prompts.h"
 

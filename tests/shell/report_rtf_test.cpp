@@ -1,9 +1,9 @@
 // Reports saved as RTF: the bytes written for a small report (checked by hand against the RTF
 // 1.9.1 reference), the text read back from RTF as word processors write it, and a whole
 // report read back by LibreOffice when it is installed.
-#include "shell/report_rtf.h"
-#include "shell/report_window.h"
 #include "support/scripted_prompts.h"
+#include "windows/common/report_rtf.h"
+#include "windows/common/report_window.h"
 
 #include <QFile>
 #include <QFileInfo>

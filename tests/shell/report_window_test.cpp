@@ -1,8 +1,8 @@
-#include "shell/report_window.h"
-#include "shell/report_rtf.h"
+#include "windows/common/report_window.h"
 #include "numerics/progress.h"
 #include "support/scripted_progress.h"
 #include "support/scripted_prompts.h"
+#include "windows/common/report_rtf.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 // The report the menu roads write into: a report not saved is never emptied for the next one,
 // which opens in a window of its own.
-#include "shell/main_window.h"
-#include "shell/report_preparation.h"
-#include "shell/report_window.h"
 #include "support/scripted_prompts.h"
+#include "windows/common/main_window.h"
+#include "windows/common/report_preparation.h"
+#include "windows/common/report_window.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #pragma once
 // Reading back what a chart drew: the labels its axes show, the boxes its texts take, where its
 // legend sits and how its colours contrast.
-#include "shell/chart_plot.h"
+#include "windows/common/chart_plot.h"
 
 #include <QApplication>
 #include <QColorDialog>

@@ -1,6 +1,6 @@
 #pragma once
 // Prompts answered from a script, recording everything asked. Install with ScopedPrompts.
-#include "shell/prompts.h"
+#include "services/prompts.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
 // gtest main for every test program: one QApplication (offscreen) for the whole run, with the
 // program's dialogs and busy cursor installed as at start-up (tests put their scripted prompts
 // over them).
-#include "shell/qt_busy_cursor.h"
-#include "shell/qt_prompts.h"
+#include "windows/common/qt_busy_cursor.h"
+#include "windows/common/qt_prompts.h"
 
 #include <QApplication>
 #include <clocale>

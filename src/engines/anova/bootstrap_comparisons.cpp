@@ -1,0 +1,522 @@
+// Bootstrap comparisons of all pairs of level means, of every level with a control, and the
+// Scott-Knott-like partitions of the sorted means.
+#include "engines/anova/bootstrap_engine.h"
+
+#include "engines/anova/bootstrap_parallel.h"
+#include "engines/anova/scott_knott_cut.h"
+#include "numerics/report_sink.h"
+#include "services/command_guard.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace quorel::anova::boot {
+
+namespace {
+
+std::size_t at(std::int32_t i) { return static_cast<std::size_t>(i); }
+
+// Refuses a run whose working arrays would take more than 1 GiB.
+void garanteMemoria(long double bytes) {
+    if (bytes > 1073741824.0L)
+        throw CommandError("Memória insuficiente para esta análise: reduza o número de níveis ou de reamostragens.");
+}
+
+// A studentized difference: x / ep, where no difference (0 / 0 included) is 0 and a difference
+// over an error without variation is infinite.
+inline long double razao(long double x, long double ep) { return x == 0 ? 0 : x / ep; }
+
+// The observed statistics sorted, with a table of buckets over their range: the number of them
+// at or below any value comes from its bucket and a search within it, in constant time, so each
+// resample's statistics are counted in one pass, without a sort. A value's bucket follows the
+// statistics' own distribution (a piecewise-linear estimate of the share of them below it), so
+// buckets hold about one statistic each however the statistics crowd. Values fall in ranges: 0
+// below every finite observed statistic, 1..n the buckets, n + 1 above them; ranges come in
+// groups of kFaixasPorGrupo, so that statistics counted group by group touch one slice of the
+// table at a time.
+class Limiares {
+public:
+    static constexpr std::size_t kFaixasPorGrupo = 2048;
+
+    explicit Limiares(std::vector<long double> t) : t_(std::move(t)) {
+        std::sort(t_.begin(), t_.end());
+        finitos_ = static_cast<std::size_t>(std::lower_bound(t_.begin(), t_.end(), kInf) - t_.begin());
+        if (finitos_ == 0) return;
+        base_ = t_.front();
+        maior_ = t_[finitos_ - 1];
+        // The share below a value: counts on a grid of equal cells over the range, linear within
+        // a cell.
+        const std::size_t celulas = std::min<std::size_t>(4096, finitos_);
+        const long double amplitude = maior_ - base_;
+        escala_ = amplitude > 0 ? static_cast<double>(celulas / amplitude) : 0;
+        if (!std::isfinite(escala_)) escala_ = 0;
+        abaixo_.assign(celulas + 1, 0);
+        for (std::size_t i = 0; i < finitos_; ++i) ++abaixo_[celula(posicao(t_[i])) + 1];
+        for (std::size_t c = 1; c <= celulas; ++c) abaixo_[c] += abaixo_[c - 1];
+        inicio_.assign(finitos_ + 1, static_cast<std::int32_t>(finitos_));
+        // inicio_[b]: the first statistic whose bucket is b or later.
+        for (std::size_t i = finitos_; i-- > 0;) inicio_[balde(t_[i])] = static_cast<std::int32_t>(i);
+        for (std::size_t b = finitos_; b-- > 0;) inicio_[b] = std::min(inicio_[b], inicio_[b + 1]);
+    }
+
+    const std::vector<long double>& ordenados() const { return t_; }
+
+    // The range of d; non-decreasing in d.
+    std::size_t faixa(long double d) const {
+        if (finitos_ == 0 || !(d >= base_)) return d == kInf ? finitos_ + 1 : 0;
+        if (d > maior_) return finitos_ + 1;
+        return 1 + balde(d);
+    }
+    static std::size_t grupo(std::size_t faixa) { return faixa / kFaixasPorGrupo; }
+
+    // How many observed statistics are at or below d, d in range f (none for a d that is not a
+    // number).
+    std::size_t ate(long double d, std::size_t f) const {
+        if (f == 0 || std::isnan(d)) return 0;
+        if (f == finitos_ + 1) return d == kInf ? t_.size() : finitos_;
+        // A bucket's statistics lie between those of the buckets before and after it, as d does.
+        const auto primeiro = t_.begin() + inicio_[f - 1], ultimo = t_.begin() + inicio_[f];
+        return static_cast<std::size_t>(std::upper_bound(primeiro, ultimo, d) - t_.begin());
+    }
+    std::size_t ate(long double d) const { return ate(d, faixa(d)); }
+
+private:
+    static constexpr long double kInf = std::numeric_limits<long double>::infinity();
+
+    // Every step below is non-decreasing in x over [base_, maior_]; so is the bucket, and a
+    // bucket's statistics lie between those of the buckets before and after it.
+    double posicao(long double x) const { return static_cast<double>(x - base_) * escala_; }
+    std::size_t celula(double u) const {
+        const std::size_t ultima = abaixo_.size() - 2;
+        return u >= static_cast<double>(ultima) ? ultima : static_cast<std::size_t>(u);
+    }
+    std::size_t balde(long double x) const {
+        const double u = posicao(x);
+        const std::size_t c = celula(u);
+        // Within its cell the share grows with u from the count below the cell to the count
+        // below the next one (beyond it in the last cell, where the bucket is the last anyway).
+        const double dentro = u - static_cast<double>(c);
+        const double r = static_cast<double>(abaixo_[c]) + dentro * static_cast<double>(abaixo_[c + 1] - abaixo_[c]);
+        const std::size_t ultimo = finitos_ - 1;
+        return r >= static_cast<double>(ultimo) ? ultimo : static_cast<std::size_t>(r);
+    }
+
+    std::vector<long double> t_;
+    std::size_t finitos_ = 0;
+    long double base_ = 0, maior_ = 0;
+    double escala_ = 0;
+    std::vector<std::int64_t> abaixo_;   // [c]: statistics in the cells before c
+    std::vector<std::int32_t> inicio_;
+};
+
+// Counts of the resamples' statistics per place among the observed ones, for one thread, with
+// its working space (on cache lines of its own).
+struct alignas(64) Contagem {
+    const Limiares* limiares = nullptr;
+    std::vector<std::int64_t> porLugar;   // [ate(d)] over every statistic d of every resample
+    std::vector<long double> medias;
+    std::vector<long double> passo;
+    // Rows of the pairs still to visit, with the next column, its statistic and its range.
+    std::vector<std::int32_t> linhas, proxima;
+    std::vector<long double> estatistica;
+    std::vector<std::size_t> faixa;
+    std::int64_t contaF = 0;
+
+    void conta(long double d) { ++porLugar[limiares->ate(d)]; }
+    void conta(long double d, std::size_t f) { ++porLugar[limiares->ate(d, f)]; }
+
+    // Visits f(i, j, d, range of d) for every pair i < j of the ascending means m (0 to k - 1),
+    // d = |m[j] - m[i]| / ep, group of ranges by group: within a row the statistics grow with j.
+    template <typename F> void visitaPares(std::int32_t k, long double ep, F&& f) {
+        const long double* m = medias.data();
+        // Multiplied by the reciprocal, as the statistics of a resample share their divisor; a
+        // difference over an error without variation stays infinite, no difference stays 0.
+        const long double inverso = 1 / ep;
+        const auto razao = [inverso](long double x) { return x == 0 ? 0 : x * inverso; };
+        linhas.clear();
+        proxima.resize(at(k));
+        estatistica.resize(at(k));
+        faixa.resize(at(k));
+        std::size_t grupo = std::numeric_limits<std::size_t>::max();
+        for (std::int32_t i = 0; i + 1 < k; ++i) {
+            linhas.push_back(i);
+            proxima[at(i)] = i + 1;
+            estatistica[at(i)] = razao(std::fabs(m[i + 1] - m[i]));
+            faixa[at(i)] = limiares->faixa(estatistica[at(i)]);
+            grupo = std::min(grupo, Limiares::grupo(faixa[at(i)]));
+        }
+        while (!linhas.empty()) {
+            std::size_t vivas = 0, seguinte = std::numeric_limits<std::size_t>::max();
+            for (const std::int32_t i : linhas) {
+                std::int32_t j = proxima[at(i)];
+                long double d = estatistica[at(i)];
+                std::size_t fx = faixa[at(i)];
+                while (Limiares::grupo(fx) <= grupo) {
+                    f(i, j, d, fx);
+                    if (++j == k) break;
+                    d = razao(std::fabs(m[j] - m[i]));
+                    fx = limiares->faixa(d);
+                }
+                if (j < k) {
+                    proxima[at(i)] = j;
+                    estatistica[at(i)] = d;
+                    faixa[at(i)] = fx;
+                    linhas[vivas++] = i;
+                    seguinte = std::min(seguinte, Limiares::grupo(fx));
+                }
+            }
+            linhas.resize(vivas);
+            grupo = seguinte;
+        }
+    }
+};
+
+// Corrected probability of each observed statistic t (in the order given to Limiares, each as
+// the value a resample statistic must reach to count as reaching it): the share of the n x B
+// resample statistics at or above it; adjusted: the share of the B maxima (sorted in elements
+// 1..B) at or above it.
+struct Probabilidades {
+    std::vector<long double> corrigida, ajustada;
+};
+Probabilidades probabilidades(const std::vector<long double>& observados, const Limiares& lim,
+                              const std::vector<Contagem>& threads, const std::vector<long double>& maximos,
+                              std::int32_t n, std::int32_t B) {
+    const std::vector<long double>& t = lim.ordenados();
+    // acima[p]: resample statistics with at least p observed statistics at or below them.
+    std::vector<std::int64_t> acima(t.size() + 2, 0);
+    for (const Contagem& c : threads)
+        for (std::size_t p = 0; p < c.porLugar.size(); ++p) acima[p] += c.porLugar[p];
+    for (std::size_t p = t.size(); p-- > 0;) acima[p] += acima[p + 1];
+    Probabilidades r;
+    const auto primeiroMax = maximos.begin() + 1, fimMax = maximos.begin() + 1 + B;
+    for (long double obs : observados) {
+        // A resample statistic d reaches obs when obs is at or below d, that is when the first
+        // observed statistic equal to obs is among those at or below d.
+        const auto lugar = static_cast<std::size_t>(std::lower_bound(t.begin(), t.end(), obs) - t.begin());
+        r.corrigida.push_back(static_cast<long double>(acima[lugar + 1]) / (static_cast<long double>(n) * B));
+        r.ajustada.push_back(static_cast<long double>(fimMax - std::lower_bound(primeiroMax, fimMax, obs)) / B);
+    }
+    return r;
+}
+
+// The B resamples of a comparison of the observed statistics: each resample is drawn and
+// analysed (counting the bootstrap F test), then estatisticas(r, c, b) counts each of its
+// statistics with c.conta and returns their maximum, kept in Max_Boot[b]. Returns the
+// probabilities of the observed statistics, a resample statistic equal to one within rounding
+// counting as reaching it; Max_Boot ends sorted and Pr of Anava_Boot set.
+template <typename Estatisticas>
+Probabilidades comparaReamostras(BootState& s, std::vector<long double> observados, Estatisticas&& estatisticas) {
+    const std::int32_t B = s.N_Boot;
+    for (long double& t : observados) t = rebaixado(t, toleranciaPar(s, t));
+    const Limiares lim(observados);
+    std::vector<Contagem> contagens(at(threadsUsadas(s)));
+    for (Contagem& c : contagens) {
+        c.limiares = &lim;
+        c.porLugar.assign(observados.size() + 1, 0);
+    }
+    s.Max_Boot.assign(at(B + 1), 0);
+    reamostraEmParalelo(s, [&](int thread, std::int32_t b, Reamostra_t& r) {
+        Contagem& c = contagens[at(thread)];
+        if (Reamostra(s, r)) ++c.contaF;
+        s.Max_Boot[at(b)] = estatisticas(r, c, b);
+    });
+    s.contaF = 0;
+    for (const Contagem& c : contagens) s.contaF += c.contaF;
+    s.Anava_Boot.Pr = static_cast<long double>(s.contaF) / B;
+    Ordena_Valores(s.Max_Boot, 1, B);
+    return probabilidades(observados, lim, contagens, s.Max_Boot, s.N_Comp, B);
+}
+
+bool cobre(const std::vector<std::int32_t>& alcance, std::int32_t i, std::int32_t j) { return alcance[at(i)] >= j; }
+
+// Adds the group (i, j); alcance[p] is the last position of the groups that hold p.
+void acrescenta(std::vector<gr>& grupos, std::vector<std::int32_t>& alcance, std::int32_t i, std::int32_t j) {
+    grupos.push_back({i, j});
+    for (std::int32_t p = i; p <= j; ++p) alcance[at(p)] = std::max(alcance[at(p)], j);
+}
+
+// Every position not covered by a group becomes a group of its own.
+void completaGrupos(std::vector<gr>& grupos, const std::vector<std::int32_t>& alcance, std::int32_t k) {
+    for (std::int32_t p = 1; p <= k; ++p)
+        if (alcance[at(p)] == 0) grupos.push_back({p, p});
+}
+
+// Ends a procedure that has nothing to compare, saying why in the report.
+bool nadaAComparar(const BootState& s, ReportSink& report) {
+    const std::string motivo = semComparacoes(s);
+    if (!motivo.empty()) report.append(motivo + "\r\n");
+    return !motivo.empty();
+}
+
+long double media(const BootState& s, std::int32_t posicao) { return s.Medias_Obs[at(posicao - 1)].media_trat; }
+
+// Best split of the sorted means at positions a..b (from 0): the cut c and the range L0. Of cuts
+// whose between-group sums of squares are equal the later one is taken.
+std::int32_t Corte_SK_Obs(const BootState& s, std::int32_t a, std::int32_t b, long double& L0) {
+    const std::vector<tipotr>& m = s.Medias_Obs;
+    const CorteSK corte = melhorCorteSK(b - a + 1, s.erroMedia, EmpateSK::UltimoCorte, [&](int i) { return m[at(a + i)].media_trat; });
+    L0 = std::fabs(m[at(a)].media_trat - m[at(b)].media_trat);
+    return std::max(corte.corte, 1);
+}
+
+std::int32_t Acha_Particao(const BootState& s, std::int32_t a, std::int32_t b) {
+    for (std::size_t p = 1; p < s.Particoes.size(); ++p)
+        if (s.Particoes[p].DI == a && s.Particoes[p].EF == b) return static_cast<std::int32_t>(p);
+    return 0;
+}
+
+void Marca_Grupos_SK(BootState& s, const part& p) {
+    for (std::int32_t q = p.DI; q <= p.DF; ++q) s.Medias_Obs[at(q)].grupo = s.Prox_Grupo;
+    for (std::int32_t q = p.EI; q <= p.EF; ++q) s.Medias_Obs[at(q)].grupo = s.Prox_Grupo + 1;
+    s.Prox_Grupo += 2;
+}
+
+} // namespace
+
+long double diferencaMinima(long double q, long double ep) {
+    if (ep == 0) return std::isinf(q) ? q : 0;
+    return q * ep;
+}
+
+std::vector<gr> Grupos_Tukey_Boot(const BootState& s, long double& dms) {
+    const std::int32_t k = s.k();
+    dms = diferencaMinima(s.Q_Max, std::sqrt(s.Anava_Obs.QM_Erro / s.Media_Harm));
+    std::vector<gr> grupos;
+    std::vector<std::int32_t> alcance(at(k + 1), 0);
+    for (std::int32_t i = 1; i <= k; ++i) {
+        std::int32_t ultima = i;
+        while (ultima < k && media(s, ultima + 1) <= media(s, i) + dms) ++ultima;
+        if (cobre(alcance, i, ultima)) continue;
+        acrescenta(grupos, alcance, i, ultima);
+        if (ultima == k) break;
+    }
+    completaGrupos(grupos, alcance, k);
+    return grupos;
+}
+
+std::vector<gr> Grupos_SNK_Boot(const BootState& s, std::vector<long double>& dms) {
+    const std::int32_t k = s.k();
+    dms.assign(at(std::max(k, 1)), 0);
+    const long double ep = std::sqrt(s.Anava_Obs.QM_Erro / s.Media_Harm);
+    for (std::int32_t d = 1; d < k; ++d) dms[at(d)] = diferencaMinima(s.Q_Passo[at(d)], ep);
+    std::vector<gr> grupos;
+    std::vector<std::int32_t> alcance(at(k + 1), 0);
+    for (std::int32_t p = k; p >= 2; --p)
+        for (std::int32_t i = 1; i + p - 1 <= k; ++i) {
+            const std::int32_t j = i + p - 1;
+            if (media(s, j) <= media(s, i) + dms[at(p - 1)] && !cobre(alcance, i, j)) acrescenta(grupos, alcance, i, j);
+        }
+    completaGrupos(grupos, alcance, k);
+    // By first position (first positions are distinct: a group starting inside another would be covered).
+    std::sort(grupos.begin(), grupos.end(), [](const gr& x, const gr& y) { return x.ini < y.ini; });
+    return grupos;
+}
+
+void ZBT_Boot(BootState& s, int kind, ReportSink& report) {
+    if (kind != 1 && kind != 2) return;
+    Calc_Anava_Obs(s);
+    if (nadaAComparar(s, report)) return;
+    const std::int32_t k = s.k();
+    Ordena_Medias(s.Medias_Obs, 1, k);
+    const std::int32_t B = s.N_Boot;
+    s.N_Comp = k * (k - 1) / 2;
+    // Observed statistics, their buckets and the counts of every thread; the pair probabilities;
+    // the maxima per distance serve the SNK-like groups only.
+    const long double pares = s.N_Comp;
+    garanteMemoria(pares * (2 * sizeof(long double) + sizeof(std::int32_t) +
+                            threadsUsadas(s) * sizeof(std::int64_t)) +
+                   static_cast<long double>(k + 1) * (k + 1) * sizeof(long double) +
+                   (kind == 2 ? static_cast<long double>(k) * (B + 1) * sizeof(long double) : 0));
+    s.Max_Passo.assign(at(k), {});
+    if (kind == 2)
+        for (std::int32_t d = 1; d < k; ++d) s.Max_Passo[at(d)].assign(at(B + 1), 0);
+    s.Q_Passo.assign(at(k), 0);
+    s.P_Valores.assign(at(k + 1), std::vector<long double>(at(k + 1), 0));
+
+    std::vector<long double> observados;
+    observados.reserve(at(s.N_Comp));
+    for (std::int32_t i = 1; i < k; ++i)
+        for (std::int32_t j = i + 1; j <= k; ++j) observados.push_back(razao(media(s, j) - media(s, i), std::sqrt(s.EP2_Obs)));
+
+    const Probabilidades p = comparaReamostras(s, observados, [&](Reamostra_t& r, Contagem& c, std::int32_t b) {
+        c.medias.resize(at(k));
+        for (std::int32_t l = 0; l < k; ++l) c.medias[at(l)] = r.relativas[at(l)];
+        // Sorted, the statistics of a row grow with the column, and the distance of a pair is
+        // that of the sorted means.
+        std::sort(c.medias.begin(), c.medias.end());
+        if (kind == 2) c.passo.assign(at(k), -1);
+        long double maximo = -1;
+        c.visitaPares(k, std::sqrt(r.EP2_Boot), [&](std::int32_t i, std::int32_t j, long double d, std::size_t f) {
+            if (d > maximo) maximo = d;
+            c.conta(d, f);
+            if (kind == 2 && d > c.passo[at(j - i)]) c.passo[at(j - i)] = d;
+        });
+        if (kind == 2)
+            for (std::int32_t d = 1; d < k; ++d) s.Max_Passo[at(d)][at(b)] = c.passo[at(d)];
+        return maximo;
+    });
+
+    std::size_t q = 0;
+    for (std::int32_t i = 1; i < k; ++i)
+        for (std::int32_t j = i + 1; j <= k; ++j, ++q) {
+            s.P_Valores[at(i)][at(j)] = p.corrigida[q];
+            s.P_Valores[at(j)][at(i)] = p.ajustada[q];
+        }
+    if (kind == 2) {
+        for (std::int32_t d = 1; d < k; ++d) Ordena_Valores(s.Max_Passo[at(d)], 1, B);
+        Quantis_Passo(s);
+    } else {
+        Quantil_Max(s);
+    }
+
+    Relat_Anava_Boot(s, report);
+    Relat_Prob_Pares(s, report);
+    if (kind == 1) Relat_Tukey_Boot(s, report);
+    else Relat_SNK_Boot(s, report);
+}
+
+void ZBT_Boot_Controle(BootState& s, ReportSink& report) {
+    Calc_Anava_Obs(s);
+    if (nadaAComparar(s, report)) return;
+    const std::int32_t k = s.k();
+    const std::int32_t c = s.Controle.indice;
+    s.N_Comp = k - 1;
+    s.P_Valores.assign(at(k + 1), std::vector<long double>(3, 0));
+
+    std::vector<long double> observados;
+    for (std::int32_t l = 1; l <= k; ++l)
+        if (l != c) observados.push_back(razao(std::fabs(media(s, c) - media(s, l)), std::sqrt(s.EP2_Obs)));
+
+    const Probabilidades p = comparaReamostras(s, observados, [&](Reamostra_t& r, Contagem& n, std::int32_t) {
+        const long double ep = std::sqrt(r.EP2_Boot);
+        const long double mc = r.relativas[at(c - 1)];
+        long double maximo = -1;
+        for (std::int32_t l = 1; l <= k; ++l) {
+            if (l == c) continue;
+            const long double d = razao(std::fabs(mc - r.relativas[at(l - 1)]), ep);
+            if (d > maximo) maximo = d;
+            n.conta(d);
+        }
+        return maximo;
+    });
+
+    std::size_t q = 0;
+    for (std::int32_t l = 1; l <= k; ++l) {
+        if (l == c) continue;
+        s.P_Valores[at(l)][1] = p.corrigida[q];
+        s.P_Valores[at(l)][2] = p.ajustada[q];
+        ++q;
+    }
+    Quantil_Max(s);
+    Relat_Anava_Boot(s, report);
+    Relat_Controle(s, report);
+}
+
+void Particiona_Obs(BootState& s, std::int32_t a, std::int32_t b) {
+    long double L0 = 0;
+    const std::int32_t c = Corte_SK_Obs(s, a, b, L0);
+    ++s.N_Part;
+    part& p = s.Particoes[at(s.N_Part)];
+    p = part{};
+    p.DI = a;
+    p.DF = a + c - 1;
+    p.EI = a + c;
+    p.EF = b;
+    p.L0 = L0;
+    if (b > a) {
+        if (c > 1) Particiona_Obs(s, a, a + c - 1);
+        if (b - a - c > 0) Particiona_Obs(s, a + c, b);
+    }
+}
+
+void Particiona_Boot(const BootState& s, Reamostra_t& r, std::vector<std::int64_t>& conta) {
+    const auto partes = static_cast<std::int32_t>(s.Particoes.size()) - 1;
+    for (std::int32_t p = 1; p <= partes; ++p) {
+        const part& q = s.Particoes[at(p)];
+        Reamostra_Particao(s, r, q.DI, q.EF);
+        // The range of the resampled means, as the sorted means' last minus first; one equal to
+        // the observed range within rounding reaches it.
+        long double menor = r.relativas[0], maior = menor;
+        for (const long double m : r.relativas) {
+            menor = std::min(menor, m);
+            maior = std::max(maior, m);
+        }
+        if (alcanca(maior - menor, q.L0, toleranciaAmplitude(s, q.L0))) ++conta[at(p)];
+    }
+}
+
+void Decide_SK_Boot(BootState& s, std::int32_t a, std::int32_t b) {
+    const std::int32_t p = Acha_Particao(s, a, b);
+    if (p == 0) return;
+    const part q = s.Particoes[at(p)];
+    if (!(q.P <= s.Alpha_Boot)) return;
+    ++s.N_Part;
+    Marca_Grupos_SK(s, q);
+    if (q.DF > q.DI) Decide_SK_Boot(s, q.DI, q.DF);
+    if (q.EF > q.EI) Decide_SK_Boot(s, q.EI, q.EF);
+}
+
+void Numera_Grupos_SK(BootState& s) {
+    std::int32_t numero = 1, anterior = 0;
+    for (std::size_t q = 0; q < s.Medias_Obs.size(); ++q) {
+        const std::int32_t codigo = s.Medias_Obs[q].grupo;
+        if (q > 0 && codigo != anterior) ++numero;
+        anterior = codigo;
+        s.Medias_Obs[q].grupo = numero;
+    }
+}
+
+void SK_Boot(BootState& s, ReportSink& report) {
+    Calc_Anava_Obs(s);
+    if (nadaAComparar(s, report)) return;
+    const std::int32_t k = s.k();
+    Ordena_Medias(s.Medias_Obs, 1, k);
+    s.Particoes.assign(at(k), part{});
+    s.N_Part = 0;
+    s.Prox_Grupo = 1;
+    Particiona_Obs(s, 0, k - 1);
+
+    const int threads = threadsUsadas(s);
+    // Each thread's counts end a cache line before the next thread's begin.
+    std::vector<std::vector<std::int64_t>> conta(at(threads), std::vector<std::int64_t>(at(k) + 64 / sizeof(std::int64_t), 0));
+    std::vector<DoThread<std::int64_t>> contaF(at(threads));
+    reamostraEmParalelo(s, [&](int thread, std::int32_t, Reamostra_t& r) {
+        if (Reamostra(s, r)) ++contaF[at(thread)].valor;
+        Particiona_Boot(s, r, conta[at(thread)]);
+    });
+
+    s.contaF = 0;
+    for (const auto& n : contaF) s.contaF += n.valor;
+    s.Anava_Boot.Pr = static_cast<long double>(s.contaF) / s.N_Boot;
+    for (std::int32_t p = 1; p < k; ++p) {
+        part& q = s.Particoes[at(p)];
+        q.conta = 0;
+        for (const auto& c : conta) q.conta += c[at(p)];
+        q.P = static_cast<long double>(q.conta) / s.N_Boot;
+    }
+
+    s.N_Part = 0;
+    s.Prox_Grupo = 1;
+    Decide_SK_Boot(s, 0, k - 1);
+    Numera_Grupos_SK(s);
+    Relat_Anava_Boot(s, report);
+    Relat_SK_Boot(s, report);
+}
+
+std::string semComparacoes(const BootState& s) {
+    const std::int32_t k = s.k();
+    if (k == 0) return "Não há observações da variável para analisar.";
+    if (k == 1) return "Há um só nível de " + s.nomeClasse + ": não há médias para comparar.";
+    const long double primeira = s.Dados_Obs.M[0].empty() ? 0 : s.Dados_Obs.M[0][0];
+    bool iguais = true;
+    for (std::int32_t l = 1; l <= k && iguais; ++l)
+        for (std::int32_t j = 0; j < s.Niveis[at(l)].n_obs && iguais; ++j) iguais = s.Dados_Obs.M[at(l - 1)][at(j)] == primeira;
+    if (iguais) return "Todas as observações da variável são iguais: não há variação para comparar.";
+    if (s.Anava_Obs.GL_Erro == 0)
+        return "Cada nível de " + s.nomeClasse +
+               " tem uma só observação: sem graus de liberdade para o erro, as médias não podem ser comparadas.";
+    return {};
+}
+
+} // namespace quorel::anova::boot

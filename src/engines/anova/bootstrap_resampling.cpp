@@ -1,0 +1,346 @@
+// One-way analysis of variance of the data and of resamples, resampling under equal levels,
+// sorts and interpolated critical values of the bootstrap comparisons.
+#include "engines/anova/bootstrap_engine.h"
+
+#include "engines/anova/scott_knott_cut.h"
+
+#include "numerics/chi2_f.h"
+#include "numerics/report_format.h"
+#include "services/random.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace quorel::anova::boot {
+
+namespace {
+
+std::size_t at(std::int32_t i) { return static_cast<std::size_t>(i); }
+
+// Mean squares and F of a, the error's mean square on glErro degrees of freedom; returns the
+// error's mean square over r (the squared standard error of a mean). An error without variation
+// gives an infinite F when the levels differ.
+long double fechaAnava(tipo_anava& a, std::int32_t glErro, long double r) {
+    a.QM_Erro = a.SQ_Erro / static_cast<long double>(glErro);
+    a.GL_Trat = a.GL_Total - a.GL_Erro;
+    if (a.SQ_Trat < 0) a.SQ_Trat = 0;
+    a.QM_Trat = a.SQ_Trat / static_cast<long double>(a.GL_Trat);
+    if (a.QM_Erro <= 0) a.Fc = a.QM_Trat > 0 ? std::numeric_limits<long double>::infinity() : 1e-16L;
+    else a.Fc = a.QM_Trat / a.QM_Erro;
+    if (a.Fc <= 0) a.Fc = 1e-16L;
+    return a.QM_Erro / r;
+}
+
+// The quicksort every sort of the bootstrap comparisons uses; the order of equal keys is part
+// of the results (it decides which level takes which position). The smaller part is sorted by
+// recursion and the larger one by the loop, so the stack stays shallow.
+template <typename T, typename Key> void quicksort(std::vector<T>& v, std::int32_t lo, std::int32_t hi, Key key) {
+    while (lo < hi) {
+        const long double pivo = key(v[at((lo + hi) / 2)]);
+        std::int32_t i = lo, j = hi;
+        do {
+            while (key(v[at(i)]) < pivo) ++i;
+            while (pivo < key(v[at(j)])) --j;
+            if (i <= j) {
+                std::swap(v[at(i)], v[at(j)]);
+                ++i;
+                --j;
+            }
+        } while (i <= j);
+        if (j - lo < hi - i) {
+            if (lo < j) quicksort(v, lo, j, key);
+            lo = i;
+        } else {
+            if (i < hi) quicksort(v, i, hi, key);
+            hi = j;
+        }
+    }
+}
+
+// The reserve the resamples draw from: the observations level after level, a reference
+// observation (the one nearest the general mean) and the bounds of the rounding.
+void preparaReserva(BootState& s) {
+    const std::int32_t k = s.k();
+    s.reserva.clear();
+    s.inicio.assign(at(k), 0);
+    s.tamanho.assign(at(k), 0);
+    s.escala = 0;
+    long double nMaior = 0;
+    for (std::int32_t l = 1; l <= k; ++l) {
+        const auto n = static_cast<std::uint32_t>(s.Niveis[at(l)].n_obs);
+        s.inicio[at(l - 1)] = static_cast<std::uint32_t>(s.reserva.size());
+        s.tamanho[at(l - 1)] = n;
+        const auto& y = s.Dados_Obs.M[at(l - 1)];
+        s.reserva.insert(s.reserva.end(), y.begin(), y.begin() + n);
+        nMaior = std::fmax(nMaior, static_cast<long double>(n));
+    }
+    s.reservaDupla.assign(s.reserva.begin(), s.reserva.end());
+    for (std::size_t i = 0; i < s.reserva.size(); ++i)
+        if (static_cast<long double>(s.reservaDupla[i]) != s.reserva[i]) {
+            s.reservaDupla.clear();
+            break;
+        }
+    s.referencia = 0;
+    long double distancia = std::numeric_limits<long double>::infinity();
+    bool inteiros = true;
+    for (const long double y : s.reserva) {
+        s.escala = std::fmax(s.escala, std::fabs(y));
+        inteiros = inteiros && y == std::trunc(y);
+        const long double d = std::fabs(y - s.Media_Geral_Obs);
+        if (d < distancia) {
+            distancia = d;
+            s.referencia = y;
+        }
+    }
+    // Observations that are not whole numbers were typed as decimals, which the data table holds
+    // as their nearest doubles, each within half a unit in the last place: a mean of them may lie
+    // that far, relative to the largest observation, from the mean of the decimals typed, so
+    // statistics equal in decimal arithmetic (the same data in tenths give the same ties as in
+    // whole numbers) may differ by that much and are ties too.
+    const long double representacao = inteiros ? 0 : kRepresentacaoDupla;
+    s.erroMedia = erroDaMedia(nMaior, s.escala) + representacao * s.escala;
+    // The deviations of running sums of squares carry roundings of the observations' size: their
+    // relative error grows with how far the data lie from zero against their spread within levels.
+    const long double n = static_cast<long double>(s.reserva.size());
+    const long double desvio = std::sqrt(s.Anava_Obs.SQ_Erro / n);
+    s.ruido = desvio > 0 ? 8 * (n + 2) * kArredondamento * (1 + s.escala / desvio) + 4 * representacao * s.escala / desvio
+                         : std::numeric_limits<long double>::infinity();
+}
+
+} // namespace
+
+void Calc_Anava_Obs(BootState& s) {
+    const std::int32_t k = s.k();
+    tipo_anava& a = s.Anava_Obs;
+    // The running means and sums of squares are taken of the observations less the first one:
+    // the differences are exact for data near each other however far from zero they lie, so no
+    // digit is lost; the means get it back at the end.
+    long double origem = 0;
+    for (std::int32_t l = 1; l <= k && origem == 0; ++l)
+        if (s.Niveis[at(l)].n_obs > 0) origem = s.Dados_Obs.M[at(l - 1)][0];
+    long double m = 0, c = 1, sqTotal = 0, sqErro = 0, somaInv = 0;
+    a.GL_Erro = 0;
+    s.Medias_Obs.resize(at(k));
+    for (std::int32_t l = 1; l <= k; ++l) {
+        tipotr& t = s.Medias_Obs[at(l - 1)];
+        long double media = 0, var = 0;
+        const std::int32_t nl = s.Niveis[at(l)].n_obs;
+        const auto& y = s.Dados_Obs.M[at(l - 1)];
+        for (std::int32_t j = 1; j <= nl; ++j) {
+            const long double v = y[at(j - 1)] - origem;
+            const long double dm = v - media;
+            var = var + dm * dm * (j - 1) / j;
+            media = media + dm / j;
+            const long double dg = v - m;
+            sqTotal = sqTotal + dg * dg * (c - 1) / c;
+            m = m + dg / c;
+            c = c + 1;
+        }
+        a.GL_Erro += nl - 1;
+        if (nl > 1) var = var / (nl - 1);
+        sqErro += var * (nl - 1);
+        somaInv += 1.0L / nl;
+        t.media_trat = origem + media;
+        t.var_trat = var;
+        t.trat = l;
+        t.grupo = 1;
+    }
+    a.SQ_Total = sqTotal;
+    a.GL_Total = static_cast<std::int32_t>(roundHalfEven(c - 2));
+    a.SQ_Erro = sqErro;
+    a.SQ_Trat = a.SQ_Total - a.SQ_Erro;
+    s.Media_Geral_Obs = origem + m;
+    s.Origem_Obs = origem;
+    s.Desvio_Media_Geral_Obs = m;
+    s.Media_Harm = k / somaInv;
+    s.EP2_Obs = fechaAnava(a, a.GL_Erro, s.Media_Harm);
+    a.Pr = std::isinf(a.Fc) ? 0 : 1 - apf(a.Fc, a.GL_Trat, a.GL_Erro);
+    preparaReserva(s);
+}
+
+namespace {
+
+// Draws slots values, r.escolhidos[0..slots-1] their places in the reserve, under equal levels
+// among the n levels of r.inicio / r.tamanho: for each slot a level, then an observation of that
+// level, each by the generator's rule for a whole number below n. The generator's numbers are
+// taken first, in that order, so that the arithmetic that follows runs without calls.
+void sorteiaValores(Reamostra_t& r, std::uint32_t n, std::size_t slots) {
+    // The buffers only grow: the partitions of one resample draw different numbers of slots.
+    if (r.sorteios.size() < 2 * slots) r.sorteios.resize(2 * slots);
+    r.gerador.preenche(r.sorteios.data(), 2 * slots);
+    if (r.escolhidos.size() < slots) r.escolhidos.resize(slots);
+    lugaresSorteados(r.sorteios.data(), slots, n, r.inicio.data(), r.tamanho.data(), r.escolhidos.data());
+}
+
+// Sum and sum of squares of the n drawn values at lugar[0..n-1], as deviations from the first of
+// them: a level whose drawn values are all equal has both exactly 0, and nothing cancels however
+// far the values lie from zero.
+struct Somas {
+    long double primeiro = 0, soma = 0, quadrados = 0;
+};
+template <typename Valor> Somas somaDesvios(const Valor* reserva, const std::uint32_t* lugar, std::uint32_t n) {
+    Somas r;
+    if (n == 0) return r;
+    r.primeiro = reserva[lugar[0]];
+    // Two running pairs of sums, so that each addition need not wait for the one before.
+    long double s0 = 0, s1 = 0, q0 = 0, q1 = 0;
+    std::uint32_t j = 1;
+    for (; j + 1 < n; j += 2) {
+        const long double d0 = static_cast<long double>(reserva[lugar[j]]) - r.primeiro;
+        const long double d1 = static_cast<long double>(reserva[lugar[j + 1]]) - r.primeiro;
+        s0 += d0;
+        q0 += d0 * d0;
+        s1 += d1;
+        q1 += d1 * d1;
+    }
+    if (j < n) {
+        const long double d0 = static_cast<long double>(reserva[lugar[j]]) - r.primeiro;
+        s0 += d0;
+        q0 += d0 * d0;
+    }
+    r.soma = s0 + s1;
+    r.quadrados = q0 + q1;
+    return r;
+}
+
+} // namespace
+
+namespace {
+
+// Reamostra on the reserve of values of type Valor.
+template <typename Valor> bool reamostraDe(const BootState& s, const Valor* reserva, Reamostra_t& r) {
+    const std::int32_t k = s.k();
+    r.inicio.assign(s.inicio.begin(), s.inicio.end());
+    r.tamanho.assign(s.tamanho.begin(), s.tamanho.end());
+    const auto slots = static_cast<std::size_t>(s.reserva.size());
+    // Level 1's slots first, each level in order.
+    sorteiaValores(r, static_cast<std::uint32_t>(k), slots);
+    r.Medias_Boot.resize(at(k));
+    r.relativas.resize(at(k));
+    tipo_anava& a = r.Anava_Boot;
+    // Within levels: squares about each level's mean; between levels: the levels' means about
+    // the general one, both from the means less the reference.
+    long double sqErro = 0, geral = 0;
+    const std::uint32_t* lugar = r.escolhidos.data();
+    for (std::int32_t l = 1; l <= k; ++l) {
+        const std::uint32_t n = r.tamanho[at(l - 1)];
+        const Somas q = somaDesvios(reserva, lugar, n);
+        lugar += n;
+        const long double media = q.soma / n;
+        sqErro += std::fmax(q.quadrados - q.soma * media, 0.0L);
+        const long double relativa = (q.primeiro - s.referencia) + media;
+        r.relativas[at(l - 1)] = relativa;
+        r.Medias_Boot[at(l - 1)] = tipotr{s.referencia + relativa, 0, l, 0};
+        geral += relativa * n;
+    }
+    geral /= static_cast<long double>(slots);
+    long double sqTrat = 0;
+    for (std::int32_t l = 1; l <= k; ++l) {
+        const long double d = r.relativas[at(l - 1)] - geral;
+        sqTrat += d * d * r.tamanho[at(l - 1)];
+    }
+    a.GL_Erro = s.Anava_Obs.GL_Erro;
+    a.GL_Total = s.Anava_Obs.GL_Total;
+    a.SQ_Erro = sqErro;
+    a.SQ_Trat = sqTrat;
+    a.SQ_Total = sqErro + sqTrat;
+    r.EP2_Boot = fechaAnava(a, s.Anava_Obs.GL_Erro, s.Media_Harm);
+    return alcanca(a.Fc, s.Anava_Obs.Fc, toleranciaF(s));
+}
+
+} // namespace
+
+bool Reamostra(const BootState& s, Reamostra_t& r) {
+    return s.reservaDupla.empty() ? reamostraDe(s, s.reserva.data(), r) : reamostraDe(s, s.reservaDupla.data(), r);
+}
+
+namespace {
+
+// The mean less the reference of the n values of reserva at lugar[0..n-1].
+template <typename Valor>
+long double mediaRelativa(const Valor* reserva, const std::uint32_t* lugar, std::uint32_t n, long double referencia) {
+    // Two running sums, so that each addition need not wait for the one before.
+    long double s0 = 0, s1 = 0;
+    std::uint32_t j = 0;
+    for (; j + 1 < n; j += 2) {
+        s0 += static_cast<long double>(reserva[lugar[j]]) - referencia;
+        s1 += static_cast<long double>(reserva[lugar[j + 1]]) - referencia;
+    }
+    if (j < n) s0 += static_cast<long double>(reserva[lugar[j]]) - referencia;
+    return (s0 + s1) / n;
+}
+
+} // namespace
+
+void Reamostra_Particao(const BootState& s, Reamostra_t& r, std::int32_t a, std::int32_t b) {
+    const std::int32_t n = b - a + 1;
+    r.Medias_Boot.resize(at(n));
+    r.relativas.resize(at(n));
+    r.inicio.resize(at(n));
+    r.tamanho.resize(at(n));
+    std::size_t slots = 0;
+    for (std::int32_t q = 0; q < n; ++q) {
+        const std::int32_t trat = s.Medias_Obs[at(a + q)].trat;
+        r.inicio[at(q)] = s.inicio[at(trat - 1)];
+        r.tamanho[at(q)] = s.tamanho[at(trat - 1)];
+        slots += r.tamanho[at(q)];
+    }
+    sorteiaValores(r, static_cast<std::uint32_t>(n), slots);
+    const std::uint32_t* lugar = r.escolhidos.data();
+    for (std::int32_t q = 0; q < n; ++q) {
+        const std::uint32_t nq = r.tamanho[at(q)];
+        r.relativas[at(q)] = s.reservaDupla.empty() ? mediaRelativa(s.reserva.data(), lugar, nq, s.referencia)
+                                                    : mediaRelativa(s.reservaDupla.data(), lugar, nq, s.referencia);
+        lugar += nq;
+        r.Medias_Boot[at(q)] = tipotr{s.referencia + r.relativas[at(q)], 0, s.Medias_Obs[at(a + q)].trat, 0};
+    }
+}
+
+long double toleranciaF(const BootState& s) {
+    const tipo_anava& a = s.Anava_Obs;
+    // F is a ratio of two mean squares; the treatments' one is a difference of the total and the
+    // error sums of squares, whose roundings weigh by the total against the treatments' share.
+    return a.Fc * s.ruido * 2 * (2 + a.SQ_Total / a.SQ_Trat);
+}
+
+long double toleranciaPar(const BootState& s, long double t) {
+    // A difference of two means over the standard error of a mean: the means' own errors, and the
+    // relative error of the error mean square under its square root, on either side.
+    return 4 * s.erroMedia / std::sqrt(s.EP2_Obs) + t * s.ruido;
+}
+
+long double toleranciaAmplitude(const BootState& s, long double L0) {
+    // Two means on either side, and the roundings of the differences.
+    return 4 * s.erroMedia + 4 * kArredondamento * L0;
+}
+
+void Ordena_Medias(std::vector<tipotr>& m, std::int32_t a, std::int32_t b) {
+    // Positions from 1 are elements from 0.
+    if (a < b) quicksort(m, a - 1, b - 1, [](const tipotr& t) { return t.media_trat; });
+}
+
+void Ordena_Valores(std::vector<long double>& v, std::int32_t a, std::int32_t b) {
+    // Plain values: any sort gives the same order.
+    if (a < b) std::sort(v.begin() + a, v.begin() + b + 1);
+}
+
+long double Quantil(const std::vector<long double>& M, std::int32_t B, long double alpha) {
+    const long double x = B * (1 - alpha);
+    const auto i = static_cast<std::int32_t>(std::trunc(x));
+    const long double f = x - i;
+    if (i == 0) return M[0];
+    // Infinite statistics (errors without variation) make an infinite critical value.
+    if (f == 0 || std::isinf(M[at(i)])) return M[at(i)];
+    if (std::isinf(M[at(i + 1)])) return M[at(i + 1)];
+    return (1 - f) * M[at(i)] + f * M[at(i + 1)];
+}
+
+void Quantil_Max(BootState& s) { s.Q_Max = Quantil(s.Max_Boot, s.N_Boot, s.Alpha_Boot); }
+
+void Quantis_Passo(BootState& s) {
+    Quantil_Max(s);
+    for (std::int32_t d = 1; d < s.k(); ++d) s.Q_Passo[at(d)] = Quantil(s.Max_Passo[at(d)], s.N_Boot, s.Alpha_Boot);
+}
+
+} // namespace quorel::anova::boot
