@@ -12,7 +12,7 @@
 // seconds an open takes for each 100 MB of file. ours_s is the median seconds of a save,
 // saveRDS_s the median of R's (bdt_save_bench.R beside this file) and saveRDS/ours their ratio:
 // 1 or more when ours is at least as fast. Without R the label says so.
-#include "../tests/shell/bdt_test_streams.h"
+#include "../tests/support/bdt_test_streams.h"
 #include "data/bdt_file.h"
 #include "data/data_table.h"
 #include "large_table.h"

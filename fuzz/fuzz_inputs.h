@@ -1,6 +1,6 @@
 #pragma once
 // What each fuzz target does with one input. The fuzz targets (fuzz_<reader>.cpp) and the
-// regression tests of the readers (tests/shell/import_fuzz_regression_test.cpp) run inputs through
+// regression tests of the readers (tests/data/import_fuzz_regression_test.cpp) run inputs through
 // the same code: an input may import or fail with a CommandError, and nothing else.
 #include "data/bdt_file.h"
 #include "data/import_csv.h"

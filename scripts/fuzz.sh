@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of the file readers with clang under AddressSanitizer and UBSan
 # (into build-fuzz/) and runs each for the given number of seconds, starting from the seeds in
-# fuzz/seeds/<reader>/ (made by tests/shell/data/make_fuzz_seeds.py). The chunks_<reader> targets
+# fuzz/seeds/<reader>/ (made by tests/data/data/make_fuzz_seeds.py). The chunks_<reader> targets
 # read each input whole and in chunks of 1 to 64 bytes and fail when the results differ. The
 # roundtrip target opens each input with the reader its first byte chooses, saves the table as a
 # data file, reopens and saves it again, and fails when the saves or the tables differ. An input
 # that crashes a reader (or makes the two readings or the round trip differ) is kept as
-# build-fuzz/crashes/<reader>-crash-*; copy it to tests/shell/data/fuzz/<reader>/ so that the
+# build-fuzz/crashes/<reader>-crash-*; copy it to tests/data/data/fuzz/<reader>/ so that the
 # ordinary tests run it from then on.
 # Usage: scripts/fuzz.sh [seconds per reader (20)] [reader...]
 #   readers: bdt csv xlsx xlsb xls ods chunks_bdt chunks_csv chunks_xlsx chunks_xlsb chunks_ods roundtrip

@@ -2,7 +2,7 @@
 # Expected texts of typedRounded (tests/numerics/typed_decimal_test.cpp): each typed text rounded
 # once from its decimal digits with Python's decimal module, half to even, to `decimals` decimals
 # and at most `significant` significant digits; fixed notation, or from 1e301 on the mantissa
-# without trailing zeros and "E+" exponent. The echoes of tests/calculators/
+# without trailing zeros and "E+" exponent. The echoes of tests/engines/calculators/
 # probability_calculators_test.cpp (ReportsEchoTypedNumbersRoundedOnce) are rows of this table.
 # Run: python3 typed_rounded_oracle.py
 import decimal
