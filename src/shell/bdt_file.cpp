@@ -470,7 +470,7 @@ public:
         const std::uint64_t firstRecord = in_.offset();
         in_.reportTo(&scope, 0);
         scan();
-        reserve();
+        reserve(scope);
         in_.seekTo(firstRecord);
         in_.reportTo(&scope, static_cast<std::int64_t>(in_.total()));
         fill();
@@ -618,8 +618,9 @@ private:
         }
     }
 
-    // Everything the rows and the change log take, refused before any of it is allocated.
-    void reserve() {
+    // Everything the rows and the change log take, refused before any of it is allocated. Making
+    // the columns reports the end of the first pass meanwhile.
+    void reserve(ProgressScope& scope) {
         std::uint64_t rowBytes = sizeof(DataTable::RowState) + sizeof(std::int32_t);
         for (const ReadField& f : fields_) {
             rowBytes += 1;
@@ -632,18 +633,21 @@ private:
 
         // Every row starts unchanged with every value missing: the records then fill in only
         // the values they hold (a file of empty rows or columns fills in almost nothing). The
-        // columns are made on all cores: on a wide table that is most of the work.
-        c_.columns.resize(fields_.size());
-        const std::size_t chunks = std::min<std::size_t>(fields_.size(), 64);
-        forEachChunk(chunks, [&](std::size_t k) {
-            for (std::size_t f = k * fields_.size() / chunks; f < (k + 1) * fields_.size() / chunks; ++f) makeColumn(f);
+        // columns are made on all cores: on a wide table that is most of the work, and on a long
+        // one the first touch of a gigabyte of memory.
+        besideProgress(scope, static_cast<std::int64_t>(in_.total()), [this] {
+            c_.columns.resize(fields_.size());
+            const std::size_t chunks = std::min<std::size_t>(fields_.size(), 64);
+            forEachChunk(chunks, [&](std::size_t k) {
+                for (std::size_t f = k * fields_.size() / chunks; f < (k + 1) * fields_.size() / chunks; ++f) makeColumn(f);
+            });
+            c_.states.reserve(rows_);
+            c_.orders.reserve(rows_);
+            adviseHugePages(c_.states);
+            adviseHugePages(c_.orders);
+            c_.states.assign(rows_, DataTable::RowState::Unchanged);
+            c_.orders.assign(rows_, 0);
         });
-        c_.states.reserve(rows_);
-        c_.orders.reserve(rows_);
-        adviseHugePages(c_.states);
-        adviseHugePages(c_.orders);
-        c_.states.assign(rows_, DataTable::RowState::Unchanged);
-        c_.orders.assign(rows_, 0);
     }
 
     // A column of rows_ missing values.

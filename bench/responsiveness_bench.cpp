@@ -1,0 +1,177 @@
+// The window during long work: the longest time the event loop goes without a turn while a data
+// file of 10,000,000 rows x 10 numeric fields opens through the data editor's Abrir (the table
+// open before closed, the file read, the grid shown) and while an analysis of variance of
+// 1,000,000 rows runs (the full 4 x 5 x 5 factorial with Tukey on A), both through the program's
+// own progress window. Goal: under 0.2 s, on an idle machine and under a load of 4 times the cores.
+//
+// A timer of the event loop due every 2 ms marks each turn. Counters: max_gap_s is the longest
+// time between two marks (the start and the end of the work counting as marks), over all
+// iterations; work_s the median seconds of the work; turns the marks of the last iteration.
+#include "anova/anova_state.h"
+#include "anova/anova_table.h"
+#include "numerics/progress.h"
+#include "numerics/report_sink.h"
+#include "shell/bdt_file.h"
+#include "shell/data_table.h"
+#include "shell/graph_form.h"
+#include "shell/progress_window.h"
+#include "shell/prompts.h"
+#include "large_table.h"
+#include "offscreen_app.h"
+#include "silent_prompts.h"
+
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <random>
+#include <vector>
+
+using namespace quorel;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Watches the event loop's turns while work runs, through the program's progress window.
+class TurnWatch {
+public:
+    TurnWatch() {
+        bench::offscreenApp();
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(2);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { mark(); });
+        setProgress(&progress_);
+    }
+    ~TurnWatch() { setProgress(nullptr); }
+
+    template <class Work>
+    void run(Work work) {
+        turns_ = 0;
+        timer_.start();
+        const Clock::time_point t0 = Clock::now();
+        last_ = t0;
+        work();
+        mark();
+        timer_.stop();
+        times_.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+
+    void report(benchmark::State& state) {
+        std::sort(times_.begin(), times_.end());
+        state.counters["max_gap_s"] = maxGap_;
+        state.counters["work_s"] = times_.empty() ? 0 : times_[times_.size() / 2];
+        state.counters["turns"] = turns_;
+    }
+
+private:
+    void mark() {
+        const Clock::time_point now = Clock::now();
+        maxGap_ = std::max(maxGap_, std::chrono::duration<double>(now - last_).count());
+        last_ = now;
+        ++turns_;
+    }
+    QtProgress progress_;
+    QTimer timer_;
+    Clock::time_point last_;
+    double maxGap_ = 0;
+    int turns_ = 0;
+    std::vector<double> times_;
+};
+
+// Answers the open dialog with one file; every other question gets its default.
+class OpenPrompts : public bench::SilentPrompts {
+public:
+    explicit OpenPrompts(QString file) : file_(std::move(file)) {}
+    QString openFileName(const QString&, const QString&, const QString&, QString*) override { return file_; }
+
+private:
+    QString file_;
+};
+
+void BM_OpenBdt10MThroughTheEditor(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("big.bdt"));
+    {
+        DataTable t;
+        bench::makeLargeTable(t, 10'000'000, 10);
+        saveBdtFile(t, file);
+    }
+    TurnWatch watch;
+    OpenPrompts prompts(file);
+    setPrompts(&prompts);
+    DataTable table;
+    TGraphForm form(table);
+    form.show();
+    for (auto _ : state) {
+        // From the second iteration on, the table that was open (the same 10M rows) is closed first.
+        watch.run([&] { form.Abrir1Click(); });
+        if (table.recordCount() != 10'000'000) state.SkipWithError("not opened");
+    }
+    watch.report(state);
+    setPrompts(nullptr);
+}
+BENCHMARK(BM_OpenBdt10MThroughTheEditor)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The 4 x 5 x 5 factorial, every cell 10,000 times, y with a little noise.
+DataTable& millionRows() {
+    static DataTable* t = [] {
+        constexpr std::size_t n = 1'000'000;
+        auto* table = new DataTable;
+        DataTable::Contents c;
+        for (const char* name : {"A", "B", "C", "y"}) {
+            FieldDef d;
+            d.name = d.label = QString::fromLatin1(name);
+            d.kind = KindNumber;
+            c.fields.push_back(d);
+            DataTable::Column col;
+            col.num.resize(n);
+            col.null.assign(n, 0);
+            c.columns.push_back(std::move(col));
+        }
+        std::mt19937 gen(12345);
+        std::normal_distribution<double> noise(0.0, 4.0);
+        for (std::size_t r = 0; r < n; ++r) {
+            const int k = static_cast<int>(r % 100);
+            const int a = k % 4 + 1, b = (k / 4) % 5 + 1, cc = (k / 20) % 5 + 1;
+            c.columns[0].num[r] = a;
+            c.columns[1].num[r] = b;
+            c.columns[2].num[r] = cc;
+            c.columns[3].num[r] = 100 + 2.0 * a + 1.5 * b - cc + 0.3 * a * b + std::round(noise(gen) * 10) / 10;
+        }
+        c.rowCount = n;
+        c.states.assign(n, DataTable::RowState::Unchanged);
+        c.orders.assign(n, 0);
+        table->load(std::move(c));
+        return table;
+    }();
+    return *t;
+}
+
+void BM_Anova1MRows(benchmark::State& state) {
+    DataTable& table = millionRows();
+    TurnWatch watch;
+    bench::SilentPrompts prompts;
+    for (auto _ : state) {
+        anova::AnovaState st;
+        st.lines = {"A", "B", "C", "A*B", "A*C", "B*C", "A*B*C", "Fim"};
+        st.Num_FV = 8;
+        st.Num_Erros = 1;
+        const std::uint8_t kinds[] = {0, 1, 1, 1, 2, 2, 2, 2, 4};
+        for (int i = 1; i <= 8; ++i) st.Tipo_FV[static_cast<std::size_t>(i)] = kinds[i];
+        st.Opcao_FV[1][0] = 1;
+        st.Opcao_FV[1][1] = anova::TestTukey;
+        st.Alpha_FV[1][1] = 0.05L;
+        st.responses = {"y"};
+        st.Num_Var = 1;
+        StringReportSink out;
+        watch.run([&] { anova::Executa_Anava(st, table, out, prompts); });
+        if (out.text().find("Teste Tukey para a FV A") == std::string::npos) state.SkipWithError("the report is not the expected one");
+    }
+    watch.report(state);
+}
+BENCHMARK(BM_Anova1MRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
