@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <variant>
@@ -15,6 +16,13 @@
 namespace quorel {
 
 enum FieldKind : int { KindText = 1, KindNumber = 6 };
+
+// The most fields a table read from a file may have: as many as a data file describes.
+inline constexpr int kMaxFields = 65535;
+// The most memory a table read from a file may take, counted as its columns hold it: a data file
+// or a delimited text whose table would need more is refused before anything is allocated, so
+// that every table one of them gives can be saved and opened again.
+inline constexpr std::size_t kMaxTableBytes = std::size_t{2} << 30;
 
 // Kind codes the table keeps. Texts (1, 23, 24, 38) are held as QString, numbers (6) as double,
 // every other known kind as its raw bytes: the length-prefixed binary and long-text kinds

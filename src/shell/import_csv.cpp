@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -466,16 +469,18 @@ unsigned coresFor(const CsvSplit& split) {
     return split.threads ? split.threads : std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
 }
 
-// Runs work(i, slot) for every piece i on up to `threads` threads (slot tells which, from 0), the
-// calling thread among them. After each piece it finishes, the calling thread reports the
-// progress (base plus the weight of the pieces done) and sees whether the user asked to stop.
-// The first exception of any piece stops the others and is thrown here once all have returned.
+// Runs work(i, slot) for every piece i on up to `threads` threads (slot tells which, from 0). The
+// calling thread meanwhile reports the progress (base plus the weight of the pieces done) every
+// few milliseconds and sees whether the user asked to stop, however long a piece takes. The
+// first exception of any piece stops the others and is thrown here once all have returned.
 template <class Work, class Weight>
 void runPieces(std::size_t count, unsigned threads, ProgressScope& scope, std::int64_t base, Weight weight, Work work) {
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stop{false};
     std::atomic<std::int64_t> done{0};
     std::mutex mutex;
+    std::condition_variable ended;
+    unsigned running = 0;
     std::exception_ptr error;
     const auto one = [&](unsigned slot) -> bool {
         if (stop.load(std::memory_order_relaxed)) return false;
@@ -495,12 +500,22 @@ void runPieces(std::size_t count, unsigned threads, ProgressScope& scope, std::i
     {
         std::vector<std::jthread> helpers;
         const auto n = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(count, 1)));
-        for (unsigned k = 1; k < n; ++k) helpers.emplace_back([&one, k] {
+        running = n;
+        for (unsigned k = 0; k < n; ++k) helpers.emplace_back([&, k] {
             while (one(k)) {
             }
+            std::lock_guard lock(mutex);
+            --running;
+            ended.notify_all();
         });
         try {
-            while (one(0)) scope.step(base + done.load());
+            scope.step(base);
+            std::unique_lock lock(mutex);
+            while (!ended.wait_for(lock, std::chrono::milliseconds(20), [&] { return running == 0; })) {
+                lock.unlock();
+                scope.step(base + done.load());
+                lock.lock();
+            }
         } catch (...) {
             stop = true;
             throw;   // the helpers are joined on the way out
@@ -624,11 +639,15 @@ std::vector<Scan> chainPieces(CsvText& t, const TextSource& source, Survey& s, s
 
 // ---------------------------------------------------------------- values
 
+// Heap bytes a text of n UTF-8 bytes may take beyond its handle (allocation header included).
+std::int64_t textHeapBytes(qsizetype utf8Bytes) { return 32 + 2 * static_cast<std::int64_t>(utf8Bytes); }
+
 // The texts of a piece's items as the table keeps them, remembered by their bytes, so that equal
-// texts are made once and share their storage.
+// texts are made once and share their storage. Each text made is taken from the memory left for
+// the table (shared by the pieces), refused with kCsvTooLargeMessage when there is none.
 class TextCache {
 public:
-    explicit TextCache(bool utf8) : utf8_(utf8), slots_(kSlots) {}
+    TextCache(bool utf8, std::atomic<std::int64_t>& memoryLeft) : utf8_(utf8), left_(memoryLeft), slots_(kSlots) {}
 
     QString get(QByteArrayView raw) {
         if (raw.isEmpty()) return QString();
@@ -654,7 +673,9 @@ private:
     };
 
     // Decoded, trimmed of wider blanks when it holds more than ASCII, cut to the field size.
-    QString make(QByteArrayView raw) const {
+    QString make(QByteArrayView raw) {
+        if ((left_ -= textHeapBytes(std::min<qsizetype>(raw.size(), kImportTextSize))) < 0)
+            throw ImportTooLargeError(kCsvTooLargeMessage);
         if (!hasHighBytes(raw)) return QString::fromLatin1(raw.first(std::min<qsizetype>(raw.size(), kImportTextSize)));
         const QString t = (utf8_ ? QString::fromUtf8(raw) : fromWindows1252(raw)).trimmed();
         if (t.size() * 3 <= kImportTextSize) return t;
@@ -664,6 +685,7 @@ private:
     }
 
     bool utf8_;
+    std::atomic<std::int64_t>& left_;
     std::vector<Slot> slots_;
 };
 
@@ -727,10 +749,12 @@ void storeRow(const CsvText& t, const Record& rec, std::size_t row, CsvColumns& 
     }
 }
 
-// Reads a piece of the chain (its records counted before) into the columns.
-void parsePiece(const CsvText& t, const Window& w, const Scan& piece, std::size_t firstRow, CsvColumns& out, PieceOutput& result) {
+// Reads a piece of the chain (its records counted before) into the columns; its texts take their
+// memory from memoryLeft.
+void parsePiece(const CsvText& t, const Window& w, const Scan& piece, std::size_t firstRow, CsvColumns& out, PieceOutput& result,
+                std::atomic<std::int64_t>& memoryLeft) {
     Record rec;
-    TextCache texts(t.utf8);
+    TextCache texts(t.utf8, memoryLeft);
     result.firstRow = firstRow;
     std::size_t p = piece.start;
     const std::size_t fields = out.cols.size();
@@ -897,9 +921,9 @@ ImportResult importCsvText(CsvText& t, const TextSource& source, DataTable& tabl
                 break;
             }
         const Window w = source.read(0, upTo, buffers[0]);
-        const std::size_t afterHeader = parseRecord(t, w, 0, static_cast<std::size_t>(limits.maxColumns) + 1, header);
-        if (static_cast<std::int64_t>(header.itemCount) > limits.maxColumns)
-            throw ImportReadError(QStringLiteral("O arquivo tem mais de %1 colunas.").arg(limits.maxColumns).toStdString());
+        const std::size_t afterHeader = parseRecord(t, w, 0, static_cast<std::size_t>(kMaxFields) + 1, header);
+        if (header.itemCount > static_cast<std::size_t>(kMaxFields))
+            throw ImportReadError(QStringLiteral("O arquivo tem mais de %1 colunas.").arg(kMaxFields).toStdString());
         if (afterHeader < t.size) parseRecord(t, w, afterHeader, header.itemCount, kinds);
         chain.front().start = afterHeader;
         --chain.front().records;
@@ -921,11 +945,17 @@ ImportResult importCsvText(CsvText& t, const TextSource& source, DataTable& tabl
     header = Record();
     kinds = Record();
 
-    // Every record after the header may make a row: room for them all, refused beyond the limits.
+    // Every record after the header may make a row: room for them all, refused before anything is
+    // allocated when the table would not fit in the memory allowed for it (its texts are taken
+    // from what is left as they are made).
     std::uint64_t upper = 0;
     for (const Scan& c : chain) upper += c.records;
-    if (upper * std::max<std::uint64_t>(names.size(), 1) > static_cast<std::uint64_t>(limits.maxCells))
-        throw ImportTooLargeError(kImportTooLargeMessage);
+    std::uint64_t rowBytes = sizeof(DataTable::RowState) + sizeof(std::int32_t);
+    for (const bool numeric : out.numeric) rowBytes += 1 + (numeric ? sizeof(double) : sizeof(QString));
+    const auto budget = static_cast<std::uint64_t>(std::max<std::int64_t>(limits.maxTableBytes, 0));
+    if (upper > static_cast<std::uint64_t>(std::numeric_limits<int>::max()) || upper > budget / rowBytes)
+        throw ImportTooLargeError(kCsvTooLargeMessage);
+    std::atomic<std::int64_t> memoryLeft{static_cast<std::int64_t>(budget - upper * rowBytes)};
     out.cols.resize(names.size());
     const unsigned threads = threadsFor(chain.size());
     const auto none = [](std::size_t) { return std::int64_t{0}; };
@@ -940,7 +970,7 @@ ImportResult importCsvText(CsvText& t, const TextSource& source, DataTable& tabl
         [&](std::size_t i) { return static_cast<std::int64_t>(chain[i].end - chain[i].start); },
         [&](std::size_t i, unsigned slot) {
             const Window w = source.read(chain[i].start, chain[i].end, buffers[slot]);
-            parsePiece(t, w, chain[i], firstRows[i], out, pieces[i]);
+            parsePiece(t, w, chain[i], firstRows[i], out, pieces[i], memoryLeft);
         });
     buffers.clear();
 
@@ -1026,7 +1056,6 @@ ImportResult importCSV(const QString& path, DataTable& table, const ImportLimits
     if (!file.open(QIODevice::ReadOnly))
         throw ImportReadError(QStringLiteral("Não foi possível abrir o arquivo %1: %2").arg(path, file.errorString()).toStdString());
     const qint64 size = file.size();
-    if (size > limits.maxFileBytes) throw ImportTooLargeError("Arquivo grande demais para importar.");
     const auto n = static_cast<std::size_t>(size);
     // Two passes over the bytes: finding the records, taking the values.
     ProgressScope scope(kImportProgressLabel, 2 * size);
@@ -1036,6 +1065,8 @@ ImportResult importCSV(const QString& path, DataTable& table, const ImportLimits
     const Window first = FileText(path, file.handle(), 0, n).read(0, 4096, head);
     qsizetype bom = 0;
     if (utf16Of(QByteArrayView(first.data, static_cast<qsizetype>(first.size)), bom) != Utf16::No) {
+        // Read whole and converted in memory: bound by the file's size.
+        if (size > std::min(limits.maxFileBytes, limits.maxTableBytes)) throw ImportTooLargeError(kCsvTooLargeMessage);
         Buffer all;
         const Window w = FileText(path, file.handle(), 0, n).read(0, n, all);
         QByteArray converted;
