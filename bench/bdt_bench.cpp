@@ -1,7 +1,8 @@
 // Data files: opening and saving a table of 10,000,000 rows x 10 numeric fields (targets: open
 // under 3 s with a peak of memory under 1.5 times the table's own size; save as a new file at
 // least as fast as R's saveRDS without compression writes the same table, measured in the same
-// run, and over the file saved before), the same with two text fields of 1,000 distinct values,
+// run, and over the file saved before; our save ends with the file's data synced to the disk, so
+// R's time is taken both without and with a sync of its file), the same with two text fields of 1,000 distinct values,
 // files of rows and columns holding nothing (65,535 fields x 3,000 empty rows; 100,000,000
 // empty rows of one field: about a second per 100 MB of file, memory about the table's), and
 // two hostile files of 65,535 fields: one with a few rows (opened) and one whose all-missing
@@ -9,9 +10,11 @@
 //
 // Counters: peak_MiB is the growth of the process's peak resident memory during the open,
 // table_MiB the memory the opened table holds, peak_ratio their quotient; s_per_100MB the
-// seconds an open takes for each 100 MB of file. ours_s is the median seconds of a save,
-// saveRDS_s the median of R's (bdt_save_bench.R beside this file) and saveRDS/ours their ratio:
-// 1 or more when ours is at least as fast. Without R the label says so.
+// seconds an open takes for each 100 MB of file. ours_s is the median seconds of a save (its
+// fdatasync included), saveRDS_s the median of R's (bdt_save_bench.R beside this file) and
+// saveRDS/ours their ratio, saveRDS_sync_s and saveRDS_sync/ours the same with R's file synced
+// to the disk after each save: 1 or more when ours is at least as fast. Without R the label says
+// so.
 #include "shell/bdt_file.h"
 #include "shell/command_guard.h"
 #include "shell/data_table.h"
@@ -121,13 +124,17 @@ void saveLarge(benchmark::State& state, bool overItsFile) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRows));
     if (overItsFile) return;
     QFile::remove(file);
-    const auto rds = bench::rscriptSeconds(bench::benchSourceDir() + QStringLiteral("/bdt_save_bench.R"), {dir.path()});
-    if (!rds) {
+    const QString script = bench::benchSourceDir() + QStringLiteral("/bdt_save_bench.R");
+    const auto rds = bench::rscriptSeconds(script, {dir.path()});
+    const auto rdsSynced = bench::rscriptSeconds(script, {dir.path(), QStringLiteral("sync")});
+    if (!rds || !rdsSynced) {
         state.SetLabel("saveRDS not measured: R is not installed");
         return;
     }
     state.counters["saveRDS_s"] = *rds;
     state.counters["saveRDS/ours"] = *rds / ours;
+    state.counters["saveRDS_sync_s"] = *rdsSynced;
+    state.counters["saveRDS_sync/ours"] = *rdsSynced / ours;
 }
 
 void BM_SaveBdt10MAsNewFile(benchmark::State& state) { saveLarge(state, false); }
