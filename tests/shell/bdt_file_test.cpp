@@ -397,7 +397,7 @@ TEST(BdtFile, EqualTextsReadShareTheirStorage) {
     u.load(readBdt(bdtBytes(t)));
     const auto& trat = u.column(0).text;
     const auto& bloco = u.column(1).text;
-    EXPECT_EQ(trat, (std::vector<QString>{"A", "B", "A", "B"}));
+    EXPECT_EQ(std::vector<QString>(trat.begin(), trat.end()), (std::vector<QString>{"A", "B", "A", "B"}));
     EXPECT_EQ(trat[0].constData(), trat[2].constData());
     EXPECT_EQ(trat[0].constData(), bloco[0].constData());
     EXPECT_NE(trat[0].constData(), trat[1].constData());
