@@ -127,6 +127,9 @@ struct CsvText {
     bool isForced(std::size_t quote) const {
         return !forced.empty() && std::binary_search(forced.begin(), forced.end(), quote);
     }
+    // A text this large is parsed by threads of their own while the calling thread only reports
+    // the progress (see runPieces).
+    bool large() const { return size >= (std::size_t(8) << 20); }
 };
 
 // Bytes of the text at hand: data[0] is the byte at offset base, and size of them are here.
@@ -147,6 +150,10 @@ struct Scan {
     bool valid = true;       // false: the bytes at hand ended first, and the pass gave up
     bool unclosed = false;   // the text ended inside a quoted item
     std::size_t quote = 0;   // where that item's quote opened
+    // A pass that gave up inside a quoted item: where its closing quote is to be looked for
+    // (no quote before it closes the item); kNoOffset otherwise.
+    std::size_t openUntil = kNoOffset;
+    static constexpr std::size_t kNoOffset = static_cast<std::size_t>(-1);
 };
 
 // Counts the records from `from` (a record start) until one ends at or after stopAt, or the text
@@ -181,14 +188,22 @@ Scan scanRecords(const CsvText& t, const Window& w, std::size_t from, std::size_
                 for (;;) {
                     r = static_cast<const char*>(r < e ? std::memchr(r, '"', static_cast<std::size_t>(e - r)) : nullptr);
                     if (!r) {
-                        if (!w.textEnd) return giveUp();
+                        if (!w.textEnd) {
+                            s.quote = w.offset(hit);
+                            s.openUntil = w.offset(e);
+                            return giveUp();
+                        }
                         s.unclosed = true;
                         s.quote = w.offset(hit);
                         ++s.records;
                         s.end = t.size;
                         return s;
                     }
-                    if (r + 1 == e && !w.textEnd) return giveUp();   // doubled or not: the next byte tells
+                    if (r + 1 == e && !w.textEnd) {   // doubled or not: the next byte tells
+                        s.quote = w.offset(hit);
+                        s.openUntil = w.offset(r);
+                        return giveUp();
+                    }
                     if (r + 1 < e && r[1] == '"') {
                         r += 2;
                         continue;
@@ -470,11 +485,14 @@ unsigned coresFor(const CsvSplit& split) {
 }
 
 // Runs work(i, slot) for every piece i on up to `threads` threads (slot tells which, from 0). The
-// calling thread meanwhile reports the progress (base plus the weight of the pieces done) every
-// few milliseconds and sees whether the user asked to stop, however long a piece takes. The
-// first exception of any piece stops the others and is thrown here once all have returned.
+// calling thread reports the progress (base plus the weight of the pieces done) and sees whether
+// the user asked to stop: on a large text (beside) it does only that, every few milliseconds,
+// however long a piece takes; on a small one it takes pieces too (a thread costs more than its
+// share of the work) and reports after each. The first exception of any piece stops the others
+// and is thrown here once all have returned.
 template <class Work, class Weight>
-void runPieces(std::size_t count, unsigned threads, ProgressScope& scope, std::int64_t base, Weight weight, Work work) {
+void runPieces(std::size_t count, unsigned threads, bool beside, ProgressScope& scope, std::int64_t base, Weight weight,
+               Work work) {
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stop{false};
     std::atomic<std::int64_t> done{0};
@@ -500,8 +518,9 @@ void runPieces(std::size_t count, unsigned threads, ProgressScope& scope, std::i
     {
         std::vector<std::jthread> helpers;
         const auto n = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(count, 1)));
-        running = n;
-        for (unsigned k = 0; k < n; ++k) helpers.emplace_back([&, k] {
+        const unsigned first = beside ? 0 : 1;   // slot 0 is the calling thread's when it works
+        running = n - first;
+        for (unsigned k = first; k < n; ++k) helpers.emplace_back([&, k] {
             while (one(k)) {
             }
             std::lock_guard lock(mutex);
@@ -510,6 +529,8 @@ void runPieces(std::size_t count, unsigned threads, ProgressScope& scope, std::i
         });
         try {
             scope.step(base);
+            if (!beside)
+                while (one(0)) scope.step(base + done.load());
             std::unique_lock lock(mutex);
             while (!ended.wait_for(lock, std::chrono::milliseconds(20), [&] { return running == 0; })) {
                 lock.unlock();
@@ -544,7 +565,7 @@ Survey survey(const CsvText& t, const TextSource& source, std::size_t pieceBytes
     std::vector<Scan> passes(shares);
     std::vector<char> valid(shares, 1), content(shares, 0);
     runPieces(
-        shares, threads, scope, progressBase, [&](std::size_t i) { return static_cast<std::int64_t>(shareStart(i + 1) - shareStart(i)); },
+        shares, threads, t.large(), scope, progressBase, [&](std::size_t i) { return static_cast<std::int64_t>(shareStart(i + 1) - shareStart(i)); },
         [&](std::size_t i, unsigned slot) {
             const std::size_t from = shareStart(i), to = shareStart(i + 1);
             // The share and a little more: the character and the record that run over its end (a
@@ -588,13 +609,47 @@ Survey survey(const CsvText& t, const TextSource& source, std::size_t pieceBytes
     return s;
 }
 
+// Where the quoted item whose closing quote is looked for from `at` (no quote before it closes
+// the item) ends: the offset of its closing quote, or Scan::kNoOffset when the text ends first.
+// The text is read once, a block at a time.
+std::size_t closingQuote(const CsvText& t, const TextSource& source, std::size_t at, Buffer& buffer) {
+    constexpr std::size_t kBlock = std::size_t(4) << 20;
+    while (at < t.size) {
+        const Window w = source.read(at, at + kBlock, buffer);
+        const char* const e = w.data + w.size;
+        const char* q = w.data;
+        while ((q = static_cast<const char*>(std::memchr(q, '"', static_cast<std::size_t>(e - q))))) {
+            if (q + 1 == e) break;           // the next byte tells: the next block starts here
+            if (q[1] != '"') return w.offset(q);
+            q += 2;                          // a doubled quote stands for one
+        }
+        if (q && w.textEnd) return w.offset(q);   // the text's last byte closes the item
+        if (w.textEnd) break;
+        at = q ? w.offset(q) : w.offset(e);
+    }
+    return Scan::kNoOffset;
+}
+
 // A pass over records from a known record start, reading the window further until it suffices.
+// A quoted item that runs beyond the window is followed to its end first, so that no window is
+// read again only to look for a closing quote.
 Scan scanFrom(const CsvText& t, const TextSource& source, std::size_t from, std::size_t stopAt, std::size_t pieceBytes,
               Buffer& buffer) {
     for (std::size_t span = std::max(stopAt - std::min(stopAt, from), pieceBytes) + (std::size_t(1) << 16);; span *= 2) {
         const Window w = source.read(from, from + span, buffer);
-        const Scan s = scanRecords(t, w, from, stopAt);
+        Scan s = scanRecords(t, w, from, stopAt);
         if (s.valid || w.textEnd) return s;
+        if (s.openUntil == Scan::kNoOffset) continue;
+        const std::size_t close = closingQuote(t, source, s.openUntil, buffer);
+        if (close == Scan::kNoOffset) {
+            // The rest of the text is that item's: the record ends with the text.
+            s.valid = true;
+            s.unclosed = true;
+            ++s.records;
+            s.end = t.size;
+            return s;
+        }
+        span = std::max(span, (close - from) / 2 + (std::size_t(1) << 16));   // doubled: beyond the closing quote
     }
 }
 
@@ -768,8 +823,10 @@ void parsePiece(const CsvText& t, const Window& w, const Scan& piece, std::size_
     if (p != piece.end) throw std::logic_error("csv: a piece ends elsewhere than counted");
 }
 
-// Makes a column of n rows, all missing, the memory backed by huge pages where it can be.
+// Makes a column of n rows, all missing, the memory backed by huge pages where it can be (only
+// the missing flags are written: values are the zero bytes of fresh memory until a row is stored).
 void makeColumn(DataTable::Column& c, bool numeric, std::size_t n) {
+    FreshColumns fresh;
     c.null.reserve(n);
     adviseHugePages(c.null.data(), n);
     c.null.assign(n, 1);
@@ -959,14 +1016,14 @@ ImportResult importCsvText(CsvText& t, const TextSource& source, DataTable& tabl
     out.cols.resize(names.size());
     const unsigned threads = threadsFor(chain.size());
     const auto none = [](std::size_t) { return std::int64_t{0}; };
-    runPieces(out.cols.size(), threads, scope, progressBase, none,
+    runPieces(out.cols.size(), threads, t.large(), scope, progressBase, none,
               [&](std::size_t f, unsigned) { makeColumn(out.cols[f], out.numeric[f], static_cast<std::size_t>(upper)); });
 
     std::vector<PieceOutput> pieces(chain.size());
     std::vector<std::size_t> firstRows(chain.size());
     for (std::size_t i = 0, row = 0; i < chain.size(); row += chain[i].records, ++i) firstRows[i] = row;
     runPieces(
-        chain.size(), threads, scope, progressBase,
+        chain.size(), threads, t.large(), scope, progressBase,
         [&](std::size_t i) { return static_cast<std::int64_t>(chain[i].end - chain[i].start); },
         [&](std::size_t i, unsigned slot) {
             const Window w = source.read(chain[i].start, chain[i].end, buffers[slot]);
@@ -981,7 +1038,7 @@ ImportResult importCsvText(CsvText& t, const TextSource& source, DataTable& tabl
         nonFinite += p.nonFinite;
         cutTexts += p.cutTexts;
     }
-    runPieces(out.cols.size(), threads, scope, progressBase + static_cast<std::int64_t>(t.size), none,
+    runPieces(out.cols.size(), threads, t.large(), scope, progressBase + static_cast<std::int64_t>(t.size), none,
               [&](std::size_t f, unsigned) { closeGaps(out.cols[f], out.numeric[f], pieces, n); });
 
     loadImportedColumns(table, names, out.numeric, std::move(out.cols), n);   // only finite numbers were stored

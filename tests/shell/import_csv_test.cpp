@@ -148,6 +148,19 @@ TEST(CsvImport, PiecesGiveTheSameTableAsTheWholeText) {
             ASSERT_EQ(dump(text, CsvSplit{piece, 1 + static_cast<unsigned>(piece % 3)}), whole)
                 << text.toHex().toStdString() << " in pieces of " << piece;
     }
+    // Quoted items far longer than a piece, closed (just after a doubled quote) or never closed,
+    // made of line breaks and doubled quotes, one of which straddles the blocks the closing quote
+    // is looked for in.
+    const QByteArray lines = QByteArray("x;\n").repeated(100000);
+    const QByteArray pairs = QByteArray("a\"\"\n").repeated(std::size_t(5) << 18);
+    const QByteArray sparse = (QByteArray("a\"\"").repeated(100000) + "\n").repeated(16);
+    for (const QByteArray& text : {"id;v\n\"" + lines + "\";1\n2;3\n", "id;v\n1;\"" + lines + "2;3\n",
+                                   "id;v\n\"" + pairs + "a\"\"\";1\n2;3\n", "id;v\n\"x" + pairs + "a\"\"\";1\n2;3\n",
+                                   "id;v\n\"" + sparse + "\n2;3\n"}) {
+        const QString whole = dump(text, CsvSplit{std::size_t(1) << 30, 1});
+        for (std::size_t piece : {std::size_t(1000), std::size_t(1) << 20})
+            ASSERT_EQ(dump(text, CsvSplit{piece, 3}), whole) << text.left(40).toStdString() << " in pieces of " << piece;
+    }
 }
 
 TEST(CsvImport, NothingToImportLeavesTheTableAlone) {
