@@ -1,7 +1,8 @@
 // Import of a 1,000,000 x 10 table from csv and from xlsx (targets: csv at least as fast as
 // data.table's fread on the same file, measured in the same run; xlsx under 2 s; a peak memory
-// under 3 times the imported table's own), and of an 8,000,000 x 10 csv of about 840 MB (two text
-// and eight numeric columns: imported whole, beside fread). Each run reports:
+// under 3 times the imported table's own), of an 8,000,000 x 10 csv of about 840 MB (two text
+// and eight numeric columns: imported whole, beside fread), and of xlsx and ods workbooks of the
+// largest worksheet, 1,048,576 rows x 16 columns (imported whole). Each run reports:
 //   ours_s        the median seconds of our import,
 //   peak_MB       resident memory the import added at its highest (the process's high-water
 //                 mark reset before the import),
@@ -191,5 +192,62 @@ void BM_ImportCsv8M(benchmark::State& state) {
     state.counters["file_MB"] = static_cast<double>(QFileInfo(largeCsv()).size()) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_ImportCsv8M)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Workbooks filled to the last row a worksheet has: 1,048,576 rows (the header and 1,048,575
+// records) x 16 columns (two texts, fourteen numbers with six decimals), written as xlsx by
+// libxlsxwriter and as ods by our writer, imported whole (the limits against hostile workbooks
+// let them through).
+constexpr int kSheetRows = 1048575;
+
+const QString& fullSheet(SpreadsheetFormat format) {
+    static QTemporaryDir tmp;
+    static QString paths[2];
+    QString& path = paths[format == SpreadsheetFormat::Ods ? 1 : 0];
+    if (!path.isEmpty()) return path;
+    const QString keep = qEnvironmentVariable("QUOREL_BENCH_DATA");
+    path = QDir(keep.isEmpty() ? tmp.path() : keep).filePath(format == SpreadsheetFormat::Ods ? "full_sheet.ods" : "full_sheet.xlsx");
+    if (!keep.isEmpty() && QFileInfo::exists(path)) return path;
+    DataTable::Contents c;
+    std::mt19937 gen(16);
+    std::uniform_int_distribution<long> u(0, 999999999);
+    for (int f = 0; f < 16; ++f) {
+        FieldDef d;
+        d.name = d.label = f < 2 ? QStringLiteral("t%1").arg(f + 1) : QStringLiteral("y%1").arg(f - 1);
+        d.kind = f < 2 ? KindText : KindNumber;
+        d.size = f < 2 ? 100 : 0;
+        c.fields.push_back(d);
+        DataTable::Column col;
+        col.null.assign(kSheetRows, 0);
+        if (f < 2) col.text.resize(kSheetRows);
+        else col.num.resize(kSheetRows);
+        for (int r = 0; r < kSheetRows; ++r) {
+            if (f < 2) col.text[static_cast<std::size_t>(r)] = QStringLiteral("%1%2").arg(f ? "T" : "B").arg(r % (f ? 37 : 20));
+            else col.num[static_cast<std::size_t>(r)] = static_cast<double>(u(gen)) / 1e6;
+        }
+        c.columns.push_back(std::move(col));
+    }
+    c.rowCount = kSheetRows;
+    c.states.assign(kSheetRows, DataTable::RowState::Unchanged);
+    c.orders.assign(kSheetRows, 0);
+    DataTable t;
+    t.load(std::move(c));
+    ExportSpreadsheet(t, path, format);
+    return path;
+}
+
+void importFullSheet(benchmark::State& state, SpreadsheetFormat format) {
+    const QString& path = fullSheet(format);
+    runImport(state, path, kSheetRows, [](const QString& p, DataTable& t) {
+        const ImportResult r = importSpreadsheetFile(p, t);
+        return r.columns == 16 ? r : ImportResult{};
+    }, std::nullopt);
+    state.counters["file_MB"] = static_cast<double>(QFileInfo(path).size()) / (1024.0 * 1024.0);
+}
+
+void BM_ImportXlsxFullSheet(benchmark::State& state) { importFullSheet(state, SpreadsheetFormat::Xlsx); }
+BENCHMARK(BM_ImportXlsxFullSheet)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ImportOdsFullSheet(benchmark::State& state) { importFullSheet(state, SpreadsheetFormat::Ods); }
+BENCHMARK(BM_ImportOdsFullSheet)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -1,7 +1,9 @@
 // The window during long work: the longest time the event loop goes without a turn while a data
 // file of 10,000,000 rows x 10 numeric fields opens through the data editor's Abrir (the table
-// open before closed, the file read, the grid shown) and while an analysis of variance of
-// 1,000,000 rows runs (the full 4 x 5 x 5 factorial with Tukey on A), both through the program's
+// open before closed, the file read, the grid shown), while the data editor's Importar reads a
+// csv of 4,000,000 rows, an xlsx workbook of 1,000,000 rows and an ods one of 250,000 (10 fields,
+// two of them texts) and saves the table beside it, and while an analysis of variance of
+// 1,000,000 rows runs (the full 4 x 5 x 5 factorial with Tukey on A), all through the program's
 // own progress window. Goal: under 0.2 s, on an idle machine and under a load of 4 times the cores.
 //
 // A timer of the event loop due every 2 ms marks each turn. Counters: max_gap_s is the longest
@@ -13,6 +15,8 @@
 #include "numerics/report_sink.h"
 #include "shell/bdt_file.h"
 #include "shell/data_table.h"
+#include "shell/export_csv.h"
+#include "shell/export_spreadsheet.h"
 #include "shell/graph_form.h"
 #include "shell/progress_window.h"
 #include "shell/prompts.h"
@@ -27,6 +31,7 @@
 #include <chrono>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace quorel;
@@ -81,11 +86,17 @@ private:
     std::vector<double> times_;
 };
 
-// Answers the open dialog with one file; every other question gets its default.
+// Answers the open dialog with one file.
 class OpenPrompts : public bench::SilentPrompts {
 public:
     explicit OpenPrompts(QString file) : file_(std::move(file)) {}
     QString openFileName(const QString&, const QString&, const QString&, QString*) override { return file_; }
+    void showMessage(const QString& text) override { said = text.toStdString(); }
+    std::string said;   // the last message
+    // Yes to every question that offers it: the imported table's data file is written over.
+    Answer messageDlg(const QString&, MsgType, const std::vector<Answer>& answers, const QString&) override {
+        return std::find(answers.begin(), answers.end(), Answer::Yes) != answers.end() ? Answer::Yes : Answer::Ok;
+    }
 
 private:
     QString file_;
@@ -114,6 +125,49 @@ void BM_OpenBdt10MThroughTheEditor(benchmark::State& state) {
     setPrompts(nullptr);
 }
 BENCHMARK(BM_OpenBdt10MThroughTheEditor)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Imports a file made from a large table of the given rows through the data editor's Importar
+// (the table open before, the same one, replaced; the imported table saved beside its source).
+template <class Write>
+void importThroughTheEditor(benchmark::State& state, const char* name, std::size_t rows, Write write) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QString::fromLatin1(name));
+    {
+        DataTable t;
+        bench::makeLargeTable(t, rows, 10, 2);
+        write(t, file);
+    }
+    TurnWatch watch;
+    OpenPrompts prompts(file);
+    setPrompts(&prompts);
+    DataTable table;
+    TGraphForm form(table);
+    form.show();
+    for (auto _ : state) {
+        watch.run([&] { form.Importar1Click(); });
+        // A workbook's rows whose first cell is empty (every 97th) are left out.
+        if (table.recordCount() < static_cast<int>(rows - rows / 96)) state.SkipWithError(("not imported: " + prompts.said).c_str());
+    }
+    watch.report(state);
+    setPrompts(nullptr);
+}
+
+void BM_ImportCsv4MThroughTheEditor(benchmark::State& state) {
+    importThroughTheEditor(state, "big.csv", 4'000'000, [](const DataTable& t, const QString& f) { ExportCSV(t, f); });
+}
+BENCHMARK(BM_ImportCsv4MThroughTheEditor)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ImportXlsx1MThroughTheEditor(benchmark::State& state) {
+    importThroughTheEditor(state, "big.xlsx", 1'000'000,
+                           [](const DataTable& t, const QString& f) { ExportSpreadsheet(t, f, SpreadsheetFormat::Xlsx); });
+}
+BENCHMARK(BM_ImportXlsx1MThroughTheEditor)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ImportOds250kThroughTheEditor(benchmark::State& state) {
+    importThroughTheEditor(state, "big.ods", 250'000,
+                           [](const DataTable& t, const QString& f) { ExportSpreadsheet(t, f, SpreadsheetFormat::Ods); });
+}
+BENCHMARK(BM_ImportOds250kThroughTheEditor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The 4 x 5 x 5 factorial, every cell 10,000 times, y with a little noise.
 DataTable& millionRows() {
