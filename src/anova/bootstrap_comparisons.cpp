@@ -111,8 +111,8 @@ private:
 };
 
 // Counts of the resamples' statistics per place among the observed ones, for one thread, with
-// its working space.
-struct Contagem {
+// its working space (on cache lines of its own).
+struct alignas(64) Contagem {
     const Limiares* limiares = nullptr;
     std::vector<std::int64_t> porLugar;   // [ate(d)] over every statistic d of every resample
     std::vector<long double> medias;
@@ -210,13 +210,13 @@ Probabilidades comparaReamostras(BootState& s, std::vector<long double> observad
     const std::int32_t B = s.N_Boot;
     for (long double& t : observados) t = rebaixado(t, toleranciaPar(s, t));
     const Limiares lim(observados);
-    std::vector<Contagem> contagens(at(threadsUsadas(B, s.threads)));
+    std::vector<Contagem> contagens(at(threadsUsadas(s)));
     for (Contagem& c : contagens) {
         c.limiares = &lim;
         c.porLugar.assign(observados.size() + 1, 0);
     }
     s.Max_Boot.assign(at(B + 1), 0);
-    reamostraEmParalelo(B, s.threads, [&](int thread, std::int32_t b, Reamostra_t& r) {
+    reamostraEmParalelo(s, [&](int thread, std::int32_t b, Reamostra_t& r) {
         Contagem& c = contagens[at(thread)];
         if (Reamostra(s, r)) ++c.contaF;
         s.Max_Boot[at(b)] = estatisticas(r, c, b);
@@ -325,7 +325,7 @@ void ZBT_Boot(BootState& s, int kind, ReportSink& report) {
     // the maxima per distance serve the SNK-like groups only.
     const long double pares = s.N_Comp;
     garanteMemoria(pares * (2 * sizeof(long double) + sizeof(std::int32_t) +
-                            threadsUsadas(B, s.threads) * sizeof(std::int64_t)) +
+                            threadsUsadas(s) * sizeof(std::int64_t)) +
                    static_cast<long double>(k + 1) * (k + 1) * sizeof(long double) +
                    (kind == 2 ? static_cast<long double>(k) * (B + 1) * sizeof(long double) : 0));
     s.Max_Passo.assign(at(k), {});
@@ -477,16 +477,17 @@ void SK_Boot(BootState& s, ReportSink& report) {
     s.Prox_Grupo = 1;
     Particiona_Obs(s, 0, k - 1);
 
-    const int threads = threadsUsadas(s.N_Boot, s.threads);
-    std::vector<std::vector<std::int64_t>> conta(at(threads), std::vector<std::int64_t>(at(k), 0));
-    std::vector<std::int64_t> contaF(at(threads), 0);
-    reamostraEmParalelo(s.N_Boot, s.threads, [&](int thread, std::int32_t, Reamostra_t& r) {
-        if (Reamostra(s, r)) ++contaF[at(thread)];
+    const int threads = threadsUsadas(s);
+    // Each thread's counts end a cache line before the next thread's begin.
+    std::vector<std::vector<std::int64_t>> conta(at(threads), std::vector<std::int64_t>(at(k) + 64 / sizeof(std::int64_t), 0));
+    std::vector<DoThread<std::int64_t>> contaF(at(threads));
+    reamostraEmParalelo(s, [&](int thread, std::int32_t, Reamostra_t& r) {
+        if (Reamostra(s, r)) ++contaF[at(thread)].valor;
         Particiona_Boot(s, r, conta[at(thread)]);
     });
 
     s.contaF = 0;
-    for (std::int64_t n : contaF) s.contaF += n;
+    for (const auto& n : contaF) s.contaF += n.valor;
     s.Anava_Boot.Pr = static_cast<long double>(s.contaF) / s.N_Boot;
     for (std::int32_t p = 1; p < k; ++p) {
         part& q = s.Particoes[at(p)];
