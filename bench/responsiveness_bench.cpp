@@ -1,10 +1,11 @@
 // The window during long work: the longest time the event loop goes without a turn while a data
-// file of 10,000,000 rows x 10 numeric fields opens through the data editor's Abrir (the table
-// open before closed, the file read, the grid shown), while the data editor's Importar reads a
-// csv of 4,000,000 rows, an xlsx workbook of 1,000,000 rows and an ods one of 250,000 (10 fields,
-// two of them texts) and saves the table beside it, and while an analysis of variance of
-// 1,000,000 rows runs (the full 4 x 5 x 5 factorial with Tukey on A), all through the program's
-// own progress window. Goal: under 0.2 s, on an idle machine and under a load of 4 times the cores.
+// file of 10,000,000 rows x 10 numeric fields opens through the data editor's Abrir (the file
+// read beside the table open before, which it then replaces, the grid shown), while the data
+// editor's Importar reads a csv of 4,000,000 rows, an xlsx workbook of 1,000,000 rows and an ods
+// one of 250,000 (10 fields, two of them texts) and saves the table beside it, and while an
+// analysis of variance of 1,000,000 rows runs (the full 4 x 5 x 5 factorial with Tukey on A), all
+// through the program's own progress window. Goal: under 0.2 s, on an idle machine and under a
+// load of 4 times the cores.
 //
 // A timer of the event loop due every 2 ms marks each turn. Counters: max_gap_s is the longest
 // time between two marks (the start and the end of the work counting as marks), over all
@@ -117,7 +118,7 @@ void BM_OpenBdt10MThroughTheEditor(benchmark::State& state) {
     TGraphForm form(table);
     form.show();
     for (auto _ : state) {
-        // From the second iteration on, the table that was open (the same 10M rows) is closed first.
+        // From the second iteration on, the table that was open (the same 10M rows) is replaced.
         watch.run([&] { form.Abrir1Click(); });
         if (table.recordCount() != 10'000'000) state.SkipWithError("not opened");
     }
