@@ -21,6 +21,7 @@
 #include "shell/graph_form.h"
 #include "shell/progress_window.h"
 #include "shell/prompts.h"
+#include "factorial_table.h"
 #include "large_table.h"
 #include "offscreen_app.h"
 #include "silent_prompts.h"
@@ -30,8 +31,6 @@
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -172,36 +171,7 @@ BENCHMARK(BM_ImportOds250kThroughTheEditor)->Unit(benchmark::kMillisecond)->Iter
 
 // The 4 x 5 x 5 factorial, every cell 10,000 times, y with a little noise.
 DataTable& millionRows() {
-    static DataTable* t = [] {
-        constexpr std::size_t n = 1'000'000;
-        auto* table = new DataTable;
-        DataTable::Contents c;
-        for (const char* name : {"A", "B", "C", "y"}) {
-            FieldDef d;
-            d.name = d.label = QString::fromLatin1(name);
-            d.kind = KindNumber;
-            c.fields.push_back(d);
-            DataTable::Column col;
-            col.num.resize(n);
-            col.null.assign(n, 0);
-            c.columns.push_back(std::move(col));
-        }
-        std::mt19937 gen(12345);
-        std::normal_distribution<double> noise(0.0, 4.0);
-        for (std::size_t r = 0; r < n; ++r) {
-            const int k = static_cast<int>(r % 100);
-            const int a = k % 4 + 1, b = (k / 4) % 5 + 1, cc = (k / 20) % 5 + 1;
-            c.columns[0].num[r] = a;
-            c.columns[1].num[r] = b;
-            c.columns[2].num[r] = cc;
-            c.columns[3].num[r] = 100 + 2.0 * a + 1.5 * b - cc + 0.3 * a * b + std::round(noise(gen) * 10) / 10;
-        }
-        c.rowCount = n;
-        c.states.assign(n, DataTable::RowState::Unchanged);
-        c.orders.assign(n, 0);
-        table->load(std::move(c));
-        return table;
-    }();
+    static DataTable* t = bench::makeFactorialTable(1'000'000, 12345);
     return *t;
 }
 
