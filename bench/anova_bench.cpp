@@ -13,6 +13,7 @@
 #include "data/data_table.h"
 #include "engines/anova/anova_state.h"
 #include "engines/anova/anova_table.h"
+#include "factorial_table.h"
 #include "numerics/progress.h"
 #include "numerics/report_sink.h"
 #include "process_usage.h"
@@ -172,37 +173,7 @@ BENCHMARK(BM_BreakdownOfThreeWayInteraction)->Unit(benchmark::kMillisecond)->Ite
 
 // 10,000,000 rows of the balanced factorial, loaded in column form.
 DataTable& tenMillionRows() {
-    static DataTable* t = [] {
-        constexpr std::size_t n = 10'000'000;
-        auto* table = new DataTable;
-        DataTable::Contents c;
-        for (const char* name : {"A", "B", "C", "y"}) {
-            FieldDef d;
-            d.name = d.label = QString::fromLatin1(name);
-            d.kind = KindNumber;
-            c.fields.push_back(d);
-            DataTable::Column col;
-            col.num.resize(n);
-            col.null.assign(n, 0);
-            c.columns.push_back(std::move(col));
-        }
-        std::mt19937 gen(54321);
-        std::normal_distribution<double> noise(0.0, 4.0);
-        for (std::size_t r = 0; r < n; ++r) {
-            const int k = static_cast<int>(r % 100);
-            const int a = k % 4 + 1, b = (k / 4) % 5 + 1, cc = (k / 20) % 5 + 1;
-            c.columns[0].num[r] = a;
-            c.columns[1].num[r] = b;
-            c.columns[2].num[r] = cc;
-            c.columns[3].num[r] = 100 + 2.0 * a + 1.5 * b - cc + 0.3 * a * b + std::round(noise(gen) * 10) / 10;
-        }
-        c.rowCount = n;
-        c.states.assign(n, DataTable::RowState::Inserted);
-        c.orders.resize(n);
-        for (std::size_t r = 0; r < n; ++r) c.orders[r] = static_cast<std::int32_t>(r);
-        table->load(std::move(c));
-        return table;
-    }();
+    static DataTable* t = bench::makeFactorialTable(10'000'000, 54321);
     return *t;
 }
 

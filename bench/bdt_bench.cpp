@@ -2,16 +2,16 @@
 // under 3 s with a peak of memory under 1.5 times the table's own size; save as a new file at
 // least as fast as R's saveRDS without compression writes the same table, measured in the same
 // run, and over the file saved before), the same with two text fields of 1,000 distinct values,
-// files of rows and columns holding nothing (65,535 fields x 3,000 empty rows; 100,000,000
-// empty rows of one field: about a second per 100 MB of file, memory about the table's), and
-// two hostile files of 65,535 fields: one with a few rows (opened) and one whose all-missing
-// rows would take gigabytes (refused).
+// and two hostile files of 65,535 fields: one with a few rows (opened) and one whose all-missing
+// rows would take gigabytes (refused). Files of rows and columns holding nothing are in
+// slow_files_bench.cpp.
 //
 // Counters: peak_MiB is the growth of the process's peak resident memory during the open,
-// table_MiB the memory the opened table holds, peak_ratio their quotient; s_per_100MB the
-// seconds an open takes for each 100 MB of file. ours_s is the median seconds of a save,
-// saveRDS_s the median of R's (bdt_save_bench.R beside this file) and saveRDS/ours their ratio:
-// 1 or more when ours is at least as fast. Without R the label says so.
+// table_MiB the memory the opened table holds, peak_ratio their quotient. ours_s is the median
+// seconds of a save, which ends by syncing the file's data to the disk (fdatasync); saveRDS_s the
+// median of R's (bdt_save_bench.R beside this file) and saveRDS/ours their ratio; saveRDS_sync_s
+// and saveRDS_sync/ours the same with R's file synced to the disk after each save. A ratio of 1
+// or more: ours at least as fast. Without R the label says so.
 #include "../tests/support/bdt_test_streams.h"
 #include "data/bdt_file.h"
 #include "data/data_table.h"
@@ -36,17 +36,6 @@ namespace {
 constexpr std::size_t kRows = 10000000;
 constexpr int kFields = 10;
 
-// Bytes the open table holds in its columns and row states (texts: their handles only).
-double tableMiB(const DataTable& t) {
-    double bytes = 0;
-    for (int f = 0; f < t.fieldCount(); ++f) {
-        const DataTable::Column& c = t.column(f);
-        bytes += static_cast<double>(c.null.capacity() + c.num.capacity() * sizeof(double) +
-                                     c.text.capacity() * sizeof(QString) + c.raw.capacity() * sizeof(QByteArray));
-    }
-    bytes += static_cast<double>(t.recordCount()) * (sizeof(DataTable::RowState) + sizeof(std::int32_t));
-    return bytes / (1024.0 * 1024.0);
-}
 
 // A data file of 10,000,000 rows, written once per process for each number of text fields.
 const QString& largeFile(int textFields) {
@@ -78,7 +67,7 @@ void loadLarge(benchmark::State& state, int textFields) {
         bench::resetPeakResident();
         loadBdtFile(*t, file);
         peak = bench::peakResidentMiB() - before;
-        table = tableMiB(*t);
+        table = bench::tableMiB(*t);
         if (t->recordCount() != static_cast<int>(kRows)) state.SkipWithError("wrong row count");
         state.PauseTiming();
         t.reset();
@@ -121,13 +110,17 @@ void saveLarge(benchmark::State& state, bool overItsFile) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRows));
     if (overItsFile) return;
     QFile::remove(file);
-    const auto rds = bench::rscriptSeconds(bench::benchSourceDir() + QStringLiteral("/bdt_save_bench.R"), {dir.path()});
-    if (!rds) {
+    const QString script = bench::benchSourceDir() + QStringLiteral("/bdt_save_bench.R");
+    const auto rds = bench::rscriptSeconds(script, {dir.path()});
+    const auto rdsSynced = bench::rscriptSeconds(script, {dir.path(), QStringLiteral("sync")});
+    if (!rds || !rdsSynced) {
         state.SetLabel("saveRDS not measured: R is not installed");
         return;
     }
     state.counters["saveRDS_s"] = *rds;
     state.counters["saveRDS/ours"] = *rds / ours;
+    state.counters["saveRDS_sync_s"] = *rdsSynced;
+    state.counters["saveRDS_sync/ours"] = *rdsSynced / ours;
 }
 
 void BM_SaveBdt10MAsNewFile(benchmark::State& state) { saveLarge(state, false); }
@@ -143,59 +136,6 @@ QString writeFile(const QTemporaryDir& dir, const char* name, const QByteArray& 
     if (f.open(QIODevice::WriteOnly)) f.write(bytes);
     return file;
 }
-
-// Opens a file of rows and columns holding nothing: how long for each 100 MB of file, and how
-// much memory beyond the table's own.
-void openEmptyRows(benchmark::State& state, const QString& file) {
-    {
-        DataTable warm;   // untimed, as above
-        loadBdtFile(warm, file);
-    }
-    const double fileMiB = static_cast<double>(QFile(file).size()) / (1024.0 * 1024.0);
-    double peak = 0, table = 0;
-    std::vector<double> times;
-    for (auto _ : state) {
-        auto t = std::make_unique<DataTable>();
-        malloc_trim(0);
-        const double before = bench::residentMiB();
-        bench::resetPeakResident();
-        const auto t0 = std::chrono::steady_clock::now();
-        loadBdtFile(*t, file);
-        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        peak = bench::peakResidentMiB() - before;
-        table = tableMiB(*t);
-        state.PauseTiming();
-        t.reset();
-        state.ResumeTiming();
-    }
-    std::sort(times.begin(), times.end());
-    state.counters["file_MiB"] = fileMiB;
-    state.counters["peak_MiB"] = peak;
-    state.counters["table_MiB"] = table;
-    state.counters["peak_ratio"] = table > 0 ? peak / table : 0;
-    state.counters["s_per_100MB"] = times[times.size() / 2] / (fileMiB * 1024.0 * 1024.0 / 1e8);
-}
-
-void BM_Open65535FieldsOf3000EmptyRows(benchmark::State& state) {
-    QTemporaryDir dir;
-    openEmptyRows(state, writeFile(dir, "wide-empty.bdt", test::wideStream(65535, 3000, true)));
-}
-BENCHMARK(BM_Open65535FieldsOf3000EmptyRows)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_Open100MEmptyRows(benchmark::State& state) {
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("tall-empty.bdt"));
-    {
-        QFile f(file);
-        if (!f.open(QIODevice::WriteOnly)) state.SkipWithError("cannot write the file");
-        f.write(QByteArray("BinBufDataSet\x14", 14) + test::u16(1) + test::fieldDef("x", 0, 6) + test::i32(1));
-        QByteArray rows;
-        for (int i = 0; i < 1000000; ++i) rows += QByteArray("\xFE\x00\x01", 3);
-        for (int k = 0; k < 100; ++k) f.write(rows);
-    }
-    openEmptyRows(state, file);
-}
-BENCHMARK(BM_Open100MEmptyRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Open65535Fields(benchmark::State& state) {
     QTemporaryDir dir;

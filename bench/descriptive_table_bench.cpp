@@ -87,8 +87,8 @@ double processCpuSeconds() {
 }
 
 // Writes the values as raw bytes to file, for R.
-template <class T>
-void writeForR(const QString& file, const std::vector<T>& values) {
+template <class T, class Alloc>
+void writeForR(const QString& file, const std::vector<T, Alloc>& values) {
     QFile f(file);
     if (f.open(QIODevice::WriteOnly))
         f.write(reinterpret_cast<const char*>(values.data()), static_cast<qint64>(values.size() * sizeof(T)));

@@ -1,7 +1,7 @@
 #pragma once
-// A large data table for the benchmarks: numeric fields v0, v1, ... holding r * 0.5 + f (the
-// last textFields of them text fields of size 100 holding "t" + r % 1000), every 97th value
-// missing, all rows inserted since creation.
+// A large data table for the benchmarks, and the memory a table holds. The table: numeric fields
+// v0, v1, ... holding r * 0.5 + f (the last textFields of them text fields of size 100 holding
+// "t" + r % 1000), every 97th value missing, all rows inserted since creation.
 #include "data/data_table.h"
 
 #include <cstddef>
@@ -34,6 +34,18 @@ inline void makeLargeTable(DataTable& t, std::size_t rows, int fields, int textF
     c.orders.resize(rows);
     for (std::size_t r = 0; r < rows; ++r) c.orders[r] = static_cast<std::int32_t>(r);
     t.load(std::move(c));
+}
+
+// Memory the open table holds in its columns and row states (texts: their handles only), in MiB.
+inline double tableMiB(const DataTable& t) {
+    double bytes = 0;
+    for (int f = 0; f < t.fieldCount(); ++f) {
+        const DataTable::Column& c = t.column(f);
+        bytes += static_cast<double>(c.null.capacity() + c.num.capacity() * sizeof(double) +
+                                     c.text.capacity() * sizeof(QString) + c.raw.capacity() * sizeof(QByteArray));
+    }
+    bytes += static_cast<double>(t.recordCount()) * (sizeof(DataTable::RowState) + sizeof(std::int32_t));
+    return bytes / (1024.0 * 1024.0);
 }
 
 } // namespace quorel::bench

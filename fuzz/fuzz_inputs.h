@@ -36,6 +36,7 @@ inline ImportLimits fuzzLimits() {
     l.maxRows = std::int64_t(1) << 18;
     l.maxMemberBytes = std::int64_t(64) << 20;
     l.maxFileBytes = std::int64_t(64) << 20;
+    l.maxTableBytes = std::int64_t(64) << 20;
     return l;
 }
 

@@ -470,12 +470,12 @@ private:
 
 // Asks the system to back a large, still untouched array with huge pages: filling a column of
 // millions of values then costs a few hundred page faults instead of hundreds of thousands.
-template <typename T>
-void adviseHugePages(const std::vector<T>& v) {
+template <typename Vector>
+void adviseHugePages(const Vector& v) {
 #ifdef __linux__
     constexpr std::uintptr_t kPage = 4096;
     const auto begin = reinterpret_cast<std::uintptr_t>(v.data());
-    const std::uintptr_t end = begin + v.capacity() * sizeof(T);
+    const std::uintptr_t end = begin + v.capacity() * sizeof(typename Vector::value_type);
     const std::uintptr_t from = (begin + kPage - 1) & ~(kPage - 1);
     const std::uintptr_t to = end & ~(kPage - 1);
     if (to > from && to - from >= (std::uintptr_t{2} << 20))
@@ -507,7 +507,7 @@ public:
         const std::uint64_t firstRecord = in_.offset();
         in_.reportTo(&scope, 0);
         scan();
-        reserve();
+        reserve(scope);
         in_.seekTo(firstRecord);
         in_.reportTo(&scope, static_cast<std::int64_t>(in_.total()));
         fill();
@@ -658,8 +658,9 @@ private:
         }
     }
 
-    // Everything the rows and the change log take, refused before any of it is allocated.
-    void reserve() {
+    // Everything the rows and the change log take, refused before any of it is allocated. Making
+    // the columns reports the end of the first pass meanwhile.
+    void reserve(ProgressScope& scope) {
         std::uint64_t rowBytes = sizeof(DataTable::RowState) + sizeof(std::int32_t);
         for (const ReadField& f : fields_) {
             rowBytes += 1;
@@ -672,27 +673,40 @@ private:
 
         // Every row starts unchanged with every value missing: the records then fill in only
         // the values they hold (a file of empty rows or columns fills in almost nothing). The
-        // columns are made on all cores: on a wide table that is most of the work.
-        c_.columns.resize(fields_.size());
-        const std::size_t chunks = std::min<std::size_t>(fields_.size(), 64);
-        forEachChunk(chunks, [&](std::size_t k) {
-            for (std::size_t f = k * fields_.size() / chunks; f < (k + 1) * fields_.size() / chunks; ++f) makeColumn(f);
+        // columns are made on all cores: on a wide table that is most of the work, and on a long
+        // one the first touch of a gigabyte of memory.
+        besideProgress(scope, static_cast<std::int64_t>(in_.total()), [this] {
+            c_.columns.resize(fields_.size());
+            const std::size_t chunks = std::min<std::size_t>(fields_.size(), 64);
+            forEachChunk(chunks, [&](std::size_t k) {
+                const std::size_t from = k * fields_.size() / chunks, to = (k + 1) * fields_.size() / chunks;
+                // The flags first, the values after them: the values' memory is not interleaved
+                // with written flags, and stays untouched.
+                for (std::size_t f = from; f < to; ++f) makeFlags(f);
+                for (std::size_t f = from; f < to; ++f) makeValues(f);
+            });
+            FreshColumns fresh;   // unchanged rows, orders 0: memory the system zeroed, left untouched
+            c_.states.reserve(rows_);
+            c_.orders.reserve(rows_);
+            adviseHugePages(c_.states);
+            adviseHugePages(c_.orders);
+            c_.states.resize(rows_);
+            c_.orders.resize(rows_);
         });
-        c_.states.reserve(rows_);
-        c_.orders.reserve(rows_);
-        adviseHugePages(c_.states);
-        adviseHugePages(c_.orders);
-        c_.states.assign(rows_, DataTable::RowState::Unchanged);
-        c_.orders.assign(rows_, 0);
     }
 
-    // A column of rows_ missing values.
-    void makeColumn(std::size_t f) {
+    // A column of rows_ missing values: the missing flags are written, the values are the zero
+    // bytes of memory the system has not yet handed out.
+    void makeFlags(std::size_t f) {
+        ColumnVector<std::uint8_t>& null = c_.columns[f].null;
+        null.reserve(rows_);
+        adviseHugePages(null);
+        null.assign(rows_, 1);
+    }
+    void makeValues(std::size_t f) {
         {
+            FreshColumns fresh;
             DataTable::Column& col = c_.columns[f];
-            col.null.reserve(rows_);
-            adviseHugePages(col.null);
-            col.null.assign(rows_, 1);
             if (fields_[f].kind == KindNumber) {
                 col.num.reserve(rows_);
                 adviseHugePages(col.num);
@@ -849,12 +863,15 @@ private:
         }
     }
 
-    // One row's bitmap and values, straight into the columns (which hold missing values until then).
+    // One row's bitmap and values, straight into the columns (which hold missing values and
+    // unchanged states until then: only what differs is written).
     void readRow(DataTable::RowState state, std::int32_t order) {
         takeBitmap();
         const std::size_t r = c_.rowCount;
-        c_.states[r] = state;
-        c_.orders[r] = order;
+        if (state != DataTable::RowState::Unchanged) {
+            c_.states[r] = state;
+            c_.orders[r] = order;
+        }
         if (allNumbers_) {
             const unsigned char* p = in_.take(static_cast<std::size_t>(fixedValueBytes()));
             forEachPresent([&](std::size_t f) {
@@ -872,8 +889,10 @@ private:
                 if (d.kind == KindNumber) {
                     std::memcpy(&col.num[r], in_.take(8), 8);
                     noteNumber(col.num[r]);
-                } else if (isTextKind(d.kind)) col.text[r] = readText(d);
-                else col.raw[r] = readRaw(d);
+                } else if (isTextKind(d.kind)) {
+                    // An empty text is the value the row already holds (its memory stays untouched).
+                    if (QString text = readText(d); !text.isEmpty()) col.text[r] = std::move(text);
+                } else col.raw[r] = readRaw(d);
             });
         }
         ++c_.rowCount;

@@ -54,7 +54,6 @@ struct BdtLoadNotes {
 // field's size before it is decoded. Throws CommandError with kBdtFormatError,
 // kBdtReadError, kBdtTooLargeError or another message on a bad stream. Numbers are returned
 // as stored (NaN and infinities included): DataTable::load turns those into missing values.
-inline constexpr std::size_t kMaxTableBytes = std::size_t{2} << 30;
 DataTable::Contents readBdt(const QByteArray& bytes, std::size_t maxTableBytes = kMaxTableBytes);
 // The same from a seekable device (read in blocks of blockBytes, never whole), from its current
 // position.

@@ -11,6 +11,11 @@
 
 namespace quorel {
 
+FreshColumns::FreshColumns() : outer_(!t_freshColumns) { t_freshColumns = true; }
+FreshColumns::~FreshColumns() {
+    if (outer_) t_freshColumns = false;
+}
+
 bool isTextKind(int kind) { return kind == KindText || kind == 23 || kind == 24 || kind == 38; }
 
 bool isBlobKind(int kind) {
@@ -122,7 +127,7 @@ QString textOf(int kind, const Value& v) {
 CommandError closedError() { return CommandError("A tabela de dados não está aberta."); }
 
 // Whether a column holds a NaN or an infinity (all exponent bits set), in one branch-free pass.
-bool anyNonFinite(const std::vector<double>& v) {
+bool anyNonFinite(const ColumnVector<double>& v) {
     constexpr std::uint64_t kExponent = 0x7FF0000000000000ull;
     std::uint64_t found = 0;
     for (const double d : v) {

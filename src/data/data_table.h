@@ -7,14 +7,68 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
+#include <new>
+#include <utility>
 #include <variant>
 #include <vector>
 
 namespace quorel {
 
 enum FieldKind : int { KindText = 1, KindNumber = 6 };
+
+// The most fields a table read from a file may have: as many as a data file describes.
+inline constexpr int kMaxFields = 65535;
+// The most memory a table read from a file may take, counted as its columns hold it: a data file
+// or a delimited text whose table would need more is refused before anything is allocated, so
+// that every table one of them gives can be saved and opened again.
+inline constexpr std::size_t kMaxTableBytes = std::size_t{2} << 30;
+
+// The memory of the table's columns and row states comes zeroed from the system (calloc). A vector
+// first grown to its length inside a FreshColumns scope (on the same thread) keeps that memory as
+// it is for its new elements: zero bytes are the value every element starts with (a number 0, a
+// text or byte string QString() / QByteArray(), an unchanged row, an order 0), so the pages of a
+// large table's values that are never written (missing values, unchanged rows) are never touched
+// and take no memory. Anywhere else elements are made as usual.
+inline thread_local bool t_freshColumns = false;
+inline bool freshColumns() { return t_freshColumns; }
+class FreshColumns {
+public:
+    FreshColumns();
+    ~FreshColumns();
+    FreshColumns(const FreshColumns&) = delete;
+    FreshColumns& operator=(const FreshColumns&) = delete;
+
+private:
+    bool outer_;
+};
+
+template <class T>
+class ColumnAllocator {
+public:
+    using value_type = T;
+    ColumnAllocator() noexcept = default;
+    template <class U>
+    ColumnAllocator(const ColumnAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        void* p = std::calloc(n, sizeof(T));
+        if (!p) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t) noexcept { std::free(p); }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        if constexpr (sizeof...(Args) == 0)
+            if (freshColumns()) return;   // the zero bytes calloc gave
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    friend bool operator==(const ColumnAllocator&, const ColumnAllocator&) noexcept { return true; }
+};
+template <class T>
+using ColumnVector = std::vector<T, ColumnAllocator<T>>;
 
 // Kind codes the table keeps. Texts (1, 23, 24, 38) are held as QString, numbers (6) as double,
 // every other known kind as its raw bytes: the length-prefixed binary and long-text kinds
@@ -139,6 +193,7 @@ public:
         std::int32_t order = 0;
     };
     enum class RowState : std::uint8_t { Unchanged = 0, Inserted = 4, Updated = 8 };
+    static_assert(static_cast<int>(RowState::Unchanged) == 0, "fresh column memory holds unchanged rows");
     RowState rowState(int row) const { return rowStates_.at(static_cast<std::size_t>(row)); }
     std::int32_t rowOrder(int row) const { return rowOrders_.at(static_cast<std::size_t>(row)); }
     // Old values of an updated row (empty unless rowState(row) == Updated).
@@ -164,18 +219,18 @@ public:
     // Column storage: numbers in num, texts in text, other kinds in raw; null[row] != 0 for a
     // missing value. Only the vector matching the field's kind is filled.
     struct Column {
-        std::vector<double> num;
-        std::vector<QString> text;
-        std::vector<QByteArray> raw;
-        std::vector<std::uint8_t> null;
+        ColumnVector<double> num;
+        ColumnVector<QString> text;
+        ColumnVector<QByteArray> raw;
+        ColumnVector<std::uint8_t> null;
     };
     // A whole table in column form, for bulk loading (the data-file reader).
     struct Contents {
         std::vector<FieldDef> fields;
         std::vector<Column> columns;              // one per field, each of rowCount entries
         std::size_t rowCount = 0;
-        std::vector<RowState> states;             // rowCount entries
-        std::vector<std::int32_t> orders;         // rowCount entries
+        ColumnVector<RowState> states;            // rowCount entries
+        ColumnVector<std::int32_t> orders;        // rowCount entries
         std::vector<std::pair<std::size_t, std::vector<Value>>> oldValues;  // of Updated rows
         std::vector<LoggedRow> deleted;
         std::int32_t autoInc = 1;
@@ -217,8 +272,8 @@ private:
     QSet<QString> foldedNames_;          // case-folded names, for the duplicate check
     std::vector<Column> cols_;
     std::size_t rowCount_ = 0;
-    std::vector<RowState> rowStates_;
-    std::vector<std::int32_t> rowOrders_;
+    ColumnVector<RowState> rowStates_;
+    ColumnVector<std::int32_t> rowOrders_;
     std::map<std::size_t, std::vector<Value>> oldValues_;   // row -> values before its update
     std::vector<LoggedRow> deleted_;
     std::int32_t nextOrder_ = 0;

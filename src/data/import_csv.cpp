@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -126,6 +127,9 @@ struct CsvText {
     bool isForced(std::size_t quote) const {
         return !forced.empty() && std::binary_search(forced.begin(), forced.end(), quote);
     }
+    // A text this large is parsed by threads of their own while the calling thread only reports
+    // the progress (see runPieces).
+    bool large() const { return size >= (std::size_t(8) << 20); }
 };
 
 // Bytes of the text at hand: data[0] is the byte at offset base, and size of them are here.
@@ -146,6 +150,10 @@ struct Scan {
     bool valid = true;       // false: the bytes at hand ended first, and the pass gave up
     bool unclosed = false;   // the text ended inside a quoted item
     std::size_t quote = 0;   // where that item's quote opened
+    // A pass that gave up inside a quoted item: where its closing quote is to be looked for
+    // (no quote before it closes the item); kNoOffset otherwise.
+    std::size_t openUntil = kNoOffset;
+    static constexpr std::size_t kNoOffset = static_cast<std::size_t>(-1);
 };
 
 // Counts the records from `from` (a record start) until one ends at or after stopAt, or the text
@@ -180,14 +188,22 @@ Scan scanRecords(const CsvText& t, const Window& w, std::size_t from, std::size_
                 for (;;) {
                     r = static_cast<const char*>(r < e ? std::memchr(r, '"', static_cast<std::size_t>(e - r)) : nullptr);
                     if (!r) {
-                        if (!w.textEnd) return giveUp();
+                        if (!w.textEnd) {
+                            s.quote = w.offset(hit);
+                            s.openUntil = w.offset(e);
+                            return giveUp();
+                        }
                         s.unclosed = true;
                         s.quote = w.offset(hit);
                         ++s.records;
                         s.end = t.size;
                         return s;
                     }
-                    if (r + 1 == e && !w.textEnd) return giveUp();   // doubled or not: the next byte tells
+                    if (r + 1 == e && !w.textEnd) {   // doubled or not: the next byte tells
+                        s.quote = w.offset(hit);
+                        s.openUntil = w.offset(r);
+                        return giveUp();
+                    }
                     if (r + 1 < e && r[1] == '"') {
                         r += 2;
                         continue;
@@ -481,20 +497,22 @@ unsigned coresFor(const CsvSplit& split) {
     return split.threads ? split.threads : std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
 }
 
-// Runs work(i, slot) for every piece i on up to `threads` threads (slot tells which, from 0), the
-// calling thread among them. The calling thread reports the progress (base plus the weight of the
-// pieces done) and sees whether the user asked to stop: once before any piece, after each piece it
-// finishes, and every 20 ms while other threads finish theirs; so a stop is seen however the
-// pieces fell to the threads. The first exception of any piece stops the others and is thrown
-// here once all have returned.
+// Runs work(i, slot) for every piece i on up to `threads` threads (slot tells which, from 0). The
+// calling thread reports the progress (base plus the weight of the pieces done) and sees whether
+// the user asked to stop: once before any piece, then every 20 ms while other threads work; on a
+// large text (beside) it does only that, however long a piece takes; on a small one it takes
+// pieces too (a thread costs more than its share of the work) and reports after each. So a stop is
+// seen however the pieces fall to the threads. The first exception of any piece stops the others
+// and is thrown here once all have returned.
 template <class Work, class Weight>
-void runPieces(std::size_t count, unsigned threads, ProgressScope& scope, std::int64_t base, Weight weight, Work work) {
+void runPieces(std::size_t count, unsigned threads, bool beside, ProgressScope& scope, std::int64_t base, Weight weight,
+               Work work) {
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stop{false};
     std::atomic<std::int64_t> done{0};
     std::mutex mutex;
     std::condition_variable ended;
-    unsigned running = 0;   // helpers still at work, under mutex
+    unsigned running = 0;
     std::exception_ptr error;
     const auto one = [&](unsigned slot) -> bool {
         if (stop.load(std::memory_order_relaxed)) return false;
@@ -514,8 +532,9 @@ void runPieces(std::size_t count, unsigned threads, ProgressScope& scope, std::i
     {
         std::vector<std::jthread> helpers;
         const auto n = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(count, 1)));
-        running = n - 1;
-        for (unsigned k = 1; k < n; ++k) helpers.emplace_back([&, k] {
+        const unsigned first = beside ? 0 : 1;   // slot 0 is the calling thread's when it works
+        running = n - first;
+        for (unsigned k = first; k < n; ++k) helpers.emplace_back([&, k] {
             while (one(k)) {
             }
             std::lock_guard lock(mutex);
@@ -524,7 +543,8 @@ void runPieces(std::size_t count, unsigned threads, ProgressScope& scope, std::i
         });
         try {
             scope.step(base);
-            while (one(0)) scope.step(base + done.load());
+            if (!beside)
+                while (one(0)) scope.step(base + done.load());
             std::unique_lock lock(mutex);
             while (!ended.wait_for(lock, std::chrono::milliseconds(20), [&] { return running == 0; })) {
                 lock.unlock();
@@ -559,7 +579,7 @@ Survey survey(const CsvText& t, const TextSource& source, std::size_t pieceBytes
     std::vector<Scan> passes(shares);
     std::vector<char> valid(shares, 1), content(shares, 0);
     runPieces(
-        shares, threads, scope, progressBase, [&](std::size_t i) { return static_cast<std::int64_t>(shareStart(i + 1) - shareStart(i)); },
+        shares, threads, t.large(), scope, progressBase, [&](std::size_t i) { return static_cast<std::int64_t>(shareStart(i + 1) - shareStart(i)); },
         [&](std::size_t i, unsigned slot) {
             const std::size_t from = shareStart(i), to = shareStart(i + 1);
             // The share and a little more: the character and the record that run over its end (a
@@ -603,13 +623,47 @@ Survey survey(const CsvText& t, const TextSource& source, std::size_t pieceBytes
     return s;
 }
 
+// Where the quoted item whose closing quote is looked for from `at` (no quote before it closes
+// the item) ends: the offset of its closing quote, or Scan::kNoOffset when the text ends first.
+// The text is read once, a block at a time.
+std::size_t closingQuote(const CsvText& t, const TextSource& source, std::size_t at, Buffer& buffer) {
+    constexpr std::size_t kBlock = std::size_t(4) << 20;
+    while (at < t.size) {
+        const Window w = source.read(at, at + kBlock, buffer);
+        const char* const e = w.data + w.size;
+        const char* q = w.data;
+        while ((q = static_cast<const char*>(std::memchr(q, '"', static_cast<std::size_t>(e - q))))) {
+            if (q + 1 == e) break;           // the next byte tells: the next block starts here
+            if (q[1] != '"') return w.offset(q);
+            q += 2;                          // a doubled quote stands for one
+        }
+        if (q && w.textEnd) return w.offset(q);   // the text's last byte closes the item
+        if (w.textEnd) break;
+        at = q ? w.offset(q) : w.offset(e);
+    }
+    return Scan::kNoOffset;
+}
+
 // A pass over records from a known record start, reading the window further until it suffices.
+// A quoted item that runs beyond the window is followed to its end first, so that no window is
+// read again only to look for a closing quote.
 Scan scanFrom(const CsvText& t, const TextSource& source, std::size_t from, std::size_t stopAt, std::size_t pieceBytes,
               Buffer& buffer) {
     for (std::size_t span = std::max(stopAt - std::min(stopAt, from), pieceBytes) + (std::size_t(1) << 16);; span *= 2) {
         const Window w = source.read(from, from + span, buffer);
-        const Scan s = scanRecords(t, w, from, stopAt);
+        Scan s = scanRecords(t, w, from, stopAt);
         if (s.valid || w.textEnd) return s;
+        if (s.openUntil == Scan::kNoOffset) continue;
+        const std::size_t close = closingQuote(t, source, s.openUntil, buffer);
+        if (close == Scan::kNoOffset) {
+            // The rest of the text is that item's: the record ends with the text.
+            s.valid = true;
+            s.unclosed = true;
+            ++s.records;
+            s.end = t.size;
+            return s;
+        }
+        span = std::max(span, (close - from) / 2 + (std::size_t(1) << 16));   // doubled: beyond the closing quote
     }
 }
 
@@ -654,11 +708,15 @@ std::vector<Scan> chainPieces(CsvText& t, const TextSource& source, Survey& s, s
 
 // ---------------------------------------------------------------- values
 
+// Heap bytes a text of n UTF-8 bytes may take beyond its handle (allocation header included).
+std::int64_t textHeapBytes(qsizetype utf8Bytes) { return 32 + 2 * static_cast<std::int64_t>(utf8Bytes); }
+
 // The texts of a piece's items as the table keeps them, remembered by their bytes, so that equal
-// texts are made once and share their storage.
+// texts are made once and share their storage. Each text made is taken from the memory left for
+// the table (shared by the pieces), refused with kCsvTooLargeMessage when there is none.
 class TextCache {
 public:
-    explicit TextCache(bool utf8) : utf8_(utf8), slots_(kSlots) {}
+    TextCache(bool utf8, std::atomic<std::int64_t>& memoryLeft) : utf8_(utf8), left_(memoryLeft), slots_(kSlots) {}
 
     QString get(QByteArrayView raw) {
         if (raw.isEmpty()) return QString();
@@ -684,7 +742,9 @@ private:
     };
 
     // Decoded, trimmed of wider blanks when it holds more than ASCII, cut to the field size.
-    QString make(QByteArrayView raw) const {
+    QString make(QByteArrayView raw) {
+        if ((left_ -= textHeapBytes(std::min<qsizetype>(raw.size(), kImportTextSize))) < 0)
+            throw ImportTooLargeError(kCsvTooLargeMessage);
         if (!hasHighBytes(raw)) return QString::fromLatin1(raw.first(std::min<qsizetype>(raw.size(), kImportTextSize)));
         const QString t = (utf8_ ? QString::fromUtf8(raw) : fromWindows1252(raw)).trimmed();
         if (t.size() * 3 <= kImportTextSize) return t;
@@ -694,6 +754,7 @@ private:
     }
 
     bool utf8_;
+    std::atomic<std::int64_t>& left_;
     std::vector<Slot> slots_;
 };
 
@@ -767,10 +828,12 @@ void storeRow(const CsvText& t, const Record& rec, std::size_t row, CsvColumns& 
     }
 }
 
-// Reads a piece of the chain (its records counted before) into the columns.
-void parsePiece(const CsvText& t, const Window& w, const Scan& piece, std::size_t firstRow, CsvColumns& out, PieceOutput& result) {
+// Reads a piece of the chain (its records counted before) into the columns; its texts take their
+// memory from memoryLeft.
+void parsePiece(const CsvText& t, const Window& w, const Scan& piece, std::size_t firstRow, CsvColumns& out, PieceOutput& result,
+                std::atomic<std::int64_t>& memoryLeft) {
     Record rec;
-    TextCache texts(t.utf8);
+    TextCache texts(t.utf8, memoryLeft);
     result.firstRow = firstRow;
     std::size_t p = piece.start;
     const std::size_t fields = out.cols.size();
@@ -785,8 +848,10 @@ void parsePiece(const CsvText& t, const Window& w, const Scan& piece, std::size_
     if (p != piece.end) throw std::logic_error("csv: a piece ends elsewhere than counted");
 }
 
-// Makes a column of n rows, all missing, the memory backed by huge pages where it can be.
+// Makes a column of n rows, all missing, the memory backed by huge pages where it can be (only
+// the missing flags are written: values are the zero bytes of fresh memory until a row is stored).
 void makeColumn(DataTable::Column& c, bool numeric, std::size_t n) {
+    FreshColumns fresh;
     c.null.reserve(n);
     adviseHugePages(c.null.data(), n);
     c.null.assign(n, 1);
@@ -938,9 +1003,9 @@ ImportResult importCsvText(CsvText& t, const TextSource& source, DataTable& tabl
                 break;
             }
         const Window w = source.read(0, upTo, buffers[0]);
-        const std::size_t afterHeader = parseRecord(t, w, 0, static_cast<std::size_t>(limits.maxColumns) + 1, header);
-        if (static_cast<std::int64_t>(header.itemCount) > limits.maxColumns)
-            throw ImportReadError(QStringLiteral("O arquivo tem mais de %1 colunas.").arg(limits.maxColumns).toStdString());
+        const std::size_t afterHeader = parseRecord(t, w, 0, static_cast<std::size_t>(kMaxFields) + 1, header);
+        if (header.itemCount > static_cast<std::size_t>(kMaxFields))
+            throw ImportReadError(QStringLiteral("O arquivo tem mais de %1 colunas.").arg(kMaxFields).toStdString());
         if (afterHeader < t.size) parseRecord(t, w, afterHeader, header.itemCount, kinds);
         chain.front().start = afterHeader;
         --chain.front().records;
@@ -962,26 +1027,32 @@ ImportResult importCsvText(CsvText& t, const TextSource& source, DataTable& tabl
     header = Record();
     kinds = Record();
 
-    // Every record after the header may make a row: room for them all, refused beyond the limits.
+    // Every record after the header may make a row: room for them all, refused before anything is
+    // allocated when the table would not fit in the memory allowed for it (its texts are taken
+    // from what is left as they are made).
     std::uint64_t upper = 0;
     for (const Scan& c : chain) upper += c.records;
-    if (upper * std::max<std::uint64_t>(names.size(), 1) > static_cast<std::uint64_t>(limits.maxCells))
-        throw ImportTooLargeError(kImportTooLargeMessage);
+    std::uint64_t rowBytes = sizeof(DataTable::RowState) + sizeof(std::int32_t);
+    for (const bool numeric : out.numeric) rowBytes += 1 + (numeric ? sizeof(double) : sizeof(QString));
+    const auto budget = static_cast<std::uint64_t>(std::max<std::int64_t>(limits.maxTableBytes, 0));
+    if (upper > static_cast<std::uint64_t>(std::numeric_limits<int>::max()) || upper > budget / rowBytes)
+        throw ImportTooLargeError(kCsvTooLargeMessage);
+    std::atomic<std::int64_t> memoryLeft{static_cast<std::int64_t>(budget - upper * rowBytes)};
     out.cols.resize(names.size());
     const unsigned threads = threadsFor(chain.size());
     const auto none = [](std::size_t) { return std::int64_t{0}; };
-    runPieces(out.cols.size(), threads, scope, progressBase, none,
+    runPieces(out.cols.size(), threads, t.large(), scope, progressBase, none,
               [&](std::size_t f, unsigned) { makeColumn(out.cols[f], out.numeric[f], static_cast<std::size_t>(upper)); });
 
     std::vector<PieceOutput> pieces(chain.size());
     std::vector<std::size_t> firstRows(chain.size());
     for (std::size_t i = 0, row = 0; i < chain.size(); row += chain[i].records, ++i) firstRows[i] = row;
     runPieces(
-        chain.size(), threads, scope, progressBase,
+        chain.size(), threads, t.large(), scope, progressBase,
         [&](std::size_t i) { return static_cast<std::int64_t>(chain[i].end - chain[i].start); },
         [&](std::size_t i, unsigned slot) {
             const Window w = source.read(chain[i].start, chain[i].end, buffers[slot]);
-            parsePiece(t, w, chain[i], firstRows[i], out, pieces[i]);
+            parsePiece(t, w, chain[i], firstRows[i], out, pieces[i], memoryLeft);
         });
     buffers.clear();
 
@@ -994,7 +1065,7 @@ ImportResult importCsvText(CsvText& t, const TextSource& source, DataTable& tabl
         textsInNumbers += p.textsInNumbers;
         droppedValues += p.droppedValues;
     }
-    runPieces(out.cols.size(), threads, scope, progressBase + static_cast<std::int64_t>(t.size), none,
+    runPieces(out.cols.size(), threads, t.large(), scope, progressBase + static_cast<std::int64_t>(t.size), none,
               [&](std::size_t f, unsigned) { closeGaps(out.cols[f], out.numeric[f], pieces, n); });
 
     loadImportedColumns(table, names, out.numeric, std::move(out.cols), n);   // only finite numbers were stored
@@ -1071,7 +1142,6 @@ ImportResult importCSV(const QString& path, DataTable& table, const ImportLimits
     if (!file.open(QIODevice::ReadOnly))
         throw ImportReadError(QStringLiteral("Não foi possível abrir o arquivo %1: %2").arg(path, file.errorString()).toStdString());
     const qint64 size = file.size();
-    if (size > limits.maxFileBytes) throw ImportTooLargeError("Arquivo grande demais para importar.");
     const auto n = static_cast<std::size_t>(size);
     // Two passes over the bytes: finding the records, taking the values.
     ProgressScope scope(kImportProgressLabel, 2 * size);
@@ -1081,6 +1151,8 @@ ImportResult importCSV(const QString& path, DataTable& table, const ImportLimits
     const Window first = FileText(path, file.handle(), 0, n).read(0, 4096, head);
     qsizetype bom = 0;
     if (utf16Of(QByteArrayView(first.data, static_cast<qsizetype>(first.size)), bom) != Utf16::No) {
+        // Read whole and converted in memory: bound by the file's size.
+        if (size > std::min(limits.maxFileBytes, limits.maxTableBytes)) throw ImportTooLargeError(kCsvTooLargeMessage);
         Buffer all;
         const Window w = FileText(path, file.handle(), 0, n).read(0, n, all);
         QByteArray converted;

@@ -41,7 +41,9 @@ struct CsvSplit {
 // line where the quote opened.
 // The text is UTF-8 (a byte-order mark is ignored), UTF-16 (told by its byte-order mark or by
 // the zero bytes of its characters) or, when it is neither, Windows-1252.
-// Throws ImportEmptyError when nothing would be imported; the table is then untouched.
+// Throws ImportEmptyError when nothing would be imported, ImportTooLargeError (kCsvTooLargeMessage)
+// when the table would take more memory than limits.maxTableBytes allows; the table is then
+// untouched. The text may have up to kMaxFields columns and as many rows as fit in that memory.
 ImportResult importCSVText(const QByteArray& bytes, DataTable& table, const ImportLimits& limits = {},
                            const CsvSplit& split = {});
 // The same for a file; throws ImportReadError when it cannot be read.

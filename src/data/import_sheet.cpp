@@ -1,5 +1,6 @@
 #include "data/import_sheet.h"
 
+#include "numerics/parallel_chunks.h"
 #include "numerics/report_format.h"
 
 #include <QDate>
@@ -518,8 +519,8 @@ public:
         for (std::size_t k = 0; k < times; ++k) push(v);
     }
     // The values as one vector; the chunks are freed as they are moved.
-    std::vector<T> take() {
-        std::vector<T> out;
+    ColumnVector<T> take() {
+        ColumnVector<T> out;
         if (chunks_.size() == 1) {
             out = std::move(chunks_.front());
             if (out.capacity() - out.size() > out.size() / 8 + 1024) out.shrink_to_fit();
@@ -529,7 +530,7 @@ public:
             out.reserve(n);
             for (auto& c : chunks_) {
                 out.insert(out.end(), std::make_move_iterator(c.begin()), std::make_move_iterator(c.end()));
-                std::vector<T>().swap(c);
+                ColumnVector<T>().swap(c);
             }
         }
         chunks_.clear();
@@ -544,8 +545,8 @@ private:
         cur_ = &chunks_.back();
         adviseHugePages(cur_->data(), capacity * sizeof(T));
     }
-    std::vector<std::vector<T>> chunks_;
-    std::vector<T>* cur_ = nullptr;
+    std::vector<ColumnVector<T>> chunks_;
+    ColumnVector<T>* cur_ = nullptr;
 };
 
 // Distinct texts kept for sharing; beyond this many, new texts are stored as they come.
@@ -736,9 +737,20 @@ void loadImportedColumns(DataTable& table, const std::vector<QString>& names, co
     }
     contents.columns = std::move(columns);
     contents.rowCount = rows;
-    contents.states.assign(rows, DataTable::RowState::Inserted);
-    contents.orders.resize(rows);
-    std::iota(contents.orders.begin(), contents.orders.end(), 0);
+    {
+        // Every row inserted, in order: written once, on all cores.
+        FreshColumns fresh;
+        contents.states.resize(rows);
+        contents.orders.resize(rows);
+    }
+    constexpr std::size_t kStretch = std::size_t(1) << 20;
+    forEachChunk((rows + kStretch - 1) / kStretch, [&](std::size_t k) {
+        const std::size_t from = k * kStretch, to = std::min(rows, from + kStretch);
+        std::fill(contents.states.begin() + static_cast<std::ptrdiff_t>(from), contents.states.begin() + static_cast<std::ptrdiff_t>(to),
+                  DataTable::RowState::Inserted);
+        std::iota(contents.orders.begin() + static_cast<std::ptrdiff_t>(from), contents.orders.begin() + static_cast<std::ptrdiff_t>(to),
+                  static_cast<std::int32_t>(from));
+    });
     contents.autoInc = 1;
     contents.numbersFinite = true;
     table.load(std::move(contents));

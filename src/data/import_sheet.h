@@ -56,7 +56,10 @@ struct ImportLimits {
     // An archive member may unpack to at most this many times its packed size (above 1 MiB);
     // more is a decompression bomb, refused from the sizes the archive declares.
     std::int64_t maxPackingRatio = 200;
-    std::int64_t maxFileBytes = std::int64_t(4) << 30;     // a delimited text or xls file
+    std::int64_t maxFileBytes = std::int64_t(4) << 30;     // an xls file, a UTF-16 delimited text
+    // Delimited text is bound by neither maxCells nor maxColumns: its table may take this much
+    // memory, with up to kMaxFields fields, as a data file's.
+    std::int64_t maxTableBytes = static_cast<std::int64_t>(kMaxTableBytes);
 };
 
 // A file that cannot be read as the format it is taken for (damaged, truncated, oversized).
@@ -125,6 +128,8 @@ inline constexpr const char* kImportNothingMessage = "O arquivo não contém dad
 inline constexpr const char* kImportNoHeaderMessage = "A planilha parece estar vazia ou sem cabeçalhos.";
 // Shown when a table would pass the limits.
 inline constexpr const char* kImportTooLargeMessage = "Planilha grande demais para importar.";
+// The same for delimited text.
+inline constexpr const char* kCsvTooLargeMessage = "Arquivo CSV grande demais para importar.";
 
 // Header columns taken from a worksheet.
 inline constexpr int kMaxSheetHeaderColumns = 201;

@@ -51,30 +51,37 @@ private:
     bool outer_;
 };
 
-// Runs work on another thread while this one keeps asking the progress whether to go on, so that
-// the progress window repaints and its Cancelar answers however long one piece of work takes (a
-// sort of millions of values cannot report its own progress). A scope of its own: inside a road's
-// scope it only looks for a stop. When the user stops, the work in hand still ends before
-// OperationCancelled is thrown; a failure of the work is thrown here. The work must not touch the
-// user interface.
+// Runs work on another thread while this one keeps reporting done steps to scope (done < 0:
+// only asking whether to go on), once at the start and then every few milliseconds, so that the
+// progress window repaints and its Cancelar answers however long one piece of work takes (a sort
+// of millions of values, memory made ready for millions of rows, cannot report its own progress).
+// When the user stops, the work in hand still ends before OperationCancelled is thrown; a failure
+// of the work is thrown here. The work must not touch the user interface.
 template <class Work>
-void besideProgress(const std::string& label, Work&& work) {
-    ProgressScope scope(label, 0);
+void besideProgress(ProgressScope& scope, std::int64_t done, Work&& work) {
+    scope.step(done);
     std::packaged_task<void()> task(std::forward<Work>(work));
-    std::future<void> done = task.get_future();
+    std::future<void> finished = task.get_future();
     std::thread worker(std::move(task));
     std::exception_ptr stopped;
-    while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+    while (finished.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
         if (stopped) continue;
         try {
-            scope.step(-1);
+            scope.step(done);
         } catch (...) {
             stopped = std::current_exception();
         }
     }
     worker.join();
-    done.get();   // the work's own failure
+    finished.get();   // the work's own failure
     if (stopped) std::rethrow_exception(stopped);
+}
+
+// The same in a scope of its own: inside a road's scope it only looks for a stop.
+template <class Work>
+void besideProgress(const std::string& label, Work&& work) {
+    ProgressScope scope(label, 0);
+    besideProgress(scope, -1, std::forward<Work>(work));
 }
 
 } // namespace quorel

@@ -5,12 +5,14 @@
 #include "services/command_guard.h"
 #include "support/scripted_progress.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -464,7 +466,7 @@ TEST(BdtFile, EqualTextsReadShareTheirStorage) {
     u.load(readBdt(bdtBytes(t)));
     const auto& trat = u.column(0).text;
     const auto& bloco = u.column(1).text;
-    EXPECT_EQ(trat, (std::vector<QString>{"A", "B", "A", "B"}));
+    EXPECT_EQ(std::vector<QString>(trat.begin(), trat.end()), (std::vector<QString>{"A", "B", "A", "B"}));
     EXPECT_EQ(trat[0].constData(), trat[2].constData());
     EXPECT_EQ(trat[0].constData(), bloco[0].constData());
     EXPECT_NE(trat[0].constData(), trat[1].constData());
@@ -579,6 +581,37 @@ TEST(BdtFile, CancelledLoadOrSaveChangesNothing) {
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), hex(kExample));
+}
+
+// Every phase of an open reports its progress, so the window never waits long for a turn: the
+// first pass over the records counts the bytes read up to the file's size, making the columns
+// reports that size, the second pass counts on to twice it.
+TEST(BdtFile, EveryPhaseOfAnOpenReportsItsProgress) {
+    DataTable t;
+    t.addFieldDef("y", KindNumber);
+    t.addFieldDef("trat", KindText, 20);
+    t.createTable();
+    for (int r = 0; r < 20000; ++r) {
+        t.append();
+        t.setValue(0, r * 0.25);
+        t.setValue(1, QStringLiteral("t%1").arg(r % 7));
+        t.post();
+    }
+    QByteArray bytes = bdtBytes(t);
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    QBuffer device(&bytes);
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    ScriptedProgress seen;
+    {
+        ScopedProgress installed(seen);
+        EXPECT_EQ(readBdt(device, kMaxTableBytes, 4096).rowCount, 20000u);
+    }
+    ASSERT_EQ(seen.totals, std::vector<std::int64_t>{2 * size});
+    const auto count = [&](auto in) { return std::count_if(seen.steps.begin(), seen.steps.end(), in); };
+    EXPECT_GT(count([&](std::int64_t d) { return d >= 0 && d < size; }), 10);
+    EXPECT_GE(count([&](std::int64_t d) { return d == size; }), 1);
+    EXPECT_GT(count([&](std::int64_t d) { return d > size && d <= 2 * size; }), 10);
+    EXPECT_TRUE(std::is_sorted(seen.steps.begin(), seen.steps.end()));
 }
 
 namespace {

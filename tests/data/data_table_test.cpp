@@ -2,6 +2,7 @@
 #include "data/data_table.h"
 
 #include <gtest/gtest.h>
+#include <bit>
 
 #include <limits>
 
@@ -15,6 +16,41 @@ void makeTable(DataTable& t) {
     t.createTable();
 }
 } // namespace
+
+// Columns grown to their length in fresh memory hold the values every element starts with (the
+// zero bytes the system gave are left as they are); anywhere else, memory a vector reuses is made
+// into those values as usual.
+TEST(DataTable, ColumnsMadeInFreshMemoryStartAsDefaultValues) {
+    constexpr std::size_t n = 100000;
+    DataTable::Column c;
+    ColumnVector<DataTable::RowState> states;
+    ColumnVector<std::int32_t> orders;
+    {
+        FreshColumns fresh;
+        c.num.reserve(n);
+        c.num.resize(n);
+        c.text.resize(n);
+        c.raw.resize(n);
+        states.resize(n);
+        orders.resize(n);
+    }
+    for (std::size_t r = 0; r < n; r += 997) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(c.num[r]), 0u);
+        EXPECT_TRUE(c.text[r].isNull());
+        EXPECT_EQ(c.text[r], QString());
+        EXPECT_TRUE(c.raw[r].isNull());
+        EXPECT_EQ(states[r], DataTable::RowState::Unchanged);
+        EXPECT_EQ(orders[r], 0);
+    }
+    c.text[5] = QStringLiteral("texto");
+    c.text.resize(10);
+    EXPECT_EQ(c.text[5], QStringLiteral("texto"));
+
+    ColumnVector<double> reused{1.5, 2.5, 3.5};
+    reused.pop_back();
+    reused.resize(3);
+    EXPECT_EQ(reused[2], 0.0);
+}
 
 TEST(DataTable, AppendPostReadAndNulls) {
     DataTable t;

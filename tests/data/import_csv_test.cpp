@@ -148,6 +148,19 @@ TEST(CsvImport, PiecesGiveTheSameTableAsTheWholeText) {
             ASSERT_EQ(dump(text, CsvSplit{piece, 1 + static_cast<unsigned>(piece % 3)}), whole)
                 << text.toHex().toStdString() << " in pieces of " << piece;
     }
+    // Quoted items far longer than a piece, closed (just after a doubled quote) or never closed,
+    // made of line breaks and doubled quotes, one of which straddles the blocks the closing quote
+    // is looked for in.
+    const QByteArray lines = QByteArray("x;\n").repeated(100000);
+    const QByteArray pairs = QByteArray("a\"\"\n").repeated(std::size_t(5) << 18);
+    const QByteArray sparse = (QByteArray("a\"\"").repeated(100000) + "\n").repeated(16);
+    for (const QByteArray& text : {"id;v\n\"" + lines + "\";1\n2;3\n", "id;v\n1;\"" + lines + "2;3\n",
+                                   "id;v\n\"" + pairs + "a\"\"\";1\n2;3\n", "id;v\n\"x" + pairs + "a\"\"\";1\n2;3\n",
+                                   "id;v\n\"" + sparse + "\n2;3\n"}) {
+        const QString whole = dump(text, CsvSplit{std::size_t(1) << 30, 1});
+        for (std::size_t piece : {std::size_t(1000), std::size_t(1) << 20})
+            ASSERT_EQ(dump(text, CsvSplit{piece, 3}), whole) << text.left(40).toStdString() << " in pieces of " << piece;
+    }
 }
 
 TEST(CsvImport, NothingToImportLeavesTheTableAlone) {
@@ -269,6 +282,54 @@ TEST(CsvImport, LargeFileReadInChunks) {
     for (int i = 0; i < rows; ++i) {
         ASSERT_EQ(t.textAt(i, 0), QStringLiteral("t\"%1\"\n;").arg(i)) << i;
         ASSERT_EQ(t.numberAt(i, 1), i + 0.5) << i;
+    }
+}
+
+// Delimited text is bound by the memory its table takes, as a data file is, not by the cell and
+// column caps against hostile workbooks: up to the data file's own 65,535 fields. A table beyond
+// the memory allowed (by its rows, or by the texts they hold) is refused in the csv's own words
+// and the table is untouched.
+TEST(CsvImport, BoundByTheMemoryOfItsTableNotByTheWorkbookCaps) {
+    ImportLimits limits;
+    limits.maxCells = 10;
+    limits.maxColumns = 3;
+    limits.maxTableBytes = 4000;   // 100 rows of 5 numbers: 100 x (5 + 5 x 9) = 5,000 bytes
+    const auto numbers = [](int rows, int columns) {
+        QByteArray text = "c0";
+        for (int j = 1; j < columns; ++j) text += ";c" + QByteArray::number(j);
+        for (int i = 0; i < rows; ++i) {
+            text += "\n" + QByteArray::number(i);
+            for (int j = 1; j < columns; ++j) text += ";" + QByteArray::number(i * j);
+        }
+        return text + "\n";
+    };
+    DataTable t;
+    importCSVText(numbers(70, 5), t, limits);
+    EXPECT_EQ(t.fieldCount(), 5);
+    EXPECT_EQ(t.recordCount(), 70);
+    EXPECT_EQ(t.numberAt(69, 4), 276);
+
+    QByteArray texts = "id;nome\n";
+    for (int i = 0; i < 40; ++i) texts += QByteArray::number(i) + ";" + QByteArray(90, char('a' + i % 26)) + QByteArray::number(i) + "\n";
+    for (const QByteArray& text : {numbers(100, 5), texts}) {
+        try {
+            importCSVText(text, t, limits);
+            ADD_FAILURE() << "imported";
+        } catch (const ImportTooLargeError& e) {
+            EXPECT_STREQ(e.what(), "Arquivo CSV grande demais para importar.");
+        }
+        EXPECT_EQ(t.recordCount(), 70);
+    }
+
+    QByteArray wide = "c0";
+    for (int j = 1; j < 65535; ++j) wide += ";c" + QByteArray::number(j);
+    importCSVText(wide + "\n1\n", t);
+    EXPECT_EQ(t.fieldCount(), 65535);
+    try {
+        importCSVText(wide + ";c65535\n1\n", t);
+        ADD_FAILURE() << "imported";
+    } catch (const ImportReadError& e) {
+        EXPECT_STREQ(e.what(), "O arquivo tem mais de 65535 colunas.");
     }
 }
 

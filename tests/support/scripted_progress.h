@@ -15,6 +15,7 @@ public:
     int stopAtCall = 0;
     std::vector<std::string> labels;
     std::vector<std::int64_t> totals;
+    std::vector<std::int64_t> steps;   // the counts reported, in order
     int calls = 0;
     int ends = 0;
 
@@ -22,7 +23,10 @@ public:
         labels.push_back(label);
         totals.push_back(total);
     }
-    bool step(std::int64_t) override { return !(++calls == stopAtCall); }
+    bool step(std::int64_t done) override {
+        steps.push_back(done);
+        return !(++calls == stopAtCall);
+    }
     void end() override { ++ends; }
 };
 

@@ -113,7 +113,7 @@ private:
 // a text field often share one text, whose reference count all threads would otherwise keep
 // writing.)
 template <class Key, class KeyAt>
-void codePart(std::size_t begin, std::size_t end, const std::vector<std::uint8_t>& null, KeyAt keyAt,
+void codePart(std::size_t begin, std::size_t end, const ColumnVector<std::uint8_t>& null, KeyAt keyAt,
               Dictionary<Key>& dictionary, LevelCodes& code) {
     Code last = kNoLevel;
     for (std::size_t r = begin; r < end; ++r) {

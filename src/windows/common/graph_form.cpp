@@ -503,14 +503,18 @@ bool TGraphForm::OpenTable() {
     if (chosen.isEmpty()) return false;
     LastDirectory = QFileInfo(chosen).absolutePath();
     BdtLoadNotes notes;
+    // The file is read beside the open table, which the grid goes on showing and which is replaced
+    // only once the whole file is read: stopped by the user, the open table stays as it was.
+    bool cancelled = false;
     const bool loaded = guarded(QStringLiteral("Erro ao carregar o arquivo .bdt: "), [&] {
-        if (Table1.active()) Table1.close();
-        Table1.clearFieldDefs();
-        DataSource1->setAttached(false);
-        {
+        try {
             BusyCursor busy;
             notes = loadBdtFile(Table1, chosen);
+        } catch (const OperationCancelled&) {
+            cancelled = true;
+            throw;
         }
+        DataSource1->setAttached(false);   // a table of other fields: the grid starts anew
         DataSource1->setAttached(true);
         FormatFields();
         UpdateStatus();
@@ -520,9 +524,10 @@ bool TGraphForm::OpenTable() {
         rememberFileFolder(chosen);
         // Texts read as Windows-1252, numbers that were NaN or infinite (missing values now): say so.
         if (const QString message = bdtLoadMessage(notes); !message.isEmpty()) prompts().showMessage(message);
-    } else {
+    } else if (!cancelled) {
         // The table stays closed after a failed load and the grid shows nothing.
         if (Table1.active()) Table1.close();
+        Table1.clearFieldDefs();
         DataSource1->setAttached(true);
     }
     return loaded;

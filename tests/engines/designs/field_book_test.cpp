@@ -22,7 +22,7 @@ void oneField(DataTable& t, const std::vector<double>& values) {
     d.name = d.label = QStringLiteral("v");
     c.fields.push_back(d);
     DataTable::Column col;
-    col.num = values;
+    col.num.assign(values.begin(), values.end());
     col.null.assign(values.size(), 0);
     c.columns.push_back(std::move(col));
     c.rowCount = values.size();

@@ -2,6 +2,7 @@
 #include "data/bdt_file.h"
 #include "data/data_table.h"
 #include "services/prompts.h"
+#include "support/scripted_progress.h"
 #include "support/scripted_prompts.h"
 #include "windows/common/graph_form.h"
 #include "windows/common/report_window.h"
@@ -496,6 +497,52 @@ TEST_F(GraphFormTest, AbrirCancelledKeepsTheTableAndItsChanges) {
     DataTable back;
     loadBdtFile(back, path("ensaio.bdt"));
     EXPECT_EQ(back.numberAt(0, 1), 7.5);
+}
+
+// Cancelar in the progress window while another data file is read, at any moment of the read:
+// the open table, its unsaved changes and its file stay as they were, the grid shows them, and
+// nothing is said.
+TEST_F(GraphFormTest, AbrirStoppedWhileTheFileIsReadKeepsTheTableAndItsChanges) {
+    DataTable other;
+    other.addFieldDef("x", KindNumber);
+    other.createTable();
+    for (int r = 0; r < 50000; ++r) {
+        other.append();
+        other.setValue(0, r * 0.5);
+        other.post();
+    }
+    saveBdtFile(other, path("outro.bdt"));
+    fill({1, 2});
+    form.CurrentFileName = path("ensaio.bdt");
+    ASSERT_TRUE(form.SaveTable());
+    table.first();
+    table.setValue(1, 7.5);
+    table.post();
+    for (const int stopAt : {1, 2}) {   // the first pass, the second
+        test::ScriptedProgress stopping;
+        stopping.stopAtCall = stopAt;
+        test::ScopedProgress installed(stopping);
+        p.asked.clear();
+        p.answers = {Answer::No};   // "Deseja salvar as alterações?": not now
+        p.files = {path("outro.bdt")};
+        form.Abrir1Click();
+        ASSERT_GE(stopping.calls, stopAt) << stopAt;
+        EXPECT_EQ(p.messages(), (QStringList{"Deseja salvar as alterações?", "Abrir"})) << stopAt;
+        ASSERT_TRUE(table.active());
+        EXPECT_EQ(table.field(0).name, "trat");
+        EXPECT_EQ(ys(), (std::vector<double>{7.5, 2}));
+        EXPECT_TRUE(table.modified());
+        EXPECT_EQ(form.CurrentFileName, path("ensaio.bdt"));
+        EXPECT_EQ(form.DataSource1->rowCount(), 2);
+        EXPECT_EQ(form.DataSource1->columnCount(), 2);
+    }
+    // Not stopped, the file replaces the table.
+    p.answers = {Answer::No};
+    p.files = {path("outro.bdt")};
+    form.Abrir1Click();
+    EXPECT_EQ(table.recordCount(), 50000);
+    EXPECT_EQ(form.DataSource1->columnCount(), 1);
+    EXPECT_EQ(form.CurrentFileName, path("outro.bdt"));
 }
 
 // Saving a table to its own file asks nothing about replacing it: the question is for other files.
