@@ -1,8 +1,8 @@
 #include "numerics/progress.h"
-#include "support/bdt_test_streams.h"
 #include "data/bdt_file.h"
 #include "data/data_table.h"
 #include "services/command_guard.h"
+#include "support/bdt_test_streams.h"
 #include "support/scripted_progress.h"
 
 #include <QBuffer>

@@ -1,9 +1,9 @@
 #pragma once
 // Shared data and an independent generator for the bootstrap comparison tests.
 #include "data/table1.h"
-#include "support/dialog_driver.h"
 #include "engines/anova/bootstrap_engine.h"
 #include "services/random.h"
+#include "support/dialog_driver.h"
 
 #include <cstdint>
 #include <random>

@@ -5,9 +5,9 @@
 #include "engines/anova/means_tests.h"
 
 #include "anova_fixture.h"
-#include "support/golden_report.h"
 #include "oats.h"
 #include "printed_numbers.h"
+#include "support/golden_report.h"
 
 #include "numerics/report_format.h"
 

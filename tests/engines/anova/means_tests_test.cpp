@@ -6,9 +6,9 @@
 #include "anova_fixture.h"
 #include "engines/anova/line_tests.h"
 #include "engines/anova/means_tests.h"
-#include "support/golden_report.h"
 #include "insect_sprays.h"
 #include "oats.h"
+#include "support/golden_report.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 
 #include "anova_fixture.h"
 #include "anova_goldens.h"
-#include "support/golden_report.h"
 #include "printed_numbers.h"
+#include "support/golden_report.h"
 #include "support/scripted_progress.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "engines/descriptive/table_estimation.h"
-#include "support/dialog_driver.h"
 #include "data/data_table.h"
 #include "data/table1.h"
 #include "numerics/report_sink.h"
 #include "report_lines.h"
+#include "support/dialog_driver.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "engines/regression/regression_report.h"
 #include "regression_fixture.h"
 
-#include "support/golden_report.h"
 #include "numerics/report_sink.h"
 #include "services/command_guard.h"
+#include "support/golden_report.h"
 
 #include <clocale>
 #include <gtest/gtest.h>

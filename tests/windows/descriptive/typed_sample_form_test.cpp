@@ -1,6 +1,6 @@
 #include "windows/descriptive/summary_form_support.h"
-#include "support/dialog_driver.h"
 #include "numerics/report_sink.h"
+#include "support/dialog_driver.h"
 #include "support/scripted_prompts.h"
 #include "windows/common/report_preparation.h"
 #include "windows/common/report_window.h"

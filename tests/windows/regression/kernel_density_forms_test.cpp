@@ -3,15 +3,15 @@
 #include "windows/regression/kernel_density_forms.h"
 #include "windows/regression/kernel_plot_window.h"
 
-#include "support/dialog_driver.h"
 #include "data/bdt_file.h"
 #include "data/data_table.h"
 #include "data/table1.h"
-#include "numerics/report_sink.h"
 #include "engines/regression/regression_fixture.h"
+#include "numerics/report_sink.h"
 #include "services/prompts.h"
 #include "services/random.h"
 #include "support/chart_readback.h"
+#include "support/dialog_driver.h"
 #include "support/scripted_prompts.h"
 
 #include <QApplication>

@@ -3,8 +3,8 @@
 #include "windows/regression/model_selection_form.h"
 #include "windows/regression/regression_fit_form.h"
 
-#include "support/dialog_driver.h"
 #include "data/table1.h"
+#include "support/dialog_driver.h"
 #include "support/scripted_prompts.h"
 
 #include "numerics/report_sink.h"

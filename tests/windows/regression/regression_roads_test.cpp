@@ -2,10 +2,10 @@
 #include "engines/regression/regression_fixture.h"
 #include "windows/regression/regression_fit_form.h"
 
-#include "support/dialog_driver.h"
 #include "data/table1.h"
 #include "numerics/report_sink.h"
 #include "services/prompts.h"
+#include "support/dialog_driver.h"
 #include "support/scripted_progress.h"
 #include "support/scripted_prompts.h"
 

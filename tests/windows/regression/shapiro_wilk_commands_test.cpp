@@ -7,8 +7,8 @@
 #include "data/bdt_file.h"
 #include "data/data_table.h"
 #include "data/table1.h"
-#include "numerics/report_sink.h"
 #include "engines/regression/regression_fixture.h"
+#include "numerics/report_sink.h"
 #include "support/scripted_prompts.h"
 #include "windows/common/graph_form.h"
 
