@@ -4,8 +4,11 @@
 // levels, a response column as its numbers. Only the columns the analysis names are taken; the
 // numbers of a numeric field are read where the data table holds them, so the table must not
 // change while the store is in use (the analysis runs with the table's controls disabled).
+#include "numerics/typed_decimals.h"
+
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,13 @@ struct Var_arq_ord {
     std::int8_t tipo = CellMissing;
     long double valor = 0;
     std::string texto;
+};
+
+// The decimals typed in a column read as values: the common grid of its numbers (missing cells
+// left out), and their smallest and largest.
+struct DecimaisColuna {
+    GradeDecimal grade;
+    long double menor = 0, maior = 0;
 };
 
 // Level code of a missing cell (and of a row left out).
@@ -66,6 +76,8 @@ public:
     // flags (1 where missing; nullptr when nothing is missing).
     const double* values(int f) const { return cols_.at(static_cast<std::size_t>(f)).valores; }
     const std::uint8_t* missingFlags(int f) const { return cols_.at(static_cast<std::size_t>(f)).faltas; }
+    // The decimals of a column read as values, found on first use.
+    const DecimaisColuna& decimais(int f) const;
 
     // Level codes of a factor column, one per row: 0 for its smallest key, 1 for the next, ...
     // (numbers in numeric order, texts in byte order); kNoLevel where the cell is missing.
@@ -89,6 +101,7 @@ private:
         std::unique_ptr<std::uint32_t[]> code; // level per row, when read as a key
         std::vector<double> levelNum;          // the levels of a number column, ascending
         std::vector<std::string> levelText;    // the levels of a text column, in byte order
+        mutable std::optional<DecimaisColuna> decimais;   // of the values, once asked for
     };
     void loadValues(const DataTable& table, Column& c, int field);
     void loadLevels(const DataTable& table, Column& c, int field, ProgressoLinhas* progresso);

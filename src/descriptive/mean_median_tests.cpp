@@ -4,6 +4,7 @@
 #include "numerics/normal_t.h"
 #include "numerics/report_format.h"
 #include "numerics/report_sink.h"
+#include "numerics/typed_decimals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,67 @@ namespace quorel::desc {
 
 namespace {
 
-constexpr long double kZero = 1e-10L;
+// The sample's differences from m0 as typed: which are zero, their signs, and their sizes in an
+// order where sizes equal as typed are equal. On a common decimal grid of the sample and m0 the
+// differences are whole numbers of units, exactly; off one, each comparison is taken on the
+// decimals typed where the stored numbers leave it in doubt.
+class DiferencasDigitadas {
+public:
+    DiferencasDigitadas(const std::vector<long double>& x, long double m0) : x_(x), m0_(m0) {
+        GradeDecimal g;
+        g.inclui(m0);
+        g.incluiTodos(x.begin(), x.end());
+        if (!g.valida()) return;
+        const std::int64_t m = g.unidades(m0);
+        unidades_.reserve(x.size());
+        for (long double v : x) unidades_.push_back(g.unidades(v) - m);
+    }
+    // Sign of x[i] - m0.
+    int sinal(std::size_t i) const {
+        if (!unidades_.empty()) return unidades_[i] > 0 ? 1 : unidades_[i] < 0 ? -1 : 0;
+        return comparaDigitados(x_[i], m0_);
+    }
+    // The differences other than 0, ascending in size: the sign of each, and whether its size is
+    // that of the one after it.
+    struct Ordem {
+        std::vector<signed char> sinal;
+        std::vector<bool> igualASeguinte;
+    };
+    Ordem ordena() const {
+        Ordem o;
+        if (!unidades_.empty()) {
+            std::vector<std::int64_t> d;
+            for (std::int64_t u : unidades_)
+                if (u != 0) d.push_back(u);
+            const auto tamanho = [](std::int64_t u) { return u < 0 ? -u : u; };
+            std::sort(d.begin(), d.end(), [&](std::int64_t a, std::int64_t b) { return tamanho(a) < tamanho(b); });
+            for (std::size_t i = 0; i < d.size(); ++i) {
+                o.sinal.push_back(d[i] > 0 ? 1 : -1);
+                o.igualASeguinte.push_back(i + 1 < d.size() && tamanho(d[i]) == tamanho(d[i + 1]));
+            }
+            return o;
+        }
+        std::vector<std::size_t> d;
+        std::vector<signed char> sinais;
+        for (std::size_t i = 0; i < x_.size(); ++i) {
+            const int s = sinal(i);
+            if (s != 0) d.push_back(i);
+            sinais.push_back(static_cast<signed char>(s));
+        }
+        const auto compara = [&](std::size_t a, std::size_t b) { return comparaDistanciasDigitadas(x_[a], x_[b], m0_); };
+        std::sort(d.begin(), d.end(), [&](std::size_t a, std::size_t b) { return compara(a, b) < 0; });
+        for (std::size_t i = 0; i < d.size(); ++i) {
+            o.sinal.push_back(sinais[d[i]]);
+            o.igualASeguinte.push_back(i + 1 < d.size() && compara(d[i], d[i + 1]) == 0);
+        }
+        return o;
+    }
+
+private:
+    const std::vector<long double>& x_;
+    long double m0_;
+    std::vector<std::int64_t> unidades_;   // x[i] - m0 in units of the grid; empty off a grid
+};
 
 long double tCdf(long double t, long double v) { return tNaoCentral(t, v, 0); }
 
@@ -52,9 +113,12 @@ TTestResult tTest(const BasicStatistics& s, long double m0, long double alfa, Al
 
 SignTestResult signTest(const std::vector<long double>& x, long double m0, Alternative h1) {
     SignTestResult r;
-    for (long double v : x) {
-        if (v - m0 > kZero) ++r.n_mais;
-        if (std::fabs(v - m0) > kZero) ++r.n_efet;
+    // Values equal to m0 as typed are not counted.
+    const DiferencasDigitadas d(x, m0);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const int s = d.sinal(i);
+        if (s > 0) ++r.n_mais;
+        if (s != 0) ++r.n_efet;
     }
     const long double ne = static_cast<long double>(r.n_efet);
     auto B = [&](long double y) {
@@ -72,18 +136,17 @@ SignTestResult signTest(const std::vector<long double>& x, long double m0, Alter
 
 WilcoxonResult wilcoxonTest(const std::vector<long double>& x, long double m0, Alternative h1) {
     WilcoxonResult r;
-    std::vector<long double> d;
-    for (long double v : x)
-        if (std::fabs(v - m0) > kZero) d.push_back(v - m0);
-    r.ne = static_cast<long long>(d.size());
-    std::sort(d.begin(), d.end(), [](long double a, long double b) { return std::fabs(a) < std::fabs(b); });
-    // Mid-ranks over runs within 1e-10 of the run's first size.
-    for (std::size_t i = 0; i < d.size();) {
+    // The values other than m0 as typed, in ascending order of their distance from it; ties are
+    // distances equal as typed.
+    const DiferencasDigitadas::Ordem d = DiferencasDigitadas(x, m0).ordena();
+    r.ne = static_cast<long long>(d.sinal.size());
+    // Mid-ranks over runs of equal sizes.
+    for (std::size_t i = 0; i < d.sinal.size();) {
         std::size_t j = i;
-        while (j + 1 < d.size() && std::fabs(std::fabs(d[j + 1]) - std::fabs(d[i])) <= kZero) ++j;
+        while (d.igualASeguinte[j]) ++j;
         const long double rank = (static_cast<long double>(i + 1) + static_cast<long double>(j + 1)) / 2;
         for (std::size_t k = i; k <= j; ++k)
-            if (d[k] > kZero) r.tPlus += rank;
+            if (d.sinal[k] > 0) r.tPlus += rank;
         const long double f = static_cast<long double>(j - i + 1);
         if (j > i) r.ties += f * f * f - f;
         i = j + 1;

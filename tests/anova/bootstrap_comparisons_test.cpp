@@ -3,6 +3,7 @@
 // seeded draws (plain two-pass statistics, brute-force counts); groups and partitions by hand.
 #include "bootstrap_fixture.h"
 #include "insect_sprays.h"
+#include "typed_decimal_tables.h"
 
 #include "numerics/report_format.h"
 #include "numerics/report_sink.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <numeric>
 #include <string>
 
@@ -518,15 +520,36 @@ TEST(BootstrapPairs, AllPairsOfTooManyLevelsAreRefusedBeforeAnyWork) {
 // taken, {C,E}|{D}. The resamples redrawn in exact rational arithmetic from the same seed
 // (data/scott_knott_ties.py) give how many reach each partition's observed range, ties
 // included, and how many reach the data's F; the program's counts are the same, also when the
-// counts are typed as decimals (tenths of them, and so on), whose ties are the same in exact
-// decimal arithmetic though their nearest doubles are not. At 0.05 the groups follow:
-// C E | D | A B F.
+// counts are typed as decimals (tenths of them, steps of 0.3 and 0.7, hundredths, at offsets up
+// to 1e12, in steps of 1e-9), whose ties are the same in exact decimal arithmetic though their
+// nearest doubles are not. At 0.05 the groups follow: C E | D | A B F. Negated
+// (data/bootstrap_typed_decimals.py) the means run F B A D E C, the later cut of {D, E, C} is
+// {D,E}|{C}, and the groups are F B A | D E | C.
 TEST(BootstrapPartitions, InsectSpraysTiesFollowTheRuleAndCountAsInExactArithmetic) {
-    for (const Decimal& escrita : kEscritas) {
-        SCOPED_TRACE(escrita.nome);
+    struct Esperado {
+        int particoes[6][4];
+        std::int64_t contas[6];
+        const char* nomes[6];
+        int grupos[6];
+    };
+    const Esperado positivo = {{{}, {0, 2, 3, 5}, {0, 1, 2, 2}, {0, 0, 1, 1}, {3, 4, 5, 5}, {3, 3, 4, 4}},
+                               {0, 0, 22, 175, 1122, 1311},
+                               {"C", "E", "D", "A", "B", "F"},
+                               {1, 1, 2, 3, 3, 3}};
+    const Esperado negativo = {{{}, {0, 2, 3, 5}, {0, 0, 1, 2}, {1, 1, 2, 2}, {3, 4, 5, 5}, {3, 3, 4, 4}},
+                               {0, 0, 1076, 1302, 24, 240},
+                               {"F", "B", "A", "D", "E", "C"},
+                               {1, 1, 1, 2, 2, 3}};
+    std::vector<std::pair<std::string, std::function<double(double)>>> escritas;
+    for (const Decimal& d : kEscritas) escritas.emplace_back(d.nome, [d](double y) { return d.de(y); });
+    for (const bool negados : {false, true})
+        for (const test::Escrita& e : test::escritas(negados)) escritas.emplace_back(e.nome, [e](double y) { return e.de(std::llround(y)); });
+    for (const auto& [nome, de] : escritas) {
+        SCOPED_TRACE(nome);
         std::vector<std::vector<Value>> rows;
-        for (const auto& [nome, ys] : test::insectSprays())
-            for (double y : ys) rows.push_back({QString::fromStdString(nome), escrita.de(y)});
+        for (const auto& [spray, ys] : test::insectSprays())
+            for (double y : ys) rows.push_back({QString::fromStdString(spray), de(y)});
+        const Esperado& esperado = de(1) < 0 ? negativo : positivo;
         test::loadTable({{"spray", KindText}, {"count", KindNumber}}, rows);
         const int B = 2000;
         BootState s = test::estadoDaTabela(B, 0.05L);
@@ -535,22 +558,58 @@ TEST(BootstrapPartitions, InsectSpraysTiesFollowTheRuleAndCountAsInExactArithmet
         SK_Boot(s, report);
 
         ASSERT_EQ(s.Particoes.size(), 6u);
-        const int esperado[6][4] = {{}, {0, 2, 3, 5}, {0, 1, 2, 2}, {0, 0, 1, 1}, {3, 4, 5, 5}, {3, 3, 4, 4}};
-        const std::int64_t contas[6] = {0, 0, 22, 175, 1122, 1311};
         for (int p = 1; p <= 5; ++p) {
             const part& q = s.Particoes[p];
-            EXPECT_EQ((std::vector<int>{q.DI, q.DF, q.EI, q.EF}),
-                      (std::vector<int>{esperado[p][0], esperado[p][1], esperado[p][2], esperado[p][3]})) << p;
-            EXPECT_EQ(q.conta, contas[p]) << p;
+            const int* e = esperado.particoes[p];
+            EXPECT_EQ((std::vector<int>{q.DI, q.DF, q.EI, q.EF}), (std::vector<int>{e[0], e[1], e[2], e[3]})) << p;
+            EXPECT_EQ(q.conta, esperado.contas[p]) << p;
         }
         EXPECT_EQ(s.contaF, 0);
-        const char* nomes[] = {"C", "E", "D", "A", "B", "F"};
-        const int grupos[] = {1, 1, 2, 3, 3, 3};
         for (int p = 0; p < 6; ++p) {
-            EXPECT_EQ(s.Niveis[s.Medias_Obs[p].trat].nome, nomes[p]);
-            EXPECT_EQ(s.Medias_Obs[p].grupo, grupos[p]) << p;
+            EXPECT_EQ(s.Niveis[s.Medias_Obs[p].trat].nome, esperado.nomes[p]);
+            EXPECT_EQ(s.Medias_Obs[p].grupo, esperado.grupos[p]) << p;
         }
     }
+}
+
+// Four levels of five tenths, as typed at 1e12 1000000000000.0 to 1000000000000.2, and at every
+// other offset, step and sign: the Tukey-like counts (B 2000, seed 1) of the program's own draws
+// are those of their exact recount in fractions of the decimals typed
+// (data/bootstrap_typed_decimals.py), ties counting as reaching. At 1e12 the doubles lie up to
+// 6e-5 from the decimals, a thousandth of the differences between the means: statistics that
+// much below an observed one are below it, and are not counted.
+TEST(BootstrapPairs, CountsOfTypedDecimalsAreThoseOfTheirExactRecount) {
+    struct Tabela {
+        std::vector<std::vector<long long>> niveis;
+        long long corrigidas[6], ajustadas[6], contaF;
+    };
+    const Tabela tabelas[] = {
+        {{{0, 0, 1, 1, 2}, {0, 1, 1, 2, 2}, {1, 1, 2, 2, 2}, {0, 0, 0, 1, 1}},
+         {4328, 1118, 206, 4328, 1118, 4328}, {1497, 616, 144, 1497, 616, 1497}, 167},
+        {{{0, 0, 1, 2, 2}, {0, 1, 1, 1, 2}, {0, 0, 0, 1, 1}, {1, 1, 2, 2, 2}},
+         {2467, 2467, 262, 12000, 2467, 2467}, {1049, 1049, 174, 2000, 1049, 1049}, 241},
+    };
+    const std::pair<int, int> pares[] = {{1, 2}, {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}};
+    const int B = 2000;
+    for (const Tabela& t : tabelas)
+        for (const bool negados : {false, true})
+            for (const test::Escrita& e : test::escritas(negados)) {
+                SCOPED_TRACE(e.nome + " " + e.texto(t.niveis[0][4]));
+                std::vector<std::vector<Value>> rows;
+                for (std::size_t l = 0; l < t.niveis.size(); ++l)
+                    for (long long y : t.niveis[l]) rows.push_back({QString(QChar('a' + int(l))), e.de(y)});
+                test::loadTable({{"G", KindText}, {"Y", KindNumber}}, rows);
+                BootState s = test::estadoDaTabela(B);
+                globalRandom().seed(1);
+                StringReportSink report;
+                ZBT_Boot(s, 1, report);
+                for (int p = 0; p < 6; ++p) {
+                    const auto [i, j] = pares[p];
+                    EXPECT_EQ(std::llround(s.P_Valores[i][j] * 6 * B), t.corrigidas[p]) << i << j;
+                    EXPECT_EQ(std::llround(s.P_Valores[j][i] * B), t.ajustadas[p]) << i << j;
+                }
+                EXPECT_EQ(s.contaF, t.contaF);
+            }
 }
 
 // Three levels of three small whole numbers: many resamples give pair statistics and an F equal
