@@ -110,59 +110,63 @@ private:
     std::vector<std::int32_t> inicio_;
 };
 
-// The observed statistics of a comparison in the order of the decimals typed, each with what a
-// resample's statistic must reach to possibly reach it (baixo) and what surely reaches it (alto):
-// within that band the decimals decide. By place (ascending), both non-decreasing.
+// The observed statistics of a comparison in ascending order of their computed values, those
+// exactly 0 first, each with what a resample's statistic must reach to possibly reach it (baixo)
+// and what surely reaches it (alto): within that band the decimals typed decide. Every statistic
+// (never negative) surely reaches one exactly 0. By place, both non-decreasing.
 struct Observados {
     std::vector<long double> baixo, alto;
-    std::vector<std::size_t> indice;     // the observed statistic at each place
-    std::vector<std::size_t> primeiro;   // at each place, the first place holding an equal statistic
-    std::vector<std::size_t> lugar;      // of each observed statistic: the first place equal to it
+    long double largura = 0;           // the widest band, alto - baixo
+    std::vector<long double> anterior; // [n]: baixo[n - 1], and -infinity for n = 0
+    std::vector<std::size_t> indice;   // the observed statistic at each place
+    std::vector<std::size_t> lugar;    // the place of each observed statistic
 };
 
-// The observed statistics t (each within folga of its exact value) in ascending order of their
-// exact values. Given chaves, numbers known to order them as the exact values do (equal exactly
-// where those are) and to grow with t, they decide; otherwise compara(a, b), the sign of the exact
-// t[a] - t[b], settles those within their rounding of each other.
-template <typename Compara>
-Observados ordenaObservados(const std::vector<long double>& t, const std::vector<long double>& folga,
-                            const std::vector<long double>* chaves, Compara&& compara) {
+// The observed statistics t, each within folga of its exact value; zero(q) tells whether the
+// exact value of t[q] is 0 (asked only of those whose band holds 0).
+template <typename Zero>
+Observados ordenaObservados(const std::vector<long double>& t, const std::vector<long double>& folga, Zero&& zero) {
     const std::size_t n = t.size();
+    std::vector<char> nulo(n, 0);
+    for (std::size_t q = 0; q < n; ++q) nulo[q] = t[q] - folga[q] <= 0 && zero(q);
     Observados o;
     o.indice.resize(n);
     for (std::size_t i = 0; i < n; ++i) o.indice[i] = i;
-    const auto sinal = [&](std::size_t a, std::size_t b) {
-        if (chaves) return (*chaves)[a] < (*chaves)[b] ? -1 : (*chaves)[a] > (*chaves)[b] ? 1 : 0;
-        return comparaComFolga(t[a], folga[a], t[b], folga[b], [&] { return compara(a, b); });
-    };
-    std::stable_sort(o.indice.begin(), o.indice.end(), [&](std::size_t a, std::size_t b) { return sinal(a, b) < 0; });
+    std::stable_sort(o.indice.begin(), o.indice.end(),
+                     [&](std::size_t a, std::size_t b) { return nulo[a] != nulo[b] ? nulo[a] > nulo[b] : t[a] < t[b]; });
     o.baixo.resize(n);
     o.alto.resize(n);
-    o.primeiro.resize(n);
     o.lugar.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t q = o.indice[i];
         // An infinite statistic is reached by an infinite one only.
-        o.baixo[i] = std::isinf(t[q]) ? t[q] : t[q] - folga[q];
-        o.alto[i] = std::isinf(t[q]) ? t[q] : t[q] + folga[q];
-        o.primeiro[i] = i > 0 && sinal(o.indice[i - 1], q) == 0 ? o.primeiro[i - 1] : i;
-        o.lugar[q] = o.primeiro[i];
+        o.baixo[i] = nulo[q] ? 0 : std::isinf(t[q]) ? t[q] : t[q] - folga[q];
+        o.alto[i] = nulo[q] ? 0 : std::isinf(t[q]) ? t[q] : t[q] + folga[q];
+        o.lugar[q] = i;
     }
-    // Where the exact order and the computed one part, the bounds still hold when taken as the
-    // largest lower bound below and the smallest upper bound above.
+    // The bounds grow with the statistics; taken as the largest lower bound below and the smallest
+    // upper bound above they hold whatever the rounding of the bands.
     for (std::size_t i = 1; i < n; ++i) o.baixo[i] = std::max(o.baixo[i], o.baixo[i - 1]);
     for (std::size_t i = n; i-- > 1;) o.alto[i - 1] = std::min(o.alto[i - 1], o.alto[i]);
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::isfinite(o.baixo[i])) o.largura = std::max(o.largura, o.alto[i] - o.baixo[i]);
+    o.anterior.assign(1, -std::numeric_limits<long double>::infinity());
+    o.anterior.insert(o.anterior.end(), o.baixo.begin(), o.baixo.end());
     return o;
 }
 
 // Counts of the resamples' statistics per place among the observed ones, for one thread, with
-// its working space.
+// its working space. A statistic surely reaches the places below the first whose upper bound lies
+// above it (porLugar counts those), and may reach the following places up to the last whose lower
+// bound it reaches: each of those it reaches as the decimals typed say is counted apart
+// (porLugarExato), and so, once for its resample, beyond the resample's surest reach (porMaximo,
+// porMaximoExato).
 struct Contagem {
     const Limiares* limiares = nullptr;
     const Observados* observados = nullptr;
-    std::vector<std::int64_t> porLugar;   // [places reached] over every statistic of every resample
-    std::vector<std::int64_t> porMaximo;  // [most places a statistic of the resample reached] over resamples
-    std::size_t maximo = 0;               // of the resample being counted
+    std::vector<std::int64_t> porLugar, porLugarExato;
+    std::vector<std::int64_t> porMaximo, porMaximoExato;
+    std::vector<std::size_t> exatos;       // places the resample's statistics reached in their bands
     std::vector<long double> medias;
     std::vector<long double> passo;
     // Rows of the pairs still to visit, with the next column, its statistic and its range.
@@ -171,23 +175,38 @@ struct Contagem {
     std::vector<std::size_t> faixa;
     std::int64_t contaF = 0;
 
-    // Counts the statistic d (in range f): the observed statistics it reaches. Where d lies within
-    // the band of the observed statistic at a place, alcanca(observed index) (the sign of d less
-    // it, exactly) decides, from the highest such place down.
+    // Counts the statistic d (in range f). Where d lies within the band of the observed statistic
+    // at a place, alcanca(observed index) (the sign of d less it, exactly) decides.
     template <typename Alcanca> void conta(long double d, std::size_t f, Alcanca&& alcanca) {
-        std::size_t n = limiares->ate(d, f);
-        while (n > 0 && d < observados->alto[n - 1]) {
-            if (alcanca(observados->indice[n - 1]) >= 0) break;
-            n = observados->primeiro[n - 1];
+        const std::size_t n = limiares->ate(d, f);
+        // Beyond the widest band above the last lower bound it reaches, d surely reaches them all.
+        if (!(d - observados->anterior[n] < observados->largura) || !(d < observados->alto[n - 1])) {
+            ++porLugar[n];
+            return;
         }
-        ++porLugar[n];
-        if (n > maximo) maximo = n;
+        const std::size_t seguro = alcanceSeguro(d, n);
+        ++porLugar[seguro];
+        for (std::size_t p = seguro; p < n; ++p)
+            if (alcanca(observados->indice[p]) >= 0) {
+                ++porLugarExato[p];
+                exatos.push_back(p);
+            }
     }
     template <typename Alcanca> void conta(long double d, Alcanca&& alcanca) { conta(d, limiares->faixa(d), alcanca); }
-    // Ends the resample's statistics.
-    void fecha() {
-        ++porMaximo[maximo];
-        maximo = 0;
+    // The places d surely reaches, of the n whose lower bounds it reaches; non-decreasing in d.
+    std::size_t alcanceSeguro(long double d, std::size_t n) const {
+        while (n > 0 && d < observados->alto[n - 1]) --n;
+        return n;
+    }
+    // Ends the resample's statistics, maximo the largest of them: its sure reach is the resample's.
+    void fecha(long double maximo) {
+        const std::size_t seguro = alcanceSeguro(maximo, limiares->ate(maximo));
+        ++porMaximo[seguro];
+        std::sort(exatos.begin(), exatos.end());
+        exatos.erase(std::unique(exatos.begin(), exatos.end()), exatos.end());
+        for (const std::size_t p : exatos)
+            if (p >= seguro) ++porMaximoExato[p];
+        exatos.clear();
     }
 
     // Visits f(i, j, d, range of d) for every pair i < j of the ascending means m (0 to k - 1),
@@ -244,12 +263,17 @@ struct Probabilidades {
 };
 Probabilidades probabilidades(const Observados& o, const std::vector<Contagem>& threads, std::int32_t n, std::int32_t B) {
     const std::size_t lugares = o.indice.size();
-    // acima[p]: resample statistics (resamples, for the maxima) reaching at least p places.
-    std::vector<std::int64_t> acima(lugares + 2, 0), acimaMax(lugares + 2, 0);
+    // acima[p]: statistics (resamples, for the maxima) that surely reach at least p places; the
+    // counts of those that reached place p in its band.
+    std::vector<std::int64_t> acima(lugares + 2, 0), acimaMax(lugares + 2, 0), exato(lugares, 0), exatoMax(lugares, 0);
     for (const Contagem& c : threads)
         for (std::size_t p = 0; p <= lugares; ++p) {
             acima[p] += c.porLugar[p];
             acimaMax[p] += c.porMaximo[p];
+            if (p < lugares) {
+                exato[p] += c.porLugarExato[p];
+                exatoMax[p] += c.porMaximoExato[p];
+            }
         }
     for (std::size_t p = lugares; p-- > 0;) {
         acima[p] += acima[p + 1];
@@ -257,10 +281,9 @@ Probabilidades probabilidades(const Observados& o, const std::vector<Contagem>& 
     }
     Probabilidades r;
     for (std::size_t q = 0; q < lugares; ++q) {
-        // A statistic reaches the observed one when it reaches the first place equal to it.
-        const std::size_t lugar = o.lugar[q];
-        r.corrigida.push_back(static_cast<long double>(acima[lugar + 1]) / (static_cast<long double>(n) * B));
-        r.ajustada.push_back(static_cast<long double>(acimaMax[lugar + 1]) / B);
+        const std::size_t p = o.lugar[q];
+        r.corrigida.push_back(static_cast<long double>(acima[p + 1] + exato[p]) / (static_cast<long double>(n) * B));
+        r.ajustada.push_back(static_cast<long double>(acimaMax[p + 1] + exatoMax[p]) / B);
     }
     return r;
 }
@@ -279,13 +302,16 @@ Probabilidades comparaReamostras(BootState& s, const Observados& observados, Est
         c.observados = &observados;
         c.porLugar.assign(observados.indice.size() + 1, 0);
         c.porMaximo.assign(observados.indice.size() + 1, 0);
+        c.porLugarExato.assign(observados.indice.size(), 0);
+        c.porMaximoExato.assign(observados.indice.size(), 0);
     }
     s.Max_Boot.assign(at(B + 1), 0);
     reamostraEmParalelo(B, s.threads, [&](int thread, std::int32_t b, Reamostra_t& r) {
         Contagem& c = contagens[at(thread)];
         if (Reamostra(s, r)) ++c.contaF;
-        s.Max_Boot[at(b)] = estatisticas(r, c, b);
-        c.fecha();
+        const long double maximo = estatisticas(r, c, b);
+        s.Max_Boot[at(b)] = maximo;
+        c.fecha(maximo);
     });
     s.contaF = 0;
     for (const Contagem& c : contagens) s.contaF += c.contaF;
@@ -294,44 +320,28 @@ Probabilidades comparaReamostras(BootState& s, const Observados& observados, Est
     return probabilidades(observados, contagens, s.N_Comp, B);
 }
 
-// The observed studentized differences of the levels (a, b) of each pair, in the reserve's units,
-// ordered as the decimals typed order them. On a grid each difference of means is formed from the
-// exact sums as one rounded quotient, so that equal differences are equal numbers; when the
-// quotients' denominators are small enough against their numerators no two different ones round
-// alike either, and the computed order is the exact one.
+// The observed studentized differences of the levels (a, b) of each pair, in the reserve's units.
+// On a grid each difference of means is formed from the exact sums as one rounded quotient.
 Observados observadosDosPares(const BootState& s, const std::vector<std::pair<std::int32_t, std::int32_t>>& pares) {
-    std::vector<long double> t(pares.size()), folga(pares.size()), chaves(pares.size());
+    std::vector<long double> t(pares.size()), folga(pares.size());
     const long double ep = std::sqrt(s.EP2Reserva);
-    bool fieis = !s.somasReserva.empty();
-    long double maiorNumerador = 0, maiorDenominador = 0, menorDenominador = std::numeric_limits<long double>::infinity();
     for (std::size_t q = 0; q < pares.size(); ++q) {
         const auto [a, b] = pares[q];
         long double diferenca = std::fabs(s.relativasObs[at(b)] - s.relativasObs[at(a)]);
-        if (fieis) {
+        if (!s.somasReserva.empty()) {
             const auto na = static_cast<std::int64_t>(s.tamanho[at(a)]), nb = static_cast<std::int64_t>(s.tamanho[at(b)]);
-            const std::int64_t g = std::gcd(na, nb);
-            __int128 num = s.somasReserva[at(b)] * (na / g) - s.somasReserva[at(a)] * (nb / g);
-            if (num < 0) num = -num;
-            const auto den = static_cast<long double>(na / g * nb);
-            if (num >= (static_cast<__int128>(1) << 64)) fieis = false;
-            const auto numerador = static_cast<long double>(num);
-            diferenca = numerador / den;
-            chaves[q] = diferenca;
-            maiorNumerador = std::fmax(maiorNumerador, numerador);
-            maiorDenominador = std::fmax(maiorDenominador, den);
-            menorDenominador = std::fmin(menorDenominador, den);
+            const std::int64_t g = na == nb ? na : std::gcd(na, nb);
+            const __int128 num = s.somasReserva[at(b)] * (na / g) - s.somasReserva[at(a)] * (nb / g);
+            diferenca = static_cast<long double>(num < 0 ? -num : num) / static_cast<long double>(na / g * nb);
         }
         t[q] = razao(diferenca, ep);
         folga[q] = toleranciaPar(s, t[q]);
     }
-    // Two different quotients differ by at least 1 / (den_p den_q), more than a unit in the last
-    // place of the larger (2^-63 of it) when num_max den_max^2 / den_min < 2^62.
-    fieis = fieis && maiorNumerador * maiorDenominador * (maiorDenominador / menorDenominador) < 0x1p62L;
-    return ordenaObservados(t, folga, fieis ? &chaves : nullptr, [&](std::size_t p, std::size_t q) {
-        const std::vector<Racional>& m = ladoExato(s).resumo.medias;
-        const Racional dp = abs(m[at(pares[p].second)] - m[at(pares[p].first)]);
-        const Racional dq = abs(m[at(pares[q].second)] - m[at(pares[q].first)]);
-        return dp < dq ? -1 : dp > dq ? 1 : 0;
+    return ordenaObservados(t, folga, [&](std::size_t q) {
+        // On a grid a difference is 0 exactly when its quotient is.
+        if (!s.somasReserva.empty()) return t[q] == 0;
+        const Reamostra_t::ResumoExato& m = ladoExato(s).resumo;
+        return m.media(at(pares[q].first)) == m.media(at(pares[q].second));
     });
 }
 
@@ -341,9 +351,17 @@ Observados observadosDosPares(const BootState& s, const std::vector<std::pair<st
 int comparaParExato(const BootState& s, Reamostra_t& r, std::int32_t x, std::int32_t y, std::pair<std::int32_t, std::int32_t> ab) {
     exatoDe(s, r);
     const Reamostra_t::ResumoExato& dados = ladoExato(s).resumo;
-    const Racional d = r.exato.medias[at(y)] - r.exato.medias[at(x)];
-    const Racional t = dados.medias[at(ab.second)] - dados.medias[at(ab.first)];
-    return comparaRazoes(d * d, r.exato.sqErro, t * t, dados.sqErro);
+    // The difference of the means at p and q (S_q/n_q - S_p/n_p) over the error's sum of squares
+    // e/f, squared: (S_q n_p - S_p n_q)^2 f / ((n_p n_q)^2 e), as a numerator and a denominator.
+    const auto razaoQuadrada = [](const Reamostra_t::ResumoExato& m, std::size_t p, std::size_t q, Inteiro& num, Inteiro& den) {
+        const Inteiro d = m.somas[q] * m.tamanhos[p] - m.somas[p] * m.tamanhos[q], n = Inteiro(m.tamanhos[p]) * m.tamanhos[q];
+        num = d * d * denominator(m.sqErro);
+        den = n * n * numerator(m.sqErro);
+    };
+    Inteiro a, b, c, d;
+    razaoQuadrada(r.exato, at(x), at(y), a, b);
+    razaoQuadrada(dados, at(ab.first), at(ab.second), c, d);
+    return comparaRazoes(a, b, c, d);
 }
 
 bool cobre(const std::vector<std::int32_t>& alcance, std::int32_t i, std::int32_t j) { return alcance[at(i)] >= j; }
@@ -395,7 +413,7 @@ std::int32_t Corte_SK_Obs(const BootState& s, std::int32_t a, std::int32_t b) {
     std::vector<Racional> exatas;
     const CorteSK corte = melhorCorteSK(b - a + 1, s.erroMedia, EmpateSK::UltimoCorte, media, [&](int c1, int c2) {
         if (exatas.empty())
-            for (std::int32_t p = a; p <= b; ++p) exatas.push_back(ladoExato(s).resumo.medias[at(nivelEm(s, p))]);
+            for (std::int32_t p = a; p <= b; ++p) exatas.push_back(ladoExato(s).resumo.media(at(nivelEm(s, p))));
         return comparaCortesSK(exatas, c1, c2);
     });
     return std::max(corte.corte, 1);
@@ -488,19 +506,26 @@ void ZBT_Boot(BootState& s, int kind, ReportSink& report) {
         // Sorted, the statistics of a row grow with the column, and the distance of a pair is
         // that of the sorted means.
         std::sort(c.medias.begin(), c.medias.end());
-        if (kind == 2) c.passo.assign(at(k), -1);
-        long double maximo = -1;
-        c.visitaPares(k, std::sqrt(r.EP2Reserva), [&](std::int32_t i, std::int32_t j, long double d, std::size_t f) {
-            if (d > maximo) maximo = d;
+        const long double ep = std::sqrt(r.EP2Reserva);
+        const auto conta = [&](std::int32_t i, std::int32_t j, long double d, std::size_t f) {
             c.conta(d, f, [&](std::size_t q) {
                 exatoDe(s, r);
                 return comparaParExato(s, r, r.nivelNaPosicao[at(i)], r.nivelNaPosicao[at(j)], pares[q]);
             });
-            if (kind == 2 && d > c.passo[at(j - i)]) c.passo[at(j - i)] = d;
-        });
-        if (kind == 2)
+        };
+        if (kind == 2) {
+            c.passo.assign(at(k), -1);
+            c.visitaPares(k, ep, [&](std::int32_t i, std::int32_t j, long double d, std::size_t f) {
+                conta(i, j, d, f);
+                if (d > c.passo[at(j - i)]) c.passo[at(j - i)] = d;
+            });
             for (std::int32_t d = 1; d < k; ++d) s.Max_Passo[at(d)][at(b)] = c.passo[at(d)];
-        return maximo;
+        } else {
+            c.visitaPares(k, ep, conta);
+        }
+        // The largest statistic is that of the extreme means (as visitaPares forms it).
+        const long double amplitude = c.medias[at(k - 1)] - c.medias[0];
+        return amplitude == 0 ? 0.0L : amplitude * (1 / ep);
     });
 
     std::size_t q = 0;
@@ -592,9 +617,11 @@ void Particiona_Boot(const BootState& s, Reamostra_t& r, std::vector<std::int64_
         }
         const int sinal = comparaComFolga(maior - menor, 0, q.L0Reserva, toleranciaAmplitude(s, q.L0Reserva), [&] {
             exatoDe(s, r);
-            const auto [mn, mx] = std::minmax_element(r.exato.medias.begin(), r.exato.medias.end());
-            const std::vector<Racional>& m = ladoExato(s).resumo.medias;
-            const Racional amplitude = *mx - *mn, L0 = abs(m[at(nivelEm(s, q.EF))] - m[at(nivelEm(s, q.DI))]);
+            std::vector<Racional> medias;
+            for (std::size_t l = 0; l < r.exato.somas.size(); ++l) medias.push_back(r.exato.media(l));
+            const auto [mn, mx] = std::minmax_element(medias.begin(), medias.end());
+            const Reamostra_t::ResumoExato& m = ladoExato(s).resumo;
+            const Racional amplitude = *mx - *mn, L0 = abs(m.media(at(nivelEm(s, q.EF))) - m.media(at(nivelEm(s, q.DI))));
             return amplitude < L0 ? -1 : amplitude > L0 ? 1 : 0;
         });
         if (sinal >= 0) ++conta[at(p)];

@@ -195,16 +195,21 @@ struct Reamostra_t {
     // lies at each position of its ascending means.
     bool exatoPronto = false;
     struct ResumoExato {
-        std::vector<Racional> medias;   // level order, in units of the data's exact side
-        Racional sqTrat, sqErro;        // among and within levels
+        std::vector<Inteiro> somas;             // level order, in units of the data's exact side
+        std::vector<std::uint32_t> tamanhos;
+        Racional sqTrat, sqErro;                // among and within levels
+        Racional media(std::size_t l) const { return Racional(somas[l], Inteiro(tamanhos[l])); }
     } exato;
     std::vector<std::int32_t> nivelNaPosicao;
 };
 
 // The data's exact side: every observation's decimal typed as a whole number of units
-// 10^-casas (reserve order), and the level means and sums of squares of those decimals.
+// 10^-casas less the reference observation's (reserve order), and the level means and sums of
+// squares of those decimals. The same numbers in 128 bits (pequenos) when any sum of squares of
+// the data's size fits there; empty otherwise.
 struct LadoExato {
     std::vector<Inteiro> valores;
+    std::vector<__int128> pequenos;
     int casas = 0;
     Reamostra_t::ResumoExato resumo;
 };
@@ -232,16 +237,17 @@ std::int32_t Acha_Nivel(const BootState& s, const std::string& nome);
 void Calc_Anava_Obs(BootState& s);
 // Draws one resample of all levels under equal levels from r's generator and analyses it into
 // r (means in level order, F, EP2_Boot with the data's error degrees of freedom and harmonic
-// mean); returns whether its F reaches the data's, an F equal to it within rounding included
+// mean); returns whether its F reaches the data's as the decimals typed do, ties included
 // (Calc_Anava_Obs first).
 bool Reamostra(const BootState& s, Reamostra_t& r);
 // One resample of the levels at sorted positions a..b (from 0) of Medias_Obs; their means in
 // r.Medias_Boot[0..b-a], with trat the level, and less the reference in r.relativas.
 void Reamostra_Particao(const BootState& s, Reamostra_t& r, std::int32_t a, std::int32_t b);
-// How far below an observed statistic a resample's statistic may lie and still count as reaching
-// it: the rounding both may carry, so that statistics equal in exact arithmetic count as ties
-// (Calc_Anava_Obs first). For the F test, for a pair's studentized difference t, and for the
-// range L0 of a Scott-Knott-like partition.
+// How far apart a resample's statistic and an observed one may lie and still be equal for the
+// decimals typed: the rounding both may carry (and, off a decimal grid, the observations'
+// distance from their decimals). Within it the decimals decide (Calc_Anava_Obs first). For the F
+// test, for a pair's studentized difference t, and for the range L0 of a Scott-Knott-like
+// partition, in the reserve's units.
 long double toleranciaF(const BootState& s);
 long double toleranciaPar(const BootState& s, long double t);
 // The exact side of the resample r (the one Reamostra or Reamostra_Particao drew last), formed

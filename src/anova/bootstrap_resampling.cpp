@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <type_traits>
 #include <mutex>
 
 namespace quorel::anova::boot {
@@ -71,35 +72,49 @@ template <typename T, typename Key> void quicksort(std::vector<T>& v, std::int32
 template <typename Valor> void analisa(const BootState& s, const Valor* reserva, Reamostra_t& r);
 
 // The exact means and sums of squares of the levels of valores at lugar (tamanho[l] places for
-// level l, level after level). The squares over the sizes are summed size by size, so that the
-// fractions stay few.
-Reamostra_t::ResumoExato resumoExato(const std::vector<Inteiro>& valores, const std::uint32_t* lugar,
+// level l, level after level), the sums taken in Soma (128 bits when they fit, Inteiro otherwise).
+// The squares over the sizes are summed size by size, so that the fractions stay few.
+template <typename Soma, typename Valor>
+Reamostra_t::ResumoExato resumoExato(const std::vector<Valor>& valores, const std::uint32_t* lugar,
                                      const std::vector<std::uint32_t>& tamanho) {
+    const auto inteiro = [](const Soma& v) {
+        if constexpr (std::is_same_v<Soma, Inteiro>) return v;
+        else return inteiroDe(v);
+    };
     Reamostra_t::ResumoExato r;
-    r.medias.assign(tamanho.size(), 0);
+    r.somas.assign(tamanho.size(), 0);
+    r.tamanhos = tamanho;
     std::map<std::uint32_t, Inteiro> quadradosPorTamanho;
-    Inteiro total = 0, quadrados = 0;
+    Soma quadrados = 0;
+    Inteiro total = 0;
     std::uint64_t N = 0;
     for (std::size_t l = 0; l < tamanho.size(); ++l) {
         const std::uint32_t n = tamanho[l];
-        Inteiro S = 0;
+        Soma soma = 0;
         for (std::uint32_t j = 0; j < n; ++j) {
-            const Inteiro& u = valores[lugar[j]];
-            S += u;
+            const Valor& u = valores[lugar[j]];
+            soma += u;
             quadrados += u * u;
         }
         lugar += n;
         if (n == 0) continue;
-        r.medias[l] = Racional(S, Inteiro(n));
+        const Inteiro S = inteiro(soma);
+        r.somas[l] = S;
         quadradosPorTamanho[n] += S * S;
         total += S;
         N += n;
     }
     Racional entre = 0;
     for (const auto& [n, q] : quadradosPorTamanho) entre += Racional(q, Inteiro(n));
-    r.sqErro = Racional(quadrados) - entre;
+    r.sqErro = Racional(inteiro(quadrados)) - entre;
     r.sqTrat = N > 0 ? entre - Racional(total * total, Inteiro(N)) : Racional(0);
     return r;
+}
+
+// The same of the data's exact side, in 128 bits when they fit.
+Reamostra_t::ResumoExato resumoExato(const LadoExato& lado, const std::uint32_t* lugar, const std::vector<std::uint32_t>& tamanho) {
+    return lado.pequenos.empty() ? resumoExato<Inteiro>(lado.valores, lugar, tamanho)
+                                 : resumoExato<__int128>(lado.pequenos, lugar, tamanho);
 }
 
 // The reserve the resamples draw from: the observations level after level and a reference
@@ -195,16 +210,28 @@ const LadoExato& ladoExato(const BootState& s) {
     ExatoPendente& e = *s.exato;
     std::call_once(e.feito, [&] {
         LadoExato& l = e.lado;
+        // Less the reference observation, which changes no difference and keeps them small.
         if (s.naGrade) {
-            // The reserve's whole units (less the reference's, which changes no difference).
             l.valores.reserve(s.reserva.size());
             for (const long double y : s.reserva) l.valores.emplace_back(static_cast<std::int64_t>(y));
         } else {
-            l.valores = unidadesComuns(s.reserva.data(), s.reserva.size(), l.casas);
+            std::vector<long double> valores = s.reserva;
+            valores.push_back(s.referencia);
+            l.valores = unidadesComuns(valores.data(), valores.size(), l.casas);
+            const Inteiro ref = l.valores.back();
+            l.valores.pop_back();
+            for (Inteiro& u : l.valores) u -= ref;
+        }
+        // In 128 bits when the data's size times the largest square stays below 2^125.
+        Inteiro maior = 0;
+        for (const Inteiro& u : l.valores) maior = std::max(maior, Inteiro(abs(u)));
+        if (maior * maior * Inteiro(l.valores.size() + 1) < (Inteiro(1) << 125)) {
+            l.pequenos.reserve(l.valores.size());
+            for (const Inteiro& u : l.valores) l.pequenos.push_back(static_cast<__int128>(static_cast<long long>(u)));
         }
         std::vector<std::uint32_t> lugar(s.reserva.size());
         for (std::size_t i = 0; i < lugar.size(); ++i) lugar[i] = static_cast<std::uint32_t>(i);
-        l.resumo = resumoExato(l.valores, lugar.data(), s.tamanho);
+        l.resumo = resumoExato(l, lugar.data(), s.tamanho);
     });
     return e.lado;
 }
@@ -431,7 +458,7 @@ long double toleranciaAmplitude(const BootState& s, long double L0) {
 
 void exatoDe(const BootState& s, Reamostra_t& r) {
     if (r.exatoPronto) return;
-    r.exato = resumoExato(ladoExato(s).valores, r.escolhidos.data(), r.tamanho);
+    r.exato = resumoExato(ladoExato(s), r.escolhidos.data(), r.tamanho);
     const std::size_t k = r.tamanho.size();
     // The levels in the order of their computed means, as the comparisons sort them.
     r.nivelNaPosicao.resize(k);

@@ -15,67 +15,74 @@ namespace quorel::desc {
 
 namespace {
 
-// The sample's differences from m0 as typed: which are zero, their signs, and their sizes in an
-// order where sizes equal as typed are equal. On a common decimal grid of the sample and m0 the
-// differences are whole numbers of units, exactly; off one, each comparison is taken on the
-// decimals typed where the stored numbers leave it in doubt.
-class DiferencasDigitadas {
+// The signs of the differences of the sample from m0 as typed: from the stored numbers where they
+// lie farther apart than their distance from the decimals (half an ulp of the largest of them at
+// most, each) and the rounding of the difference, from the decimals otherwise.
+class SinaisDigitados {
 public:
-    DiferencasDigitadas(const std::vector<long double>& x, long double m0) : x_(x), m0_(m0) {
-        GradeDecimal g;
-        g.inclui(m0);
-        g.incluiTodos(x.begin(), x.end());
-        if (!g.valida()) return;
-        const std::int64_t m = g.unidades(m0);
-        unidades_.reserve(x.size());
-        for (long double v : x) unidades_.push_back(g.unidades(v) - m);
+    SinaisDigitados(const std::vector<long double>& x, long double m0) : m0_(m0) {
+        long double maior = std::fabs(m0);
+        for (long double v : x) maior = std::fmax(maior, std::fabs(v));
+        banda_ = 4 * maior * kRepresentacaoDupla;
     }
-    // Sign of x[i] - m0.
-    int sinal(std::size_t i) const {
-        if (!unidades_.empty()) return unidades_[i] > 0 ? 1 : unidades_[i] < 0 ? -1 : 0;
-        return comparaDigitados(x_[i], m0_);
-    }
-    // The differences other than 0, ascending in size: the sign of each, and whether its size is
-    // that of the one after it.
-    struct Ordem {
-        std::vector<signed char> sinal;
-        std::vector<bool> igualASeguinte;
-    };
-    Ordem ordena() const {
-        Ordem o;
-        if (!unidades_.empty()) {
-            std::vector<std::int64_t> d;
-            for (std::int64_t u : unidades_)
-                if (u != 0) d.push_back(u);
-            const auto tamanho = [](std::int64_t u) { return u < 0 ? -u : u; };
-            std::sort(d.begin(), d.end(), [&](std::int64_t a, std::int64_t b) { return tamanho(a) < tamanho(b); });
-            for (std::size_t i = 0; i < d.size(); ++i) {
-                o.sinal.push_back(d[i] > 0 ? 1 : -1);
-                o.igualASeguinte.push_back(i + 1 < d.size() && tamanho(d[i]) == tamanho(d[i + 1]));
-            }
-            return o;
-        }
-        std::vector<std::size_t> d;
-        std::vector<signed char> sinais;
-        for (std::size_t i = 0; i < x_.size(); ++i) {
-            const int s = sinal(i);
-            if (s != 0) d.push_back(i);
-            sinais.push_back(static_cast<signed char>(s));
-        }
-        const auto compara = [&](std::size_t a, std::size_t b) { return comparaDistanciasDigitadas(x_[a], x_[b], m0_); };
-        std::sort(d.begin(), d.end(), [&](std::size_t a, std::size_t b) { return compara(a, b) < 0; });
-        for (std::size_t i = 0; i < d.size(); ++i) {
-            o.sinal.push_back(sinais[d[i]]);
-            o.igualASeguinte.push_back(i + 1 < d.size() && compara(d[i], d[i + 1]) == 0);
-        }
-        return o;
+    int sinal(long double v) const {
+        const long double d = v - m0_;
+        if (d > banda_) return 1;
+        if (d < -banda_) return -1;
+        return comparaDigitados(v, m0_);
     }
 
 private:
-    const std::vector<long double>& x_;
-    long double m0_;
-    std::vector<std::int64_t> unidades_;   // x[i] - m0 in units of the grid; empty off a grid
+    long double m0_, banda_ = 0;
 };
+
+// The differences of the sample from m0 other than 0 as typed, ascending in size, with the sign of
+// each and whether its size is, as typed, that of the one after it. On a common decimal grid of the
+// sample and m0 the differences are whole numbers of units, exactly; off one, the sizes are
+// compared on the decimals typed where the stored numbers leave them in doubt.
+struct TamanhosDigitados {
+    std::vector<signed char> sinal;
+    std::vector<bool> igualASeguinte;
+};
+TamanhosDigitados tamanhosDigitados(const std::vector<long double>& x, long double m0) {
+    TamanhosDigitados o;
+    GradeDecimal g;
+    g.inclui(m0);
+    g.incluiTodos(x.begin(), x.end());
+    if (g.valida()) {
+        // Each difference as twice its size in units plus 1 when it is positive: sorted as whole
+        // numbers, sizes ascend and equal sizes lie together.
+        const std::int64_t m = g.unidades(m0);
+        std::vector<std::uint64_t> chave;
+        chave.reserve(x.size());
+        for (long double v : x) {
+            const std::int64_t u = g.unidades(v) - m;
+            if (u != 0) chave.push_back(2 * static_cast<std::uint64_t>(u < 0 ? -u : u) + (u > 0));
+        }
+        std::sort(chave.begin(), chave.end());
+        o.sinal.resize(chave.size());
+        o.igualASeguinte.resize(chave.size());
+        for (std::size_t i = 0; i < chave.size(); ++i) {
+            o.sinal[i] = (chave[i] & 1) ? 1 : -1;
+            o.igualASeguinte[i] = i + 1 < chave.size() && (chave[i] >> 1) == (chave[i + 1] >> 1);
+        }
+        return o;
+    }
+    const SinaisDigitados sinais(x, m0);
+    std::vector<std::size_t> d;
+    std::vector<signed char> s(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        s[i] = static_cast<signed char>(sinais.sinal(x[i]));
+        if (s[i] != 0) d.push_back(i);
+    }
+    const auto compara = [&](std::size_t a, std::size_t b) { return comparaDistanciasDigitadas(x[a], x[b], m0); };
+    std::sort(d.begin(), d.end(), [&](std::size_t a, std::size_t b) { return compara(a, b) < 0; });
+    for (std::size_t i = 0; i < d.size(); ++i) {
+        o.sinal.push_back(s[d[i]]);
+        o.igualASeguinte.push_back(i + 1 < d.size() && compara(d[i], d[i + 1]) == 0);
+    }
+    return o;
+}
 
 long double tCdf(long double t, long double v) { return tNaoCentral(t, v, 0); }
 
@@ -114,9 +121,9 @@ TTestResult tTest(const BasicStatistics& s, long double m0, long double alfa, Al
 SignTestResult signTest(const std::vector<long double>& x, long double m0, Alternative h1) {
     SignTestResult r;
     // Values equal to m0 as typed are not counted.
-    const DiferencasDigitadas d(x, m0);
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        const int s = d.sinal(i);
+    const SinaisDigitados sinais(x, m0);
+    for (long double v : x) {
+        const int s = sinais.sinal(v);
         if (s > 0) ++r.n_mais;
         if (s != 0) ++r.n_efet;
     }
@@ -138,7 +145,7 @@ WilcoxonResult wilcoxonTest(const std::vector<long double>& x, long double m0, A
     WilcoxonResult r;
     // The values other than m0 as typed, in ascending order of their distance from it; ties are
     // distances equal as typed.
-    const DiferencasDigitadas::Ordem d = DiferencasDigitadas(x, m0).ordena();
+    const TamanhosDigitados d = tamanhosDigitados(x, m0);
     r.ne = static_cast<long long>(d.sinal.size());
     // Mid-ranks over runs of equal sizes.
     for (std::size_t i = 0; i < d.sinal.size();) {

@@ -66,34 +66,29 @@ Racional potencia10(int e) {
 
 } // namespace
 
-std::string decimalDigitado(long double x) {
-    char buf[64];
-    const auto r = eDupla(x) ? std::to_chars(buf, buf + sizeof buf, static_cast<double>(x)) : std::to_chars(buf, buf + sizeof buf, x);
-    return std::string(buf, r.ptr);
-}
-
 namespace {
 
-// The decimal typed of x as its digits (with their sign) times 10^expoente.
+// The decimal typed of x as its digits (with their sign) times 10^expoente: at most 21
+// significant digits (those of a long double), which a whole number of 128 bits holds.
 struct Digitos {
-    Inteiro digitos = 0;
+    __int128 digitos = 0;
     int expoente = 0;
 };
 Digitos digitosDe(long double x) {
     Digitos d;
     if (!std::isfinite(x)) return d;
-    const std::string s = decimalDigitado(x);
+    char buf[64];
+    const auto fim = (eDupla(x) ? std::to_chars(buf, buf + sizeof buf, static_cast<double>(x)) : std::to_chars(buf, buf + sizeof buf, x)).ptr;
     // Digits with an optional sign, point and exponent.
     bool negativo = false, depoisDoPonto = false;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const char c = s[i];
-        if (c == '-') negativo = true;
-        else if (c == '.') depoisDoPonto = true;
-        else if (c >= '0' && c <= '9') {
-            d.digitos = d.digitos * 10 + (c - '0');
+    for (const char* c = buf; c < fim; ++c) {
+        if (*c == '-') negativo = true;
+        else if (*c == '.') depoisDoPonto = true;
+        else if (*c >= '0' && *c <= '9') {
+            d.digitos = d.digitos * 10 + (*c - '0');
             if (depoisDoPonto) --d.expoente;
-        } else if (c == 'e' || c == 'E') {
-            d.expoente += std::atoi(s.c_str() + i + 1);
+        } else if (*c == 'e' || *c == 'E') {
+            d.expoente += std::atoi(c + 1);
             break;
         }
     }
@@ -103,9 +98,18 @@ Digitos digitosDe(long double x) {
 
 } // namespace
 
+Inteiro inteiroDe(__int128 v) {
+    const bool negativo = v < 0;
+    const auto u = static_cast<unsigned __int128>(negativo ? -v : v);
+    Inteiro r = static_cast<std::uint64_t>(u >> 64);
+    r <<= 64;
+    r += static_cast<std::uint64_t>(u);
+    return negativo ? Inteiro(-r) : r;
+}
+
 Racional racionalDigitado(long double x) {
     const Digitos d = digitosDe(x);
-    return Racional(d.digitos) * potencia10(d.expoente);
+    return Racional(inteiroDe(d.digitos)) * potencia10(d.expoente);
 }
 
 std::vector<Inteiro> unidadesComuns(const long double* x, std::size_t n, int& casas) {
@@ -115,29 +119,17 @@ std::vector<Inteiro> unidadesComuns(const long double* x, std::size_t n, int& ca
         d[i] = digitosDe(x[i]);
         casas = std::max(casas, -d[i].expoente);
     }
+    // Each value's digits times the power of ten that takes it to the common unit (the powers
+    // formed once).
+    std::vector<Inteiro> potencias(1, Inteiro(1));
     std::vector<Inteiro> u(n);
     for (std::size_t i = 0; i < n; ++i) {
-        Inteiro p = 1;
-        for (int e = d[i].expoente + casas; e > 0; --e) p *= 10;
-        u[i] = d[i].digitos * p;
+        const auto e = static_cast<std::size_t>(d[i].expoente + casas);
+        while (potencias.size() <= e) potencias.push_back(potencias.back() * 10);
+        u[i] = inteiroDe(d[i].digitos) * potencias[e];
     }
     return u;
 }
-
-Racional racionalBinario(long double x) {
-    if (!std::isfinite(x) || x == 0) return 0;
-    int e = 0;
-    const long double f = std::frexp(x, &e);   // x = f * 2^e, 0.5 <= |f| < 1
-    const auto m = static_cast<std::int64_t>(std::ldexp(f, 63));   // 64 significant bits at most
-    e -= 63;
-    Inteiro num = m;
-    Inteiro den = 1;
-    if (e > 0) num <<= e;
-    else den <<= -e;
-    return Racional(num, den);
-}
-
-Racional racionalDeUnidades(const Inteiro& w, int casas) { return Racional(w) * potencia10(-casas); }
 
 void GradeDecimal::inclui(long double x) {
     if (!valida_) return;
@@ -183,8 +175,6 @@ std::int64_t GradeDecimal::unidades(long double x) const {
     return static_cast<std::int64_t>(inteiroMaisProximo(x * kPotencia[static_cast<std::size_t>(casas_)]));
 }
 
-bool GradeDecimal::contem(long double x) const { return valida_ && unidadesDe(x, casas_).has_value(); }
-
 std::optional<long double> inteiroDentro(long double s, long double erro) {
     if (!std::isfinite(s) || !(erro >= 0)) return std::nullopt;
     const long double w = std::nearbyint(s);
@@ -197,6 +187,14 @@ std::optional<long double> inteiroDentro(long double s, long double erro) {
 
 int comparaDigitados(long double a, long double b) {
     return comparaComFolga(a, erroRepresentacao(a), b, erroRepresentacao(b), [&] {
+        // In units of the two numbers' grid when they have one, in fractions otherwise.
+        GradeDecimal g;
+        g.inclui(a);
+        g.inclui(b);
+        if (g.valida()) {
+            const std::int64_t x = g.unidades(a), y = g.unidades(b);
+            return x < y ? -1 : x > y ? 1 : 0;
+        }
         const Racional x = racionalDigitado(a), y = racionalDigitado(b);
         return x < y ? -1 : x > y ? 1 : 0;
     });
@@ -207,18 +205,26 @@ int comparaDistanciasDigitadas(long double a, long double b, long double m) {
     // Each distance within the distances of its two numbers from their decimals, and its rounding.
     const long double fm = erroRepresentacao(m);
     return comparaComFolga(da, erroRepresentacao(a) + fm + da * kArredondamento, db, erroRepresentacao(b) + fm + db * kArredondamento, [&] {
+        GradeDecimal g;
+        g.inclui(a);
+        g.inclui(b);
+        g.inclui(m);
+        if (g.valida()) {
+            const std::int64_t u = g.unidades(m), x = std::llabs(g.unidades(a) - u), y = std::llabs(g.unidades(b) - u);
+            return x < y ? -1 : x > y ? 1 : 0;
+        }
         const Racional r = racionalDigitado(m);
         const Racional x = abs(racionalDigitado(a) - r), y = abs(racionalDigitado(b) - r);
         return x < y ? -1 : x > y ? 1 : 0;
     });
 }
 
-int comparaRazoes(const Racional& a, const Racional& b, const Racional& c, const Racional& d) {
+int comparaRazoes(const Inteiro& a, const Inteiro& b, const Inteiro& c, const Inteiro& d) {
     // Each ratio as a class (0, finite positive, infinite) and, when finite, its value.
-    const auto classe = [](const Racional& x, const Racional& y) { return x == 0 ? 0 : y == 0 ? 2 : 1; };
+    const auto classe = [](const Inteiro& x, const Inteiro& y) { return x == 0 ? 0 : y == 0 ? 2 : 1; };
     const int ca = classe(a, b), cc = classe(c, d);
     if (ca != cc || ca != 1) return ca < cc ? -1 : ca > cc ? 1 : 0;
-    const Racional esquerda = a * d, direita = c * b;
+    const Inteiro esquerda = a * d, direita = c * b;
     return esquerda < direita ? -1 : esquerda > direita ? 1 : 0;
 }
 
@@ -240,17 +246,6 @@ ClassesIguais::ClassesIguais(long double minimo, long double maximo, int k) : k_
     sempreExata_ = !(banda_ < c / 4);
     extremos_.inclui(minimo);
     extremos_.inclui(maximo);
-}
-
-int ClassesIguais::classe(long double x) const {
-    if (k_ == 1) return 0;
-    if (sempreExata_) return classeExata(x);
-    const auto acima = std::upper_bound(limites_.begin(), limites_.end(), x);
-    const auto j = static_cast<std::int64_t>(acima - limites_.begin());
-    const bool pertoDeBaixo = j > 0 && x - *(acima - 1) <= banda_;
-    const bool pertoDeCima = acima != limites_.end() && *acima - x <= banda_;
-    if (!pertoDeBaixo && !pertoDeCima) return static_cast<int>(j);
-    return classeExata(x);
 }
 
 int ClassesIguais::classeExata(long double x) const {

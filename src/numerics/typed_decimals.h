@@ -23,10 +23,10 @@
 //   of each other (comparaComFolga), and for numbers on no common grid (racionalDigitado).
 #include <boost/multiprecision/cpp_int.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
 namespace quorel {
@@ -42,12 +42,9 @@ inline constexpr long double kRepresentacaoDupla = 0x1p-53L;
 // Whether x is read as a double (a number of the data table) rather than a long double.
 inline bool eDupla(long double x) { return static_cast<long double>(static_cast<double>(x)) == x; }
 
-// The shortest decimal that reads back as x (a double when eDupla(x)), as std::to_chars writes it.
-std::string decimalDigitado(long double x);
-// That decimal as an exact fraction.
+// The shortest decimal that reads back as x (a double when eDupla(x)), as std::to_chars writes it,
+// as an exact fraction.
 Racional racionalDigitado(long double x);
-// x as the exact fraction it holds in binary.
-Racional racionalBinario(long double x);
 
 // How far from the decimal it stands for a stored number may lie: half a unit in its last place.
 inline long double erroRepresentacao(long double x) {
@@ -71,8 +68,6 @@ public:
     long double porUnidade() const;
     // x in units; x must be held by the grid (included, or tested with contem).
     std::int64_t unidades(long double x) const;
-    // Whether the grid, as it is, holds x.
-    bool contem(long double x) const;
 
 private:
     int casas_ = 0;
@@ -82,8 +77,8 @@ private:
     long double maiorDupla_ = -1, maiorLonga_ = -1;
 };
 
-// Decimal units held as a whole number w of 10^-casas, as an exact fraction.
-Racional racionalDeUnidades(const Inteiro& w, int casas);
+// A whole number of 128 bits as an Inteiro.
+Inteiro inteiroDe(__int128 v);
 
 // The decimals typed of x[0..n-1] as whole numbers of one unit 10^-casas (the unit of the value
 // with most decimal places), exactly, whatever their number of digits: the exact side of
@@ -116,9 +111,9 @@ int comparaDigitados(long double a, long double b);
 // Sign of |a - m| - |b - m| for the decimals typed: which of a and b lies farther from m.
 int comparaDistanciasDigitadas(long double a, long double b, long double m);
 
-// Sign of a/b - c/d for ratios of non-negative exact values, with the conventions of the
+// Sign of a/b - c/d for ratios of non-negative whole numbers, with the conventions of the
 // studentized statistics: x/0 is infinite for x > 0, and 0/0 is 0.
-int comparaRazoes(const Racional& a, const Racional& b, const Racional& c, const Racional& d);
+int comparaRazoes(const Inteiro& a, const Inteiro& b, const Inteiro& c, const Inteiro& d);
 
 // Equal-width classes, each closed on the left: k classes of width c = (maximo - minimo)/(k - 1),
 // the first starting at minimo - c/2, so that the mid points run from the minimum to the maximum.
@@ -132,7 +127,15 @@ class ClassesIguais {
 public:
     ClassesIguais(long double minimo, long double maximo, int k);
     // The class from 0 (at most k - 1) of x, minimo <= x <= maximo.
-    int classe(long double x) const;
+    int classe(long double x) const {
+        if (k_ == 1) return 0;
+        if (sempreExata_) return classeExata(x);
+        const auto acima = std::upper_bound(limites_.begin(), limites_.end(), x);
+        const bool pertoDeBaixo = acima != limites_.begin() && x - *(acima - 1) <= banda_;
+        const bool pertoDeCima = acima != limites_.end() && *acima - x <= banda_;
+        if (pertoDeBaixo || pertoDeCima) return classeExata(x);
+        return static_cast<int>(acima - limites_.begin());
+    }
 
 private:
     int classeExata(long double x) const;

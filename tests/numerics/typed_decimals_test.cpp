@@ -31,18 +31,21 @@ long double digitadoLongo(long long w, int casas) { return std::strtold(texto(w,
 
 } // namespace
 
-TEST(TypedDecimals, ShortestDecimalAndItsFraction) {
-    EXPECT_EQ(decimalDigitado(6.1), "6.1");
-    EXPECT_EQ(decimalDigitado(6.1L), "6.1");   // a dialog's long double reads as typed too
-    EXPECT_EQ(decimalDigitado(static_cast<long double>(0.1)), "0.1");   // a table's double widened
-    EXPECT_EQ(racionalDigitado(0.1), Racional(1, 10));
+TEST(TypedDecimals, ShortestDecimalAsAFraction) {
+    EXPECT_EQ(racionalDigitado(6.1), Racional(61, 10));
+    EXPECT_EQ(racionalDigitado(6.1L), Racional(61, 10));   // a dialog's long double reads as typed too
+    EXPECT_EQ(racionalDigitado(static_cast<long double>(0.1)), Racional(1, 10));   // a table's double widened
     EXPECT_EQ(racionalDigitado(-1000000000002.6), Racional(-10000000000026, 10));
     EXPECT_EQ(racionalDigitado(1e-9), Racional(1, 1000000000));
     EXPECT_EQ(racionalDigitado(2.5e20), Racional(Inteiro(250000000000000000) * 1000));
+    EXPECT_EQ(racionalDigitado(0.30000000000000004), Racional(30000000000000004, Inteiro("100000000000000000")));
     EXPECT_EQ(racionalDigitado(0), Racional(0));
-    // The binary value is not the decimal: 0.1 is 3602879701896397 / 2^55.
-    EXPECT_EQ(racionalBinario(0.1), Racional(Inteiro(3602879701896397), Inteiro(1) << 55));
-    EXPECT_EQ(racionalBinario(-0.75L), Racional(-3, 4));
+    // The common unit of numbers on no grid of a long double's digits.
+    const long double x[] = {1e20L, 0.001L, -2.5L};
+    int casas = 0;
+    const std::vector<Inteiro> u = unidadesComuns(x, 3, casas);
+    EXPECT_EQ(casas, 3);
+    EXPECT_EQ(u, (std::vector<Inteiro>{Inteiro("100000000000000000000000"), 1, -2500}));
 }
 
 // Random decimals of 0 to 9 places at offsets up to 1e12, as doubles and as long doubles: the grid
@@ -87,7 +90,9 @@ TEST(TypedDecimals, GridAgreesWithTheShortestDecimal) {
         g.inclui(x);
         if (!g.valida()) continue;
         ++validas;
-        EXPECT_EQ(racionalDeUnidades(g.unidades(x), g.casas()), racionalDigitado(x)) << decimalDigitado(x);
+        long long potencia = 1;
+        for (int c = 0; c < g.casas(); ++c) potencia *= 10;
+        EXPECT_EQ(Racional(g.unidades(x), potencia), racionalDigitado(x)) << static_cast<double>(x);
     }
     EXPECT_GT(validas, 1900);
 }
