@@ -4,14 +4,18 @@
 // the size of the four columns it reads. Unbalanced (random cell counts, sequential least squares
 // on the cells): within 2 times the balanced time.
 //
-// The same analysis with Tukey on A at 10,000,000 rows, timed beside a loop that streams the four
-// columns it reads once (the least any analysis of them can cost): goal, the analysis within 10
-// times the loop, the window's progress never more than 0.2 s apart.
+// The same analysis with Tukey on A at 10,000,000 rows, timed beside the plainest pass there is: one
+// loop on one thread over the factors already coded as level numbers (32 bits, which the machine
+// reads fastest) and the response, gathering the cells' counts and sums. Goal: the analysis,
+// reading the table as it is, within 10 times that loop; the window's progress never more than
+// 0.2 s apart. Beside the times: the processor time of the analysis on all its threads and the
+// pages it made the system supply (page faults), which a loaded machine does not blur.
 #include "anova/anova_state.h"
 #include "anova/anova_table.h"
 #include "numerics/progress.h"
 #include "numerics/report_sink.h"
 #include "shell/data_table.h"
+#include "process_usage.h"
 #include "silent_prompts.h"
 
 #include <benchmark/benchmark.h>
@@ -19,10 +23,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <malloc.h>
 #include <new>
 #include <random>
+#include <vector>
 
 // Heap accounting for the memory figure.
 namespace {
@@ -223,25 +229,69 @@ private:
     Clock::time_point last_;
 };
 
-// One pass over the four columns the analysis reads, values and missing flags.
-double streamColumns(const DataTable& t) {
+// The table's factors coded as level numbers 0, 1, ... (their values are 1, 2, ...) and its
+// response, for the plain pass.
+struct CodedColumns {
+    std::vector<std::uint32_t> a, b, c;
+    const double* y = nullptr;
+    std::uint32_t nb = 0, nc = 0, cells = 0;
+};
+
+const CodedColumns& codedColumns() {
+    static const CodedColumns coded = [] {
+        const DataTable& t = tenMillionRows();
+        const std::size_t n = static_cast<std::size_t>(t.recordCount());
+        CodedColumns k;
+        std::vector<std::uint32_t>* out[] = {&k.a, &k.b, &k.c};
+        std::uint32_t levels[3] = {0, 0, 0};
+        for (int f = 0; f < 3; ++f) {
+            out[f]->resize(n);
+            for (std::size_t r = 0; r < n; ++r) {
+                const auto code = static_cast<std::uint32_t>(t.column(f).num[r]) - 1;
+                (*out[f])[r] = code;
+                levels[f] = std::max(levels[f], code + 1);
+            }
+        }
+        k.y = t.column(3).num.data();
+        k.nb = levels[1];
+        k.nc = levels[2];
+        k.cells = levels[0] * levels[1] * levels[2];
+        return k;
+    }();
+    return coded;
+}
+
+// The plain pass: every row's cell from its codes, its count and its sum.
+double plainPass(const CodedColumns& k) {
+    std::vector<std::uint64_t> count(k.cells, 0);
+    std::vector<double> sum(k.cells, 0.0);
+    const std::uint32_t *a = k.a.data(), *b = k.b.data(), *c = k.c.data();
+    const double* y = k.y;
+    const std::size_t n = k.a.size();
+    for (std::size_t r = 0; r < n; ++r) {
+        const std::uint32_t cell = (a[r] * k.nb + b[r]) * k.nc + c[r];
+        ++count[cell];
+        sum[cell] += y[r];
+    }
     double s = 0;
-    const std::size_t n = static_cast<std::size_t>(t.recordCount());
-    const DataTable::Column &a = t.column(0), &b = t.column(1), &c = t.column(2), &y = t.column(3);
-    for (std::size_t r = 0; r < n; ++r)
-        if (!(a.null[r] | b.null[r] | c.null[r] | y.null[r])) s += a.num[r] + b.num[r] + c.num[r] + y.num[r];
+    for (std::uint32_t i = 0; i < k.cells; ++i) s += sum[i] / static_cast<double>(count[i]);
     return s;
 }
 
-void BM_TenMillionRowsAgainstStreaming(benchmark::State& state) {
+void BM_TenMillionRowsAgainstPlainPass(benchmark::State& state) {
     DataTable& table = tenMillionRows();
+    const CodedColumns& coded = codedColumns();
     bench::SilentPrompts prompts;
     using Clock = std::chrono::steady_clock;
-    double program = 1e300, stream = 1e300, gap = 0, cold = 0;
+    double program = 1e300, limit = 1e300, gap = 0, cold = 0, cpu = 1e300;
+    long faults = 0;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        benchmark::DoNotOptimize(streamColumns(table));
-        const auto t1 = Clock::now();
+        // The plain pass at its best of a few runs: it is the machine's own limit.
+        for (int i = 0; i < 5; ++i) {
+            const auto t0 = Clock::now();
+            benchmark::DoNotOptimize(plainPass(coded));
+            limit = std::min(limit, std::chrono::duration<double>(Clock::now() - t0).count());
+        }
         anova::AnovaState st = fullModel();
         st.Opcao_FV[1][0] = 1;
         st.Opcao_FV[1][1] = anova::TestTukey;
@@ -249,24 +299,29 @@ void BM_TenMillionRowsAgainstStreaming(benchmark::State& state) {
         StringReportSink out;
         GapProgress gaps;
         setProgress(&gaps);
+        const long faults0 = bench::pageFaults();
+        const double cpu0 = bench::processCpuSeconds();
         const auto t2 = Clock::now();
         gaps.start();
         anova::Executa_Anava(st, table, out, prompts);
         gaps.mark();
         const auto t3 = Clock::now();
+        cpu = std::min(cpu, bench::processCpuSeconds() - cpu0);
+        faults = bench::pageFaults() - faults0;
         setProgress(nullptr);
         if (out.text().find("Teste Tukey para a FV A") == std::string::npos) state.SkipWithError("the report is not the expected one");
-        stream = std::min(stream, std::chrono::duration<double>(t1 - t0).count());
         program = std::min(program, std::chrono::duration<double>(t3 - t2).count());
         if (cold == 0) cold = std::chrono::duration<double>(t3 - t2).count();
         gap = std::max(gap, gaps.maxGap);
     }
     state.counters["program_s"] = program;
     state.counters["program_first_run_s"] = cold;
-    state.counters["stream_s"] = stream;
-    state.counters["ratio"] = program / stream;
+    state.counters["program_cpu_s"] = cpu;
+    state.counters["page_faults"] = static_cast<double>(faults);
+    state.counters["plain_pass_s"] = limit;
+    state.counters["ratio"] = program / limit;
     state.counters["max_progress_gap_s"] = gap;
 }
-BENCHMARK(BM_TenMillionRowsAgainstStreaming)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TenMillionRowsAgainstPlainPass)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -4,7 +4,6 @@
 #include "regression/kernel_density.h"
 #include "regression/shapiro_wilk_commands.h"
 #include "shell/data_table.h"
-#include "shell/random.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,8 +29,7 @@ static void BM_KernelEstimate(benchmark::State& state)
     DataTable t;
     bench::makeLargeTable(t, static_cast<std::size_t>(state.range(0)), 1);
     KernelSettings s;
-    Random random;
-    kernLoadField(s, t, 0, random);
+    kernLoadField(s, t, 0);
     for (auto _ : state) {
         const Matrizes est = KernelEstimate(s, s.Kern_Dados, BandwidthNormal, KernelGaussian, 200);
         benchmark::DoNotOptimize(est.M[0]);

@@ -72,6 +72,27 @@ void BM_RegressionFitAndReport(benchmark::State& state) {
 }
 BENCHMARK(BM_RegressionFitAndReport)->Unit(benchmark::kMillisecond);
 
+// The same fit with the first term far from zero (x1 + 1e9): its long double values hold the
+// coefficients to fewer digits than the report prints, so the fit is refined in doubled
+// precision (passes over the records, counted in "passes").
+void BM_RegressionFitRefined(benchmark::State& state) {
+    DataTable t;
+    makeTable(t, 1000000);
+    const std::vector<std::string> terms = {"x1+1e9", "x2", "x1*x2", "x3^2", "(x1+x4)/2"};
+    int passes = 0;
+    for (auto _ : state) {
+        const ModelTerms model = prepareTerms(t, terms);
+        const auto used = fieldsUsed(model, 4);
+        const RegressionFit f = fitRegression(RowSource{t, model, 4, used});
+        StringReportSink sink;
+        writeRegressionReport(sink, {f, model, "y", &t, 4, used}, RegressionReportOptions{});
+        benchmark::DoNotOptimize(sink.text().size());
+        passes = f.refinements;
+    }
+    state.counters["passes"] = passes;
+}
+BENCHMARK(BM_RegressionFitRefined)->Unit(benchmark::kMillisecond);
+
 // The report with "Valores preditos e residuais" on 100,000 and 1,000,000 records: the engine
 // alone, into a string.
 void BM_PredictedValuesReport(benchmark::State& state) {

@@ -39,64 +39,168 @@ inline ImportLimits fuzzLimits() {
     return l;
 }
 
-// A zip package is read whole; any other input is taken as the part our own code parses inside
-// the package (worksheet XML, worksheet records, content.xml), which the fuzzer reaches far more
-// easily than through the zip layer.
-inline void runInput(Reader reader, const QByteArray& bytes) {
+// Opens the input into the table with one reader (an ods with the spreadsheet rules, or the
+// program's own ods rules when ownOds). A zip package is read whole; any other input is taken as
+// the part our own code parses inside the package (worksheet XML, worksheet records,
+// content.xml), which the fuzzer reaches far more easily than through the zip layer. Throws
+// CommandError when the input is refused.
+inline void openInput(Reader reader, const QByteArray& bytes, DataTable& table, bool ownOds = false) {
     const ImportLimits limits = fuzzLimits();
     const bool zip = bytes.startsWith("PK");
-    DataTable table;
-    try {
-        switch (reader) {
-        case Reader::Bdt:
-            table.load(readBdt(bytes, std::size_t(64) << 20));
-            break;
-        case Reader::Csv:
-            importCSVText(bytes, table, limits);
-            break;
-        case Reader::Xlsx: {
+    switch (reader) {
+    case Reader::Bdt:
+        table.load(readBdt(bytes, std::size_t(64) << 20));
+        break;
+    case Reader::Csv:
+        importCSVText(bytes, table, limits);
+        break;
+    case Reader::Xlsx: {
+        SpreadsheetImport import(limits);
+        if (zip) readXlsxBytes(bytes, import, limits);
+        else readXlsxWorksheet(bytes, {QStringLiteral("a"), QStringLiteral("1")}, import, limits);
+        import.finish(table);
+        break;
+    }
+    case Reader::Xlsb: {
+        if (zip) {
             SpreadsheetImport import(limits);
-            if (zip) readXlsxBytes(bytes, import, limits);
-            else readXlsxWorksheet(bytes, {QStringLiteral("a"), QStringLiteral("1")}, import, limits);
+            readXlsbBytes(bytes, import, limits);
             import.finish(table);
-            break;
+        } else {
+            importSpreadsheet(parseXlsbWorksheet(bytes, {QStringLiteral("a"), QStringLiteral("1")}, {DateStyle::None, DateStyle::Date}, limits), table);
         }
-        case Reader::Xlsb: {
+        break;
+    }
+    case Reader::Xls: {
+        SpreadsheetImport import(limits);
+        readXlsBytes(bytes, import, limits);
+        import.finish(table);
+        break;
+    }
+    case Reader::Ods: {
+        const auto read = [&](SheetSink& sink) {
             if (zip) {
-                SpreadsheetImport import(limits);
-                readXlsbBytes(bytes, import, limits);
-                import.finish(table);
+                readOdsBytes(bytes, sink, limits);
             } else {
-                importSpreadsheet(parseXlsbWorksheet(bytes, {QStringLiteral("a"), QStringLiteral("1")}, {DateStyle::None, DateStyle::Date}, limits), table);
+                MemorySource source(bytes);
+                readOdsContent(source, sink, limits);
             }
-            break;
-        }
-        case Reader::Xls: {
-            SpreadsheetImport import(limits);
-            readXlsBytes(bytes, import, limits);
-            import.finish(table);
-            break;
-        }
-        case Reader::Ods: {
-            // Both rules: the spreadsheet import and the program's own ods import.
-            SpreadsheetImport spreadsheet(limits);
+        };
+        if (ownOds) {
             OdsImport own(limits);
-            if (zip) {
-                readOdsBytes(bytes, spreadsheet, limits);
-                readOdsBytes(bytes, own, limits);
-            } else {
-                MemorySource a(bytes), b(bytes);
-                readOdsContent(a, spreadsheet, limits);
-                readOdsContent(b, own, limits);
-            }
-            DataTable other;
+            read(own);
+            own.finish(table);
+        } else {
+            SpreadsheetImport spreadsheet(limits);
+            read(spreadsheet);
             spreadsheet.finish(table);
-            own.finish(other);
-            break;
         }
+        break;
+    }
+    }
+}
+
+// Feeds one input to a reader (an ods to both its rules): it may import or fail with a
+// CommandError, and nothing else.
+inline void runInput(Reader reader, const QByteArray& bytes) {
+    for (const bool ownOds : {false, true}) {
+        if (ownOds && reader != Reader::Ods) break;
+        DataTable table;
+        try {
+            openInput(reader, bytes, table, ownOds);
+        } catch (const CommandError&) {
+            // A damaged file is refused: that is what may happen.
         }
+    }
+}
+
+// ---------------------------------------------------------------- round trip
+
+// The readers a round trip starts from, chosen by an input's first byte (modulo their count):
+// bdt, csv, xlsx, xlsb, xls, ods by the spreadsheet rules, ods by the program's own rules.
+inline constexpr int kRoundTripReaders = 7;
+
+// Whether two values are the same, numbers bit for bit.
+inline bool sameValue(const Value& a, const Value& b) {
+    if (std::holds_alternative<double>(a) && std::holds_alternative<double>(b))
+        return std::memcmp(&std::get<double>(a), &std::get<double>(b), 8) == 0;
+    return a == b;
+}
+
+inline std::string valueText(const Value& v) {
+    if (isNullValue(v)) return "<missing>";
+    if (const double* d = std::get_if<double>(&v)) {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.17g", *d);
+        return buf;
+    }
+    if (const QString* s = std::get_if<QString>(&v)) return "\"" + s->toStdString() + "\" (" + s->toUtf8().toHex().toStdString() + ")";
+    return "<bytes " + std::get<QByteArray>(v).toHex().toStdString() + ">";
+}
+
+// Where two tables differ (fields, rows, values, change log); nothing when they do not.
+inline std::optional<std::string> tableDifference(const DataTable& a, const DataTable& b) {
+    if (a.fieldCount() != b.fieldCount()) return "field counts differ";
+    for (int f = 0; f < a.fieldCount(); ++f) {
+        const FieldDef &x = a.field(f), &y = b.field(f);
+        if (x.name != y.name || x.kind != y.kind || x.size != y.size)
+            return "field " + std::to_string(f) + ": " + x.name.toStdString() + " " + std::to_string(x.kind) + " " +
+                   std::to_string(x.size) + " against " + y.name.toStdString() + " " + std::to_string(y.kind) + " " +
+                   std::to_string(y.size);
+    }
+    if (a.recordCount() != b.recordCount()) return "record counts differ";
+    const auto values = [](const std::vector<Value>& u, const std::vector<Value>& v, const std::string& where) -> std::optional<std::string> {
+        if (u.size() != v.size()) return where + ": value counts differ";
+        for (std::size_t f = 0; f < u.size(); ++f)
+            if (!sameValue(u[f], v[f])) return where + " field " + std::to_string(f) + ": " + valueText(u[f]) + " against " + valueText(v[f]);
+        return std::nullopt;
+    };
+    for (int r = 0; r < a.recordCount(); ++r) {
+        for (int f = 0; f < a.fieldCount(); ++f)
+            if (!sameValue(a.valueAt(r, f), b.valueAt(r, f)))
+                return "row " + std::to_string(r) + " field " + std::to_string(f) + ": " + valueText(a.valueAt(r, f)) + " against " +
+                       valueText(b.valueAt(r, f));
+        if (a.rowState(r) != b.rowState(r) || a.rowOrder(r) != b.rowOrder(r)) return "row " + std::to_string(r) + ": states differ";
+        if (auto d = values(a.oldValues(r), b.oldValues(r), "old values of row " + std::to_string(r))) return d;
+    }
+    if (a.deletedRows().size() != b.deletedRows().size()) return "deleted rows differ";
+    for (std::size_t k = 0; k < a.deletedRows().size(); ++k)
+        if (auto d = values(a.deletedRows()[k].values, b.deletedRows()[k].values, "deleted row " + std::to_string(k))) return d;
+    return std::nullopt;
+}
+
+// Opens the input with the chosen reader, saves the table as a data file, reopens that and saves
+// it again: the two saved files must be the same bytes and the reopened table the table opened,
+// cell for cell. Nothing when that holds (or the reader refused the input), else what differs.
+inline std::optional<std::string> roundTripMismatch(int which, const QByteArray& bytes) {
+    static constexpr Reader kReaders[kRoundTripReaders] = {Reader::Bdt, Reader::Csv, Reader::Xlsx, Reader::Xlsb,
+                                                           Reader::Xls, Reader::Ods, Reader::Ods};
+    const int k = ((which % kRoundTripReaders) + kRoundTripReaders) % kRoundTripReaders;
+    DataTable opened;
+    try {
+        openInput(kReaders[k], bytes, opened, k == kRoundTripReaders - 1);
     } catch (const CommandError&) {
-        // A damaged file is refused: that is what may happen.
+        return std::nullopt;   // refused: nothing to carry round
+    }
+    try {
+        const QByteArray saved = bdtBytes(opened);
+        DataTable reopened;
+        reopened.load(readBdt(saved, std::size_t(256) << 20));
+        if (bdtBytes(reopened) != saved) return std::string("the second save differs from the first");
+        if (auto d = tableDifference(opened, reopened)) return "reopened table differs: " + *d;
+    } catch (const CommandError& e) {
+        return std::string("saving or reopening failed: ") + e.what();
+    }
+    return std::nullopt;
+}
+
+// A fuzz input for the round trip: its first byte chooses the reader, the rest is read.
+inline void runRoundTrip(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return;
+    const QByteArray bytes(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
+    if (const auto mismatch = roundTripMismatch(data[0], bytes)) {
+        std::fprintf(stderr, "round trip: %s\n", mismatch->c_str());
+        std::abort();
     }
 }
 
@@ -181,7 +285,8 @@ public:
 
 protected:
     void take(const SheetRow& r, std::int64_t repeat) override {
-        text += "row " + std::to_string(r.index) + " x" + std::to_string(repeat) + " beyond " + std::to_string(r.filledBeyond) + ":";
+        text += "row " + std::to_string(r.index) + " x" + std::to_string(repeat) + " beyond " + std::to_string(r.filledBeyond) + "/" +
+                std::to_string(r.cellsBeyond) + ":";
         for (const SheetCell& c : r.cells) {
             if (c.type == SheetCell::Type::Number) {
                 std::uint64_t bits;
@@ -221,7 +326,7 @@ std::string sheetOutcome(const ImportLimits& limits, Feed feed) {
                DataTable t;
                const ImportResult r = import.finish(t);
                return describe(t) + " " + std::to_string(r.skippedRows) + " " + std::to_string(r.skippedColumns) + " " +
-                      std::to_string(r.nonFinite);
+                      std::to_string(r.nonFinite) + " " + std::to_string(r.textsInNumbers) + " " + std::to_string(r.droppedValues);
            });
 }
 
@@ -265,7 +370,8 @@ inline std::optional<std::string> chunksMismatch(Streaming reader, const QByteAr
                 DataTable t;
                 const ImportResult r = importCSVText(bytes, t, limits, split);
                 return describe(t) + " " + std::to_string(r.nonFinite) + " " + std::to_string(r.windows1252) + " " +
-                       std::to_string(r.unclosedQuotes) + " " + std::to_string(r.unclosedQuoteLine);
+                       std::to_string(r.unclosedQuotes) + " " + std::to_string(r.unclosedQuoteLine) + " " +
+                       std::to_string(r.textsInNumbers) + " " + std::to_string(r.droppedValues) + " " + std::to_string(r.cutTexts);
             });
         };
         whole = read({});

@@ -2,18 +2,20 @@
 # Builds the libFuzzer targets of the file readers with clang under AddressSanitizer and UBSan
 # (into build-fuzz/) and runs each for the given number of seconds, starting from the seeds in
 # fuzz/seeds/<reader>/ (made by tests/shell/data/make_fuzz_seeds.py). The chunks_<reader> targets
-# read each input whole and in chunks of 1 to 64 bytes and fail when the results differ. An input
-# that crashes a reader (or makes the two readings differ) is kept as
+# read each input whole and in chunks of 1 to 64 bytes and fail when the results differ. The
+# roundtrip target opens each input with the reader its first byte chooses, saves the table as a
+# data file, reopens and saves it again, and fails when the saves or the tables differ. An input
+# that crashes a reader (or makes the two readings or the round trip differ) is kept as
 # build-fuzz/crashes/<reader>-crash-*; copy it to tests/shell/data/fuzz/<reader>/ so that the
 # ordinary tests run it from then on.
 # Usage: scripts/fuzz.sh [seconds per reader (20)] [reader...]
-#   readers: bdt csv xlsx xlsb xls ods chunks_bdt chunks_csv chunks_xlsx chunks_xlsb chunks_ods
+#   readers: bdt csv xlsx xlsb xls ods chunks_bdt chunks_csv chunks_xlsx chunks_xlsb chunks_ods roundtrip
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
 shift || true
 readers=("$@")
-[ ${#readers[@]} -gt 0 ] || readers=(bdt csv xlsx xlsb xls ods chunks_bdt chunks_csv chunks_xlsx chunks_xlsb chunks_ods)
+[ ${#readers[@]} -gt 0 ] || readers=(bdt csv xlsx xlsb xls ods chunks_bdt chunks_csv chunks_xlsx chunks_xlsb chunks_ods roundtrip)
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)

@@ -25,30 +25,30 @@ void connectMenuRoads() {
     TQuorel1& w = Quorel1();
     connectRoad(w.Manipular1, [] { GraphForm().exec(); });
     // Before the program ends, a modified data table is offered for saving.
-    w.closeQueries.push_back([] { return GraphForm().QuerySaveChanges(); });
+    w.closeQueries.push_back([] { return GraphForm().QuerySaveChangesBeforeExit(); });
     // And so is every report that changed since it was saved.
     w.closeQueries.push_back([] { return confirmReportsBeforeExit(); });
-    connectRoad(w.Anava1, [] { anova::runAnavaRoad(FormNotaRich(), prepareReport(ReportRoad::Anava)); });
+    connectRoad(w.Anava1, [] { anova::runAnavaRoad(roadReport(), prepareReport(ReportRoad::Anava)); });
     connectRoad(w.Comparcoaesmultiplas1, [] { anova::boot::runBootstrapRoad(); });
     connectRoad(w.Planosexperimentais1, [] {
         prepareReport(ReportRoad::PlanosExperimentais);
-        designs::runPlanosRoad(FormNotaRich());
+        designs::runPlanosRoad(roadReport());
     });
     connectRoad(w.Calculodeprobabilidades1, [] {
         prepareReport(ReportRoad::CalculoDeProbabilidade);
-        calc::runCalculatorRoad(prompts(), FormNotaRich());
+        calc::runCalculatorRoad(prompts(), roadReport());
     });
     connectRoad(w.Estimadorkerneldedensidades1, [] { regression::Kern_form1().exec(); });
-    connectRoad(w.Aplicar1, [] { regression::SW_Aplicar(FormNotaRich()); });
-    connectRoad(w.Calcularai1, [] { regression::SW_Calcular_ai(FormNotaRich()); });
-    connectRoad(w.Calcularprobabilidade1, [] { regression::SW_Calcular_Prob(FormNotaRich()); });
+    connectRoad(w.Aplicar1, [] { regression::SW_Aplicar(roadReport()); });
+    connectRoad(w.Calcularai1, [] { regression::SW_Calcular_ai(roadReport()); });
+    connectRoad(w.Calcularprobabilidade1, [] { regression::SW_Calcular_Prob(roadReport()); });
     // Linear regression and model selection leave the data table closed.
     connectRoad(w.Regressaolinear1, [] {
-        regression::Executa_Regressao(FormNotaRich());
+        regression::Executa_Regressao(roadReport());
         regression::closeTableAfterRoad();
     });
     connectRoad(w.Selecao1, [] {
-        regression::Executa_Selecao(FormNotaRich());
+        regression::Executa_Selecao(roadReport());
         regression::closeTableAfterRoad();
     });
     // Typed data, or the data-file road chosen in the same dialog.

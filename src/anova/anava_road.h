@@ -10,6 +10,8 @@ namespace quorel::anova {
 // shows the model, line-option, regression, response and transformation dialogs in turn, each
 // only while the analysis is not abandoned; then runs the analysis into the report (table
 // controls disabled, busy cursor, failures shown by the command guard) and shows the report.
+// The model's header ("Arquivo analisado:") goes in with the analysis's first output: an analysis
+// that does not run writes nothing and shows no report.
 // The run state is Form_modelo().state().
 // The caller raises the report number.
 void runAnavaRoad(ReportSink& report, int reportNumber);

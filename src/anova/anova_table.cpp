@@ -252,7 +252,7 @@ std::string Texto_Quadro(const QuadroAnava& qa) {
         s += (qa.numErros < 2 ? std::string("CV  (%) = ") : "CV " + std::to_string(e + 1) + " (%) = ") +
              (qa.CV[e] ? fmtFixed(*qa.CV[e], 18, 2) : padLeft("-", 18)) + kCRLF;
     }
-    s += "Média geral: " + fmtFixedSum(qa.Media_Geral, qa.Media_Geral_Resto, 18, 7) + "      Número de observações: " + fmtFixed(qa.N_Obs, 12, 0) + kCRLF;
+    s += "Média geral: " + fmtColumnSum(qa.Media_Geral, qa.Media_Geral_Resto, 18, 7) + "      Número de observações: " + fmtFixed(qa.N_Obs, 12, 0) + kCRLF;
     s += kRule + kCRLF;
     if (qa.desbalanceado)
         notas = (qa.contagensDesiguais ? std::string("Obs. Nem todas as combinações dos níveis dos fatores do modelo têm o mesmo") + kCRLF +
@@ -281,9 +281,22 @@ void Executa_Anava(AnovaRun& run) {
         return;
     }
     if (const std::string aviso = avisoNomesCortados(run); !aviso.empty()) run.out.append(aviso);
+    // The analyses that could not be done, each with why: listed at the end of the report of those
+    // that were (where none was, the messages have said why).
+    std::vector<std::string> naoFeitas;
+    int feitas = 0;
+    const auto naoFeita = [&](int v, int t, std::string motivo) {
+        const int code = t <= 1 ? 0 : st.Transf_Var[static_cast<std::size_t>(v)][static_cast<std::size_t>(t - 1)];
+        std::replace(motivo.begin(), motivo.end(), '\n', ' ');
+        naoFeitas.push_back(" " + st.responses.at(static_cast<std::size_t>(v - 1)) + ", " +
+                            (code >= 0 && code <= 5 ? kTransfLabels[code] : "") + ": " + motivo);
+    };
     for (int v = 1; v <= st.Num_Var; ++v) {
         const int analyses = st.Transf_Var[static_cast<std::size_t>(v)][0] + 1;
         for (int t = 1; t <= analyses; ++t) {
+            // Each analysis on its own: one whose transformation met a value outside its domain
+            // leaves the next ones of the response to run.
+            st.Abandona = false;
             {
                 // The pass over the rows and the fits on the cells; the tests after them may ask
                 // the user for contrasts, so they stand outside the progress.
@@ -295,20 +308,34 @@ void Executa_Anava(AnovaRun& run) {
                 } solta{run};
                 Totais_Resposta(run, v, t);
                 // A transformation outside its domain, or no observation at all: already said, no table.
-                if (st.Abandona || st.N_Obs == 0) continue;
+                if (st.Abandona) {
+                    naoFeita(v, t, "a variável tem valores fora do domínio da transformação.");
+                    continue;
+                }
+                if (st.N_Obs == 0) {
+                    naoFeita(v, t, "a variável não tem observações.");
+                    continue;
+                }
                 SQ_Modelo(run, v, t);
             }
             if (!run.falhaMQ.empty()) {
                 run.msg.showMessage(QString::fromStdString(run.falhaMQ));
+                naoFeita(v, t, run.falhaMQ);
                 continue;
             }
             SQ_Residuo(st);
+            ++feitas;
             messageOnFailure(run, [&] { Quadro_Anava(run, v, t); });
             for (int i = 1; i <= st.Num_FV; ++i)
                 if (st.Tipo_FV[static_cast<std::size_t>(i)] != KindError)
                     messageOnFailure(run, [&] { Executa_Opcoes(run, v, t, i); });
         }
         st.Abandona = false;
+    }
+    if (feitas > 0 && !naoFeitas.empty()) {
+        std::string s = kRule + kCRLF + "Análises não feitas:" + kCRLF;
+        for (const std::string& l : naoFeitas) s += l + kCRLF;
+        run.out.append(s + kRule + kCRLF);
     }
 }
 void Executa_Anava(AnovaState& st, const DataTable& table, ReportSink& out, Prompts& msg) {

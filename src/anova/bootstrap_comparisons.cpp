@@ -156,12 +156,12 @@ Observados ordenaObservados(const std::vector<long double>& t, const std::vector
 }
 
 // Counts of the resamples' statistics per place among the observed ones, for one thread, with
-// its working space. A statistic surely reaches the places below the first whose upper bound lies
-// above it (porLugar counts those), and may reach the following places up to the last whose lower
-// bound it reaches: each of those it reaches as the decimals typed say is counted apart
-// (porLugarExato), and so, once for its resample, beyond the resample's surest reach (porMaximo,
-// porMaximoExato).
-struct Contagem {
+// its working space (on cache lines of its own). A statistic surely reaches the places below the
+// first whose upper bound lies above it (porLugar counts those), and may reach the following places
+// up to the last whose lower bound it reaches: each of those it reaches as the decimals typed say is
+// counted apart (porLugarExato), and so, once for its resample, beyond the resample's surest reach
+// (porMaximo, porMaximoExato).
+struct alignas(64) Contagem {
     const Limiares* limiares = nullptr;
     const Observados* observados = nullptr;
     std::vector<std::int64_t> porLugar, porLugarExato;
@@ -296,7 +296,7 @@ template <typename Estatisticas>
 Probabilidades comparaReamostras(BootState& s, const Observados& observados, Estatisticas&& estatisticas) {
     const std::int32_t B = s.N_Boot;
     const Limiares lim(observados.baixo);
-    std::vector<Contagem> contagens(at(threadsUsadas(B, s.threads)));
+    std::vector<Contagem> contagens(at(threadsUsadas(s)));
     for (Contagem& c : contagens) {
         c.limiares = &lim;
         c.observados = &observados;
@@ -306,7 +306,7 @@ Probabilidades comparaReamostras(BootState& s, const Observados& observados, Est
         c.porMaximoExato.assign(observados.indice.size(), 0);
     }
     s.Max_Boot.assign(at(B + 1), 0);
-    reamostraEmParalelo(B, s.threads, [&](int thread, std::int32_t b, Reamostra_t& r) {
+    reamostraEmParalelo(s, [&](int thread, std::int32_t b, Reamostra_t& r) {
         Contagem& c = contagens[at(thread)];
         if (Reamostra(s, r)) ++c.contaF;
         const long double maximo = estatisticas(r, c, b);
@@ -484,7 +484,7 @@ void ZBT_Boot(BootState& s, int kind, ReportSink& report) {
     // the pair probabilities; the maxima per distance serve the SNK-like groups only.
     const long double comparacoes = s.N_Comp;
     garanteMemoria(comparacoes * (5 * sizeof(long double) + 4 * sizeof(std::size_t) + sizeof(std::int32_t) +
-                                  threadsUsadas(B, s.threads) * 2 * sizeof(std::int64_t)) +
+                                  threadsUsadas(s) * 2 * sizeof(std::int64_t)) +
                    static_cast<long double>(k + 1) * (k + 1) * sizeof(long double) +
                    (kind == 2 ? static_cast<long double>(k) * (B + 1) * sizeof(long double) : 0));
     s.Max_Passo.assign(at(k), {});
@@ -659,16 +659,17 @@ void SK_Boot(BootState& s, ReportSink& report) {
     s.Prox_Grupo = 1;
     Particiona_Obs(s, 0, k - 1);
 
-    const int threads = threadsUsadas(s.N_Boot, s.threads);
-    std::vector<std::vector<std::int64_t>> conta(at(threads), std::vector<std::int64_t>(at(k), 0));
-    std::vector<std::int64_t> contaF(at(threads), 0);
-    reamostraEmParalelo(s.N_Boot, s.threads, [&](int thread, std::int32_t, Reamostra_t& r) {
-        if (Reamostra(s, r)) ++contaF[at(thread)];
+    const int threads = threadsUsadas(s);
+    // Each thread's counts end a cache line before the next thread's begin.
+    std::vector<std::vector<std::int64_t>> conta(at(threads), std::vector<std::int64_t>(at(k) + 64 / sizeof(std::int64_t), 0));
+    std::vector<DoThread<std::int64_t>> contaF(at(threads));
+    reamostraEmParalelo(s, [&](int thread, std::int32_t, Reamostra_t& r) {
+        if (Reamostra(s, r)) ++contaF[at(thread)].valor;
         Particiona_Boot(s, r, conta[at(thread)]);
     });
 
     s.contaF = 0;
-    for (std::int64_t n : contaF) s.contaF += n;
+    for (const auto& n : contaF) s.contaF += n.valor;
     s.Anava_Boot.Pr = static_cast<long double>(s.contaF) / s.N_Boot;
     for (std::int32_t p = 1; p < k; ++p) {
         part& q = s.Particoes[at(p)];

@@ -8,6 +8,7 @@
 #include "shell/data_table.h"
 #include "shell/graph_form.h"
 #include "shell/prompts.h"
+#include "shell/report_preparation.h"
 #include "shell/report_window.h"
 
 #include <QComboBox>
@@ -22,6 +23,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QPointer>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -48,7 +50,10 @@ void mostraRelatorioModal(TFormNotaRich& janela) {
     FimAoOcultar vigia(loop);
     janela.installEventFilter(&vigia);
     janela.show();
+    // A report window of its own is freed when the user closes it.
+    const QPointer<TFormNotaRich> viva(&janela);
     if (janela.isVisible()) loop.exec();
+    if (!viva) return;
     janela.removeEventFilter(&vigia);
     const bool visivel = janela.isVisible();
     if (visivel) janela.hide();
@@ -143,11 +148,11 @@ TZBTMain::TZBTMain(QWidget* parent) : ActivatedDialog(parent) {
 void TZBTMain::FormActivate() {}
 
 void TZBTMain::Abrir_arqClick() {
-    DataFileServices& files = dataFileServices();
-    if (table1().active() && !files.closeTable()) return;   // the user kept the modified table
+    // A modified table is offered for saving before it is replaced; with no file chosen the open
+    // table stays and its fields are listed again.
+    dataFileServices().openTable();
     Variaveis->clear();
     VarClass->clear();
-    files.openTable();
     DataTable& t = table1();
     if (!t.active()) return;
     for (int f = 0; f < t.fieldCount(); ++f) {
@@ -221,11 +226,11 @@ void TZBTMain::Analisar1Click() {
         BusyCursor busy;
         Analisar(o, table1(), texto, prompts());
     }
-    ReportSink& report = report_ ? *report_ : static_cast<ReportSink&>(FormNotaRich());
+    ReportSink& report = report_ ? *report_ : static_cast<ReportSink&>(roadReport());
     report.clear();
     report.append(texto.text());
     if (report_) report_->show();
-    else mostraRelatorioModal(FormNotaRich());
+    else if (TFormNotaRich* janela = roadReport().window()) mostraRelatorioModal(*janela);
 }
 
 void TZBTMain::mouseReleaseEvent(QMouseEvent* event) {

@@ -1,16 +1,17 @@
 // Sharing the resamples of a bootstrap run among threads.
 #include "anova/bootstrap_parallel.h"
 
+#include "numerics/parallel_chunks.h"
 #include "numerics/progress.h"
+#include "numerics/worker_pool.h"
 #include "shell/random.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <thread>
+#include <optional>
 #include <vector>
 
 namespace quorel::anova::boot {
@@ -19,30 +20,29 @@ namespace {
 
 std::int32_t blocos(std::int32_t B) { return B <= 0 ? 0 : (B - 1) / kReamostrasPorBloco + 1; }
 
-// The threads of one run; whatever ends the run (its end, an error, the user's Cancelar) stops
-// them and waits for them.
+// The threads of one run, taken from the pool; whatever ends the run (its end, an error, the
+// user's Cancelar) stops them and waits for them.
 class Equipe {
 public:
     explicit Equipe(std::int32_t B) : B_(B) {}
     ~Equipe() {
         parar_ = true;
-        for (std::thread& t : threads_) t.join();
+        if (threads_) threads_->join();
     }
 
     void inicia(int n, const std::vector<std::uint32_t>& sementes,
                 const std::function<void(int, std::int32_t, Reamostra_t&)>& trabalho) {
-        restantes_ = n;
-        for (int t = 0; t < n; ++t)
-            threads_.emplace_back([this, t, &sementes, &trabalho] { executa(t, sementes, trabalho); });
+        threads_.emplace([this, &sementes, &trabalho](unsigned t) { executa(static_cast<int>(t), sementes, trabalho); },
+                         static_cast<unsigned>(n));
     }
 
     // Waits at most a moment for the end; true when every thread has ended.
-    bool espera() {
-        std::unique_lock<std::mutex> trava(mutex_);
-        return fim_.wait_for(trava, std::chrono::milliseconds(50), [this] { return restantes_ == 0; });
-    }
+    bool espera() { return threads_->waitFor(std::chrono::milliseconds(50)); }
     std::int64_t feitas() const { return feitas_.load(std::memory_order_relaxed); }
-    std::exception_ptr erro() const { return erro_; }
+    std::exception_ptr erro() const {
+        std::lock_guard<std::mutex> trava(mutex_);
+        return erro_;
+    }
 
 private:
     void executa(int thread, const std::vector<std::uint32_t>& sementes,
@@ -63,39 +63,39 @@ private:
             if (!erro_) erro_ = std::current_exception();
             parar_ = true;
         }
-        std::lock_guard<std::mutex> trava(mutex_);
-        --restantes_;
-        fim_.notify_all();
     }
 
     const std::int32_t B_;
-    std::vector<std::thread> threads_;
-    std::atomic<std::int32_t> proximo_{0};
+    // The flag every resample reads on a cache line of its own, apart from the counts the blocks
+    // write.
+    alignas(64) std::atomic<bool> parar_{false};
+    alignas(64) std::atomic<std::int32_t> proximo_{0};
     std::atomic<std::int64_t> feitas_{0};
-    std::atomic<bool> parar_{false};
-    std::mutex mutex_;
-    std::condition_variable fim_;
-    int restantes_ = 0;
+    mutable std::mutex mutex_;
     std::exception_ptr erro_;
+    std::optional<PoolWork> threads_;   // last: joined before what its threads use ends
 };
 
 } // namespace
 
-int threadsUsadas(std::int32_t B, int threads) {
-    int n = threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency());
-    n = std::max(n, 1);
-    return static_cast<int>(std::min<std::int64_t>(n, std::max<std::int32_t>(blocos(B), 1)));
+int threadsUsadas(const BootState& s) {
+    std::int64_t n = s.threads;
+    if (n <= 0) {
+        const auto valores = static_cast<std::int64_t>(std::max<std::int32_t>(s.N_Boot, 0)) * static_cast<std::int64_t>(s.reserva.size());
+        n = std::min<std::int64_t>(availableCores(), valores / static_cast<std::int64_t>(kValoresPorThread));
+    }
+    return static_cast<int>(std::clamp<std::int64_t>(n, 1, std::max<std::int32_t>(blocos(s.N_Boot), 1)));
 }
 
-void reamostraEmParalelo(std::int32_t B, int threads,
-                         const std::function<void(int, std::int32_t, Reamostra_t&)>& trabalho) {
+void reamostraEmParalelo(const BootState& s, const std::function<void(int, std::int32_t, Reamostra_t&)>& trabalho) {
+    const std::int32_t B = s.N_Boot;
     std::vector<std::uint32_t> sementes(static_cast<std::size_t>(blocos(B)));
-    for (std::uint32_t& s : sementes) s = globalRandom().next32();
+    for (std::uint32_t& semente : sementes) semente = globalRandom().next32();
     ProgressScope progresso("Reamostragens de bootstrap", B);
     progresso.step(0);
     {
         Equipe equipe(B);
-        equipe.inicia(threadsUsadas(B, threads), sementes, trabalho);
+        equipe.inicia(threadsUsadas(s), sementes, trabalho);
         while (!equipe.espera()) progresso.step(equipe.feitas());
         if (equipe.erro()) std::rethrow_exception(equipe.erro());
     }

@@ -24,12 +24,19 @@ struct Acumulo {
     std::uint32_t linha = 0;
 };
 
-// Where each combination of levels keeps its cell. A combination is a mixed-radix number of the
-// level codes; while there are few of them a table indexed by that number serves, otherwise an
-// open-addressing table of the combinations met, compared level by level.
+// Rows a pass takes at a time: their keys (and on the hashed road the level codes of every
+// factor) stay in the nearest cache while the rows' cells are found.
+constexpr std::size_t kLinhasPorBloco = 2048;
+static_assert(kLinhasPorPasso % kLinhasPorBloco == 0);
+
+// Where each combination of levels keeps its cell. While there are few combinations a table
+// indexed by them serves, each a mixed-radix number of its level codes worked out from the
+// factors' values; otherwise an open-addressing table of the combinations met, hashed from the
+// level codes (codigos[j][0..k-1] those of factor j for the rows at hand) and compared level by
+// level.
 class IndiceCelulas {
 public:
-    IndiceCelulas(const TableStore& tab, const std::vector<int>& fatores, std::size_t linhas) : tab_(tab), fatores_(fatores) {
+    IndiceCelulas(const TableStore& tab, const std::vector<int>& fatores, std::size_t linhas) : F_(fatores.size()) {
         long double produto = 1;
         for (int f : fatores) {
             const std::uint32_t L = std::max<std::uint32_t>(tab.levelCount(f), 1);
@@ -40,33 +47,37 @@ public:
         direto_ = produto <= limite;
         if (direto_) tabela_.assign(static_cast<std::size_t>(produto), kSemCelula);
         else espalha_.assign(1024, kSemCelula);
+        pesos_.assign(F_, 1);
+        for (std::size_t j = F_; j-- > 1;) pesos_[j - 1] = pesos_[j] * radices_[j];
     }
 
     bool direto() const { return direto_; }
+    // What the level code of factor j weighs in a key of the direct table.
+    std::uint64_t peso(std::size_t j) const { return pesos_[j]; }
+    // The levels of the combination whose key of the direct table is `chave`, added to niveis.
+    void niveisDaChave(std::uint64_t chave, std::vector<std::uint32_t>& niveis) const {
+        for (std::size_t j = 0; j < F_; ++j) {
+            niveis.push_back(static_cast<std::uint32_t>(chave / pesos_[j]));
+            chave %= pesos_[j];
+        }
+    }
 
-    // Keys of rows de..de+k-1 into chave; false in valida where a factor is missing.
-    void chaves(std::size_t de, std::size_t k, std::uint64_t* chave, std::uint8_t* valida) const {
-        for (std::size_t j = 0; j < fatores_.size(); ++j) {
-            const std::uint32_t* c = tab_.levelCodes(fatores_[j]) + de;
-            const std::uint64_t L = radices_[j];
-            if (direto_) {
-                for (std::size_t r = 0; r < k; ++r) {
-                    valida[r] &= c[r] != kNoLevel;
-                    chave[r] = chave[r] * L + c[r];
-                }
-            } else {
-                // A hash of the levels; equal hashes are told apart by the levels themselves.
-                for (std::size_t r = 0; r < k; ++r) {
-                    valida[r] &= c[r] != kNoLevel;
-                    chave[r] = (chave[r] ^ c[r]) * 0x9E3779B97F4A7C15ull;
-                    chave[r] ^= chave[r] >> 29;
-                }
+    // Hashed keys of the k rows into chave; false in valida where a factor is missing.
+    void chaves(const std::uint32_t* const* codigos, std::size_t k, std::uint64_t* chave, std::uint8_t* valida) const {
+        for (std::size_t j = 0; j < F_; ++j) {
+            const std::uint32_t* c = codigos[j];
+            // Equal hashes are told apart by the levels themselves.
+            for (std::size_t r = 0; r < k; ++r) {
+                valida[r] &= c[r] != kNoLevel;
+                chave[r] = (chave[r] ^ c[r]) * 0x9E3779B97F4A7C15ull;
+                chave[r] ^= chave[r] >> 29;
             }
         }
     }
 
-    // The slot of the cell of row `linha` whose key is `chave`; kSemCelula in it when new.
-    std::uint32_t& lugar(std::uint64_t chave, std::uint32_t linha, const std::vector<std::uint32_t>& primeiraLinha) {
+    // The slot of the cell of row r whose key is `chave`; kSemCelula in it when new. niveis holds
+    // the levels of the cells made so far, F for each.
+    std::uint32_t& lugar(std::uint64_t chave, const std::uint32_t* const* codigos, std::size_t r, const std::vector<std::uint32_t>& niveis) {
         if (direto_) return tabela_[chave];
         if (2 * (usados_ + 1) > espalha_.size()) cresce();
         const std::size_t mascara = espalha_.size() - 1;
@@ -77,7 +88,7 @@ public:
                 pendente_ = chave;
                 return s;
             }
-            if (hashes_[s] == chave && mesmosNiveis(primeiraLinha[s], linha)) return s;
+            if (hashes_[s] == chave && mesmosNiveis(niveis.data() + static_cast<std::size_t>(s) * F_, codigos, r)) return s;
         }
     }
 
@@ -89,9 +100,9 @@ public:
     }
 
 private:
-    bool mesmosNiveis(std::uint32_t a, std::uint32_t b) const {
-        for (int f : fatores_)
-            if (tab_.levelCodes(f)[a] != tab_.levelCodes(f)[b]) return false;
+    bool mesmosNiveis(const std::uint32_t* celula, const std::uint32_t* const* codigos, std::size_t r) const {
+        for (std::size_t j = 0; j < F_; ++j)
+            if (celula[j] != codigos[j][r]) return false;
         return true;
     }
 
@@ -107,9 +118,8 @@ private:
         }
     }
 
-    const TableStore& tab_;
-    const std::vector<int>& fatores_;
-    std::vector<std::uint64_t> radices_;
+    const std::size_t F_;
+    std::vector<std::uint64_t> radices_, pesos_;
     bool direto_ = true;
     std::vector<std::uint32_t> tabela_;
     std::vector<std::uint32_t> espalha_;
@@ -118,10 +128,11 @@ private:
     std::uint64_t pendente_ = 0;
 };
 
-// The cells of one piece of rows.
+// The cells of one piece of rows: their sums, and the levels of each (F codes a cell).
 template <class Valor>
 struct Peca {
     std::vector<Acumulo<Valor>> acc;
+    std::vector<std::uint32_t> niveis;
     bool foraDoDominio = false;
 };
 
@@ -130,44 +141,57 @@ struct Peca {
 template <class Valor, class LeValor, class Avanca>
 void passa(const TableStore& tab, const std::vector<int>& fatores, const std::uint8_t* falta, LeValor valor, std::size_t de0,
            std::size_t ate0, Peca<Valor>& p, Avanca& avanca) {
+    const std::size_t F = fatores.size();
     IndiceCelulas indice(tab, fatores, ate0 - de0);
-    std::vector<std::uint64_t> chave(kLinhasPorPasso);
-    std::vector<std::uint8_t> valida(kLinhasPorPasso);
-    std::vector<std::uint32_t> primeira;   // first row of each cell, for the hashed index
+    std::vector<std::uint32_t> guarda(indice.direto() ? 0 : F * kLinhasPorBloco);
+    std::vector<const std::uint32_t*> codigos(F);
+    std::vector<std::uint64_t> chave(kLinhasPorBloco);
+    std::vector<std::uint8_t> valida(kLinhasPorBloco);
     auto& acc = p.acc;
-    for (std::size_t de = de0; de < ate0; de += kLinhasPorPasso) {
-        const std::size_t k = std::min(ate0 - de, kLinhasPorPasso);
-        std::fill_n(chave.begin(), k, 0);
-        if (falta)
-            for (std::size_t r = 0; r < k; ++r) valida[r] = falta[de + r] == 0;
-        else
-            std::fill_n(valida.begin(), k, 1);
-        indice.chaves(de, k, chave.data(), valida.data());
-        for (std::size_t r = 0; r < k; ++r) {
-            if (!valida[r]) continue;
-            const auto linha = static_cast<std::uint32_t>(de + r);
-            Valor y;
-            if (!valor(linha, y)) {
-                p.foraDoDominio = true;
-                return;
+    for (std::size_t passo = de0; passo < ate0; passo += kLinhasPorPasso) {
+        const std::size_t fimPasso = std::min(ate0, passo + kLinhasPorPasso);
+        for (std::size_t de = passo; de < fimPasso; de += kLinhasPorBloco) {
+            const std::size_t k = std::min(fimPasso - de, kLinhasPorBloco);
+            std::fill_n(chave.begin(), k, 0);
+            if (falta)
+                for (std::size_t r = 0; r < k; ++r) valida[r] = falta[de + r] == 0;
+            else
+                std::fill_n(valida.begin(), k, 1);
+            if (indice.direto()) {
+                // The keys straight from the factors' values.
+                for (std::size_t j = 0; j < F; ++j) tab.addLevelKeys(fatores[j], de, k, indice.peso(j), chave.data(), valida.data());
+            } else {
+                for (std::size_t j = 0; j < F; ++j) codigos[j] = tab.levelCodes(fatores[j], de, k, guarda.data() + j * kLinhasPorBloco);
+                indice.chaves(codigos.data(), k, chave.data(), valida.data());
             }
-            std::uint32_t& lugar = indice.lugar(chave[r], linha, primeira);
-            if (lugar == kSemCelula) {
-                lugar = static_cast<std::uint32_t>(acc.size());
-                indice.criada(lugar);
-                Acumulo<Valor> a;
-                a.y0 = y;
-                a.linha = linha;
-                acc.push_back(a);
-                if (!indice.direto()) primeira.push_back(linha);
+            for (std::size_t r = 0; r < k; ++r) {
+                if (!valida[r]) continue;
+                const auto linha = static_cast<std::uint32_t>(de + r);
+                Valor y;
+                if (!valor(linha, y)) {
+                    p.foraDoDominio = true;
+                    return;
+                }
+                std::uint32_t& lugar = indice.lugar(chave[r], codigos.data(), r, p.niveis);
+                if (lugar == kSemCelula) {
+                    lugar = static_cast<std::uint32_t>(acc.size());
+                    indice.criada(lugar);
+                    Acumulo<Valor> a;
+                    a.y0 = y;
+                    a.linha = linha;
+                    acc.push_back(a);
+                    if (indice.direto()) indice.niveisDaChave(chave[r], p.niveis);
+                    else
+                        for (std::size_t j = 0; j < F; ++j) p.niveis.push_back(codigos[j][r]);
+                }
+                Acumulo<Valor>& a = acc[lugar];
+                const long double e = static_cast<long double>(y) - static_cast<long double>(a.y0);
+                a.S += e;
+                a.Q += e * e;
+                ++a.n;
             }
-            Acumulo<Valor>& a = acc[lugar];
-            const long double e = static_cast<long double>(y) - static_cast<long double>(a.y0);
-            a.S += e;
-            a.Q += e * e;
-            ++a.n;
         }
-        if (!avanca(k)) return;
+        if (!avanca(fimPasso - passo)) return;
     }
 }
 
@@ -177,12 +201,12 @@ template <class Valor>
 void monta(const TableStore& tab, const std::vector<int>& fatores, const std::vector<Peca<Valor>>& pecas, Celulas& cel) {
     const std::size_t F = fatores.size();
     std::vector<const Acumulo<Valor>*> todas;
-    for (const Peca<Valor>& p : pecas)
+    std::vector<std::uint32_t> nivel;
+    for (const Peca<Valor>& p : pecas) {
         for (const Acumulo<Valor>& a : p.acc) todas.push_back(&a);
+        nivel.insert(nivel.end(), p.niveis.begin(), p.niveis.end());
+    }
     const std::size_t T = todas.size();
-    std::vector<std::uint32_t> nivel(T * F);
-    for (std::size_t c = 0; c < T; ++c)
-        for (std::size_t f = 0; f < F; ++f) nivel[c * F + f] = tab.levelCodes(fatores[f])[todas[c]->linha];
     std::vector<std::uint32_t> ordem(T);
     std::iota(ordem.begin(), ordem.end(), 0);
     const auto niveisDe = [&](std::uint32_t c) { return nivel.begin() + static_cast<std::ptrdiff_t>(c * F); };

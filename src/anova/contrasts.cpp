@@ -26,6 +26,9 @@ long double probF(long double f, int gl1, int gl2) {
 }
 
 std::string linhaFixa(const char* rotulo, long double v, int d) { return rotulo + fmtFixed(v, 19, d) + kCrLf; }
+// A value in the units of the data (or their square), which may be small: fixed while that shows
+// its significant digits, scientific below.
+std::string linhaDados(const char* rotulo, long double v) { return rotulo + fmtColumn(v, 19, 8) + kCrLf; }
 
 } // namespace
 
@@ -126,11 +129,11 @@ ResultadoContraste Calcula_Contraste(ReportSink& out, const MediasNiveis& m, con
     res.prScheffe = probF(fs, k - 1, v);
     res.SQ = QM * res.F;
 
-    s += linhaFixa("Estimativa       : ", res.Y, 8);
-    s += linhaFixa("DMS Scheffé      : ", res.dms, 8);
+    s += linhaDados("Estimativa       : ", res.Y);
+    s += linhaDados("DMS Scheffé      : ", res.dms);
     s += std::string(e.pedido.desdobramento ? "NMS Scheffé      : " : "NMS:             : ") + fmtGeneral(alpha) + kCrLf;
-    s += linhaFixa("Variância        : ", res.V, 8);
-    s += linhaFixa("Erro padrão      : ", res.SE, 8);
+    s += linhaDados("Variância        : ", res.V);
+    s += linhaDados("Erro padrão      : ", res.SE);
     s += linhaFixa("t para H0: Y = 0 : ", res.t, 3);
     s += linhaFixa("Pr>|t|           : ", res.prT, 3);
     s += linhaFixa("F para H0: Y = 0 : ", res.F, 3);

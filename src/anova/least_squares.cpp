@@ -70,6 +70,9 @@ public:
     // the inverse of their cross products.
     long double estimativa(int k) const { return a_[static_cast<std::size_t>(k) * m_ + static_cast<std::size_t>(p_)]; }
     long double inversa(int k) const { return -a_[static_cast<std::size_t>(k) * m_ + static_cast<std::size_t>(k)]; }
+    // For a swept column j and one k not swept: the coefficient of column j when column k is
+    // written as a combination of the swept columns (plus what is left of it).
+    long double coeficiente(int j, int k) const { return a_[static_cast<std::size_t>(j) * m_ + static_cast<std::size_t>(k)]; }
 
 private:
     long double& at(int i, int j) { return a_[static_cast<std::size_t>(i) * m_ + static_cast<std::size_t>(j)]; }
@@ -450,6 +453,13 @@ RegressaoMQ regressao(const Celulas& cel, Colunas x, int intercepto, int pulaDe,
     res.b.assign(static_cast<std::size_t>(p) + 1, {});
     res.c.assign(static_cast<std::size_t>(p) + 1, {});
     res.singular[0] = !v.varrida(intercepto);
+    // A column of the model that is a combination of those before it (a combination of the levels
+    // without observations, such as a whole plot lost) leaves the parameters undetermined along
+    // that combination: the intercept with it, unless the combination does not involve the
+    // intercept's column.
+    for (int k = 0; k < base && !res.singular[0] && !res.interceptoNaoEstimavel; ++k)
+        if ((k < pulaDe || k >= pulaAte) && k != intercepto && !v.varrida(k))
+            res.interceptoNaoEstimavel = std::fabs(v.coeficiente(intercepto, k)) > 1e-8L;
     for (int j = 1; j <= p; ++j) {
         const auto uj = static_cast<std::size_t>(j);
         const long double antes = v.residuo();

@@ -93,6 +93,10 @@ struct RegressaoMQ {
     std::vector<bool> singular;                  // [0..p]: the column adds nothing to those before it
     std::vector<std::vector<long double>> b, c;  // [j][0..j], j = 1..p
     std::string falha;                           // why there is no fit (a model too large), else empty
+    // The intercept is not estimable: some combination of the model's levels has no observation,
+    // and the intercept (the model at its average effect) depends on it. The terms' coefficients
+    // still are.
+    bool interceptoNaoEstimavel = false;
 };
 
 // Main-effect line `linha` (its term's index): after the intercept and the terms of the lines above.

@@ -139,6 +139,7 @@ struct Ajuste {
     std::vector<std::vector<long double>> b, var;  // [j][0..j]
     long double sqLinha = 0;
     int glLinha = 0;
+    bool semIntercepto = false;   // the intercept, and with it the estimated means, is not estimable
 };
 
 // The Part's arithmetic: the unweighted level means, every sum of squares times r.
@@ -227,6 +228,7 @@ ResultadoRegressao Regressao_FV(ReportSink& out, Prompts& msg, const MediasNivei
             for (long double c : mq.c[j]) aj.var[j].push_back(c * QM);
         aj.sqLinha = reg.sqLinha;
         aj.glLinha = reg.glLinha;
+        aj.semIntercepto = mq.interceptoNaoEstimavel;
     } else {
         aj = ajusteMedias(u, k, p, r, QM);
     }
@@ -261,7 +263,7 @@ ResultadoRegressao Regressao_FV(ReportSink& out, Prompts& msg, const MediasNivei
         s += std::string("Parâmetro     Estimativa         SE          H0: Par=0        Pr>|t|") + kCrLf + kRule + kCrLf;
         for (int a = 0; a <= j; ++a) {
             s += "b" + std::to_string(a);
-            if (singular(a)) {
+            if (singular(a) || (a == 0 && aj.semIntercepto)) {
                 // Not estimable: no estimate, standard error, t or probability.
                 s += padLeft("não estimável", 22) + ' ' + padLeft("-", 15) + ' ' + padLeft("-", 12) + ' ' + padLeft("-", 14) + ' ' + kCrLf;
                 continue;
@@ -275,8 +277,10 @@ ResultadoRegressao Regressao_FV(ReportSink& out, Prompts& msg, const MediasNivei
             const bool comT = var > 0 && v >= 1;
             const long double se = var > 0 ? std::sqrt(var) : 0.0L;
             const long double t = b / se;
-            s += (std::fabs(b) > 1e11L ? fmtSci(b, 22) : fmtFixedSum(referencia, semReferencia, 22, 6)) + ' ';
-            s += (se >= limiteSE ? fmtSci(se, 15) : fmtFixed(se, 15, 8)) + ' ';
+            // (A blank ahead of the column keeps a small estimate in scientific notation, which fills
+            // its width, apart from the parameter's name.)
+            s += (std::fabs(b) > 1e11L ? fmtSci(b, 22) : ' ' + fmtColumnSum(referencia, semReferencia, 21, 6)) + ' ';
+            s += (se >= limiteSE ? fmtSci(se, 15) : fmtColumn(se, 15, 8)) + ' ';
             if (comT) {
                 const long double pr = 2 * (1 - apte(std::fabs(t), v));
                 s += (std::fabs(t) > 1e9L ? fmtSci(t, 12) : fmtFixed(t, 12, 3)) + ' ' + fmtFixed(pr, 14, 4) + ' ' + kCrLf;
@@ -285,6 +289,10 @@ ResultadoRegressao Regressao_FV(ReportSink& out, Prompts& msg, const MediasNivei
                 s += padLeft(var > 0 ? fmtFixed(t, 12, 3) : "-", 12) + ' ' + padLeft("-", 14) + ' ' + kCrLf;
             }
         }
+        if (aj.semIntercepto)
+            s += std::string("Obs. b0 não estimável: há combinações dos níveis das FV acima desta sem") + kCrLf +
+                 "     observações, e b0 depende delas; as médias estimadas também não são" + kCrLf +
+                 "     estimáveis (as diferenças entre elas e os demais parâmetros o são)." + kCrLf;
         long double den = res.sqDesvio[0];
         if (den == 0) den = 1e-5L;
         const long double r2 = 100 * (res.sqDesvio[0] - res.sqDesvio[uj]) / den;
@@ -297,8 +305,8 @@ ResultadoRegressao Regressao_FV(ReportSink& out, Prompts& msg, const MediasNivei
             long double est = 0;   // less the means' reference
             for (int a = 0; a <= j; ++a)
                 if (!singular(a)) est += aj.b[uj][static_cast<std::size_t>(a)] * u[static_cast<std::size_t>(l)][static_cast<std::size_t>(a)];
-            s += fmtFixed(x[static_cast<std::size_t>(l - 1)], 16, 6) + "  " + fmtFixedSum(m.referencia, m.media(l), 19, 6) +
-                 "   " + fmtFixedSum(m.referencia, est, 19, 6) + kCrLf;
+            s += fmtFixed(x[static_cast<std::size_t>(l - 1)], 16, 6) + "  " + fmtColumnSum(m.referencia, m.media(l), 19, 6) +
+                 "   " + (aj.semIntercepto ? padLeft("-", 19) : fmtColumnSum(m.referencia, est, 19, 6)) + kCrLf;
         }
         s += kRule + kCrLf + kCrLf + kCrLf;
         out.append(s);
@@ -346,6 +354,8 @@ ResultadoRegressao Regressao_FV(ReportSink& out, Prompts& msg, const MediasNivei
         res.b[static_cast<std::size_t>(a)] =
             singular(a) || p == 0 ? 0 : aj.b[static_cast<std::size_t>(p)][static_cast<std::size_t>(a)] + (a == 0 ? m.referencia : 0.0L);
     }
+    res.semIntercepto = aj.semIntercepto;
+    if (res.semIntercepto && p > 0) res.b[0] = 0;
     return res;
 }
 

@@ -61,6 +61,7 @@ struct ResultadoRegressao {
     std::vector<bool> singular;           // singular[0..p]: the term's pivot vanished when it entered
     int numPar = 0;                       // parameters estimated (intercept included)
     int glDesvio = 0;                     // degrees of freedom of the lack of fit
+    bool semIntercepto = false;           // the intercept is not estimable (b[0] is then 0)
 };
 
 // Fits the model to the means m (level l is m[l], unsorted) at the values x[l - 1] and writes the

@@ -1,5 +1,6 @@
 #include "anova/line_options_forms.h"
 
+#include "anova/means_tests.h"
 #include "anova/sums_of_squares.h"
 #include "numerics/report_format.h"
 #include "shell/command_guard.h"
@@ -55,7 +56,59 @@ QLabel* addLabel(QWidget* parent, QLayout* layout, const QString& text) {
     return l;
 }
 
+// The field names of a line in the order they first occur, each once; the names that are no field
+// of the table go to unknown, each once.
+QStringList lineFields(const QString& line, std::vector<std::string>& unknown) {
+    const TForm_modelo& model = Form_modelo();
+    QStringList fields;
+    for (const std::string& text : Nomes_Termo(line.toStdString())) {
+        const QString name = QString::fromStdString(text);
+        if (!model.isFieldName(name)) {
+            if (std::find(unknown.begin(), unknown.end(), text) == unknown.end()) unknown.push_back(text);
+        } else if (!fields.contains(name)) {
+            fields << name;
+        }
+    }
+    return fields;
+}
+
+bool isBreakdownLine(const AnovaState& s, int i) {
+    return s.Tipo_FV[i] == KindInteraction || s.Tipo_FV[i] == KindNested;
+}
+
+// Whether tests a and b of line i write the same section: the same test of means (or the same
+// breakdown without a test) at the level the test uses, of the same factor, against the same
+// error. Contrasts and regressions ask for more afterwards, so two of them may differ.
+bool mesmoTeste(const AnovaState& s, int i, int a, int b) {
+    const int code = s.Opcao_FV[i][a];
+    if (code != s.Opcao_FV[i][b] || code > TestScottKnott) return false;
+    const bool breakdown = isBreakdownLine(s, i);
+    if (code == TestNone && !breakdown) return false;   // nothing runs
+    if (breakdown && s.Fator_Desdob[i][a] != s.Fator_Desdob[i][b]) return false;
+    if (code != TestNone && Corrige_Alpha(code, s.Alpha_FV[i][a]) != Corrige_Alpha(code, s.Alpha_FV[i][b])) return false;
+    const Var_Complexa &x = s.V_Complexa[i][a], &y = s.V_Complexa[i][b];
+    if (x.Usa_VC != y.Usa_VC) return false;
+    return !x.Usa_VC || (x.Coef_b == y.Coef_b && x.Div_k == y.Div_k && x.Ordem_a == y.Ordem_a && x.Ordem_b == y.Ordem_b);
+}
+
 } // namespace
+
+QString Descricao_Teste(int i, int k) {
+    const AnovaState& s = runState();
+    const int code = s.Opcao_FV[i][k];
+    QString text = code <= kMaxTests ? QString::fromUtf8(kTestCaptions[code]).trimmed() : QString::number(code);
+    if (code >= TestTukey && code <= TestContrasts) text += QStringLiteral(" (%1)").arg(localeNumber(s.Alpha_FV[i][k]));
+    if (isBreakdownLine(s, i)) {
+        std::vector<std::string> unknown;
+        const QStringList fields = lineFields(Form_modelo().line(i), unknown);
+        const int f = s.Fator_Desdob[i][k];
+        const QString factor = f >= 1 && f <= fields.size() ? fields[f - 1] : QStringLiteral("?");
+        text = code == TestNone ? QStringLiteral("Desdobramento de %1, sem teste").arg(factor)
+                                : text + QStringLiteral(" no desdobramento de %1").arg(factor);
+    }
+    if (s.V_Complexa[i][k].Usa_VC) text += QStringLiteral(", com variância complexa");
+    return text;
+}
 
 LineKind classifyLine(const QString& line) {
     if (line.contains(QStringLiteral("erro="))) return KindError;
@@ -75,6 +128,10 @@ TForm_Anova1::TForm_Anova1(QWidget* parent) : ActivatedDialog(parent) {
              QStringLiteral("Dê um clique na FV para escolher os testes a serem realizados (máximo de 7 por FV):"));
     LstBox_FV1 = named(new QListWidget(this), "LstBox_FV1");
     layout->addWidget(LstBox_FV1);
+    Lb_Escolhidos = named(new QLabel(this), "Lb_Escolhidos");
+    Lb_Escolhidos->setWordWrap(true);
+    Lb_Escolhidos->setTextFormat(Qt::PlainText);
+    layout->addWidget(Lb_Escolhidos);
     Bt_Ok = makeButton(this, "Bt_Ok", QStringLiteral("Ok"));
     Ajuda = makeButton(this, "Ajuda", QStringLiteral("Ajuda"));
     layout->addWidget(Bt_Ok);
@@ -95,6 +152,19 @@ void TForm_Anova1::FormActivate() {
         s.Opcao_FV[i][0] = 0;
     }
     if (n >= 1) s.Tipo_FV[n] = KindError;
+    MostraEscolhidos();
+}
+
+void TForm_Anova1::MostraEscolhidos() {
+    const AnovaState& s = runState();
+    QStringList lines;
+    for (int i = 1; i <= std::min(s.Num_FV, kMaxLines) - 1; ++i) {
+        QStringList tests;
+        for (int k = 1; k <= std::min<int>(s.Opcao_FV[i][0], kMaxTests); ++k) tests << Descricao_Teste(i, k);
+        if (!tests.isEmpty()) lines << Form_modelo().line(i) + QStringLiteral(": ") + tests.join(QStringLiteral("; "));
+    }
+    Lb_Escolhidos->setText(lines.isEmpty() ? QStringLiteral("Nenhum teste escolhido.")
+                                           : QStringLiteral("Testes escolhidos:\n") + lines.join(u'\n'));
 }
 
 void TForm_Anova1::LstBox_FV1DblClick() {
@@ -115,14 +185,15 @@ void TForm_Anova1::LstBox_FV1DblClick() {
     opcao.Linha = i;
     opcao.Teste = k;
     if (opcao.exec() != QDialog::Accepted) {
-        // Closed through its frame: the test is withdrawn, so that no code of an earlier
-        // analysis stays in a counted slot.
+        // Closed through its frame, or a test already chosen: the test is withdrawn, so that no
+        // code of an earlier analysis stays in a counted slot.
         s.Opcao_FV[i][k] = TestNone;
         s.Fator_Desdob[i][k] = 0;
         s.Alpha_FV[i][k] = 0;
         s.V_Complexa[i][k] = Var_Complexa{};
         --s.Opcao_FV[i][0];
     }
+    MostraEscolhidos();
 }
 
 void TForm_Anova1::AjudaClick() { openManual(); }
@@ -175,20 +246,13 @@ int TForm_Opcao::checkedCode() const {
 
 void TForm_Opcao::Fatores_Linha(int i) {
     LB_var->clear();
-    const TForm_modelo& model = Form_modelo();
     if (runState().Tipo_FV[i] == KindMain) return;
     std::vector<std::string> erradas;
-    for (const std::string& text : Nomes_Termo(model.line(i).toStdString())) {
-        const QString name = QString::fromStdString(text);
-        if (!model.isFieldName(name)) {
-            runState().Abandona = true;
-            if (std::find(erradas.begin(), erradas.end(), text) == erradas.end()) erradas.push_back(text);
-        } else if (LB_var->findItems(name, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty()) {
-            LB_var->addItem(name);
-        }
-    }
+    LB_var->addItems(lineFields(Form_modelo().line(i), erradas));
+    if (erradas.empty()) return;
+    runState().Abandona = true;
     // The analysis stops when the options are closed; say why now.
-    if (!erradas.empty()) prompts().showMessage(QString::fromStdString(Mensagem_Nomes_Errados(erradas)));
+    prompts().showMessage(QString::fromStdString(Mensagem_Nomes_Errados(erradas)));
 }
 
 void TForm_Opcao::FormActivate() {
@@ -232,7 +296,12 @@ void TForm_Opcao::Bt_FimClick() {
     const bool parsed = parseEdit(Edit_alpha, alpha);
     s.Alpha = parsed ? alpha : 0.05L;
     s.Alpha_FV[i][k] = s.Alpha;
-    if (!parsed) prompts().showMessage(QStringLiteral("nível de significância errado!\nCorrigido para alpha:=0.05"));
+    if (!parsed) {
+        // The level is corrected as the user is told, and the box shows what is used.
+        prompts().showMessage(QStringLiteral("Nível de significância errado: \"%1\" não é um número.\nCorrigido para %2.")
+                                  .arg(Edit_alpha->text().trimmed(), localeNumber(s.Alpha)));
+        Edit_alpha->setText(localeNumber(s.Alpha));
+    }
     const int code = checkedCode();
     const int kind = s.Tipo_FV[i];
     if (kind == KindInteraction || kind == KindNested) {
@@ -245,6 +314,19 @@ void TForm_Opcao::Bt_FimClick() {
         s.Fator_Desdob[i][k] = static_cast<std::uint8_t>(LB_var->currentRow() + 1);
     }
     s.Opcao_FV[i][k] = static_cast<std::uint8_t>(code);
+    // The same section twice is never asked for: the repeated test is not added.
+    for (int j = 1; j < k; ++j)
+        if (mesmoTeste(s, i, j, k)) {
+            const QString novo = Descricao_Teste(i, k), antigo = Descricao_Teste(i, j);
+            prompts().showMessage(
+                novo == antigo
+                    ? QStringLiteral("O teste \"%1\" já foi escolhido para essa FV e não foi acrescentado de novo.").arg(novo)
+                    : QStringLiteral("O teste \"%1\" repetiria o teste \"%2\", já escolhido para essa FV, e não foi "
+                                     "acrescentado.")
+                          .arg(novo, antigo));
+            reject();
+            return;
+        }
     accept();
 }
 

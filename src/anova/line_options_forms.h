@@ -21,20 +21,28 @@ namespace quorel::anova {
 // with '*', main effect otherwise.
 LineKind classifyLine(const QString& line);
 
-// Lists the model lines; a click on a line opens the test dialog for a further test of it.
+// Lists the model lines; a click on a line opens the test dialog for a further test of it. Below
+// the list, the tests chosen so far for each line.
 class TForm_Anova1 : public ActivatedDialog {
     Q_OBJECT
 public:
     explicit TForm_Anova1(QWidget* parent = nullptr);
 
     QListWidget* LstBox_FV1 = nullptr;
+    QLabel* Lb_Escolhidos = nullptr;
     QPushButton* Bt_Ok = nullptr;
     QPushButton* Ajuda = nullptr;
 
     void FormActivate() override;
     void LstBox_FV1DblClick();
     void AjudaClick();
+    // Shows in Lb_Escolhidos the tests chosen for every line.
+    void MostraEscolhidos();
 };
+
+// A test chosen for line i, test k, as the options dialog lists it: its name, its level and, on
+// an interaction or nested line, the factor broken down.
+QString Descricao_Teste(int i, int k);
 
 // One test of one line: its code, significance level and, for interaction and nested lines,
 // the factor broken down; asks whether the test uses a complex error term.

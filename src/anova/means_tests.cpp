@@ -278,7 +278,7 @@ void Imprime_Medias(ReportSink& out, const TesteMedias& t, const MediasNiveis& m
 
     const bool semBrancos = t.codigo == TestScottKnott;
     for (int p = 1; p <= m.k(); ++p) {
-        s = nome30(m[p].nome) + ' ' + fmtFixedSum(m.referencia, m.media(p), 16, 6) + ' ';
+        s = nome30(m[p].nome) + ' ' + fmtColumnSum(m.referencia, m.media(p), 16, 6) + ' ';
         for (std::size_t g = 0; g < res.grupos.size(); ++g) {
             if (res.grupos[g].ini <= p && p <= res.grupos[g].fim)
                 s += 'a' + std::to_string(g + 1) + ' ';

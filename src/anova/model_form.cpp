@@ -165,9 +165,9 @@ void TForm_modelo::fillFieldList() {
 }
 
 void TForm_modelo::Bt_Ab_ArqClick() {
-    DataFileServices& files = dataFileServices();
-    if (table1().active() && !files.closeTable()) return;
-    files.openTable();
+    // A modified table is offered for saving before it is replaced; with no file chosen the open
+    // table stays and its fields are listed again.
+    dataFileServices().openTable();
     if (table1().active()) fillFieldList();
     syncLines();
 }
@@ -306,7 +306,8 @@ void TForm_modelo::bt_helpClick() { openManual(); }
 
 void TForm_modelo::reject() {
     runCommand([this] {
-        if (!state_.Finalizado) {
+        // Abandoning asks once: Escape in the edit has asked already.
+        if (!state_.Finalizado && !state_.Abandona) {
             const QString question = state_.Num_FV < 1 ? QStringLiteral("Abandonar?") : QStringLiteral("Abandonar a análise?");
             if (prompts().messageDlg(question, MsgType::Confirmation, {Answer::Ok, Answer::Cancel}) == Answer::Ok)
                 state_.Abandona = true;

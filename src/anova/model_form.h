@@ -25,8 +25,9 @@ namespace quorel::anova {
 struct DataFileServices {
     // Closes table1(), offering to save unsaved changes; false when the user kept it open.
     std::function<bool()> closeTable;
-    // Lets the user choose a data file and loads it into table1(); the caller tests
-    // table1().active() afterwards.
+    // Lets the user choose a data file and loads it into table1(), offering to save a modified
+    // table first; with no file chosen the open table stays. The caller tests table1().active()
+    // afterwards.
     std::function<void()> openTable;
     // Full name of the data file the table belongs to; empty when it was never saved.
     std::function<QString()> currentFileName;

@@ -35,15 +35,23 @@ private:
     std::int64_t feitas_ = 0;
 };
 
-// Number of pieces of a pass over n rows.
-inline std::size_t Numero_Pecas(std::size_t n) { return std::max<std::size_t>(1, (n + kLinhasPorPeca - 1) / kLinhasPorPeca); }
+// Rows of one piece of a pass whose outcome does not depend on where the pieces end (finding the
+// levels of a column): small pieces share the rows evenly among the cores.
+constexpr std::size_t kLinhasPorPecaMenor = kLinhasPorPeca / 8;
+static_assert(kLinhasPorPecaMenor % kLinhasPorPasso == 0);
 
-// Calls peca(i, de, ate, avanca) for every piece i of rows [de, ate) of n, on up to as many
-// threads as there are cores. A piece reads its rows in steps of kLinhasPorPasso and calls
-// avanca(rows) after each: false means the user asked to stop, and the piece returns. Throws
-// OperationCancelled after the pieces when the user asked to stop, or the first failure of a piece.
+// Number of pieces of a pass over n rows.
+inline std::size_t Numero_Pecas(std::size_t n, std::size_t porPeca = kLinhasPorPeca) {
+    return std::max<std::size_t>(1, (n + porPeca - 1) / porPeca);
+}
+
+// Calls peca(i, de, ate, avanca) for every piece i of rows [de, ate) of n (porPeca rows a piece),
+// on up to as many threads as there are cores. A piece reads its rows in steps of kLinhasPorPasso
+// and calls avanca(rows) after each: false means the user asked to stop, and the piece returns.
+// Throws OperationCancelled after the pieces when the user asked to stop, or the first failure
+// of a piece.
 template <class Peca>
-void Em_Pecas(std::size_t n, ProgressoLinhas* progresso, Peca peca) {
+void Em_Pecas(std::size_t n, ProgressoLinhas* progresso, Peca peca, std::size_t porPeca = kLinhasPorPeca) {
     const std::thread::id dono = std::this_thread::get_id();
     std::atomic<std::int64_t> feitas{0};
     std::atomic<bool> parar{false};
@@ -66,11 +74,11 @@ void Em_Pecas(std::size_t n, ProgressoLinhas* progresso, Peca peca) {
         }
         return true;
     };
-    forEachChunk(Numero_Pecas(n), [&](std::size_t i) {
+    forEachChunk(Numero_Pecas(n, porPeca), [&](std::size_t i) {
         if (parar) return;
-        const std::size_t de = i * kLinhasPorPeca;
+        const std::size_t de = i * porPeca;
         try {
-            peca(i, de, std::min(n, de + kLinhasPorPeca), avanca);
+            peca(i, de, std::min(n, de + porPeca), avanca);
         } catch (...) {
             parar = true;   // the pieces under way stop at their next step
             throw;

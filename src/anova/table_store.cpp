@@ -10,12 +10,15 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <utility>
 #include <unordered_map>
 
 #include <QHash>
+
+#include <emmintrin.h>
 
 namespace quorel::anova {
 
@@ -100,7 +103,7 @@ void TableStore::loadValues(const DataTable& table, Column& c, int field) {
         // are missing values).
         const DataTable::Column& col = table.column(field);
         c.valores = col.num.data();
-        c.faltas = std::find(col.null.begin(), col.null.end(), std::uint8_t{1}) == col.null.end() ? nullptr : col.null.data();
+        c.faltas = std::memchr(col.null.data(), 1, col.null.size()) ? col.null.data() : nullptr;
         if (c.faltas)
             for (std::size_t r = 0; r < n; ++r)
                 if (col.null[r] && col.num[r] != 0) {
@@ -132,39 +135,26 @@ void TableStore::loadValues(const DataTable& table, Column& c, int field) {
 
 namespace {
 
-// Level codes of a number column in order of first appearance: the value of the row before kept
-// at hand, small whole numbers through a direct table, others through a hash of their bits.
+// Small whole numbers are told apart through a table indexed by them, others by their bits.
+constexpr int kMenorDireto = -1024, kMaiorDireto = 4096;
+
+bool direto(double v, int& i) {
+    // The processor's truncation gives 0x80000000 for a value beyond int (or not a number).
+    i = _mm_cvttsd_si32(_mm_set_sd(v));
+    return (static_cast<unsigned>(i - kMenorDireto) < static_cast<unsigned>(kMaiorDireto - kMenorDireto)) & (static_cast<double>(i) == v);
+}
+
+// Level codes of a number column in order of first appearance: small whole numbers through a
+// direct table, others through a hash of their bits.
 class CodigosNumeros {
 public:
-    explicit CodigosNumeros(std::vector<double>& niveis) : niveis_(niveis), direto_(kMax - kMin, kNoLevel) {}
-
-    // Codes of n values v (missing where nulo is set, when given) into code.
-    void codifica(const double* v, const std::uint8_t* nulo, std::size_t n, std::uint32_t* code) {
-        for (std::size_t r = 0; r < n; ++r) {
-            if (nulo && nulo[r]) {
-                code[r] = kNoLevel;
-                continue;
-            }
-            const double x = v[r];
-            if (x == ultimo_ && temUltimo_) {
-                code[r] = ultimoCodigo_;
-                continue;
-            }
-            ultimoCodigo_ = codigo(x);
-            ultimo_ = x;
-            temUltimo_ = true;
-            code[r] = ultimoCodigo_;
-        }
-    }
+    explicit CodigosNumeros(std::vector<double>& niveis) : niveis_(niveis), direto_(kMaiorDireto - kMenorDireto, kNoLevel) {}
 
     std::uint32_t codigo(double v) {
-        if (v >= kMin && v < kMax) {
-            const int i = static_cast<int>(v);
-            if (i == v) {
-                std::uint32_t& d = direto_[static_cast<std::size_t>(i - kMin)];
-                if (d == kNoLevel) d = novo(v == 0 ? 0.0 : v);
-                return d;
-            }
+        if (int i = 0; direto(v, i)) {
+            std::uint32_t& d = direto_[static_cast<std::size_t>(i - kMenorDireto)];
+            if (d == kNoLevel) d = novo(v == 0 ? 0.0 : v);
+            return d;
         }
         auto [it, fresh] = vistos_.try_emplace(numberKeyBits(v), 0);
         if (fresh) it->second = novo(v);
@@ -172,7 +162,6 @@ public:
     }
 
 private:
-    static constexpr int kMin = -1024, kMax = 4096;
     std::uint32_t novo(double v) {
         niveis_.push_back(v);
         return static_cast<std::uint32_t>(niveis_.size() - 1);
@@ -180,18 +169,150 @@ private:
     std::vector<double>& niveis_;
     std::vector<std::uint32_t> direto_;
     std::unordered_map<std::uint64_t, std::uint32_t> vistos_;
-    bool temUltimo_ = false;
+};
+
+// The levels a piece of a number column meets: the value of the row before kept at hand, small
+// whole numbers marked in a table indexed by them, others kept by their bits.
+class NiveisNumeros {
+public:
+    NiveisNumeros() : marcado_(kMaiorDireto - kMenorDireto, 0) {}
+
+    // n values v, missing where nulo is set.
+    void percorre(const double* v, const std::uint8_t* nulo, std::size_t n) {
+        if (std::memchr(nulo, 1, n)) {
+            faltou_ = true;
+            percorre<true>(v, nulo, n);
+        } else {
+            percorre<false>(v, nulo, n);
+        }
+    }
+
+    // The levels met: the small whole numbers in ascending order, then the others.
+    std::vector<double> niveis() const {
+        std::vector<double> v;
+        for (std::size_t i = 0; i < marcado_.size(); ++i)
+            if (marcado_[i]) v.push_back(static_cast<double>(static_cast<int>(i) + kMenorDireto));
+        for (const auto& [bits, x] : outros_) v.push_back(x);
+        return v;
+    }
+    // Whether a missing value was met.
+    bool faltou() const { return faltou_; }
+
+private:
+    template <bool comFaltas>
+    void percorre(const double* v, const std::uint8_t* nulo, std::size_t n) {
+        for (std::size_t r = 0; r < n; ++r) {
+            if (comFaltas && nulo[r]) continue;
+            const double x = v[r];
+            if (x == ultimo_ && temUltimo_) continue;
+            ultimo_ = x;
+            temUltimo_ = true;
+            if (int i = 0; direto(x, i)) marcado_[static_cast<std::size_t>(i - kMenorDireto)] = 1;
+            else outros_.try_emplace(numberKeyBits(x), x);
+        }
+    }
+
+    std::vector<std::uint8_t> marcado_;
+    std::unordered_map<std::uint64_t, double> outros_;
+    bool temUltimo_ = false, faltou_ = false;
     double ultimo_ = 0;
-    std::uint32_t ultimoCodigo_ = 0;
 };
 
 } // namespace
 
+// The code of every level of a number column (its levels known, in order): small whole numbers
+// through a table indexed by them, others through an open-addressing table of their bits.
+class TableStore::NumberCodes {
+public:
+    explicit NumberCodes(const std::vector<double>& niveis) : direto_(kMaiorDireto - kMenorDireto, kNoLevel) {
+        std::size_t espalhados = 0;
+        for (double v : niveis)
+            if (int i = 0; !direto(v, i)) ++espalhados;
+        std::size_t tamanho = 16;
+        while (tamanho < 2 * espalhados) tamanho *= 2;
+        bits_.assign(tamanho, 0);
+        codigos_.assign(tamanho, kNoLevel);
+        mascara_ = tamanho - 1;
+        for (std::uint32_t k = 0; k < niveis.size(); ++k) {
+            const double v = niveis[k];
+            if (int i = 0; direto(v, i)) {
+                direto_[static_cast<std::size_t>(i - kMenorDireto)] = k;
+                continue;
+            }
+            const std::uint64_t b = numberKeyBits(v);
+            std::size_t j = espalha(b);
+            while (codigos_[j] != kNoLevel) j = (j + 1) & mascara_;
+            bits_[j] = b;
+            codigos_[j] = k;
+        }
+    }
+
+    // The code of a level of the column.
+    std::uint32_t codigo(double v) const {
+        if (int i = 0; direto(v, i)) return direto_[static_cast<std::size_t>(i - kMenorDireto)];
+        return espalhado(v);
+    }
+
+    // Codes of n values v (missing where nulo is set, when given) into code.
+    void codifica(const double* v, const std::uint8_t* nulo, std::size_t n, std::uint32_t* code) const {
+        percorre(v, nulo, n, [code](std::size_t r, std::uint32_t c) { code[r] = c; });
+    }
+
+    // Adds the code of each of n values v times peso to chave; clears valida where nulo is set.
+    void somaChaves(const double* v, const std::uint8_t* nulo, std::size_t n, std::uint64_t peso, std::uint64_t* chave,
+                    std::uint8_t* valida) const {
+        percorre(v, nulo, n, [=](std::size_t r, std::uint32_t c) {
+            if (c == kNoLevel) valida[r] = 0;
+            else chave[r] += peso * c;
+        });
+    }
+
+private:
+    // onde(r, code) for each of n values v, kNoLevel where nulo is set (when given); the row
+    // before's kept at hand.
+    template <class Onde>
+    void percorre(const double* v, const std::uint8_t* nulo, std::size_t n, Onde onde) const {
+        if (nulo && std::memchr(nulo, 1, n)) percorre<true>(v, nulo, n, onde);
+        else percorre<false>(v, nulo, n, onde);
+    }
+    template <bool comFaltas, class Onde>
+    void percorre(const double* v, const std::uint8_t* nulo, std::size_t n, Onde onde) const {
+        double ultimo = 0;
+        std::uint32_t ultimoCodigo = kNoLevel;
+        for (std::size_t r = 0; r < n; ++r) {
+            if (comFaltas && nulo[r]) {
+                onde(r, kNoLevel);
+                continue;
+            }
+            const double x = v[r];
+            if (x != ultimo || ultimoCodigo == kNoLevel) {
+                ultimoCodigo = codigo(x);
+                ultimo = x;
+            }
+            onde(r, ultimoCodigo);
+        }
+    }
+
+    std::uint32_t espalhado(double v) const {
+        const std::uint64_t b = numberKeyBits(v);
+        for (std::size_t j = espalha(b);; j = (j + 1) & mascara_)
+            if (codigos_[j] == kNoLevel || bits_[j] == b) return codigos_[j];
+    }
+
+    std::size_t espalha(std::uint64_t b) const { return static_cast<std::size_t>((b * 0x9E3779B97F4A7C15ull) >> 32) & mascara_; }
+
+    std::vector<std::uint32_t> direto_;
+    std::vector<std::uint64_t> bits_;
+    std::vector<std::uint32_t> codigos_;
+    std::size_t mascara_ = 0;
+};
+
 namespace {
 
-// The levels a piece of rows met, in the order it met them, its rows coded by them, joined into
-// the column's levels: in order of first appearance (the pieces in order), then in key order.
-// mapKey(level) is what tells levels apart.
+// The levels a piece of rows met, in the order it met them, joined into the column's levels: in
+// order of first appearance (the pieces in order), then in key order; the piece's rows, coded by
+// the levels it met, recoded by the column's when code is given. mapKey(level) is what tells
+// levels apart.
 template <class Key, class MapKey, class Less>
 void juntaPecas(std::vector<std::vector<Key>>& locais, std::vector<Key>& niveis, std::uint32_t* code, std::size_t n, MapKey mapKey,
                 Less less, bool paralelo) {
@@ -219,6 +340,7 @@ void juntaPecas(std::vector<std::vector<Key>>& locais, std::vector<Key>& niveis,
         for (auto& m : mapa)
             for (auto& g : m) g = posto[g];
     }
+    if (!code) return;
     const auto recodifica = [&](std::size_t p) {
         const auto& m = mapa[p];
         bool identidade = true;
@@ -248,11 +370,37 @@ struct CodigosTextos {
 
 void TableStore::loadLevels(const DataTable& table, Column& c, int field, ProgressoLinhas* progresso) {
     const auto n = static_cast<std::size_t>(rows_);
-    // Every row's code is written below.
+    const int kind = table.field(field).kind;
+    if (kind == KindNumber) {
+        // The levels only: the rows are coded as passes read them.
+        const DataTable::Column& col = table.column(field);
+        const std::size_t pecas = Numero_Pecas(n, kLinhasPorPecaMenor);
+        std::vector<std::vector<double>> locais(pecas);
+        std::vector<std::uint8_t> faltou(pecas, 0);
+        Em_Pecas(
+            n, progresso,
+            [&](std::size_t i, std::size_t de0, std::size_t ate0, auto& avanca) {
+                NiveisNumeros niveis;
+                for (std::size_t de = de0; de < ate0; de += kLinhasPorPasso) {
+                    const std::size_t ate = std::min(ate0, de + kLinhasPorPasso);
+                    niveis.percorre(col.num.data() + de, col.null.data() + de, ate - de);
+                    if (!avanca(ate - de)) return;
+                }
+                locais[i] = niveis.niveis();
+                faltou[i] = niveis.faltou();
+            },
+            kLinhasPorPecaMenor);
+        juntaPecas(locais, c.levelNum, nullptr, n, [](double v) { return numberKeyBits(v); }, numberKeyLess, true);
+        c.keyNum = col.num.data();
+        c.keyMissing = std::find(faltou.begin(), faltou.end(), 1) == faltou.end() ? nullptr : col.null.data();
+        c.numberCodes = std::make_shared<const NumberCodes>(c.levelNum);
+        c.isKey = true;
+        return;
+    }
+    // Other fields keep a code per row, every one of them written below.
+    const bool paralelo = kind == KindText;
     c.code.reset(new std::uint32_t[std::max<std::size_t>(n, 1)]);
     std::uint32_t* code = c.code.get();
-    const int kind = table.field(field).kind;
-    const bool paralelo = kind == KindNumber || kind == KindText;
     // Each piece of rows codes its rows by the levels it meets.
     const auto porPecas = [&](auto&& peca) {
         if (paralelo) {
@@ -307,14 +455,9 @@ void TableStore::loadLevels(const DataTable& table, Column& c, int field, Progre
             CodigosNumeros codigos(locais[i]);
             for (std::size_t de = de0; de < ate0; de += kLinhasPorPasso) {
                 const std::size_t ate = std::min(ate0, de + kLinhasPorPasso);
-                if (kind == KindNumber) {
-                    const DataTable::Column& col = table.column(field);
-                    codigos.codifica(col.num.data() + de, col.null.data() + de, ate - de, code + de);
-                } else {
-                    for (std::size_t r = de; r < ate; ++r) {
-                        const int row = static_cast<int>(r);
-                        code[r] = table.isNullAt(row, field) ? kNoLevel : codigos.codigo(table.numberAt(row, field));
-                    }
+                for (std::size_t r = de; r < ate; ++r) {
+                    const int row = static_cast<int>(r);
+                    code[r] = table.isNullAt(row, field) ? kNoLevel : codigos.codigo(table.numberAt(row, field));
                 }
                 if (!avanca(ate - de)) return;
             }
@@ -324,11 +467,38 @@ void TableStore::loadLevels(const DataTable& table, Column& c, int field, Progre
     c.isKey = true;
 }
 
+const std::uint32_t* TableStore::levelCodes(int f, std::size_t from, std::size_t count, std::uint32_t* buffer) const {
+    const Column& c = cols_.at(static_cast<std::size_t>(f));
+    if (c.code) return c.code.get() + from;
+    c.numberCodes->codifica(c.keyNum + from, c.keyMissing ? c.keyMissing + from : nullptr, count, buffer);
+    return buffer;
+}
+
+void TableStore::addLevelKeys(int f, std::size_t from, std::size_t count, std::uint64_t weight, std::uint64_t* key,
+                              std::uint8_t* valid) const {
+    const Column& c = cols_.at(static_cast<std::size_t>(f));
+    if (c.code) {
+        const std::uint32_t* code = c.code.get() + from;
+        for (std::size_t r = 0; r < count; ++r) {
+            valid[r] &= code[r] != kNoLevel;
+            key[r] += weight * code[r];
+        }
+        return;
+    }
+    c.numberCodes->somaChaves(c.keyNum + from, c.keyMissing ? c.keyMissing + from : nullptr, count, weight, key, valid);
+}
+
+std::uint32_t TableStore::levelCode(int f, std::size_t row) const {
+    const Column& c = cols_.at(static_cast<std::size_t>(f));
+    if (c.code) return c.code[row];
+    return c.keyMissing && c.keyMissing[row] ? kNoLevel : c.numberCodes->codigo(c.keyNum[row]);
+}
+
 bool TableStore::isMissing(int row, int f) const {
     const Column& c = cols_.at(static_cast<std::size_t>(f));
     const auto r = static_cast<std::size_t>(row);
     if (row < 0 || row >= rows_) throw std::out_of_range("TableStore::isMissing");
-    if (c.isKey) return c.code[r] == kNoLevel;
+    if (c.isKey) return levelCode(f, r) == kNoLevel;
     return c.faltas && c.faltas[r] != 0;
 }
 
@@ -341,7 +511,7 @@ long double TableStore::number(int row, int f) const {
     }
     if (c.isKey && c.tipo == CellNumber) {
         if (row < 0 || row >= rows_) throw std::out_of_range("TableStore::number");
-        const std::uint32_t k = c.code[r];
+        const std::uint32_t k = levelCode(f, r);
         return k == kNoLevel ? 0.0L : static_cast<long double>(c.levelNum[k]);
     }
     return 0.0L;
@@ -350,7 +520,7 @@ long double TableStore::number(int row, int f) const {
 Var_arq_ord TableStore::cell(int row, int f) const {
     const Column& c = cols_.at(static_cast<std::size_t>(f));
     if (isMissing(row, f)) return {};
-    if (c.isKey) return level(f, c.code[static_cast<std::size_t>(row)]);
+    if (c.isKey) return level(f, levelCode(f, static_cast<std::size_t>(row)));
     Var_arq_ord out;
     out.tipo = CellNumber;
     out.valor = number(row, f);

@@ -1,9 +1,11 @@
 #pragma once
 // The working copy of the data table an analysis of variance computes on. It is held in memory
-// as compact columns: a factor column as one level code per row plus the ordered list of its
-// levels, a response column as its numbers. Only the columns the analysis names are taken; the
-// numbers of a numeric field are read where the data table holds them, so the table must not
-// change while the store is in use (the analysis runs with the table's controls disabled).
+// as compact columns: a factor column as the ordered list of its levels and a level code for
+// each row, a response column as its numbers. Only the columns the analysis names are taken. The
+// numbers of a numeric field are read where the data table holds them, as responses and as keys
+// (their level codes worked out as a pass reads them, so that no column of codes as long as the
+// table is written), so the table must not change while the store is in use (the analysis runs
+// with the table's controls disabled).
 #include "numerics/typed_decimals.h"
 
 #include <cstdint>
@@ -79,9 +81,15 @@ public:
     // The decimals of a column read as values, found on first use.
     const DecimaisColuna& decimais(int f) const;
 
-    // Level codes of a factor column, one per row: 0 for its smallest key, 1 for the next, ...
-    // (numbers in numeric order, texts in byte order); kNoLevel where the cell is missing.
-    const std::uint32_t* levelCodes(int f) const { return cols_.at(static_cast<std::size_t>(f)).code.get(); }
+    // Level codes of a factor column: 0 for its smallest key, 1 for the next, ... (numbers in
+    // numeric order, texts in byte order); kNoLevel where the cell is missing. The codes of rows
+    // from..from+count-1: where the store keeps them, or written into buffer (count codes), which
+    // is where a number column's are worked out from the table's numbers as they are asked for.
+    const std::uint32_t* levelCodes(int f, std::size_t from, std::size_t count, std::uint32_t* buffer) const;
+    std::uint32_t levelCode(int f, std::size_t row) const;
+    // For rows from..from+count-1 of a factor column: adds each row's level code times weight to
+    // key[row - from], and clears valid[row - from] where the cell is missing.
+    void addLevelKeys(int f, std::size_t from, std::size_t count, std::uint64_t weight, std::uint64_t* key, std::uint8_t* valid) const;
     std::uint32_t levelCount(int f) const;
     // The cell holding level k of a factor column.
     Var_arq_ord level(int f, std::uint32_t k) const;
@@ -90,6 +98,7 @@ public:
     std::size_t bytesUsed() const;
 
 private:
+    class NumberCodes;
     struct Column {
         std::string name;
         std::int8_t tipo = CellNumber;
@@ -98,7 +107,12 @@ private:
         std::vector<std::uint8_t> missing;     // 1 where missing, when copied
         const double* valores = nullptr;       // the numbers read as values (num, or the table's own)
         const std::uint8_t* faltas = nullptr;  // the missing flags; nullptr when nothing is missing
-        std::unique_ptr<std::uint32_t[]> code; // level per row, when read as a key
+        std::unique_ptr<std::uint32_t[]> code; // level per row, when read as a key from texts or other kinds
+        // A number field read as a key: the table's own numbers and missing flags (nullptr when
+        // nothing is missing), and the code of each of its levels.
+        const double* keyNum = nullptr;
+        const std::uint8_t* keyMissing = nullptr;
+        std::shared_ptr<const NumberCodes> numberCodes;
         std::vector<double> levelNum;          // the levels of a number column, ascending
         std::vector<std::string> levelText;    // the levels of a text column, in byte order
         mutable std::optional<DecimaisColuna> decimais;   // of the values, once asked for

@@ -376,7 +376,7 @@ TForm_Calc_Prb::TForm_Calc_Prb() {
     Rbt_Bin = radio(RG_DisCon, gl, "Rbt_Bin", QStringLiteral("Distribuição Binomial"));
     Rbt_Poi = radio(RG_DisCon, gl, "Rbt_Poi", QStringLiteral("Distribuição Poisson"));
     Rbt_Norm = radio(RG_DisCon, gl, "Rbt_Norm", QStringLiteral("Distribuição normal"));
-    Rbt_t = radio(RG_DisCon, gl, "Rbt_t", QStringLiteral("Distribuição t de Stundent"));
+    Rbt_t = radio(RG_DisCon, gl, "Rbt_t", QStringLiteral("Distribuição t de Student"));
     Rbt_X2 = radio(RG_DisCon, gl, "Rbt_X2", QStringLiteral("Distribuição qui-quadrado"));
     Rbt_F = radio(RG_DisCon, gl, "Rbt_F", QStringLiteral("Distribuição F"));
     Rbt_Bin->setChecked(true);

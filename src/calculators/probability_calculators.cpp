@@ -6,6 +6,7 @@
 #include "numerics/normal_t.h"
 #include "numerics/precise.h"
 #include "numerics/report_format.h"
+#include "numerics/typed_decimal.h"
 
 #include <algorithm>
 #include <cctype>
@@ -69,10 +70,15 @@ public:
         if (r == Reading::OutOfRange && !range_) range_ = outOfRange(text);
         return v;
     }
-    // A typed probability with its complement worked out from the decimal text.
+    // A typed probability with its complement worked out from the decimal text. Any positive
+    // probability long double holds is taken, those below its normal range (with fewer
+    // significant bits) included.
     ProbabilityPair readProbability(const std::string& text) {
-        ProbabilityPair pair{read(text), 0};
         long double value = 0;
+        const Reading r = readReal(text, value, true);
+        if (r == Reading::Invalid) ok_ = false;
+        if (r == Reading::OutOfRange && !range_) range_ = outOfRange(text);
+        ProbabilityPair pair{value, 0};
         pair.q = parseTypedComplement(text, value, pair.q) ? pair.q : 1 - pair.p;
         return pair;
     }
@@ -94,6 +100,29 @@ precise::Value noncentralChi2Upper(long double x, long double v, long double lam
 
 // A probability as the calculators show it: within [0, 1].
 long double clampProbability(long double p) { return std::clamp(p, 0.0L, 1.0L); }
+
+// A probability below the normal range of long double holds fewer significant bits than the 64 of
+// the others: the typed decimal lies between the neighbours of the number read. A result f(p) at
+// such a probability takes the spread of the results at those neighbours into its error.
+template <class F>
+precise::Value atTypedProbability(const ProbabilityPair& p, F f) {
+    precise::Value r = f(p);
+    const bool lowP = p.p > 0 && p.p < LDBL_MIN, lowQ = p.q > 0 && p.q < LDBL_MIN;
+    if (!(lowP || lowQ) || std::isnan(r.value)) return r;
+    long double spread = 0;
+    for (const long double towards : {0.0L, 1.0L}) {
+        ProbabilityPair n = p;
+        (lowP ? n.p : n.q) = std::nextafter(lowP ? p.p : p.q, towards);
+        const precise::Value rn = f(n);
+        spread = std::fmax(spread, std::fabs(rn.value - r.value));
+    }
+    if (spread > 0) r.error += r.value == 0 ? HUGE_VALL : spread / std::fabs(r.value);
+    return r;
+}
+
+// Results from 1e301 on are shown in scientific notation (fixed notation would write hundreds of
+// digits, up to 4,933); below, in fixed notation with `decimals` decimals.
+constexpr long double kScientificFrom = 1e301L;
 
 // A typed number echoed in a report: long double holds the 18 significant digits of a decimal.
 constexpr int kEchoDigits = 18;
@@ -121,10 +150,10 @@ int digitsDecided(const precise::Value& v, Text text) {
 }
 
 // The significant digits of a quantile, or of a probability (kept within [0, 1]), printed with
-// `decimals` decimals.
+// `decimals` decimals (see shownDigits).
 int fixedDigitsDecided(const precise::Value& v, int decimals, bool probability) {
     return digitsDecided(v, [&](long double x, int digits) {
-        return fmtFixedDigits(probability ? clampProbability(x) : x, 0, decimals, digits);
+        return shownDigits(probability ? clampProbability(x) : x, decimals, digits, '.');
     });
 }
 
@@ -153,17 +182,17 @@ std::optional<Outcome> continuousStep(Mode mode, Fields& fields, const std::stri
         if (std::isnan(r.value)) return refused(kNotComputable);
         v.p = clampProbability(r.value);
         v.pDigits = fixedDigitsDecided(r, 14, true);
-        out.result = fixedDigits(v.p, 14, v.pDigits, dec);
+        out.result = shownDigits(v.p, 14, v.pDigits, dec);
     } else {
         const ProbabilityPair p = fields.readProbability(pText);
         if (fields.rangeRefusal()) return fields.rangeRefusal();
         if (!fields.ok() || !openProbability(p)) return refused(badP);
-        const precise::Value r = quantile(p);
+        const precise::Value r = atTypedProbability(p, quantile);
         if (auto refusal = unusable(r)) return refusal;
         v.p = p.p;
         v.x = r.value;
         v.xDigits = fixedDigitsDecided(r, 14, false);
-        out.result = fixedDigits(v.x, 14, v.xDigits, dec);
+        out.result = shownDigits(v.x, 14, v.xDigits, dec);
     }
     return std::nullopt;
 }
@@ -178,14 +207,19 @@ std::string fixedDigits(long double v, int decimals, int digits, char dec) {
     return withSeparator(fmtFixedDigits(v, 0, decimals, digits), dec);
 }
 
+std::string shownDigits(long double v, int decimals, int digits, char dec) {
+    if (std::fabs(v) >= kScientificFrom) return generalLocale(v, std::min(digits, kEchoDigits), dec);
+    return fixedDigits(v, decimals, digits, dec);
+}
+
 std::string generalLocale(long double v, int precision, char dec) { return fmtGeneral(v, dec, precision); }
 
 bool parseInteger(const std::string& text, long long& value) { return parseTypedInteger(text, value); }
 
-Reading readReal(const std::string& text, long double& value) {
+Reading readReal(const std::string& text, long double& value, bool subnormalAllowed) {
     if (!parseTyped(text, value)) return Reading::Invalid;
     if (!std::isfinite(value)) return Reading::OutOfRange;
-    if (value == 0 || std::fabs(value) < LDBL_MIN) {
+    if (value == 0 || (std::fabs(value) < LDBL_MIN && !subnormalAllowed)) {
         // Zero is out of range only when the typed digits were not all zeros (an underflow).
         const std::string t = trimmed(text);
         const std::size_t e = t.find_first_of("eE");
@@ -214,7 +248,7 @@ Outcome calcF(Mode mode, const std::string& v1Text, const std::string& v2Text, c
     addLine(o.report, kRule);
     addLine(o.report, "Graus de Liberdade numerador   (v1):  " + fmtInt(v1, 9));
     addLine(o.report, "Graus de Liberdade denominador (v2):  " + fmtInt(v2, 9));
-    addLine(o.report, "P ( F >= " + fixedDigits(v.x, 14, v.xDigits, '.') + " ) = " + fixedDigits(v.p, 14, v.pDigits, '.'));
+    addLine(o.report, "P ( F >= " + shownDigits(v.x, 14, v.xDigits, '.') + " ) = " + shownDigits(v.p, 14, v.pDigits, '.'));
     addLine(o.report, kRule);
     return o;
 }
@@ -240,13 +274,18 @@ Outcome calcNormal(Mode mode, const std::string& meanText, const std::string& va
     };
     if (auto refusal = continuousStep(
             mode, fields, xcText, pText, [](long double) { return true; }, "Valor inválido de xc!", "Valor inválido de p!",
-            [&](long double xc) { return precise::normalUpper((xc - mu) / sd); }, quantile, dec, v, o))
+            [&](long double) {
+                // xc - mu from the typed decimals: far from zero the two long doubles would each
+                // carry a rounding as large as the digits of the difference that matter.
+                return precise::normalUpper(typedDifference(xcText, meanText) / sd);
+            },
+            quantile, dec, v, o))
         return *refusal;
     o.computed = true;
     addLine(o.report, kRule);
-    addLine(o.report, "Média:     " + fixedDigits(mu, 14, kEchoDigits, '.'));
-    addLine(o.report, "Variância: " + fixedDigits(var, 14, kEchoDigits, '.'));
-    addLine(o.report, "P ( X >= " + fixedDigits(v.x, 14, v.xDigits, '.') + " ) = " + fixedDigits(v.p, 14, v.pDigits, '.'));
+    addLine(o.report, "Média:     " + shownDigits(mu, 14, kEchoDigits, '.'));
+    addLine(o.report, "Variância: " + shownDigits(var, 14, kEchoDigits, '.'));
+    addLine(o.report, "P ( X >= " + shownDigits(v.x, 14, v.xDigits, '.') + " ) = " + shownDigits(v.p, 14, v.pDigits, '.'));
     addLine(o.report, kRule);
     return o;
 }
@@ -257,18 +296,16 @@ Outcome calcT(Mode mode, const std::string& dfText, const std::string& deltaText
     const long double v = dfField.read(dfText);
     if (dfField.rangeRefusal()) return *dfField.rangeRefusal();
     if (!dfField.ok() || !(v > 0)) return refused("Valor inválido dos graus de liberdade (v)!");
-    const bool central = v > 1e15L;
     Outcome o;
     Fields fields;
     const long double delta = fields.read(deltaText);
     ValueAndP r;
+    // Any degrees of freedom: far out the t tends to the normal, shifted by delta when it is not 0.
     auto upper = [&](long double tc) {
-        if (central) return precise::normalUpper(tc);
         if (delta == 0) return precise::tUpper(tc, v);
         return precise::nctUpper(tc, v, delta);
     };
     auto quantile = [&](const ProbabilityPair& p) {
-        if (central) return precise::normalUpperQuantile(p);
         if (delta == 0) return precise::tUpperQuantile(p, v);
         return precise::nctUpperQuantile(p, v, delta);
     };
@@ -277,17 +314,12 @@ Outcome calcT(Mode mode, const std::string& dfText, const std::string& deltaText
             "Valor inválido de tc ou do pârametro de não-centralidade!", "Valor inválido de p ou do parâmetro de centralidade!",
             upper, quantile, dec, r, o))
         return *refusal;
-    if (central)
-        o.messages.push_back(mode == Mode::Probability ? "Importante: devido ao alto valor dos graus de liberdade\r"
-                                                         "apenas a probabilidade do t central foi obtida!"
-                                                       : "Importante: devido ao alto valor dos graus de liberdade\r"
-                                                         "apenas o quantil do t central foi obtido!");
     o.computed = true;
     addLine(o.report, kRule);
-    addLine(o.report, "Graus de Liberdade (GL = v ):  " + fixedDigits(v, 14, kEchoDigits, '.'));
-    // The non-centrality is named only when one was typed and used.
-    if (delta != 0 && !central) addLine(o.report, "Parâmetro de não centralidade = " + trimmed(deltaText));
-    addLine(o.report, "P( T >= " + fixedDigits(r.x, 14, r.xDigits, '.') + ") = " + fixedDigits(r.p, 14, r.pDigits, '.'));
+    addLine(o.report, "Graus de Liberdade (GL = v ):  " + shownDigits(v, 14, kEchoDigits, '.'));
+    // The non-centrality is named whenever one was typed.
+    if (delta != 0) addLine(o.report, "Parâmetro de não centralidade = " + reportEcho(trimmed(deltaText)));
+    addLine(o.report, "P( T >= " + shownDigits(r.x, 14, r.xDigits, '.') + ") = " + shownDigits(r.p, 14, r.pDigits, '.'));
     addLine(o.report, kRule);
     return o;
 }
@@ -313,9 +345,9 @@ Outcome calcQui(Mode mode, const std::string& dfText, const std::string& lambdaT
         return *refusal;
     o.computed = true;
     addLine(o.report, kRule);
-    addLine(o.report, "Graus de Liberdade (GL = v ):  " + fixedDigits(v, 14, kEchoDigits, '.'));
+    addLine(o.report, "Graus de Liberdade (GL = v ):  " + shownDigits(v, 14, kEchoDigits, '.'));
     if (mode == Mode::Probability) addLine(o.report, "Parâmetro de não centralidade = " + reportEcho(lambdaText));
-    addLine(o.report, "P (X2 >= " + fixedDigits(r.x, 14, r.xDigits, '.') + ") = " + fixedDigits(r.p, 14, r.pDigits, '.'));
+    addLine(o.report, "P (X2 >= " + shownDigits(r.x, 14, r.xDigits, '.') + ") = " + shownDigits(r.p, 14, r.pDigits, '.'));
     addLine(o.report, kRule);
     return o;
 }
@@ -470,7 +502,7 @@ Outcome calcPoisson(Event event, const std::string& kText, const std::string& yT
     o.result = generalProbability(r, dec);
     addLine(o.report, kRule);
     addLine(o.report, "Número de sucessos: " + fmtInt(y, 7));
-    addLine(o.report, "Parâmetro da Poisson (K): " + fixedDigits(k, 14, kEchoDigits, '.'));
+    addLine(o.report, "Parâmetro da Poisson (K): " + shownDigits(k, 14, kEchoDigits, '.'));
     addLine(o.report, eventText(event, false) + fmtInt(y, 7) + ") = " +
                           fixedDigits(clampProbability(r.value), 14, fixedDigitsDecided(r, 14, true), '.'));
     addLine(o.report, kRule);

@@ -49,12 +49,18 @@ Outcome poissonTable(const std::string& k, char dec);
 // most `digits` significant digits, the places beyond written as zeros.
 std::string fixedLocale(long double v, int decimals, char dec);
 std::string fixedDigits(long double v, int decimals, int digits, char dec);
+// A result or typed number as the continuous calculators show it: fixedDigits, or from 1e301 on
+// (where fixed notation would take hundreds of digits) scientific notation with at most `digits`
+// significant digits ("3.18309886183791E+4929").
+std::string shownDigits(long double v, int decimals, int digits, char dec);
 std::string generalLocale(long double v, int precision, char dec);
 bool parseInteger(const std::string& text, long long& value);
 
 // How a typed real number reads: a number, not a number, or a number beyond the range of long
 // double (its magnitude overflows, or a non-zero value underflows to 0 or below the normal range).
+// With subnormalAllowed, a non-zero value below the normal range (down to the smallest long
+// double) reads as a number.
 enum class Reading { Number, Invalid, OutOfRange };
-Reading readReal(const std::string& text, long double& value);
+Reading readReal(const std::string& text, long double& value, bool subnormalAllowed = false);
 
 } // namespace quorel::calc

@@ -361,15 +361,12 @@ void TProcDesc::changeEvent(QEvent* e) {
 }
 
 void TProcDesc::AbrArqClick() {
-    TGraphForm& editor = GraphForm();
-    // A modified table is offered for saving before it is closed; Cancelar keeps everything.
-    if (!editor.QuerySaveChanges()) return;
-    FormNotaRich().clear();
+    // A modified table is offered for saving before it is replaced; Cancelar there, or no file
+    // chosen, keeps everything as it was.
+    if (!GraphForm().OpenTable()) return;
+    roadReport().clear();
     LstVarArq->clear();
     DataTable& t = table1();
-    if (t.active()) t.close();
-    editor.OpenTable();
-    if (!t.active()) return;
     for (const FieldDef& f : t.fieldDefs()) LstVarArq->addItem(f.name);
     t.last();
     activateWindow();
@@ -444,7 +441,7 @@ void TProcDesc::AnalisarClick() {
     // Decimals and alpha outside their ranges take their defaults; texts that are no numbers are said.
     if (!typedOptionsReadable()) return;
     const DescriptiveRun run = currentRun();
-    FormNotaRich().clear();
+    roadReport().clear();
     StringReportSink report;
     {
         BusyCursor busy;
@@ -466,7 +463,6 @@ void TProcDesc::AnalisarClick() {
     w.clear();
     w.setFont("Courier New", 8);
     w.append(report.text());
-    FormNotaRich().clear();
     w.show();
 }
 

@@ -45,7 +45,7 @@ void HistogramChart::setPoints(const std::vector<ChartPoint>& points, long doubl
         xScale_ = setAxisRange(xAxis, points.front().x - classWidth_ / 2, points.back().x + classWidth_ / 2);
         for (const ChartPoint& p : points) {
             keys.append(static_cast<double>(p.x / xScale_));
-            labels.append(QString::fromStdString(p.label));
+            labels.append(withUserDecimalMark(QString::fromStdString(p.label)));   // the axis shows the user's mark
         }
     }
     setBottomMarks(keys, labels);
@@ -166,11 +166,11 @@ HistogramChartWindow::HistogramChartWindow(QWidget* parent, const HistogramWindo
         buttons_->addWidget(*b.slot, i / 6, i % 6);
         ++i;
     }
-    // Both colour buttons colour the histogram; both background buttons colour the chart.
+    // Both colour buttons colour the histogram; "Gradiente" paints the chart with a gradient.
     onClick(Bt_Cor, [this] { pickColour(false); });
     onClick(Bt_Cor2, [this] { pickColour(false); });
     onClick(bt_corf, [this] { pickColour(true); });
-    onClick(bt_degrade, [this] { pickColour(true); });
+    onClick(bt_degrade, [this] { pickGradient(); });
     onClick(bt_ti_x, [this] { pickFont(0); });
     onClick(bt_f_x, [this] { pickFont(1); });
     onClick(bt_fon_x, [this] { pickFont(2); });
@@ -242,6 +242,13 @@ void HistogramChartWindow::pickColour(bool background) {
         DesenharSerie(0);
         DesenharSerie(1);
     }
+}
+
+void HistogramChartWindow::pickGradient() {
+    const QColor c = QColorDialog::getColor(Chart1->chartColour(), this);
+    if (!c.isValid()) return;
+    Chart1->setChartGradient(c);
+    Chart1->replot();
 }
 
 void HistogramChartWindow::pickFont(int which) {

@@ -113,6 +113,8 @@ protected:
 private:
     const char* saveFilter_;
     void pickColour(bool background);
+    // "Gradiente": the chart painted with a gradient from the chosen colour.
+    void pickGradient();
 };
 
 } // namespace quorel::desc

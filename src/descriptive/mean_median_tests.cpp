@@ -174,11 +174,15 @@ WilcoxonResult wilcoxonTest(const std::vector<long double>& x, long double m0, A
     switch (h1) {
     case Alternative::TwoSided: {
         const long double a = std::fabs(D);
-        r.zc = (a - 0.5L) / sd;
+        // The correction moves |D| towards 0 by 0.5, never past it: for |D| below 0.5 it is |D|
+        // itself (a corrected statistic cannot be farther from the null value than the uncorrected).
+        const long double c = a - std::min(0.5L, a);
+        r.correctionCapped = a < 0.5L;
+        r.zc = c / sd;
         r.pzc = 2 * (1 - apnormal(std::fabs(r.zc)));
         r.z = a / sd;
         r.pz = 2 * (1 - apnormal(r.z));
-        r.tc = imanT(a - 0.5L, (a - 0.5L) * (a - 0.5L));
+        r.tc = imanT(c, c * c);
         r.ptc = 2 * (1 - tCdf(std::fabs(r.tc), v));
         r.t = imanT(a, D * D);
         r.pt = 2 * (1 - tCdf(std::fabs(r.t), v));
@@ -327,6 +331,7 @@ void writeWilcoxon(ReportSink& out, const std::vector<long double>& x, const Des
     out.append(rule + "   " + kCrlf2);
     value(D, r.zc, nd);
     value(E, r.pzc, nd);
+    if (r.correctionCapped) out.append(std::string("Obs. |T+ - Mt+| < 0.5: a correção de continuidade é |T+ - Mt+|, não 0.5.") + kCrlf2);
     value("Zc = (T+ - Mt+)/(Vt+)^0.5 =                     ", r.z, nd);
     value(E, r.pz, nd);
     out.line(rule + "   ");

@@ -32,6 +32,8 @@ struct WilcoxonResult {
     // The t approximation (corrected tc, uncorrected t) exists only when the quantity under the
     // root of its denominator is positive; otherwise it and its probability are not computed.
     bool tcComputable = true, tComputable = true;
+    // Two-sided, with |T+ - Mt+| below 0.5: the continuity correction is |T+ - Mt+| itself.
+    bool correctionCapped = false;
 };
 
 TTestResult tTest(const BasicStatistics& s, long double m0, long double alfa, Alternative h1);

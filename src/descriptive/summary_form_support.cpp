@@ -4,7 +4,7 @@
 #include "shell/command_guard.h"
 #include "shell/dialog_fit.h"
 #include "shell/prompts.h"
-#include "shell/report_window.h"
+#include "shell/report_preparation.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -20,7 +20,7 @@ namespace {
 ReportSink* g_report = nullptr;
 }
 
-ReportSink& formReport() { return g_report ? *g_report : FormNotaRich(); }
+ReportSink& formReport() { return g_report ? *g_report : roadReport(); }
 void setFormReport(ReportSink* sink) { g_report = sink; }
 
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption) {

@@ -20,9 +20,9 @@ class ReportSink;
 
 namespace quorel::desc {
 
-// The report these windows append to: the shared report window unless a test installed its own.
+// The report these windows append to: the roads' report (roadReport) unless a test installed its own.
 ReportSink& formReport();
-// Installs sink (not owned) as the report; nullptr restores the shared report window.
+// Installs sink (not owned) as the report; nullptr restores the roads' report.
 void setFormReport(ReportSink* sink);
 
 // Gives w its control name and returns it.

@@ -3,13 +3,11 @@
 #include "numerics/chi2_f.h"
 #include "numerics/report_format.h"
 #include "numerics/report_sink.h"
+#include "numerics/typed_decimal.h"
 
-#include <boost/multiprecision/cpp_dec_float.hpp>
 #include <cctype>
-#include <clocale>
 #include <cmath>
 #include <limits>
-#include <locale.h>
 
 namespace quorel::desc {
 
@@ -19,16 +17,6 @@ namespace {
 bool withinDoubleRange(long double v) {
     const double d = static_cast<double>(v);
     return std::isfinite(d) && (d != 0 || v == 0);
-}
-
-// A typed number as text of the decimal arithmetic: blanks trimmed, ',' read as '.'.
-std::string decimalText(const std::string& text) {
-    const std::size_t b = text.find_first_not_of(" \t");
-    if (b == std::string::npos) return "0";
-    std::string t = text.substr(b, text.find_last_not_of(" \t") - b + 1);
-    for (char& c : t)
-        if (c == ',') c = '.';
-    return t;
 }
 
 } // namespace
@@ -60,28 +48,10 @@ std::vector<std::string> beyondFileRangeMessages(const std::vector<std::string>&
     return messages;
 }
 
-namespace {
-
-using Decimal = boost::multiprecision::cpp_dec_float_100;
-
-// A decimal number rounded once to a long double.
-long double rounded(const Decimal& d) {
-    static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
-    return strtold_l(d.str(40, std::ios_base::scientific).c_str(), nullptr, cLocale);
-}
-
-} // namespace
-
-long double typedDifference(const std::string& a, const std::string& b, const std::string& c) {
-    return rounded(Decimal(decimalText(a)) - Decimal(decimalText(b)) - Decimal(decimalText(c)));
-}
-
 DoubledExtended typedValue(const std::string& text) {
     DoubledExtended v;
     if (!parseReal(text, v.hi)) return v;
-    // The long double exactly (its 64 bits take far fewer than the decimal type's 100 digits at
-    // the sizes where lo matters), then what the typed digits hold beyond it.
-    v.lo = rounded(Decimal(decimalText(text)) - Decimal(v.hi));
+    v.lo = typedRest(text, v.hi);
     return v;
 }
 

@@ -3,6 +3,7 @@
 // estimation from the data table: parsing of the typed values, the block of one confidence
 // interval, the table of two samples and the F test of equal variances.
 #include "numerics/doubled_extended.h"
+#include "numerics/typed_decimal.h"
 
 #include <array>
 #include <string>
@@ -30,10 +31,6 @@ std::string beyondFileRangeMessage(const std::string& fieldLabel, const std::str
 std::vector<std::string> beyondFileRangeMessages(const std::vector<std::string>& labels,
                                                  const std::vector<std::string>& texts);
 
-// a - b - c for three typed reals (as parseReal reads them; an empty c is 0), formed on their
-// decimal digits and rounded once: 1000000000000000.1 - 1e15 is 0.1, though no long double holds
-// the first of them.
-long double typedDifference(const std::string& a, const std::string& b, const std::string& c = "0");
 // A real typed as parseReal reads it (hi), with what its decimal digits hold beyond that long
 // double (lo): 1000000000000000.1 is hi = 1e15 + 0.0999756 and lo = 0.0000244.
 DoubledExtended typedValue(const std::string& text);

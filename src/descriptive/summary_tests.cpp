@@ -22,7 +22,7 @@ std::string typed18(const std::string& text) {
 std::string decision(bool reject, long double alpha) {
     const std::string level = fmtFixed(100 * alpha, 4, 2);
     return reject ? "Rejeita-se Ho ao nível de " + level + "%  de probabilidade"
-                  : "Não existe evidências para rejeitar Ho ao nível de " + level + "% de probabilidade";
+                  : "Não existem evidências para rejeitar Ho ao nível de " + level + "% de probabilidade";
 }
 
 // Two-sided probability of a t statistic, from the upper tail: a small probability keeps its

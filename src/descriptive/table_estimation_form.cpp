@@ -52,8 +52,8 @@ void fieldLine(const QString& prefix, int field) {
 
 } // namespace
 
-std::function<void()>& estimationTableOpener() {
-    static std::function<void()> opener = [] { GraphForm().OpenTable(); };
+std::function<bool()>& estimationTableOpener() {
+    static std::function<bool()> opener = [] { return GraphForm().OpenTable(); };
     return opener;
 }
 
@@ -85,14 +85,10 @@ void TForm_Est_Par4::Btn_OkClick() {
     // A significance level outside (0, 1] is taken as 0.05; a text that is no number is said and
     // the dialog stays open.
     if (!typedNumber(Ed_Alpha->text(), QStringLiteral("Nível de significância"))) return;
+    // A modified table is offered for saving before it is replaced; Cancelar there, or no file
+    // chosen, ends the estimation and keeps the open table.
     DataTable& t = table1();
-    if (t.active()) {
-        // A modified table is offered for saving before it is closed; Cancelar keeps it open.
-        if (!GraphForm().QuerySaveChanges()) return;
-        t.close();
-    }
-    estimationTableOpener()();
-    if (t.active()) {
+    if (estimationTableOpener()() && t.active()) {
         if (Rd_MCVSa3->isChecked())
             estimateFields();
         else

@@ -62,7 +62,7 @@ TForm_Est_Desc1& Form_Est_Desc1();
 TForm_Sel_VarClass& Form_Sel_VarClass();
 
 // Lets the user choose a data file and loads it into the data table (the data editor's open
-// dialog); tests put their own files behind it.
-std::function<void()>& estimationTableOpener();
+// dialog); true when a file was chosen and loaded. Tests put their own files behind it.
+std::function<bool()>& estimationTableOpener();
 
 } // namespace quorel::desc

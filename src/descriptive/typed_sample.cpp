@@ -85,7 +85,7 @@ void writeReport(ReportSink& out, const std::vector<long double>& x, const Class
     out.line("n:                    " + fmtInt(st.n, 18));
     const std::pair<const char*, long double> rows[] = {
         {"Média:                ", st.mean},     {"Variância:            ", st.variance},
-        {"Desvio padrão:        ", st.stdDev},   {"Coeficiente variaçao: ", st.cv},
+        {"Desvio padrão:        ", st.stdDev},   {"Coeficiente variação: ", st.cv},
         {"Erro padrão da média: ", st.stdError}, {"Coef. de assimetria:  ", st.skewness},
         {"Coef. de Curtose:     ", st.kurtosis}, {"Mínimo:               ", st.minimum},
         {"Máximo:               ", st.maximum},  {"Amplitude total:      ", st.range},

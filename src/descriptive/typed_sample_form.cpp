@@ -106,7 +106,7 @@ void TForm_Est_Desc::AddButnClick() {
 
 void TForm_Est_Desc::Edit_elmtosEnter() {
     if (addTypedValue()) return;
-    prompts().messageDlg(QStringLiteral("O valor deve ser um número real\n ou as decimais devem ser separadas por ponto!"),
+    prompts().messageDlg(QStringLiteral("O valor deve ser um número real,\ncom vírgula ou ponto como separador decimal e sem separador de milhares!"),
                          MsgType::Warning, {Answer::Ok});
     Edit_elmtos->setFocus();
 }

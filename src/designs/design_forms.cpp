@@ -1,6 +1,7 @@
 #include "designs/design_forms.h"
 
 #include "designs/design_generation.h"
+#include "designs/field_book.h"
 #include "designs/lattice_design.h"
 #include "designs/randomised_design.h"
 #include "numerics/report_format.h"
@@ -10,7 +11,7 @@
 #include "shell/data_table.h"
 #include "shell/prompts.h"
 #include "shell/random.h"
-#include "shell/report_window.h"
+#include "shell/report_preparation.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -30,7 +31,9 @@ namespace {
 
 // The report the design dialogs write their field books into while the road runs.
 ReportSink* currentReport = nullptr;
-ReportSink& designReport() { return currentReport ? *currentReport : static_cast<ReportSink&>(FormNotaRich()); }
+// A design's table replaced the data table during the road.
+bool designTableMade = false;
+ReportSink& designReport() { return currentReport ? *currentReport : static_cast<ReportSink&>(roadReport()); }
 
 template <typename W> W* named(W* w, const char* name) {
     w->setObjectName(QString::fromLatin1(name));
@@ -355,8 +358,7 @@ void TForm_DIC_Var::Bt_OkClick() {
     std::set<QString> names;
     for (int i = 1; i <= F; ++i) {
         QString& n = Nome_Fator[static_cast<std::size_t>(i)];
-        for (QChar& c : n)
-            if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 'a' + 'A');
+        n = factorFieldName(n);
         names.insert(n);
     }
     if (static_cast<int>(names.size()) < F) {
@@ -407,13 +409,12 @@ void TForm_DIC_Var::generate() {
     // Computed before anything is touched: stopped, it leaves the dialog open with what was typed.
     const RandomisedPlan plan = planRandomisedDesign(d, globalRandom());
     // The design replaces the data table: a modified one is offered for saving first, and
-    // Cancelar leaves the dialog open with what was typed.
-    if (!closeTableForDesign()) return;
+    // Cancelar leaves the dialog open with what was typed. The table is closed once the design's
+    // file is chosen; a save dialog cancelled leaves it as it was (Cria_Estrutura has said why).
+    if (!tableMayBeReplaced()) return;
     accept();
-    if (!Cria_Estrutura(d)) {
-        say(QStringLiteral("Operação cancelada ou erro na criação da tabela"));
-        return;
-    }
+    if (!Cria_Estrutura(d)) return;
+    designTableMade = true;
     generateRandomisedDesign(d, plan, designReport());
     if (table1().active()) table1().close();
 }
@@ -464,7 +465,7 @@ void TForm_LAT::Bt_OkClick() {
     // Warnings about a design that is generated: shown only when nothing is refused.
     QStringList warnings;
     if (!sParsed || !kParsed) {
-        say(QStringLiteral("Número de blocs (s) ou tamanho de blocos (k) inválidos"));
+        say(QStringLiteral("Número de blocos (s) ou tamanho de blocos (k) inválidos"));
         wrong.note(sParsed ? Ed_V : Ed_K);
     } else {
         const int s = Num_Blocos, k = Tam_Bloco;
@@ -478,8 +479,7 @@ void TForm_LAT::Bt_OkClick() {
             say(QStringLiteral("Erro: s deve ser maior igual a 2"));
             wrong.note(Ed_K);
         }
-        if (repsParsed && Num_Rep_Lat > static_cast<long long>(k) + 1)
-            warnings << QStringLiteral("Aviso: arranjos básicos originais podem estar sendo repetidos");
+        // Replicates that repeat pairs of treatments are warned about by the plan, with their count.
         // Larger blocks than blocks per replicate give no arrangement; sizes stay bounded.
         if (k > s && s >= 2) {
             say(QStringLiteral("Erro: k (tamanho dos blocos) não pode ser maior que s (número de blocos)"));
@@ -501,9 +501,11 @@ void TForm_LAT::Bt_OkClick() {
     BusyCursor busy;
     // Computed before anything is touched: stopped, it leaves the dialog open with what was typed.
     const LatticeLayout plan = planLatticeDesign(design(), globalRandom());
-    // The lattice replaces the data table: a modified one is offered for saving first.
-    if (!closeTableForDesign()) return;
+    // The lattice replaces the data table: a modified one is offered for saving first, and it is
+    // closed once the lattice's file is chosen.
+    if (!tableMayBeReplaced()) return;
     if (Cria_Estrutura_LAT()) {
+        designTableMade = true;
         accept();
         generateLatticeDesign(plan, designReport());
     }
@@ -537,6 +539,7 @@ void runPlanosRoad(ReportSink& report) {
         explicit ReportScope(ReportSink& r) { currentReport = &r; }
         ~ReportScope() { currentReport = nullptr; }
     } scope(report);
+    designTableMade = false;
     TForm_Plan_Exp& choice = Form_Plan_Exp();
     choice.exec();
     if (choice.Cancelado) return;
@@ -545,6 +548,9 @@ void runPlanosRoad(ReportSink& report) {
     if (choice.Rd_DIC->isChecked() || choice.Rd_Dbc->isChecked()) Form_Dic().exec();
     if (choice.Rd_Lat->isChecked()) Form_LAT().exec();
     if (Form_Dic().Cancelado || Form_LAT().Cancelado) return;
+    // No design made (the factor dialog closed, the save dialog cancelled): no report, and the
+    // data table stays as it is.
+    if (!designTableMade) return;
     if (table1().active()) closeTableForDesign();
     report.show();
 }

@@ -35,9 +35,11 @@ bool tableReadyFor(const QString& step) {
 
 QString programDir() { return QCoreApplication::applicationDirPath(); }
 
-// Creates the empty table of a design and saves it under fileName, which becomes the editor's
+// Closes the open table (its changes were offered for saving before the file was chosen), then
+// creates the empty table of a design and saves it under fileName, which becomes the editor's
 // file. On an error the table is closed and the message shown after errorPrefix.
 bool createEmptyTable(const QString& fileName, const std::function<void()>& create, const QString& errorPrefix) {
+    if (table1().active()) table1().close();
     try {
         create();
         saveBdtFile(table1(), fileName);
@@ -58,8 +60,10 @@ bool Tabela_Disponivel() {
     return false;
 }
 
+bool tableMayBeReplaced() { return GraphForm().QuerySaveChanges(); }
+
 bool closeTableForDesign() {
-    if (!GraphForm().QuerySaveChanges()) return false;
+    if (!tableMayBeReplaced()) return false;
     if (table1().active()) table1().close();
     return true;
 }

@@ -16,13 +16,16 @@ namespace quorel::designs {
 // foi criada".
 bool Tabela_Disponivel();
 
-// Before a design replaces the data table: a modified table is offered for saving, then the
-// table is closed. False when the user kept it (nothing is closed).
+// Before a design replaces the data table: a modified table is offered for saving. False when
+// the user kept it.
+bool tableMayBeReplaced();
+// The same, then the table is closed. False when the user kept it (nothing is closed).
 bool closeTableForDesign();
 
 // Asks for the data file of a randomised design (".bdt" added to a name without extension),
-// creates the empty table and saves it; the file becomes the editor's current file. False when
-// the user cancelled or the table could not be created (the message has been shown).
+// then closes the open table, creates the empty one and saves it; the file becomes the editor's
+// current file. False when the user cancelled (the open table is then as it was) or the table
+// could not be created; either way one message has said so.
 bool Cria_Estrutura(const RandomisedDesign& d);
 // The layouts of a randomised design, computed before anything is written: the systematic one
 // and the randomised one, numbered from the first plot number. Reports its progress; when the
@@ -36,9 +39,9 @@ RandomisedPlan planRandomisedDesign(const RandomisedDesign& d, Random& rng);
 // written and saved, the field book is appended to report and the table is closed.
 void generateRandomisedDesign(const RandomisedDesign& d, const RandomisedPlan& plan, ReportSink& report);
 
-// Asks for the data file of a lattice (the name as chosen), creates the empty table and saves
-// it; the save dialog is the only one that asks before replacing a file. False when cancelled or
-// failed (the message has been shown).
+// Asks for the data file of a lattice (the name as chosen), then closes the open table, creates
+// the empty one and saves it; the save dialog is the only one that asks before replacing a file.
+// False when cancelled (the open table is then as it was) or failed (the message has been shown).
 bool Cria_Estrutura_LAT();
 // The lattice built, its treatments randomised and its plots numbered from the first plot
 // number, with the warnings of its construction; computed before anything is written, and

@@ -6,6 +6,7 @@
 #include "numerics/report_sink.h"
 #include "shell/data_table.h"
 
+#include <QLocale>
 #include <cmath>
 #include <optional>
 
@@ -44,6 +45,10 @@ void FieldBookPage::rows(const DataTable& table, ReportSink& out,
             headerLines(out);
         }
     }
+}
+
+QString factorFieldName(const QString& typed) {
+    return QString::fromStdString(cutUtf8(QLocale().toUpper(typed).toStdString(), kMaxFactorNameBytes));
 }
 
 std::string fmtPlotValue(const DataTable& table, int row, int field, int width) {

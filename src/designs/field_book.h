@@ -2,6 +2,7 @@
 // The ruled pages shared by the field books of the designs: a title line, a column header
 // followed by numbered observation cells, and one row per plot with empty cells under a rule.
 #include <QString>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,6 +34,13 @@ struct FieldBookPage {
 private:
     void headerLines(ReportSink& out) const;
 };
+
+// Longest name of a factor's field, in bytes of UTF-8.
+constexpr std::size_t kMaxFactorNameBytes = 30;
+// A factor's name as its field and the field book name it: in upper case by the rules of the
+// user's locale ("Adubação" becomes "ADUBAÇÃO"), cut at a character boundary to
+// kMaxFactorNameBytes bytes.
+QString factorFieldName(const QString& typed);
 
 // A numeric field of a row (from 0) formatted "%<width>.0f" and followed by one blank.
 std::string fmtPlotValue(const DataTable& table, int row, int field, int width);

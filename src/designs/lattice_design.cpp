@@ -64,20 +64,22 @@ int Raiz_Primitiva(int p, int n) {
 
 namespace {
 
+// The warnings on square lattices whose later replicates repeat pairs of treatments; %1 is the
+// number of first replicates that keep every pair apart, counted on the plan itself.
 const QString kAvisoPotencias = QStringLiteral(
-    "Aviso: Devido as dificuldades dos Campos de Galois, os\n"
-    "algoritmos para obter mais de 3 repetições ortogonais em potências de primo\n"
-    "não foram ainda implementados. Assim, o plano experimental é ótimo com as 3\n"
-    "primeiras repetições e sub-ótimo se forem consideras as demais repetições!");
+    "Aviso: Devido às dificuldades dos Campos de Galois, os\n"
+    "algoritmos para obter mais de %1 repetições ortogonais em potências de primo\n"
+    "não foram ainda implementados. Assim, o plano experimental é ótimo com as %1\n"
+    "primeiras repetições e sub-ótimo se forem consideradas as demais repetições!");
 const QString kAvisoNaoPrimos = QStringLiteral(
-    "Aviso: Devido as dificuldades dos Campos de Galois, os\n"
-    "algoritmos para obter mais de 3 repetições ortogonais em números não primos-produtos de primos\n"
-    "ou de potências de primos - não foram ainda implementados. Assim, o plano experimental é ótimo com as 3\n"
-    "primeiras repetições e sub-ótimo se forem consideras as demais repetições!");
+    "Aviso: Devido às dificuldades dos Campos de Galois, os\n"
+    "algoritmos para obter mais de %1 repetições ortogonais em números não primos-produtos de primos\n"
+    "ou de potências de primos - não foram ainda implementados. Assim, o plano experimental é ótimo com as %1\n"
+    "primeiras repetições e sub-ótimo se forem consideradas as demais repetições!");
 const QString kAviso6x6 = QStringLiteral(
-    "Aviso: Devido as propriedade dos Campos de Galois, a\n"
-    "obtenção de mais de 3 repetições ortogonais em látice 6x6 é impossível\n"
-    "Use as primeiras 3 repetições para plano ótimo e sub-ótimo se forem consideras as demais repetições!");
+    "Aviso: Devido às propriedades dos Campos de Galois, a\n"
+    "obtenção de mais de %1 repetições ortogonais em látice 6x6 é impossível\n"
+    "Use as primeiras %1 repetições para plano ótimo e sub-ótimo se forem consideradas as demais repetições!");
 
 // The warning for a block size k that is no prime power: the cyclic squares keep replicates apart
 // only as far as the first `ortogonais`.
@@ -87,13 +89,6 @@ QString avisoCiclico(int k, int ortogonais) {
                           "pares de tratamentos se encontram em mais de um bloco.")
         .arg(k)
         .arg(ortogonais);
-}
-
-// The smallest prime that divides n (n >= 2).
-int menorFatorPrimo(int n) {
-    for (int d = 2; d * d <= n; ++d)
-        if (n % d == 0) return d;
-    return n;
 }
 
 // Rows and columns from 1; index 0 unused.
@@ -162,7 +157,6 @@ void squareLattice(LatticeLayout& out, const LatticeDesign& d) {
             Quadrado_Latino = firstSquare(k);
         } else if (m >= 4) {
             rotateSquare(Quadrado_Latino, k);
-            if (k == 6 && m == 4) out.warnings << kAvisoNaoPrimos << kAviso6x6;
         }
         for (int b = 1; b <= k; ++b)
             for (int i = 1; i <= k; ++i) {
@@ -228,28 +222,31 @@ LatticeLayout Gera_Latice_NaoPrimo(const LatticeDesign& d) {
                 const long long col = m == 1 ? i : c;
                 put(out.plots, d, m, b, i, static_cast<long double>((row - 1) * k + col));
             }
-    // Replicates 1 and 2 and the cyclic squares of shifts 1 .. r - 2 keep every pair of treatments
-    // apart while every shift and every difference of two shifts is prime to k: up to replicate
-    // p + 1, p the smallest prime dividing k.
-    const int ortogonais = menorFatorPrimo(k) + 1;
-    int p = 0, e = 0;
-    if (d.Num_Rep_Lat > ortogonais) {
-        if (!Potencia_Primo(k, p, e)) out.warnings << avisoCiclico(k, ortogonais);
-        else if (d.Num_Rep_Lat > 4) out.warnings << kAvisoPotencias;
-    }
     return out;
 }
 
 LatticeLayout generateLattice(const LatticeDesign& d) {
-    const int k = d.Tam_Bloco;
-    LatticeLayout out = k == d.Num_Blocos && k >= 8 && !E_Primo(k) ? Gera_Latice_NaoPrimo(d) : Gera_Latice(d);
-    if (const long long pairs = pairsMeetingMoreThanOnce(out.plots, d.Num_Trat(), k); pairs > 0)
-        out.warnings << repeatedPairsWarning(pairs);
+    const int k = d.Tam_Bloco, r = d.Num_Rep_Lat;
+    const bool square = k == d.Num_Blocos;
+    const bool cyclic = square && k >= 8 && !E_Primo(k);
+    LatticeLayout out = cyclic ? Gera_Latice_NaoPrimo(d) : Gera_Latice(d);
+    const PairMeetings meetings = pairMeetings(out.plots, d.Num_Trat(), k);
+    // The first replicates that keep every pair of treatments apart, as many as the plan has.
+    const int apart = meetings.firstReplicateRepeating > 0 ? meetings.firstReplicateRepeating - 1 : r;
+    if (square && k == 6 && r >= 4) out.warnings << kAvisoNaoPrimos.arg(apart) << kAviso6x6.arg(apart);
+    int p = 0, e = 0;
+    if (cyclic && r > apart) out.warnings << (Potencia_Primo(k, p, e) ? kAvisoPotencias.arg(apart) : avisoCiclico(k, apart));
+    if (meetings.repeatedPairs > 0) out.warnings << repeatedPairsWarning(meetings.repeatedPairs);
     return out;
 }
 
 long long pairsMeetingMoreThanOnce(const PlotRecords& plots, long long v, int blockSize) {
-    if (blockSize < 2 || v < 2) return 0;
+    return pairMeetings(plots, v, blockSize).repeatedPairs;
+}
+
+PairMeetings pairMeetings(const PlotRecords& plots, long long v, int blockSize) {
+    PairMeetings result;
+    if (blockSize < 2 || v < 2) return result;
     const long long blocks = plots.count() / blockSize;
     auto treatmentAt = [&](long long block, int j) {
         return static_cast<long long>(plots.at(block * blockSize + j + 1)[3]);
@@ -262,7 +259,8 @@ long long pairsMeetingMoreThanOnce(const PlotRecords& plots, long long v, int bl
             if (t >= 1 && t <= v) blocksOf[static_cast<std::size_t>(t)].push_back(b);
         }
     // For each treatment, how often every other one shares a block with it; a pair is seen from
-    // both of its treatments.
+    // both of its treatments. Blocks come in table order, so a second meeting is met in the later
+    // of the two blocks, whose replicate is where that pair first meets again.
     ProgressScope progress("Contando os encontros dos tratamentos", v);
     std::vector<int> met(static_cast<std::size_t>(v) + 1, 0);
     std::vector<long long> touched;
@@ -274,13 +272,18 @@ long long pairsMeetingMoreThanOnce(const PlotRecords& plots, long long v, int bl
                 if (u == t || u < 1 || u > v) continue;
                 int& n = met[static_cast<std::size_t>(u)];
                 if (n == 0) touched.push_back(u);
-                if (++n == 2) ++twice;
+                if (++n != 2) continue;
+                ++twice;
+                const int replicate = static_cast<int>(plots.at(b * blockSize + 1)[1]);
+                if (result.firstReplicateRepeating == 0 || replicate < result.firstReplicateRepeating)
+                    result.firstReplicateRepeating = replicate;
             }
         for (long long u : touched) met[static_cast<std::size_t>(u)] = 0;
         touched.clear();
         if (t % 256 == 0) progress.step(t);
     }
-    return twice / 2;
+    result.repeatedPairs = twice / 2;
+    return result;
 }
 
 QString repeatedPairsWarning(long long pairs) {

@@ -53,16 +53,22 @@ struct LatticeLayout {
 // k < s; no records for k > s.
 LatticeLayout Gera_Latice(const LatticeDesign& d);
 // The square lattice for k = s >= 8 not prime: cyclic squares. They keep every pair of treatments
-// apart up to replicate p + 1, p the smallest prime dividing k; beyond it the warning says so:
-// for a prime power (beyond replicate 4) the one on Galois fields, otherwise one on the cyclic
-// squares.
+// apart up to replicate p + 1, p the smallest prime dividing k.
 LatticeLayout Gera_Latice_NaoPrimo(const LatticeDesign& d);
-// The generator the dialog chooses for d. After the generator's own warnings comes one that
-// counts the pairs of treatments meeting in more than one block, when there are any.
+// The generator the dialog chooses for d, with the warnings on its plan: for 6 x 6 from replicate
+// 4 on, and for the cyclic squares beyond the replicates that keep every pair apart, the ones on
+// Galois fields or cyclic squares, naming how many first replicates keep the pairs apart; then the
+// count of the pairs of treatments meeting in more than one block, when there are any.
 LatticeLayout generateLattice(const LatticeDesign& d);
 
-// Treatment pairs of the plan that share more than one block (blocks are the runs of
-// blockSize records in table order). None in a lattice.
+// How the pairs of treatments of a plan meet (blocks are the runs of blockSize records in table
+// order, the replicate in field 1).
+struct PairMeetings {
+    long long repeatedPairs = 0;       // pairs that share more than one block; none in a lattice
+    int firstReplicateRepeating = 0;   // the first replicate where a pair meets again; 0 for none
+};
+PairMeetings pairMeetings(const PlotRecords& plots, long long v, int blockSize);
+// Treatment pairs of the plan that share more than one block.
 long long pairsMeetingMoreThanOnce(const PlotRecords& plots, long long v, int blockSize);
 // The warning about pairs that meet more than once.
 QString repeatedPairsWarning(long long pairs);

@@ -455,7 +455,9 @@ std::pair<long double, long double> ncx2Tails(long double x, long double v, long
     if (std::isnan(x) || std::isnan(v) || std::isnan(lambda)) return {kNaN, kNaN};
     if (x <= 0) return {0, 1};
     if (std::isinf(x)) return {1, 0};
-    if (!(lambda <= kMaxLambda) || !detail::fitsDouble(v) || !detail::fitsDouble(x)) return {kNaN, kNaN};
+    // x beyond the range of double is worked in long double (evaluate falls back to it), as the
+    // central chi-square is.
+    if (!(lambda <= kMaxLambda) || !detail::fitsDouble(v)) return {kNaN, kNaN};
     auto eval = [&](auto f) {
         return lambda > kLongSumLambda ? evaluateLong(f, x, v, lambda) : evaluate(f, x, v, lambda);
     };

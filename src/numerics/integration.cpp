@@ -77,20 +77,64 @@ double millsLarge(double z)
 GaussLegendre<16> makeGaussLegendre16() { return makeRule<16>(); }
 GaussLegendre<20> makeGaussLegendre20() { return makeRule<20>(); }
 
-LogChiDensity::LogChiDensity(double v) : v_(v), half_(v / 2)
+long double logChiConstant(long double v)
 {
     // C(v) = ln 2 + a ln a - a - ln Gamma(a), a = v/2; from a = 30 on through Stirling's series,
     // where the three large terms would cancel.
-    const long double a = half_;
+    constexpr long double lnSqrt2Pi = 0.918938533204672741780329736405617639861L;
+    const long double a = v / 2;
     long double c;
     if (a >= 30) {
         const long double w = 1 / (a * a);
         const long double corr = (1.0L / 12 - w * (1.0L / 360 - w * (1.0L / 1260 - w * (1.0L / 1680 - w / 1188)))) / a;
-        c = 0.5L * std::log(a) - kLnSqrt2Pi - corr;
+        c = 0.5L * std::log(a) - lnSqrt2Pi - corr;
     } else {
         c = a * std::log(a) - a - std::lgamma(a);
     }
-    cLong_ = c + std::numbers::ln2_v<long double>;
+    return c + std::numbers::ln2_v<long double>;
+}
+
+long double bendLong(long double x)
+{
+    const long double y = 2 * x;
+    if (y > 0.5L) return -(std::expm1(y) - y);
+    if (y < -0.5L) return (1 + y) - std::exp(y);
+    // e^y - 1 - y by its Taylor series to y^23/23! (for |y| <= 1/2 the first term left out is below
+    // 1e-21 of the sum), in Horner's form.
+    static const std::array<long double, 24> invFactorial = [] {
+        std::array<long double, 24> f{};
+        long double v = 1;
+        for (int k = 0; k < 24; ++k) {
+            if (k > 0) v /= k;
+            f[static_cast<std::size_t>(k)] = v;
+        }
+        return f;
+    }();
+    long double p = 0;
+    for (int k = 23; k >= 2; --k) p = p * y + invFactorial[static_cast<std::size_t>(k)];
+    return -p * y * y;
+}
+
+long double logUpperNormal(long double u)
+{
+    constexpr long double invSqrt2 = 0.707106781186547524400844362104849039284836L;
+    constexpr long double lnSqrt2Pi = 0.918938533204672741780329736405617639861L;
+    if (u < 0) return std::log1p(-std::erfc(-u * invSqrt2) / 2);
+    if (u < 25) return std::log(std::erfc(u * invSqrt2) / 2);
+    // Phi_c(u) = phi(u) / u (1 - 1/u^2 + 3/u^4 - 15/u^6 + ...): from u = 25 on fourteen terms of
+    // the asymptotic series reach 1e-20.
+    const long double z2 = 1 / (u * u);
+    long double term = 1, sum = 1;
+    for (int k = 1; k <= 14; ++k) {
+        term *= -(2 * k - 1) * z2;
+        sum += term;
+    }
+    return -u * u / 2 - lnSqrt2Pi - std::log(u) + std::log(sum);
+}
+
+LogChiDensity::LogChiDensity(double v) : v_(v), half_(v / 2)
+{
+    cLong_ = logChiConstant(v);
     c_ = static_cast<double>(cLong_);
 }
 

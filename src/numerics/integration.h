@@ -144,6 +144,15 @@ KronrodResult kronrod21(F&& f, double a, double b);
 template <class F>
 double adaptiveKronrod(F&& f, const std::vector<double>& breaks, double absTol, int maxPanels = 400);
 
+// C(v) = ln 2 + a ln a - a - ln Gamma(a), a = v/2, in long double (any v > 0): the constant of the
+// density of ln s below.
+long double logChiConstant(long double v);
+// 1 + 2x - e^(2x) in long double, without cancellation near 0.
+long double bendLong(long double x);
+// ln Phi_c(u), the logarithm of the upper tail of the standard normal, in long double for any u
+// (far out from its asymptotic series).
+long double logUpperNormal(long double u);
+
 // ln of the density of x = ln s, s = sqrt(chi2_v / v), v > 0:
 //   g(x) = 2 (v/2)^(v/2) / Gamma(v/2) exp(v x - v e^(2x) / 2),
 // written as C(v) + (v/2)(1 + 2x - e^(2x)) so that large v keeps its digits. The density has its

@@ -2,6 +2,7 @@
 
 #include "numerics/dist_eval.h"
 #include "numerics/incomplete.h"
+#include "numerics/integration.h"
 #include "numerics/tail_solve.h"
 
 #include <boost/math/distributions/students_t.hpp>
@@ -26,6 +27,7 @@ constexpr long double kInvSqrt2 = 0.70710678118654752440084436210484903928483593
 constexpr long double kSqrt2 = 1.41421356237309504880168872420969807856967187537694807317668L;
 constexpr long double kInvSqrt2Pi = 0.398942280401432677939946059934381868475858631164934657666L;
 constexpr long double kLn2 = 0.693147180559945309417232121458176568075500134360255254121L;
+constexpr long double kLnSqrt2PiL = 0.918938533204672741780329736405617639861L;
 // A unit in the last place of a long double near 1 (half of epsilon): what reading a typed
 // number, or one rounding, costs.
 constexpr long double kUlp = 0x1p-64L;
@@ -358,8 +360,94 @@ NctIntegral nctIntegral(long double m, long double s, long double a, bool increa
 struct NctTails {
     long double upper, lower, slope;
 };
+// ---- non-central t at many degrees of freedom -------------------------------------------------
+// From about a million degrees of freedom S lies within a few 1/sqrt(2v) of 1, and for |t| below
+// sqrt(2v) the step of P(S <= w/s) in the integral above (|t| / sqrt(2v) wide) is too narrow to
+// follow at a fair cost. There the tails are averaged over S instead: conditioning on x = ln S,
+// with u(x) = t e^x - delta, which S then moves by less than one unit,
+//   P(T > t) = integral of g(x) Phi_c(u(x)) dx,   P(T <= t) = integral of g(x) Phi(u(x)) dx,
+// g the density of ln S (integration.h). Both integrands are positive (each tail keeps its
+// relative digits), smooth and single-peaked: the peak of the logarithm is found on its derivative,
+// and a trapezoidal sum with a quarter of the peak's width as its step runs out both ways until the
+// terms fall below 1e-24 of the sum (the error of such sums falls as exp(-c / step)). Alongside,
+// the integral of g(x) phi(u(x)) e^x, which is -d P(T > t) / dt.
+constexpr long double kManyDegrees = 1e6L;
+// The central t takes that road beyond this.
+constexpr long double kManyDegreesCentral = 1e15L;
+
+// Whether the tails at t are averaged over S.
+bool narrowS(long double t, long double v) { return v >= kManyDegrees && std::fabs(t) < std::sqrt(2 * v); }
+
+struct NarrowTail {
+    long double logValue = -kInf;   // ln of the tail
+    long double rate = 0;           // the integral of g phi(u) e^x over the tail itself
+};
+
+// The tail side = +1 (upper) or -1 (lower) at t.
+NarrowTail narrowTail(long double t, long double v, long double delta, int side)
+{
+    const long double c = detail::logChiConstant(v), sigma = 1 / std::sqrt(2 * v), td = t - delta;
+    auto u = [&](long double x) { return td + t * std::expm1(x); };
+    // ln of the integrand, and phi(u) / Phi_c(side u) (its normal factor's Mills ratio).
+    auto logF = [&](long double x, long double& mills) {
+        const long double su = side * u(x), lq = detail::logUpperNormal(su);
+        mills = std::exp(-su * su / 2 - kLnSqrt2PiL - lq);
+        return c + v / 2 * detail::bendLong(x) + lq;
+    };
+    auto slope = [&](long double x) {
+        long double mills;
+        logF(x, mills);
+        return -v * std::expm1(2 * x) - side * mills * t * std::exp(x);
+    };
+    // Bracket the peak from x = 0 by doubling steps, then halve it.
+    long double lo = 0, hi = 0;
+    if (slope(0) > 0) {
+        long double step = sigma;
+        for (int i = 0; i < 400 && slope(hi) > 0; ++i, step *= 2) lo = hi, hi += step;
+    } else {
+        long double step = sigma;
+        for (int i = 0; i < 400 && !(slope(lo) > 0); ++i, step *= 2) hi = lo, lo -= step;
+    }
+    for (int i = 0; i < 200 && hi - lo > 1e-4L * sigma && hi - lo > 1e-18L * std::fabs(hi); ++i) {
+        const long double mid = (lo + hi) / 2;
+        if (slope(mid) > 0) lo = mid;
+        else hi = mid;
+    }
+    const long double peak = (lo + hi) / 2;
+    long double mills;
+    const long double top = logF(peak, mills);
+    if (!std::isfinite(top)) return {};
+    // The width from the curvature of the logarithm at the peak.
+    const long double e = 1e-3L * sigma;
+    const long double curvature = (slope(peak + e) - slope(peak - e)) / (2 * e);
+    const long double width = curvature < 0 ? std::fmin(1 / std::sqrt(-curvature), 4 * sigma) : sigma;
+    const long double h = width / 4;
+    long double sum = 0, rate = 0;
+    for (int dir = -1; dir <= 1; dir += 2) {
+        for (int k = dir < 0 ? 0 : 1; k < 100000; ++k) {
+            const long double x = peak + dir * k * h;
+            const long double term = std::exp(logF(x, mills) - top);
+            sum += term;
+            rate += term * mills * std::exp(x);
+            if (k > 32 && term <= 1e-24L * sum) break;
+        }
+    }
+    const long double lnScale = top + std::log(h);
+    return {lnScale + std::log(sum), std::exp(lnScale) * rate};
+}
+
+NctTails narrowNctTails(long double t, long double v, long double delta)
+{
+    const NarrowTail up = narrowTail(t, v, delta, 1), down = narrowTail(t, v, delta, -1);
+    const long double upper = std::exp(up.logValue), lower = std::exp(down.logValue);
+    // d P(T > t) / d ln|t| = -t * rate, from the smaller tail's sum.
+    const long double rate = upper <= lower ? up.rate : down.rate;
+    return {upper, lower, -t * rate / upper};
+}
+
 NctTails nctTails(long double t, long double v, long double delta)
 {
+    if (narrowS(t, v)) return narrowNctTails(t, v, delta);
     // For t < 0 the tails are those of T' = -T (non-centrality -delta) at s = |t|, exchanged.
     const long double a = v / 2, s = std::fabs(t), d = t > 0 ? delta : -delta;
     // P(T' > s) from the integral with P(S <= .); P(T' <= s) = Phi(-d) + the one with P(S > .). The
@@ -406,6 +494,9 @@ Value tUpper(long double t, long double v)
 {
     if (std::isnan(t) || std::isnan(v) || !(v > 0)) return kNoValue;
     if (std::isinf(v)) return normalUpper(t);
+    // Beyond 1e15 degrees of freedom the beta variable's parameters leave its tails below
+    // |t| = sqrt(2v) to rounding: the average over S of the non-central form serves (delta = 0).
+    if (v > kManyDegreesCentral && narrowS(t, v)) return nctUpper(t, v, 0);
     if (t == 0) return {0.5L, 0};
     if (std::isinf(t)) return {t > 0 ? 0.0L : 1.0L, 0};
     const TwoSided s = tTwoSided(t, v);
@@ -417,6 +508,7 @@ Value tUpper(long double t, long double v)
 Value tUpperQuantile(ProbabilityPair tail, long double v)
 {
     if (!isOpenProbability(tail) || std::isnan(v) || !(v > 0)) return kNoValue;
+    if (v > kManyDegreesCentral && !std::isinf(v)) return nctUpperQuantile(tail, v, 0);
     if (tail.p <= 0.5L) return tUpperRoot(tail.p, v);
     const Value t = tUpperRoot(tail.q, v);
     return {-t.value, t.error};

@@ -133,6 +133,32 @@ std::string fmtFixedSum(long double hi, long double lo, int w, int d) {
     return padLeft((negative ? "-" : "") + cFormat("%*.*Lf", 0, 0, whole) + decimals.substr(1), w);
 }
 
+namespace {
+
+// Whether fixed notation with d decimals would show fewer than 4 significant digits of v (a
+// number that is neither zero nor beyond the fixed layout's digits).
+bool belowFixedDigits(long double v, int d) {
+    if (v == 0 || !std::isfinite(v)) return false;
+    // The long double nearest 10^(3 - d), as a typed 0.001 reads.
+    static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+    char text[16];
+    std::snprintf(text, sizeof text, "1e%d", 3 - std::max(d, 0));
+    return std::fabs(v) < strtold_l(text, nullptr, cLocale);
+}
+
+// Scientific notation carries at least the d + 1 significant digits the fixed layout shows for a
+// value between 1 and 10: in w characters, or wider when those need more.
+std::string columnSci(long double v, int w, int d) { return fmtSci(v, std::max(w, d + 9)); }
+
+} // namespace
+
+std::string fmtColumn(long double v, int w, int d) { return belowFixedDigits(v, d) ? columnSci(v, w, d) : fmtFixed(v, w, d); }
+
+std::string fmtColumnSum(long double hi, long double lo, int w, int d) {
+    const long double v = hi + lo;
+    return belowFixedDigits(v, d) ? columnSci(v, w, d) : fmtFixedSum(hi, lo, w, d);
+}
+
 std::string fmtSci(long double v, int w) {
     std::string special;
     if (nonFinite(v, special)) return padLeft(special, w);
@@ -247,8 +273,9 @@ bool parseTypedComplement(const std::string& text, long double& value, long doub
     if (!parseTyped(text, value)) return false;
     oneMinus = 1 - value;
     // Between 1/2 and 1 the complement is worked out in decimal: value = M 10^-k with M the typed
-    // digits, so 1 - value = (10^k - M) 10^-k exactly, rounded once.
-    if (!(value > 0.5L && value < 1)) return true;
+    // digits, so 1 - value = (10^k - M) 10^-k exactly, rounded once. A value that rounded to 1
+    // (twenty nines and more) still has its complement in the text.
+    if (!(value > 0.5L && value <= 1)) return true;
     const std::size_t b = text.find_first_not_of(" \t");
     const std::string t = text.substr(b, text.find_last_not_of(" \t") - b + 1);
     std::string m;

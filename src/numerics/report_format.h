@@ -21,6 +21,15 @@ std::string fmtFixedDigits(long double v, int w, int d, int significant);
 // its fraction) keeps the decimals that one long double, with its 19 significant digits, would
 // round away.
 std::string fmtFixedSum(long double hi, long double lo, int w, int d);
+// A number of a report column of w characters with d decimals: fixed notation (fmtFixed) where
+// that shows at least 4 significant digits, so from 10^(3 - d) on in magnitude (every value from
+// 0.001 up in a 6-decimal column), and for zero; below, scientific notation (fmtSci) in the same w
+// characters, or in d + 9 when that is wider, so that it shows at least the d + 1 significant
+// digits the fixed layout shows for a value between 1 and 10, never 0.000000. Values in ordinary
+// units print as fmtFixed prints them.
+std::string fmtColumn(long double v, int w, int d);
+// fmtColumn of the sum hi + lo, in fixed notation as fmtFixedSum writes it.
+std::string fmtColumnSum(long double hi, long double lo, int w, int d);
 // Scientific notation in exactly w characters: ' ' or '-', one digit, '.', w-9 digits, 'E',
 // the exponent's sign and four exponent digits. 1.5e10 with w = 18 is " 1.500000000E+0010".
 std::string fmtSci(long double v, int w);

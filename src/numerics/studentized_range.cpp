@@ -4,12 +4,14 @@
 #include "numerics/incomplete.h"
 #include "numerics/integration.h"
 #include "numerics/normal_t.h"
+#include "numerics/precise.h"
 
 #include <boost/math/special_functions/erf.hpp>
 #include <boost/math/special_functions/gamma.hpp>
 #include <boost/math/tools/roots.hpp>
 
 #include <cmath>
+#include <numbers>
 #include <unordered_map>
 #include <vector>
 
@@ -239,6 +241,156 @@ long double twoMeansCdf(long double q, long double v)
     return detail::betaTails(0.5L, v / 2, t2 / (v + t2), v / (v + t2)).lower;
 }
 
+// ---- the upper tail in long double, for the last steps of the quantile -------------------------
+//
+// P(Q > q) = integral over x = ln s of g(x) U(q e^x), U(w) = P(range of r normals > w), with its
+// relative digits (about 1e-19), so that the quantile is found to the digits a report prints: the
+// double-precision sums above hold P(Q < q) to about 1e-13, which at few degrees of freedom moves
+// q in its 11th digit.
+//
+// U(w) = r * integral over z of phi(z) Phi(z)^(r-1) [1 - (1 - Phi(z - w) / Phi(z))^(r-1)] dz, z the
+// largest of the r normals: every factor is positive and the bracket is formed with expm1 and log1p,
+// so nothing cancels. Both integrals are trapezoidal sums over the whole line of smooth, fast
+// falling integrands; the outer one runs on a grid in y = x + ln q that does not depend on q, and
+// keeps the values of U at its nodes, so that the steps of the root search cost little.
+
+constexpr long double kSqrtHalf = 0.707106781186547524400844362104849039L;
+constexpr long double kLnSqrt2PiL = 0.918938533204672741780329736405617639L;
+// Terms below this fraction of the sum are left out; U is taken as 1 where the range probability
+// is below it.
+constexpr long double kNegligible = 1e-24L;
+
+class PreciseUpperTail {
+public:
+    PreciseUpperTail(long double v, long double r) : v_(v), r_(r)
+    {
+        // The inner grid: z from -9 to 12, keeping the nodes where the density of the largest
+        // normal is not negligible. The power Phi(z)^(r-1) narrows the strip about the real axis
+        // where the integrand stays moderate, so more means take a finer step (checked against
+        // steps half as wide up to 5000 means).
+        const long double step = r <= 5 ? 0.25L : r <= 300 ? 0.125L : 0.0625L;
+        for (int i = 0; i * step <= 21; ++i) {
+            const long double z = -9 + i * step;
+            const long double logBase = std::log(r) - z * z / 2 - kLnSqrt2PiL + (r - 1) * detail::logUpperNormal(-z);
+            if (logBase < std::log(kNegligible) - 10) continue;
+            inner_.push_back({z, std::exp(logBase) * step, std::erfc(-z * kSqrtHalf) / 2});
+        }
+        // Below wa the range probability, at most r (w / sqrt(2 pi))^(r - 1), is negligible.
+        lnwa_ = std::log(std::sqrt(2 * std::numbers::pi_v<long double>)) + std::log(kNegligible / r) / (r - 1);
+        if (std::isinf(v)) return;
+        c_ = detail::logChiConstant(v);
+        const long double spread = 1 / std::sqrt(2 * v), rangeSpread = 0.72L / std::pow(std::log(r), 1.18L);
+        step_ = std::fmin(std::fmin(spread, rangeSpread), 0.5L) / 2;
+    }
+
+    // P(Q > q).
+    long double operator()(long double q)
+    {
+        if (std::isinf(v_)) return range(q);
+        if (!converged_) {
+            // Halve the step until two sums agree to 1e-11: the error of the trapezoidal sum of
+            // such integrands falls as exp(-c / h), so the finer one is then good to about 1e-22.
+            long double previous = sum(q);
+            for (int k = 0; k < 8; ++k) {
+                step_ /= 2;
+                cache_.clear();
+                const long double next = sum(q);
+                const bool agree = std::fabs(next - previous) <= 1e-11L * next;
+                previous = next;
+                if (agree) break;
+            }
+            converged_ = true;
+            return previous;
+        }
+        return sum(q);
+    }
+
+private:
+    struct Node {
+        long double z, weight, cdf;
+    };
+
+    // P(range > w).
+    long double range(long double w) const
+    {
+        if (!(w > 0)) return 1;
+        if (std::log(w) < lnwa_) return 1;
+        long double s = 0, c = 0;
+        for (const Node& n : inner_) {
+            const long double low = std::erfc((w - n.z) * kSqrtHalf) / 2;
+            const long double term = n.weight * -std::expm1((r_ - 1) * std::log1p(-low / n.cdf));
+            neumaier(s, c, term);
+        }
+        return std::fmin(s + c, 1.0L);
+    }
+
+    // The trapezoidal sum on the grid y_j = j h (x = y - ln q), both ways from the mode of g.
+    long double sum(long double q)
+    {
+        const long double lnq = std::log(q), h = step_;
+        long double s = 0, c = 0;
+        const auto j0 = static_cast<long long>(std::floor(lnq / h));
+        for (int side = -1; side <= 1; side += 2) {
+            long double previous = HUGE_VALL;
+            for (long long k = side < 0 ? 0 : 1; k < 4000000; ++k) {
+                const long long j = j0 + side * k;
+                const long double y = static_cast<long double>(j) * h, x = y - lnq;
+                const long double g = std::exp(c_ + v_ / 2 * detail::bendLong(x));
+                const long double term = g * upper(j, y);
+                neumaier(s, c, term);
+                const long double total = s + c;
+                // From the mode of g the terms may start at 0 (a large q, where the range
+                // probability is 1 only for a small s): the sum stops once they fall after rising.
+                if (total > 0 && term <= kNegligible * total && term <= previous && k > 4) break;
+                previous = term;
+            }
+        }
+        return (s + c) * h;
+    }
+
+    // U(e^y) at grid node j, kept.
+    long double upper(long long j, long double y)
+    {
+        if (y < lnwa_) return 1;
+        const auto it = cache_.find(j);
+        if (it != cache_.end()) return it->second;
+        const long double u = range(std::exp(y));
+        cache_.emplace(j, u);
+        return u;
+    }
+
+    static void neumaier(long double& s, long double& c, long double term)
+    {
+        const long double t = s + term;
+        c += std::fabs(s) >= std::fabs(term) ? (s - t) + term : (term - t) + s;
+        s = t;
+    }
+
+    long double v_, r_;
+    long double c_ = 0, step_ = 0, lnwa_ = 0;
+    bool converged_ = false;
+    std::vector<Node> inner_;
+    std::unordered_map<long long, long double> cache_;
+};
+
+// The q with P(Q > q) = tail, by secant steps on ln q from the double-precision root q0, until a
+// step moves q by less than 2e-18 of itself.
+long double refineQuantile(long double q0, long double tail, long double v, long double r)
+{
+    PreciseUpperTail upper(v, r);
+    long double x0 = std::log(q0), x1 = x0 + 1e-8L;
+    long double f0 = upper(q0) - tail, f1 = upper(std::exp(x1)) - tail;
+    for (int i = 0; i < 8 && f1 != f0; ++i) {
+        const long double x2 = x1 - f1 * (x1 - x0) / (f1 - f0);
+        if (!std::isfinite(x2)) break;
+        const bool settled = std::fabs(x2 - x1) <= 2e-18L;
+        x0 = x1, f0 = f1, x1 = x2;
+        if (settled) break;
+        f1 = upper(std::exp(x1)) - tail;
+    }
+    return std::exp(x1);
+}
+
 } // namespace
 
 long double prtrng(int32_t& ifault, long double q, long double v, long double r)
@@ -277,7 +429,8 @@ long double qtrng(int32_t& ifault, long double p, long double v, long double r)
         ifault = 9;
         return 0;
     }
-    if (r == 2) return std::sqrt(2.0L) * apinvte_superior((1 - p) / 2, v);
+    // Two means: Q = sqrt(2) |T|, the t quantile in long double to the digits the reports print.
+    if (r == 2) return std::sqrt(2.0L) * precise::tUpperQuantile({(1 - p) / 2, (1 + p) / 2}, v).value;
 
     const double target = static_cast<double>(p), dv = static_cast<double>(v), dr = static_cast<double>(r);
     int32_t unused = 0;
@@ -305,12 +458,13 @@ long double qtrng(int32_t& ifault, long double p, long double v, long double r)
         ifault = 9;
         return 0;
     }
-    if (fa == 0) return a;
-    if (fb == 0) return b;
+    if (fa == 0 || fb == 0) return refineQuantile(fa == 0 ? a : b, 1 - p, v, r);
     boost::uintmax_t iterations = 100;
     const auto root = boost::math::tools::toms748_solve(miss, a, b, fa, fb, boost::math::tools::eps_tolerance<double>(46),
                                                         iterations, detail::Policy());
-    return (root.first + root.second) / 2;
+    // The root of the double-precision sums is good to about 1e-11; a few steps on the upper tail
+    // in long double take it to the digits the reports print.
+    return refineQuantile((root.first + root.second) / 2, 1 - p, v, r);
 }
 
 } // namespace quorel

@@ -5,7 +5,6 @@
 #include "numerics/report_format.h"
 #include "numerics/report_sink.h"
 #include "shell/data_table.h"
-#include "shell/random.h"
 
 #include <algorithm>
 #include <cmath>
@@ -140,23 +139,20 @@ Matrizes KernelEstimate(KernelSettings& s, Matrizes data, std::int32_t rule, std
     return est;
 }
 
-void kernLoadField(KernelSettings& s, const DataTable& table, int f, Random& random)
+bool kernLoadField(KernelSettings& s, const DataTable& table, int f)
 {
+    if (isTextKind(table.field(f).kind)) return false;
     const int rows = table.recordCount();
-    const bool text = isTextKind(table.field(f).kind);
     std::int32_t count = 0;
     for (int r = 0; r < rows; ++r)
-        if (text || !table.isNullAt(r, f)) ++count;
+        if (!table.isNullAt(r, f)) ++count;
     s.Kern_Dados = Matrizes(count, 1);
     s.Kern_N = count;
     s.Kern_Variavel = table.field(f).name.toStdString();
     std::int32_t i = 0;
-    for (int r = 0; r < rows; ++r) {
-        if (text)
-            s.Kern_Dados.M[i++][0] = random.uniform();
-        else if (!table.isNullAt(r, f))
-            s.Kern_Dados.M[i++][0] = table.numberAt(r, f);
-    }
+    for (int r = 0; r < rows; ++r)
+        if (!table.isNullAt(r, f)) s.Kern_Dados.M[i++][0] = table.numberAt(r, f);
+    return true;
 }
 
 void kernWriteReport(ReportSink& report, const KernelSettings& s)
@@ -165,7 +161,7 @@ void kernWriteReport(ReportSink& report, const KernelSettings& s)
     report.line("Kernel: " + kernelName(s.Kern_Tipo));
     report.line("h: " + fmtGeneral(s.Kern_h, '.'));
     PrintMatrix(report, "Dados originais", 12, s.Kern_Dados);
-    PrintMatrix(report, "Density kernel estimator", 12, s.Kern_Est);
+    PrintMatrix(report, "Estimativas kernel da densidade", 12, s.Kern_Est);
 }
 
 } // namespace quorel::regression

@@ -8,7 +8,6 @@
 
 namespace quorel {
 class DataTable;
-class Random;
 class ReportSink;
 }
 
@@ -72,9 +71,10 @@ inline constexpr const char* kKernNoValues = "A variável escolhida não tem val
 inline constexpr const char* kKernBadBandwidth =
     "Não foi possível estimar a densidade: h deve ser um número maior que zero.";
 
-// Fills Kern_Dados (and Kern_N, Kern_Variavel) from field f of the table: its values that are not
-// missing, in record order, or for a text field a uniform random value in [0, 1) per record.
-void kernLoadField(KernelSettings& s, const DataTable& table, int f, Random& random);
+// Fills Kern_Dados (and Kern_N, Kern_Variavel) from the numeric field f of the table: its values
+// that are not missing, in record order. A text field has no values to estimate from: false, and
+// the settings are left as they were.
+bool kernLoadField(KernelSettings& s, const DataTable& table, int f);
 
 // Appends the analysed field, the kernel and h of the last estimate, then the data and the
 // estimate (12 decimals).

@@ -8,8 +8,7 @@
 #include "shell/data_table.h"
 #include "shell/graph_form.h"
 #include "shell/prompts.h"
-#include "shell/random.h"
-#include "shell/report_window.h"
+#include "shell/report_preparation.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -37,28 +36,41 @@ int kernChosenField(int comboIndex, const QString& comboText)
     return table.field(comboIndex).name == comboText ? comboIndex : -1;
 }
 
-bool kernLoadChosenField(const QComboBox* combo)
+int kernUsableField(const QComboBox* combo)
 {
     const int f = kernChosenField(combo->currentIndex(), combo->currentText());
     if (f < 0) {
         prompts().showMessage(QString::fromUtf8(kKernNoVariable));
+        return -1;
+    }
+    if (isTextKind(table1().field(f).kind)) {
+        prompts().showMessage(QString::fromUtf8(kKernTextField));
+        return -1;
+    }
+    return f;
+}
+
+bool kernLoadChosenField(const QComboBox* combo)
+{
+    const int f = kernUsableField(combo);
+    if (f < 0) return false;
+    const DataTable& table = table1();
+    KernelSettings loaded = kernSettings();
+    kernLoadField(loaded, table, f);
+    if (loaded.Kern_N == 0) {
+        prompts().showMessage(QString::fromUtf8(kKernNoValues));
         return false;
     }
-    const DataTable& table = table1();
-    if (isTextKind(table.field(f).kind)) prompts().showMessage(QString::fromUtf8(kKernTextField));
-    KernelSettings& s = kernSettings();
-    kernLoadField(s, table, f, globalRandom());
-    if (s.Kern_N > 0) return true;
-    prompts().showMessage(QString::fromUtf8(kKernNoValues));
-    return false;
+    kernSettings() = std::move(loaded);
+    return true;
 }
 
 TH_K_F::TH_K_F(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("H_K_F"));
-    setWindowTitle(QStringLiteral("Escolha o Kernel e o opção de h (smooth parameter)"));
+    setWindowTitle(QStringLiteral("Escolha o Kernel e a opção de h (parâmetro de suavização)"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    RB_uniform = kernNamed(new QRadioButton(QStringLiteral("K(u)=0.5* I ( |u| <= 1)  - Uniforme"), this), "RB_uniform");
+    RB_uniform = kernNamed(new QRadioButton(QStringLiteral("K(u)=0,5* I ( |u| <= 1)  - Uniforme"), this), "RB_uniform");
     RB_triangular = kernNamed(new QRadioButton(QStringLiteral("K(u)=( 1 - |u| ) * I ( |u| <= 1)  - Triangular"), this),
                           "RB_triangular");
     RB_Epa = kernNamed(new QRadioButton(QStringLiteral("K(u)=3*( 1 - u*u )/4 * I ( |u| <= 1)  - Epanechnikov"), this),
@@ -66,11 +78,11 @@ TH_K_F::TH_K_F(QWidget* parent) : QDialog(parent)
     Rd_Quartica = kernNamed(new QRadioButton(QStringLiteral("K(u)=15*[( 1 - u^2 )^2]/16 * I ( |u| <= 1)  - Quártica"), this),
                         "Rd_Quartica");
     Rd_normal = kernNamed(new QRadioButton(QStringLiteral("K(u)=1/sqrt(2*Pi)*exp( - u^2 /2) - Gaussiana"), this), "Rd_normal");
-    GroupBox1 = kernNamed(new QGroupBox(QStringLiteral("Smooth parameter (h)"), this), "GroupBox1");
+    GroupBox1 = kernNamed(new QGroupBox(QStringLiteral("Parâmetro de suavização (h)"), this), "GroupBox1");
     RB_Hopt = kernNamed(new QRadioButton(QStringLiteral("h1=(24*sqrt(Pi)/n)^(1/3)"), GroupBox1), "RB_Hopt");
     RB_hg = kernNamed(new QRadioButton(QStringLiteral("h2=1,06*S*n^(-1/5)"), GroupBox1), "RB_hg");
     RB_Hq = kernNamed(new QRadioButton(QStringLiteral("h3=2,62*1,06*S*n^(-1/5)"), GroupBox1), "RB_Hq");
-    Rb_Hg_2 = kernNamed(new QRadioButton(QStringLiteral("h4=0.79*R*n*(-1/5)"), GroupBox1), "Rb_Hg_2");
+    Rb_Hg_2 = kernNamed(new QRadioButton(QStringLiteral("h4=0,79*R*n^(-1/5)"), GroupBox1), "Rb_Hg_2");
     Button1 = kernButton(this, "Button1", QStringLiteral("Ok"));
     Rd_normal->setChecked(true);
     RB_hg->setChecked(true);
@@ -112,7 +124,7 @@ void TH_K_F::Button1Click()
 TKern_form1::TKern_form1(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Kern_form1"));
-    setWindowTitle(QStringLiteral("Kernel estimator"));
+    setWindowTitle(QStringLiteral("Estimador kernel de densidades"));
     Label1 = kernNamed(new QLabel(QStringLiteral("Escolha uma variável no arquivo, e tecle em analisar:"), this), "Label1");
     VarArq = kernNamed(new QComboBox(this), "VarArq");
     Label2 = kernNamed(new QLabel(QStringLiteral("Variável do tipo:"), this), "Label2");
@@ -141,7 +153,7 @@ TKern_form1::TKern_form1(QWidget* parent) : QDialog(parent)
     connect(VarArq, &QComboBox::currentIndexChanged, this, [this](int i) { runCommand([this, i] { VarArqChange(i); }); });
 }
 
-ReportSink& TKern_form1::report() { return report_ ? *report_ : static_cast<ReportSink&>(FormNotaRich()); }
+ReportSink& TKern_form1::report() { return report_ ? *report_ : static_cast<ReportSink&>(roadReport()); }
 
 void TKern_form1::showEvent(QShowEvent* event)
 {
@@ -168,15 +180,12 @@ void TKern_form1::FormClose()
 
 void TKern_form1::Button2Click()
 {
+    // A file not chosen leaves the open table and the lists as they were.
+    DataTable& table = table1();
+    if (!GraphForm().OpenTable() && table.active()) return;
     TKern_densit& plot = Kern_densit();
     VarArq->clear();
     plot.Variaveis->clear();
-    DataTable& table = table1();
-    if (table.active()) {
-        if (!GraphForm().QuerySaveChanges()) return;
-        table.close();
-    }
-    GraphForm().OpenTable();
     if (!table.active()) return;
     for (int f = 0; f < table.fieldCount(); ++f) {
         VarArq->addItem(table.field(f).name);
@@ -186,7 +195,7 @@ void TKern_form1::Button2Click()
     s.Kern_N = table.recordCount();
     VarArq->setCurrentIndex(0);
     plot.Variaveis->setCurrentIndex(0);
-    Label3->setText(table.fieldCount() > 0 && isTextKind(table.field(0).kind) ? QStringLiteral("String")
+    Label3->setText(table.fieldCount() > 0 && isTextKind(table.field(0).kind) ? QStringLiteral("Alfanumérica")
                                                                                 : QStringLiteral("Numérica"));
     s.Kern_NPontos = 200;
 }
@@ -197,19 +206,14 @@ void TKern_form1::VarArqChange(int index)
     if (index >= 0 && index < plot.Variaveis->count()) plot.Variaveis->setCurrentIndex(index);
     const DataTable& table = table1();
     if (table.active() && index >= 0 && index < table.fieldCount())
-        Label3->setText(isTextKind(table.field(index).kind) ? QStringLiteral("String") : QStringLiteral("Numérica"));
+        Label3->setText(isTextKind(table.field(index).kind) ? QStringLiteral("Alfanumérica") : QStringLiteral("Numérica"));
 }
 
 void TKern_form1::Button3Click()
 {
-    // Refused before anything is written while no table is open or no variable of it is chosen.
-    if (kernChosenField(VarArq->currentIndex(), VarArq->currentText()) < 0) {
-        prompts().showMessage(QString::fromUtf8(kKernNoVariable));
-        return;
-    }
-    ReportSink& out = report();
-    out.clear();
-    out.append("   Kernel estimator  \r\n\r\n\r\n");
+    // Refused before anything is written while no table is open, no variable of it is chosen or
+    // the variable holds texts.
+    if (kernUsableField(VarArq) < 0) return;
     if (!kernLoadChosenField(VarArq)) return;
     KernelSettings& s = kernSettings();
     s.Kern_Regra = BandwidthNormal;
@@ -224,6 +228,10 @@ void TKern_form1::Button3Click()
         QStringLiteral("Deseja obter o relatório com os dados originais e as estimativas de Kernel?"),
         MsgType::Confirmation, {Answer::Yes, Answer::No});
     if (a != Answer::Yes) return;
+    // The report starts only when it is wanted: declined, the report before it stays as it was.
+    ReportSink& out = report();
+    out.clear();
+    out.append("   Estimador kernel de densidades  \r\n\r\n\r\n");
     kernWriteReport(out, s);
     out.show();
 }

@@ -84,13 +84,16 @@ TKern_form1& Kern_form1();
 // The field chosen in a combo of field names: its index when the combo names that field of the
 // open table there, else -1 (no table, nothing chosen, or a list left from another table).
 int kernChosenField(int comboIndex, const QString& comboText);
-// Loads the chosen field into the shared settings. Without one, shows kKernNoVariable and returns
-// false. A text field is announced first with kKernTextField (it is then filled with uniform
-// random values). False, with kKernNoValues shown, when the field has no values.
+// The field chosen in the combo when an estimate can be made of it: without one, shows
+// kKernNoVariable; for a text field, which holds no numbers, shows kKernTextField; either way -1.
+int kernUsableField(const QComboBox* combo);
+// Loads the chosen field into the shared settings. False, after the message of kernUsableField or
+// kKernNoValues (a field without values), when there is nothing to estimate from; the settings
+// are then left as they were.
 bool kernLoadChosenField(const QComboBox* combo);
 
-// The refusal of an analysis without a table and a chosen variable, and the notice of a text field.
-inline constexpr const char* kKernNoVariable = "Você  precisa associar um arquivo e uma variável antes.";
-inline constexpr const char* kKernTextField = "Erro: variável alfanumérica \rValores preenchidos aleatoriamente";
+// The refusal of an analysis without a table and a chosen variable, and of a text field.
+inline constexpr const char* kKernNoVariable = "Você precisa associar um arquivo e uma variável antes.";
+inline constexpr const char* kKernTextField = "Erro: variável alfanumérica";
 
 } // namespace quorel::regression

@@ -35,7 +35,7 @@ long double kernLocaleNumber(const QString& text)
 TKern_densit::TKern_densit(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Kern_densit"));
-    setWindowTitle(QStringLiteral("Kernel estimator"));
+    setWindowTitle(QStringLiteral("Estimador kernel de densidades"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     Kernel_plot = kernNamed(new ChartPlot(this), "Kernel_plot");
@@ -335,13 +335,14 @@ void TKern_densit::Button10Click()
     prompts().showMessage(QStringLiteral("Escolha a cor de fundo do gráfico"));
     const QColor chosen = QColorDialog::getColor(Kernel_plot->chartColour(), this);
     if (!chosen.isValid()) return;
-    Kernel_plot->setChartColour(chosen);
+    Kernel_plot->setChartGradient(chosen);
     Kernel_plot->replot();
 }
 
 void TKern_densit::bt_corfClick()
 {
-    const QColor chosen = QColorDialog::getColor(Kernel_plot->axisRect()->backgroundBrush().color(), this);
+    // Opens at the colour the plotting area shows: the chart's own while it has none of its own.
+    const QColor chosen = QColorDialog::getColor(Kernel_plot->plotAreaColour(), this);
     if (!chosen.isValid()) return;
     Kernel_plot->setPlotAreaColour(chosen);
     Kernel_plot->replot();

@@ -3,6 +3,8 @@
 #include "numerics/progress.h"
 #include "numerics/report_format.h"
 #include "numerics/report_sink.h"
+#include "regression/regression_columns.h"
+#include "regression/regression_refinement.h"
 #include "regression/regression_report.h"
 #include "shell/command_guard.h"
 #include "shell/data_table.h"
@@ -60,7 +62,7 @@ public:
 
     // The step report of a model, its fit refined first where that changes printed digits.
     void stepReport(RegressionFit f, const std::vector<std::size_t>& model, ReportStyle style) const {
-        if (f.worthRefining()) refine(f, RowSource{table_, cand_, response_, used_}, asked_);
+        if (!printedDigitsHeld(f)) refine(f, RowSource{table_, cand_, response_, used_}, printedDigitsHeld, asked_);
         ModelTerms t;
         for (std::size_t c : model) {
             t.typed.push_back(cand_.typed[c]);

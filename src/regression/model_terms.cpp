@@ -1,10 +1,12 @@
 #include "regression/model_terms.h"
 
+#include "numerics/doubled_arithmetic.h"
 #include "numerics/report_format.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 
 namespace quorel::regression {
 
@@ -284,25 +286,221 @@ private:
     int depth_ = 0;
 };
 
+constexpr long double kUnit = kLongDoubleRounding;
+constexpr long double kInfinite = std::numeric_limits<long double>::infinity();
+
+// Multiplications of the whole power by repeated squaring: squarings and products, at most
+// twice the exponent's bits (and a reciprocal for a negative exponent).
+int powerRoundings(long double exponent) {
+    long long i = static_cast<long long>(std::fabs(exponent));
+    int bits = 0;
+    for (; i > 0; i >>= 1) ++bits;
+    return 2 * bits + 1;
+}
+
+bool wholeExponent(long double y) {
+    return std::isfinite(y) && y == std::floor(y) && std::fabs(y) <= 2147483647.0L;
+}
+
+// Bound on the relative error of a term built by products, quotients, signs and whole constant
+// powers, and sums and differences of exact operands (fields and numbers, whose sum rounds once)
+// (units of kUnit, first order, with room for the second), or -1: a sum with an inexact operand
+// may cancel, and its error is only known from the values.
+long double staticRelativeError(const std::vector<CompiledTerm::Step>& code) {
+    using Op = CompiledTerm::Op;
+    struct Item {
+        long double roundings;   // -1: depends on the values
+        bool constant;
+        long double value;
+    };
+    std::vector<Item> st;
+    for (const auto& s : code) {
+        switch (s.op) {
+        case Op::Const: st.push_back({0, true, s.value}); break;
+        case Op::Var: st.push_back({0, false, 0}); break;
+        case Op::Neg: st.back().value = -st.back().value; break;
+        case Op::Assign: break;
+        case Op::Add:
+        case Op::Sub: {
+            const Item b = st.back();
+            st.pop_back();
+            Item& a = st.back();
+            a.roundings = (a.roundings == 0 && b.roundings == 0) ? 1 : -1;
+            a.constant = false;
+            break;
+        }
+        case Op::Mul:
+        case Op::Div: {
+            const Item b = st.back();
+            st.pop_back();
+            Item& a = st.back();
+            a.roundings = (a.roundings < 0 || b.roundings < 0) ? -1 : a.roundings + b.roundings + 1;
+            a.constant = false;
+            break;
+        }
+        case Op::Pow: {
+            const Item y = st.back();
+            st.pop_back();
+            Item& a = st.back();
+            if (a.roundings < 0 || !y.constant || !wholeExponent(y.value)) a.roundings = -1;
+            else if (y.value != 0) a.roundings = std::fabs(y.value) * a.roundings + powerRoundings(y.value);
+            else a.roundings = 0;
+            a.constant = false;
+            break;
+        }
+        }
+    }
+    if (st.empty() || st.back().roundings < 0) return -1;
+    return st.back().roundings * kUnit * 1.0625L;
+}
+
+// Arithmetic of the evaluations with an error bound: long double, or doubled.
+long double magnitude(long double x) { return std::fabs(x); }
+long double magnitude(const DoubledExtended& x) { return std::fabs(x.hi); }
+long double roundingUnit(long double) { return kUnit; }
+long double roundingUnit(const DoubledExtended&) { return kDoubledRounding; }
+long double toLong(long double x) { return x; }
+long double toLong(const DoubledExtended& x) { return x.hi; }
+// Whether a value is a single long double, whose sums and products with another are exact in
+// doubled arithmetic (never so known in long double).
+bool single(long double) { return false; }
+bool single(const DoubledExtended& x) { return x.lo == 0; }
+
+// The power by repeated squaring (of 1/base for a negative exponent); rounded counts the
+// operations that may round.
+template <class N>
+N wholePower(N base, long double exponent, int& rounded) {
+    long long i = static_cast<long long>(std::fabs(exponent));
+    rounded = 0;
+    N b = base;
+    if (exponent < 0) {
+        b = N(1.0L) / base;
+        ++rounded;
+    }
+    N r(1.0L);
+    auto times = [&rounded](const N& x, const N& y) {
+        if (!(single(x) && single(y))) ++rounded;
+        return x * y;
+    };
+    while (i > 0) {
+        while ((i & 1) == 0) {
+            i >>= 1;
+            b = times(b, b);
+        }
+        --i;
+        r = times(r, b);
+    }
+    return r;
+}
+
+template <class N>
+N wholePower(N base, long double exponent) {
+    int rounded = 0;
+    return wholePower(base, exponent, rounded);
+}
+
+// One power with its error, from the base a (error ea) and the exponent y (error ey).
+template <class N>
+N powerWithError(const N& a, long double ea, long double y, long double ey, long double& e) {
+    const long double u = roundingUnit(a);
+    const long double aa = magnitude(a);
+    if (y == 0 && ey == 0) {
+        e = 0;
+        return N(1.0L);
+    }
+    if (toLong(a) == 0 && y > 0) {
+        e = ea == 0 ? 0 : kInfinite;
+        return N(0.0L);
+    }
+    if (ey == 0 && wholeExponent(y)) {
+        int rounded = 0;
+        const N v = wholePower(a, y, rounded);
+        e = magnitude(v) * (std::fabs(y) * ea / aa * 1.0625L + rounded * u);
+        return v;
+    }
+    // exp(y ln a) in long double: its own roundings grow with the size of y ln a.
+    const long double v = powerOp(toLong(a), y);
+    const long double t = std::fabs(y * std::log(toLong(a)));
+    const long double rest = magnitude(a - N(toLong(a)));   // what a doubled base loses
+    e = std::fabs(v) * (std::fabs(y) * (ea + rest) / aa * 1.0625L + std::fabs(std::log(toLong(a))) * ey +
+                        4 * kUnit * (1 + t));
+    return N(v);
+}
+
+// The evaluation of a term's code with a running bound on its error. Assign writes the value
+// into values (long double only).
+template <class N>
+struct ValueWithError {
+    N v;
+    long double e;
+};
+
+template <class N>
+N evaluateWithError(const std::vector<CompiledTerm::Step>& code, const long double* in, long double* out,
+                    long double& error, ValueWithError<N>* st) {
+    using Op = CompiledTerm::Op;
+    using Item = ValueWithError<N>;
+    std::size_t n = 0;
+    for (const auto& s : code) {
+        switch (s.op) {
+        case Op::Const: st[n++] = {N(s.value), 0}; break;
+        case Op::Var: st[n++] = {N(in[s.slot]), 0}; break;
+        case Op::Neg: st[n - 1].v = -st[n - 1].v; break;
+        case Op::Assign:
+            if (out) out[s.slot] = toLong(st[n - 1].v);
+            break;
+        default: {
+            --n;
+            const Item b = st[n];
+            Item& a = st[n - 1];
+            const long double u = roundingUnit(a.v);
+            const long double ma = magnitude(a.v), mb = magnitude(b.v);
+            N v;
+            long double e;
+            switch (s.op) {
+            case Op::Add: v = a.v + b.v; e = a.e + b.e; break;
+            case Op::Sub: v = a.v - b.v; e = a.e + b.e; break;
+            case Op::Mul: v = a.v * b.v; e = ma * b.e + mb * a.e + a.e * b.e; break;
+            case Op::Div:
+                v = a.v / b.v;
+                e = mb > b.e ? (a.e + magnitude(v) * b.e) / (mb - b.e) : kInfinite;
+                break;
+            default: v = powerWithError(a.v, a.e, toLong(b.v), b.e + magnitude(b.v - N(toLong(b.v))), e); break;
+            }
+            // A sum or product of two exact single long doubles is exact in doubled arithmetic.
+            const bool exact = a.e == 0 && b.e == 0 && single(a.v) && single(b.v) && s.op != Op::Div;
+            if (s.op != Op::Pow && !exact) e += u * magnitude(v);
+            a = {v, e};
+        }
+        }
+    }
+    if (n == 0) {
+        error = kInfinite;
+        return N(std::nanl(""));
+    }
+    error = std::isfinite(toLong(st[n - 1].v)) ? st[n - 1].e : kInfinite;
+    return st[n - 1].v;
+}
+
+// The same on a stack as deep as the code needs: a short term (the common case) sets up only a
+// few items.
+template <class N>
+N evaluateWithError(const std::vector<CompiledTerm::Step>& code, const long double* in, long double* out,
+                    long double& error) {
+    if (code.size() <= 8) {
+        ValueWithError<N> st[8];
+        return evaluateWithError<N>(code, in, out, error, st);
+    }
+    std::vector<ValueWithError<N>> st(code.size());
+    return evaluateWithError<N>(code, in, out, error, st.data());
+}
+
 } // namespace
 
 long double powerOp(long double base, long double exponent) {
     if (exponent == 0) return 1;
     if (base == 0 && exponent > 0) return 0;
-    if (std::isfinite(exponent) && exponent == std::floor(exponent) && std::fabs(exponent) <= 2147483647.0L) {
-        long long i = static_cast<long long>(std::fabs(exponent));
-        long double b = exponent < 0 ? 1.0L / base : base;
-        long double r = 1;
-        while (i > 0) {
-            while ((i & 1) == 0) {
-                i >>= 1;
-                b = b * b;
-            }
-            --i;
-            r = r * b;
-        }
-        return r;
-    }
+    if (wholeExponent(exponent)) return wholePower(base, exponent);
     return std::exp(exponent * std::log(base));
 }
 
@@ -339,6 +537,7 @@ CompiledTerm compileTerm(const std::string& translated) {
     }
     std::sort(ct.slots_.begin(), ct.slots_.end());
     ct.slots_.erase(std::unique(ct.slots_.begin(), ct.slots_.end()), ct.slots_.end());
+    ct.relativeError_ = staticRelativeError(ct.code_);
     return ct;
 }
 
@@ -367,6 +566,22 @@ long double CompiledTerm::evaluate(long double* values) const {
         }
     }
     return n > 0 ? st[n - 1] : std::nanl("");
+}
+
+long double CompiledTerm::evaluate(long double* values, long double& error) const {
+    if (fault_ != TermFault::None) {
+        error = kInfinite;
+        return std::nanl("");
+    }
+    return evaluateWithError<long double>(code_, values, values, error);
+}
+
+DoubledExtended CompiledTerm::evaluateDoubled(const long double* values, long double& error) const {
+    if (fault_ != TermFault::None) {
+        error = kInfinite;
+        return DoubledExtended(std::nanl(""));
+    }
+    return evaluateWithError<DoubledExtended>(code_, values, nullptr, error);
 }
 
 PreparedTerm prepareTerm(const std::string& term, const std::vector<std::string>& fieldNames) {

@@ -17,6 +17,8 @@
 //   paren   := '(' sum ')' | number | variable
 // Whatever follows a complete term is ignored ("V1)" and "V1 V2" read V1); a '$' ends the term.
 // A variable's field number is made of the decimal digits of its name, in order (x1y2 is 12).
+#include "numerics/doubled_extended.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -56,6 +58,19 @@ public:
     // Value of the term; values[1..102] is the row value array (values[0] unused). Writes only
     // values[102], and that only for an assignment. A faulty term gives NaN.
     long double evaluate(long double* values) const;
+    // The same value with a bound on its absolute error against the exact value of the term on
+    // the values given (every operation taken exactly, a power by its exact value): the roundings
+    // of the evaluation, bounded as they happen. Writes values[102] as evaluate() does.
+    long double evaluate(long double* values, long double& error) const;
+    // The value in doubled precision (about 128 bits) with a bound on its absolute error; a power
+    // that is not a whole number keeps the precision of long double. Writes nothing.
+    DoubledExtended evaluateDoubled(const long double* values, long double& error) const;
+    // A bound on the relative error of evaluate()'s value, known without evaluating when the term
+    // is built of fields and numbers by products, quotients, signs and whole powers, and sums and
+    // differences of fields and numbers (0 for a field or a number); negative for any other term
+    // (a sum with an operand already rounded, a power that is not whole), whose error depends on
+    // the values.
+    long double relativeError() const { return relativeError_; }
 
     // Postfix code of a sound term.
     enum class Op : std::uint8_t { Const, Var, Neg, Add, Sub, Mul, Div, Pow, Assign };
@@ -70,6 +85,7 @@ private:
     std::vector<Step> code_;
     std::vector<int> slots_;
     TermFault fault_ = TermFault::None;
+    long double relativeError_ = 0;
     bool assigns_ = false;
     bool restIgnored_ = false;
 };

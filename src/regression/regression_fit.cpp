@@ -1,8 +1,10 @@
 #include "regression/regression_fit.h"
 
-#include "numerics/doubled_extended.h"
-#include "numerics/parallel_chunks.h"
+#include "numerics/doubled_arithmetic.h"
 #include "numerics/progress.h"
+#include "regression/record_passes.h"
+#include "regression/regression_columns.h"
+#include "regression/regression_refinement.h"
 #include "shell/command_guard.h"
 #include "shell/data_table.h"
 
@@ -29,61 +31,11 @@ std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
 constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
 
-// Records a worker takes at a time: every sum is made of these chunks, combined in their order,
-// so a fit is the same on any number of cores.
-constexpr int kChunkRecords = 16384;
 // Rows gathered before they are folded into a chunk's factor.
 constexpr int kFoldRows = 64;
 
-// Work space of the records of one chunk.
-struct RowSpace {
-    std::array<long double, kValueSlots + 1> values{};
-    std::vector<long double> z;
-};
-
-// Visits the records of the source with no missing field, evaluated into z: visit(state, z) for
-// each, on a state made by make() for each chunk of kChunkRecords records; finish(state) ends a
-// chunk and merge(state) takes the chunks in order. A long table goes several chunks at a time
-// on every core, with done() told the records finished after each wave, unless a term assigns to
-// the row value array: then the value it leaves carries from record to record, in order.
-template <class Make, class Visit, class Finish, class Merge>
-void overRecords(const RowSource& src, const RecordsDone& done, Make make, Visit visit, Finish finish, Merge merge) {
-    const int rows = src.table.recordCount();
-    const int chunks = (rows + kChunkRecords - 1) / kChunkRecords;
-    const bool carried = std::any_of(src.terms.compiled.begin(), src.terms.compiled.end(),
-                                     [](const CompiledTerm& t) { return t.assigns(); });
-    const bool parallel = rows > kLongRegressionTable && !carried;
-    const int wave = parallel ? static_cast<int>(2 * std::max(1u, std::thread::hardware_concurrency())) : 1;
-    RowSpace shared;
-    using State = decltype(make());
-    std::vector<std::optional<State>> states(static_cast<std::size_t>(wave));
-    if (done) done(0);
-    for (int first = 0; first < chunks; first += wave) {
-        const int count = std::min(wave, chunks - first);
-        auto chunk = [&](std::size_t i) {
-            RowSpace own;
-            RowSpace& space = parallel ? own : shared;
-            std::optional<State>& state = states[i];
-            state.emplace(make());
-            const int begin = (first + static_cast<int>(i)) * kChunkRecords;
-            const int end = std::min(rows, begin + kChunkRecords);
-            for (int r = begin; r < end; ++r) {
-                if (!readRecord(src.table, r, src.fields, space.values.data())) continue;
-                evaluateRow(src.terms.compiled, space.values.data(), src.responseField, space.z);
-                visit(*state, space.z);
-            }
-            finish(*state);
-        };
-        if (parallel) forEachChunk(static_cast<std::size_t>(count), chunk);
-        else
-            for (int i = 0; i < count; ++i) chunk(static_cast<std::size_t>(i));
-        for (int i = 0; i < count; ++i) {
-            merge(std::move(*states[static_cast<std::size_t>(i)]));
-            states[static_cast<std::size_t>(i)].reset();
-        }
-        if (done) done(std::min(rows, (first + count) * kChunkRecords));
-    }
-}
+constexpr long double kInfinite = std::numeric_limits<long double>::infinity();
+constexpr long double kUnit = kLongDoubleRounding;
 
 // Folds the first `rows` rows of B into the upper triangular R by Householder reflections
 // (each reflection takes one column of R and the rows below it; B is left spent).
@@ -112,8 +64,9 @@ void fold(Matrix& R, Matrix& B, int rows) {
 struct FoldState {
     Matrix R, B;
     int rows = 0;
-    long n = 0, leftOut = 0;
+    long n = 0, leftOut = 0, folds = 0;
     std::vector<long> nonFinite;
+    std::vector<long double> valueError2;   // per term: sum of the squared error bounds
 };
 
 // The origin and power-of-two scale of every column, from the first records used: each column
@@ -209,6 +162,52 @@ void evaluateRow(const std::vector<CompiledTerm>& terms, long double* values, in
     z[p + 2] = values[responseField + 1];
 }
 
+void evaluateRow(const std::vector<CompiledTerm>& terms, long double* values, int responseField,
+                 std::vector<long double>& z, std::vector<long double>& errors) {
+    const std::size_t p = terms.size();
+    z.resize(p + 3);
+    errors.resize(p + 3);
+    z[1] = 1;
+    errors[1] = errors[p + 2] = 0;
+    for (std::size_t k = 0; k < p; ++k) {
+        const CompiledTerm& t = terms[k];
+        const long double known = t.relativeError();
+        if (known >= 0) {
+            z[k + 2] = t.evaluate(values);
+            errors[k + 2] = known * std::fabs(z[k + 2]);
+        } else {
+            z[k + 2] = t.evaluate(values, errors[k + 2]);
+        }
+    }
+    z[p + 2] = values[responseField + 1];
+}
+
+void evaluateRow(const std::vector<CompiledTerm>& terms, long double* values, int responseField,
+                 std::vector<long double>& z, std::vector<DoubledExtended>& zd, std::vector<long double>& errors) {
+    const std::size_t p = terms.size();
+    z.resize(p + 3);
+    zd.resize(p + 3);
+    errors.resize(p + 3);
+    errors[1] = errors[p + 2] = 0;
+    z[1] = 1;
+    zd[1] = DoubledExtended(1.0L);
+    // Each term in doubled precision first: its long double evaluation may assign a value the
+    // next terms read.
+    for (std::size_t k = 0; k < p; ++k) {
+        const CompiledTerm& t = terms[k];
+        if (t.relativeError() == 0) {
+            // A field or a number: its long double value is exact.
+            errors[k + 2] = 0;
+            zd[k + 2] = DoubledExtended(z[k + 2] = t.evaluate(values));
+            continue;
+        }
+        zd[k + 2] = t.evaluateDoubled(values, errors[k + 2]);
+        z[k + 2] = t.evaluate(values);
+    }
+    z[p + 2] = values[responseField + 1];
+    zd[p + 2] = DoubledExtended(z[p + 2]);
+}
+
 bool termsFinite(const std::vector<long double>& z) {
     for (std::size_t k = 2; k + 1 < z.size(); ++k)
         if (!std::isfinite(z[k])) return false;
@@ -224,14 +223,21 @@ Factorisation factorise(const RowSource& src, const RecordsDone& done) {
     chooseScaling(src, f);
     f.R = Matrix::Zero(m, m);
     f.nonFinite.assign(static_cast<std::size_t>(f.terms), 0);
+    // The terms whose errors are known only from their values; the others' follow from the
+    // columns' norms.
+    std::vector<std::size_t> tracked;
+    for (std::size_t k = 0; k < src.terms.size(); ++k)
+        if (src.terms.compiled[k].relativeError() < 0) tracked.push_back(k);
     auto make = [m, &f] {
         FoldState s;
         s.R = Matrix::Zero(m, m);
         s.B.resize(kFoldRows, m);
         s.nonFinite.assign(static_cast<std::size_t>(f.terms), 0);
+        s.valueError2.assign(static_cast<std::size_t>(f.terms), 0.0L);
         return s;
     };
-    auto visit = [m, &f](FoldState& s, const std::vector<long double>& z) {
+    auto visit = [m, &f, &tracked](FoldState& s, const RowSpace& space) {
+        const std::vector<long double>& z = space.z;
         if (!termsFinite(z)) {
             ++s.leftOut;
             for (int k = 0; k < f.terms; ++k)
@@ -243,23 +249,36 @@ Factorisation factorise(const RowSource& src, const RecordsDone& done) {
             const auto uc = static_cast<std::size_t>(c);
             s.B(s.rows, c) = (z[uc + 1] - f.shift[uc]) * f.scale[uc];
         }
+        for (std::size_t k : tracked) {
+            const long double e = space.errors[k + 2];
+            s.valueError2[k] += e * e;
+        }
         ++s.n;
         if (++s.rows == kFoldRows) {
             fold(s.R, s.B, s.rows);
+            ++s.folds;
             s.rows = 0;
         }
     };
     auto finish = [](FoldState& s) {
-        if (s.rows > 0) fold(s.R, s.B, s.rows);
+        if (s.rows > 0) {
+            fold(s.R, s.B, s.rows);
+            ++s.folds;
+        }
         s.rows = 0;
     };
-    auto merge = [m, &f](FoldState&& s) {
+    std::vector<long double> valueError2(static_cast<std::size_t>(f.terms), 0.0L);
+    auto merge = [m, &f, &valueError2](FoldState&& s) {
         fold(f.R, s.R, m);
         f.n += s.n;
         f.leftOut += s.leftOut;
-        for (std::size_t k = 0; k < f.nonFinite.size(); ++k) f.nonFinite[k] += s.nonFinite[k];
+        f.folds += s.folds + 1;
+        for (std::size_t k = 0; k < f.nonFinite.size(); ++k) {
+            f.nonFinite[k] += s.nonFinite[k];
+            valueError2[k] += s.valueError2[k];
+        }
     };
-    overRecords(src, done, make, visit, finish, merge);
+    overRecords(src, tracked.empty() ? Evaluation::Plain : Evaluation::WithErrors, done, make, visit, finish, merge);
 
     for (int k = 0; k < f.terms; ++k) {
         const long bad = f.nonFinite[static_cast<std::size_t>(k)];
@@ -279,8 +298,84 @@ Factorisation factorise(const RowSource& src, const RecordsDone& done) {
     // A non-negative diagonal: rows are turned by a sign where needed.
     for (int i = 0; i < m; ++i)
         if (f.R(i, i) < 0) f.R.row(i) = -f.R.row(i);
+    // The norms of the terms' errors: summed, or a known relative error times the norm of the
+    // values, sum (z - s)^2 + 2 s sum (z - s) + n s^2, read from the factor (its first row is the
+    // column's sum over sqrt(n)).
+    f.valueError.assign(static_cast<std::size_t>(m), 0.0L);
+    for (int k = 0; k < f.terms; ++k) {
+        const auto c = static_cast<std::size_t>(k + 1);
+        const long double known = src.terms.compiled[static_cast<std::size_t>(k)].relativeError();
+        if (known < 0) {
+            f.valueError[c] = std::sqrt(valueError2[static_cast<std::size_t>(k)]);
+            continue;
+        }
+        const long double sc = f.scale[c], sh = f.shift[c];
+        const long double about = f.R.col(static_cast<Eigen::Index>(c)).squaredNorm() / (sc * sc);
+        const long double sum = f.R(0, static_cast<Eigen::Index>(c)) * f.R(0, 0) / sc;
+        const long double squares = about + 2 * sh * sum + static_cast<long double>(f.n) * sh * sh;
+        f.valueError[c] = known * std::sqrt(std::max(0.0L, squares));
+    }
     return f;
 }
+
+namespace {
+
+// The relative backward error of a column of the factor: the roundings of its Householder
+// reflections, taken as growing with the square root of the blocks folded, and its rounding
+// about its origin.
+long double factorRounding(int columns, long folds) {
+    return kUnit * (4 * static_cast<long double>(columns + 6) * std::sqrt(static_cast<long double>(folds + 1)) + 1);
+}
+
+// The bounds of a fit made from the factor. Each column's backward error (the factorisation's
+// roundings, the rounding of the column about its origin, the errors of the term values) is
+// carried to the coefficients, the inverse and the sums of squares by first-order perturbation of
+// least squares through R^-1: with W = R^-1, the model's columns perturbed by E and the response
+// by f, dc = W W' X'(f - E c) + W W' E' r, so |dc_i| <= |W_i| (|f - E c| + |W| |E| |r|); the
+// residual's norm moves by at most |f - E c| (r is orthogonal to X); the inverse's diagonal by a
+// relative 2 |W| |E|. Norms are Frobenius norms; the Householder roundings are taken as growing
+// with the square root of the number of blocks folded.
+void boundErrors(RegressionFit& fit, long double residual) {
+    RegressionFit::Factor& fa = fit.factor;
+    RegressionFit::Accuracy& a = fit.accuracy;
+    const auto q = static_cast<Eigen::Index>(fa.pivots.size());
+    const int m = fit.m();
+    const long double sy = fa.scale[static_cast<std::size_t>(m)];
+    a.inverse.assign(static_cast<std::size_t>(fit.p + 1), 0.0L);
+    a.coef.assign(static_cast<std::size_t>(fit.p + 1), 0.0L);
+    a.ssE = a.ssT = a.fitted = 0;
+    if (q == 0) return;
+    const long double rounding = factorRounding(static_cast<int>(q), fa.folds);
+    const std::vector<DoubledExtended> c = factorCoefficients(fit);
+    long double s = rounding * fa.columns.col(m - 1).norm(), e2 = 0;
+    for (Eigen::Index j = 0; j < q; ++j) {
+        const auto pv = static_cast<std::size_t>(fa.pivots[static_cast<std::size_t>(j)]);
+        const long double eta = rounding * fa.columns.col(static_cast<Eigen::Index>(pv - 1)).norm() +
+                                fa.scale[pv] * fa.valueError[pv];
+        s += eta * std::fabs(c[static_cast<std::size_t>(j)].hi);
+        e2 += eta * eta;
+    }
+    fa.backward = std::sqrt(e2);
+    const Matrix W = fa.R.triangularView<Eigen::Upper>().solve(Matrix::Identity(q, q));
+    const long double wF = W.norm();
+    const long double spread = wF * fa.backward;
+    if (!(spread < 0.25L)) {
+        std::fill(a.coef.begin(), a.coef.end(), kInfinite);
+        std::fill(a.inverse.begin(), a.inverse.end(), kInfinite);
+        a.ssE = a.ssT = a.fitted = kInfinite;
+        return;
+    }
+    const long double moved = 1.25L * (s + spread * residual);
+    coefficientBounds(fit, moved, 1 + 4 * spread);
+    for (Eigen::Index j = 0; j < q; ++j)
+        a.inverse[static_cast<std::size_t>(fa.pivots[static_cast<std::size_t>(j)] - 1)] = 2.5L * spread + 8 * kUnit;
+    // The residual's norm moves by at most 1.25 s.
+    a.ssE = (2.5L * s * residual + 1.6L * s * s) / (sy * sy) + 4 * kUnit * fit.ssE();
+    const long double total = std::sqrt(std::max(0.0L, fit.ssT())) * sy;
+    a.ssT = total > 0 ? 2.5L * s / total + 8 * kUnit : s == 0 ? 0 : kInfinite;
+}
+
+} // namespace
 
 RegressionFit fitModel(const Factorisation& f, const std::vector<int>& terms) {
     RegressionFit fit;
@@ -303,11 +398,14 @@ RegressionFit fitModel(const Factorisation& f, const std::vector<int>& terms) {
     fa.columns.resize(rows, m);
     fa.shift.assign(static_cast<std::size_t>(m + 1), 0.0L);
     fa.scale.assign(static_cast<std::size_t>(m + 1), 1.0L);
+    fa.valueError.assign(static_cast<std::size_t>(m + 1), 0.0L);
+    fa.folds = f.folds;
     for (int c = 0; c < m; ++c) {
         const auto s = static_cast<std::size_t>(source[static_cast<std::size_t>(c)]);
         fa.columns.col(c) = f.R.col(static_cast<Eigen::Index>(s));
         fa.shift[static_cast<std::size_t>(c + 1)] = f.shift[s];
         fa.scale[static_cast<std::size_t>(c + 1)] = f.scale[s];
+        if (s < f.valueError.size()) fa.valueError[static_cast<std::size_t>(c + 1)] = f.valueError[s];
     }
 
     // Householder reflections in the order typed; a column whose part left by the earlier ones
@@ -315,11 +413,16 @@ RegressionFit fitModel(const Factorisation& f, const std::vector<int>& terms) {
     Matrix W = fa.columns;
     fit.notEstimable.assign(static_cast<std::size_t>(m + 1), 0);
     int r = 0;
+    // A part left that the roundings of the column's values could make up is no part either.
+    const long double rounding = factorRounding(m, f.folds);
     for (int c = 0; c + 1 < m; ++c) {
         auto x = W.col(c).segment(r, rows - r);
         const long double rest = x.norm();
         const long double own = c == 0 ? rest : f.centredNorm(source[static_cast<std::size_t>(c)]);
-        if (rest == 0 || own == 0 || (c > 0 && rest <= kRankTolerance * own)) {
+        const auto k = static_cast<std::size_t>(c + 1);
+        const long double noise =
+            rounding * fa.columns.col(c).norm() + fa.scale[k] * fa.valueError[k];
+        if (rest == 0 || own == 0 || (c > 0 && (rest <= kRankTolerance * own || rest <= 2 * noise))) {
             fit.notEstimable[static_cast<std::size_t>(c + 1)] = 1;
             continue;
         }
@@ -357,10 +460,6 @@ RegressionFit fitModel(const Factorisation& f, const std::vector<int>& terms) {
     if (q > 0) {
         const Vector c = fa.R.triangularView<Eigen::Upper>().solve(z);
         const Matrix inv = fa.R.triangularView<Eigen::Upper>().solve(Matrix::Identity(q, q));
-        // The factor's condition, its columns taken to unit length (Frobenius norms, squared).
-        Matrix unit = inv;
-        for (int j = 0; j < q; ++j) unit.row(j) *= fa.R.col(j).norm();
-        fa.condition2 = static_cast<long double>(q) * unit.squaredNorm();
         DoubledExtended intercept(shy);
         intercept += c(0) / sy;
         fa.interceptPart = intercept.value();
@@ -390,24 +489,19 @@ RegressionFit fitModel(const Factorisation& f, const std::vector<int>& terms) {
     for (int k = p; k >= 1; --k)
         fit.sqRes[static_cast<std::size_t>(k)] = fit.sqRes[static_cast<std::size_t>(k + 1)] + seq[static_cast<std::size_t>(k)];
     fit.uncorrectedTotal = q > 0 ? fit.n * fit.mean * fit.mean + fit.sqRes[1] : 0.0L;
+    fit.coefRest.assign(static_cast<std::size_t>(p + 1), 0.0L);
+    boundErrors(fit, residual);
     return fit;
 }
 
-bool RegressionFit::Factor::correctable() const {
-    return condition2 * std::numeric_limits<long double>::epsilon() < 1.0L / 1024;
-}
-
-bool RegressionFit::worthRefining() const {
-    if (factor.pivots.empty()) return false;
-    // Nearly exact fits (1 - R^2 below 2^-20): the factor's residual has lost digits to the
-    // response's spread. Ill-conditioned factors: the coefficients have lost digits, which the
-    // correction restores where the condition allows it.
-    if (ssE() <= std::ldexp(ssT(), -20)) return true;
-    return factor.condition2 >= std::ldexp(1.0L, 24) && factor.correctable();
+DoubledExtended RegressionFit::coefficient(int i) const {
+    const auto k = static_cast<std::size_t>(i);
+    return doubled(coef[k], k < coefRest.size() ? coefRest[k] : 0.0L);
 }
 
 long double RegressionFit::inverse(int i, int j) const {
     if (aliased(i + 1) || aliased(j + 1)) return kNaN;
+    if (factor.inverse.size() > 0) return factor.inverse(i, j);
     return factor.inverseRows.row(i).dot(factor.inverseRows.row(j));
 }
 
@@ -442,6 +536,27 @@ long double RegressionFit::predicted(const std::vector<long double>& z) const {
     return y;
 }
 
+long double RegressionFit::predictedError(const std::vector<long double>& z, const std::vector<long double>& zError) const {
+    // The coefficients' share, the roundings of the sum (one unit of each partial sum at most),
+    // and the terms' own errors times their coefficients.
+    long double size = std::fabs(factor.interceptPart), carried = 0;
+    for (std::size_t j = 1; j < factor.pivots.size(); ++j) {
+        const auto pv = static_cast<std::size_t>(factor.pivots[j]);
+        size += std::fabs(coef[pv - 1] * (z[pv] - factor.shift[pv]));
+        carried += std::fabs(coef[pv - 1]) * zError[pv];
+    }
+    return accuracy.fitted + carried + 2 * kUnit * static_cast<long double>(factor.pivots.size() + 1) * size;
+}
+
+DoubledExtended RegressionFit::predictedDoubled(const std::vector<DoubledExtended>& z) const {
+    DoubledExtended y = coefficient(0);
+    for (std::size_t j = 1; j < factor.pivots.size(); ++j) {
+        const auto pv = static_cast<std::size_t>(factor.pivots[j]);
+        y += coefficient(static_cast<int>(pv - 1)) * z[pv];
+    }
+    return y;
+}
+
 long double RegressionFit::leverage(const std::vector<long double>& z) const {
     const std::size_t q = factor.pivots.size();
     if (q == 0) return kNaN;
@@ -459,119 +574,28 @@ long double RegressionFit::leverage(const std::vector<long double>& z) const {
     return h;
 }
 
-void refine(RegressionFit& fit, const RowSource& src, const RecordsDone& done) {
-    RegressionFit::Factor& fa = fit.factor;
-    const auto q = static_cast<Eigen::Index>(fa.pivots.size());
-    if (q == 0) return;
-    // Where each pivot's value is in the rows the source evaluates.
-    const auto& at = fa.source;
-    const auto y = static_cast<std::size_t>(at[static_cast<std::size_t>(fit.p + 2)]);
-    const bool correct = fa.correctable();
-
-    struct Sums {
-        DoubledExtended r, rr;
-        std::vector<DoubledExtended> xr;
-    };
-    for (int pass = 1; pass <= 3; ++pass) {
-        Sums total;
-        total.xr.resize(static_cast<std::size_t>(q));
-        auto make = [q] {
-            Sums s;
-            s.xr.resize(static_cast<std::size_t>(q));
-            return s;
-        };
-        auto visit = [&fit, &fa, &at, q, y](Sums& s, const std::vector<long double>& z) {
-            if (!termsFinite(z)) return;
-            // The residual in doubled precision: every product exact, every rounding kept.
-            DoubledExtended r(z[y]);
-            r.addLazily(-fit.coef[0]);
-            for (Eigen::Index j = 1; j < q; ++j) {
-                const auto pv = static_cast<std::size_t>(fa.pivots[static_cast<std::size_t>(j)]);
-                long double p, e;
-                DoubledExtended::twoProduct(-fit.coef[pv - 1], z[static_cast<std::size_t>(at[pv])], p, e);
-                r.addLazily(p);
-                r.lo += e;
-            }
-            r.normalize();
-            s.r.addLazily(r.hi);
-            s.r.lo += r.lo;
-            long double p, e;
-            DoubledExtended::twoProduct(r.hi, r.hi, p, e);
-            s.rr.addLazily(p);
-            s.rr.lo += e + 2 * r.hi * r.lo;
-            // The products with the terms, each about its origin, rounded once: their error is of
-            // the order of the data's about their means.
-            for (Eigen::Index j = 1; j < q; ++j) {
-                const auto pv = static_cast<std::size_t>(fa.pivots[static_cast<std::size_t>(j)]);
-                const long double x = z[static_cast<std::size_t>(at[pv])] - fa.shift[pv];
-                DoubledExtended& xr = s.xr[static_cast<std::size_t>(j)];
-                xr.addLazily(x * r.hi);
-                xr.lo += x * r.lo;
-            }
-        };
-        auto merge = [&total, q](Sums&& s) {
-            total.r += s.r;
-            total.rr += s.rr;
-            for (Eigen::Index j = 1; j < q; ++j) total.xr[static_cast<std::size_t>(j)] += s.xr[static_cast<std::size_t>(j)];
-        };
-        overRecords(src, done, make, visit, [](Sums&) {}, merge);
-
-        // X'r in the factor's units, then the correction of the coefficients there and here.
-        Vector g(q);
-        g(0) = total.r.value();
-        for (Eigen::Index j = 1; j < q; ++j) {
-            const auto pv = static_cast<std::size_t>(fa.pivots[static_cast<std::size_t>(j)]);
-            g(j) = total.xr[static_cast<std::size_t>(j)].value() * fa.scale[pv];
-        }
-        const long double before = total.rr.value();
-        long double sse = before;
-        if (correct) {
-            const Vector d = fa.R.triangularView<Eigen::Upper>().solve(
-                Vector(fa.R.transpose().triangularView<Eigen::Lower>().solve(g)));
-            DoubledExtended after = total.rr;
-            DoubledExtended intercept(fit.coef[0]);
-            intercept += d(0);
-            for (Eigen::Index j = 1; j < q; ++j) {
-                const auto pv = static_cast<std::size_t>(fa.pivots[static_cast<std::size_t>(j)]);
-                const long double dj = d(j) * fa.scale[pv];
-                fit.coef[pv - 1] += dj;
-                intercept.addProduct(-dj, fa.shift[pv]);
-            }
-            fit.coef[0] = intercept.value();
-            // The predicted values' constant: the intercept plus each slope times its origin.
-            for (Eigen::Index j = 1; j < q; ++j) {
-                const auto pv = static_cast<std::size_t>(fa.pivots[static_cast<std::size_t>(j)]);
-                intercept.addProduct(fit.coef[pv - 1], fa.shift[pv]);
-            }
-            fa.interceptPart = intercept.value();
-            for (Eigen::Index j = 0; j < q; ++j) after.addProduct(-d(j), g(j));
-            sse = std::max(0.0L, after.value());
-        }
-        // A correction that took away most of the residual leaves its sums to be made again.
-        if (!correct || sse >= before / 4 || pass == 3) {
-            const long double step = sse - fit.ssE();
-            for (int k = 1; k <= fit.p + 1; ++k) fit.sqRes[static_cast<std::size_t>(k)] += step;
-            fit.sqRes[static_cast<std::size_t>(fit.p + 1)] = sse;
-            break;
-        }
-    }
-}
-
 RegressionFit fitRegression(const RowSource& src) {
     const int rows = src.table.recordCount();
     std::optional<ProgressScope> progress;
     if (rows > kLongRegressionTable) progress.emplace("Ajustando a regressão", 2 * static_cast<std::int64_t>(rows));
-    long offset = 0;
+    // The factorisation is the first half; the passes that refine share the second, each taking
+    // half of what is left.
+    int pass = 0;
+    bool refining = false;
     const RecordsDone done = [&](long d) {
-        if (progress) progress->step(std::min<std::int64_t>(offset + d, 2 * static_cast<std::int64_t>(rows)));
+        if (!progress) return;
+        if (refining && d == 0) ++pass;
+        const long double share = pass == 0 ? 1 : std::ldexp(1.0L, -pass);
+        const long double before = pass == 0 ? 0 : 2 - 2 * share;
+        progress->step(static_cast<std::int64_t>(static_cast<long double>(rows) * before + share * static_cast<long double>(d)));
     };
     const Factorisation f = factorise(src, done);
     std::vector<int> all(src.terms.size());
     for (std::size_t t = 0; t < all.size(); ++t) all[t] = static_cast<int>(t);
     RegressionFit fit = fitModel(f, all);
-    offset = rows;
-    if (fit.worthRefining()) refine(fit, src, done);
-    else done(rows);
+    refining = true;
+    if (!printedDigitsHeld(fit)) refine(fit, src, printedDigitsHeld, done);
+    if (progress) progress->step(2 * static_cast<std::int64_t>(rows));
     return fit;
 }
 

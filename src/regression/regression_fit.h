@@ -9,9 +9,16 @@
 // term whose part not explained by the intercept and the earlier terms is negligible against its
 // own spread (kRankTolerance) is not estimable and takes no part. Sums of squares (sequential and
 // partial), coefficients, their variances, leverages and predicted values all come from that
-// factor. Where the factor alone could leave printed digits wrong (a nearly exact fit, an
-// ill-conditioned model), a second pass computes the residuals of the coefficients found, in
-// doubled 80-bit arithmetic, and corrects the coefficients and the residual sum of squares.
+// factor, each with a bound on its error against the exact least squares of the records' values
+// (the terms taken exactly): the roundings of the factorisation and of the terms' values, carried
+// through the condition of the factor.
+//
+// Where those bounds leave a printed digit in doubt (nearly collinear terms, a nearly exact fit,
+// coefficients printed to many digits), more passes over the records refine the fit in doubled
+// 80-bit arithmetic (about 128 bits), the terms evaluated in it too: the residuals of the
+// coefficients give their corrections, through the factor or, where it is too ill-conditioned,
+// through the cross products of the columns summed in doubled precision; the bounds then come
+// from the refinement's own convergence. What no refinement holds is left to the report to cut.
 #include "regression/model_terms.h"
 
 #include <Eigen/Core>
@@ -76,6 +83,10 @@ struct Factorisation {
     Matrix R;
     std::vector<long> nonFinite;           // per term: records where its value was not finite
     long leftOut = 0;                      // records left out for a term that was not finite
+    // Per column: a bound on the norm, over the records used, of the errors of its long double
+    // values (the terms' roundings; 0 for the intercept and the response), in the data's units.
+    std::vector<long double> valueError;
+    long folds = 0;                        // blocks of rows folded into the factor (its roundings)
 
     int columns() const { return terms + 2; }
     // Spread of column c about its mean: the norm of its part orthogonal to the intercept, in
@@ -100,16 +111,31 @@ struct RegressionFit {
     long double uncorrectedTotal = 0; // sum of y^2
     long double mean = 0;             // mean of y
     std::vector<long double> coef;    // b_0 .. b_p; 0 for a term that is not estimable
+    std::vector<long double> coefRest;  // what each coefficient leaves beyond its long double
     std::vector<long double> sqRes;   // sqRes[k]: residual SS after the intercept and terms 1..k-1
     std::vector<char> notEstimable;   // by pivot
     std::vector<long> nonFinite;      // per term of the model (as in the factorisation)
     long leftOut = 0;
+
+    // Bounds on the errors against the exact least squares of the records' values: absolute for
+    // the coefficients and the residual sum of squares, relative for the diagonal of the inverse
+    // of X'X and for the corrected total sum of squares; fitted bounds the error the
+    // coefficients' errors give any predicted value. Infinite where nothing is known.
+    struct Accuracy {
+        std::vector<long double> coef;     // by coefficient 0..p
+        std::vector<long double> inverse;  // by coefficient 0..p
+        long double ssE = 0, ssT = 0;
+        long double fitted = 0;
+    } accuracy;
+    int refinements = 0;              // passes over the records that refined the fit
 
     int m() const { return p + 2; }
     long dfE() const { return n - dfM - 1; }
     bool aliased(int pivot) const { return notEstimable[static_cast<std::size_t>(pivot)] != 0; }
     long double ssT() const { return sqRes[1]; }
     long double ssE() const { return sqRes[static_cast<std::size_t>(p + 1)]; }
+    // Coefficient i in doubled precision.
+    DoubledExtended coefficient(int i) const;
     // Element (i, j) of the inverse of X'X (pivots i + 1 and j + 1); NaN unless both are estimable.
     long double inverse(int i, int j) const;
     // Element (i, j) of X'X, the cross products of the intercept (0) and the terms (1..p).
@@ -121,6 +147,11 @@ struct RegressionFit {
     // Predicted value and leverage of a row z (z[1] = 1, z[k + 1] term k), from the factor.
     long double predicted(const std::vector<long double>& z) const;
     long double leverage(const std::vector<long double>& z) const;
+    // A bound on the error of predicted(z) against the exact least squares' prediction of the
+    // exact term values, given the bounds zError on z's values.
+    long double predictedError(const std::vector<long double>& z, const std::vector<long double>& zError) const;
+    // The predicted value in doubled precision from the terms' doubled values (z[1] unused).
+    DoubledExtended predictedDoubled(const std::vector<DoubledExtended>& z) const;
 
     // The factor of the estimable columns and what maps the data to its units.
     struct Factor {
@@ -131,30 +162,23 @@ struct RegressionFit {
         Matrix R;                             // upper triangular, of the estimable columns
         Matrix columns;                       // the factorisation's columns of the model, unreduced
         Matrix inverseRows;                   // row i: pivot i + 1's row of A R^-1 (NaN when not estimable)
+        Matrix inverse;                       // the inverse of X'X when refined through the cross
+                                              // products (empty otherwise)
         long double interceptPart = 0;        // s_y + c_0 / scale_y
-        long double condition2 = 0;           // squared condition of R, its columns of unit length
-        // Whether corrections through R converge (its squared condition well below 1 / rounding).
-        bool correctable() const;
+        std::vector<long double> valueError;  // per model column (as Factorisation::valueError)
+        long double backward = 0;             // bound on the norm of the columns' backward error
+                                              // (factor units): roundings of the factor and terms
+        long folds = 0;
     } factor;
-
-    // Whether the residual pass can change what the report prints: a nearly exact fit, or a
-    // factor ill-conditioned enough to have cost the coefficients digits the pass restores.
-    bool worthRefining() const;
 };
 
-// The model made of the factorisation's terms `terms` (0-based, in model order).
+// The model made of the factorisation's terms `terms` (0-based, in model order), with the bounds
+// of its accuracy.
 RegressionFit fitModel(const Factorisation& f, const std::vector<int>& terms);
 
-// The residual pass: the residuals of fit's coefficients over source's records (the source the
-// fit's factorisation was made from, so that the same records count), in doubled 80-bit
-// arithmetic, correct the coefficients (unless the factor is too ill-conditioned for the
-// correction to help) and give the residual sum of squares. May pass over the records again when
-// the fit is exact or nearly so.
-void refine(RegressionFit& fit, const RowSource& source, const RecordsDone& done = {});
-
-// Factorises and fits every term of the source, then refines it when that is worth a second
-// pass: the whole fit of one response. A long table reports its progress ("Ajustando a
-// regressão", counted as two passes); OperationCancelled when the user stops it.
+// Factorises and fits every term of the source, then refines it while the report would not hold
+// every digit it prints: the whole fit of one response. A long table reports its progress
+// ("Ajustando a regressão", counted as two passes); OperationCancelled when the user stops it.
 RegressionFit fitRegression(const RowSource& source);
 
 // Fills the row value array from a record: slots of the given fields get their values. Returns
@@ -164,6 +188,12 @@ bool readRecord(const DataTable& table, int row, const std::vector<int>& fields,
 // The term values of the current record: z[1] = 1, z[k + 1] = term k, z[p + 2] = response.
 void evaluateRow(const std::vector<CompiledTerm>& terms, long double* values, int responseField,
                  std::vector<long double>& z);
+// The same with a bound on the error of each value (0 for the intercept and the response).
+void evaluateRow(const std::vector<CompiledTerm>& terms, long double* values, int responseField,
+                 std::vector<long double>& z, std::vector<long double>& errors);
+// The same values, and also the terms' values in doubled precision (zd) with their error bounds.
+void evaluateRow(const std::vector<CompiledTerm>& terms, long double* values, int responseField,
+                 std::vector<long double>& z, std::vector<DoubledExtended>& zd, std::vector<long double>& errors);
 
 // Whether every term value of z (z[2] .. z[p + 1]) is finite.
 bool termsFinite(const std::vector<long double>& z);

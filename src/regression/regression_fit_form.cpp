@@ -70,11 +70,8 @@ void TRL1::FormActivate() {
 }
 
 void TRL1::Bt_arqClick() {
-    // A modified table is offered for saving before it is replaced.
-    if (table1().active()) {
-        if (!GraphForm().QuerySaveChanges()) return;
-        table1().close();
-    }
+    // A modified table is offered for saving before it is replaced; with no file chosen the open
+    // table stays, and its fields are listed again.
     openTable();
     const DataTable& t = table1();
     if (!t.active()) return;
@@ -220,21 +217,15 @@ void Ajusta_Regressao(ReportSink& report, const std::vector<std::string>& typed,
         // Everything is checked before the report is emptied.
         const ModelTerms terms = prepareTerms(table, typed);
         for (int j : responses) checkResponseField(table, j);
-        const std::string before = report.text();
-        try {
-            report.clear();
-            for (int j : responses) {
-                const auto used = fieldsUsed(terms, j);
-                const RegressionFit fit = fitRegression(RowSource{table, terms, j, used});
-                writeRegressionReport(report, {fit, terms, table.field(j).name.toStdString(), &table, j, used},
-                                      options);
-            }
-        } catch (...) {
-            // A fit the user stopped (or that failed) leaves the report as it was.
-            report.clear();
-            report.append(before);
-            throw;
+        // Written aside first: a fit the user stopped (or that failed) leaves the report as it was.
+        StringReportSink fits;
+        for (int j : responses) {
+            const auto used = fieldsUsed(terms, j);
+            const RegressionFit fit = fitRegression(RowSource{table, terms, j, used});
+            writeRegressionReport(fits, {fit, terms, table.field(j).name.toStdString(), &table, j, used}, options);
         }
+        report.clear();
+        report.append(fits.text());
     });
 }
 

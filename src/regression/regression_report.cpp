@@ -1,15 +1,18 @@
 #include "regression/regression_report.h"
 
 #include "numerics/chi2_f.h"
+#include "numerics/doubled_arithmetic.h"
 #include "numerics/normal_t.h"
 #include "numerics/parallel_chunks.h"
 #include "numerics/progress.h"
 #include "numerics/report_format.h"
 #include "numerics/report_sink.h"
+#include "regression/regression_columns.h"
 #include "shell/data_table.h"
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <initializer_list>
 #include <optional>
@@ -21,9 +24,6 @@ namespace quorel::regression {
 namespace {
 
 const std::string kRule(80, '-');
-// The significant digits a coefficient held in long double can show: with 11 decimals a coefficient
-// of 1e8 or more would print digits beyond them, so those places are written as zeros.
-constexpr int kDigitsHeld = 19;
 const std::string kColumns = "FV                  " + std::string(" ") + "  GL" + " " + "                SQ" + " " +
                              "               QM" + " " + "        Fc" + " " + " Pr>Fc";
 
@@ -47,17 +47,26 @@ long double tProbability(long double t, long dfE) {
     return 2 * (1 - apte(std::fabs(t), static_cast<int32_t>(dfE)));
 }
 
-// The error of a fit: its mean square exists with error degrees of freedom; the F and t tests
-// need it positive.
-struct ErrorTerm {
-    explicit ErrorTerm(const RegressionFit& f)
-        : dfE(f.dfE()), exists(dfE >= 1), mse(exists ? f.ssE() / static_cast<long double>(dfE) : 0),
-          tests(exists && mse > 0) {}
-    long dfE;
-    bool exists;
-    long double mse;
-    bool tests;
+// The fewest significant digits held of the numbers a section wrote with some cut; a note says
+// how many.
+struct Cuts {
+    int least = INT_MAX;
+    const std::string& operator()(const HeldText& t) {
+        if (t.cut()) least = std::min(least, t.held);
+        return t.text;
+    }
 };
+
+void cutNote(ReportSink& s, const Cuts& cuts) {
+    if (cuts.least == INT_MAX) return;
+    if (cuts.least == 0)
+        s.line("Obs. Termos quase colineares: valores de que o ajuste não retém nenhum algarismo significativo são "
+               "mostrados com um traço.");
+    else
+        s.line("Obs. Termos quase colineares: o ajuste retém " + std::to_string(cuts.least) +
+               (cuts.least == 1 ? " algarismo significativo" : " algarismos significativos") +
+               " de alguns valores; os demais são escritos como zeros.");
+}
 
 void emptyLines(ReportSink& s, int k) {
     for (int i = 0; i < k; ++i) s.append("\r\n");
@@ -140,35 +149,88 @@ void appendLine(std::string& out, std::initializer_list<std::string_view> pieces
     out += "\r\n";
 }
 
+// Whether a value printed in fixed notation with five decimals (the form of the predicted values
+// from 1e-6 to 1e9) rounds alike wherever in [v - error, v + error] the exact value lies: no
+// rounding edge within the bound, the multiplication's own rounding counted.
+bool clearOfEdges(long double v, long double error) {
+    const long double a = std::fabs(v);
+    if (!(a < 1e9L && a > 1e-6L)) return false;
+    const long double x = a * 1e5L;
+    return std::fabs(x - std::floor(x) - 0.5L) > error * 1e5L + 4 * kLongDoubleRounding * x;
+}
+
+// A predicted value or a residual in the form of its column, of the digits its bound holds; a
+// value that vanishes in doubled precision is zero.
+HeldText obsHeld(const DoubledExtended& v, long double error, int w) {
+    const long double a = std::fabs(v.hi);
+    if (v.hi == 0) error = 0;
+    if (a >= 1e9L || a <= 1e-6L) return sciHeld(v, error, w);
+    HeldText t = fixedHeld(v, error, 5);
+    t.text = padLeft(t.text, w);
+    return t;
+}
+
 // The two table lines of the records [from, to) of the table, appended to first and second.
-// values and z are the row work space, carried from record to record as the fit carries them.
-void predictedLines(const RegressionReportInput& in, const ErrorTerm& e, long double tq, int from, int to,
-                    std::array<long double, kValueSlots + 1>& values, std::vector<long double>& z, std::string& first,
-                    std::string& second) {
+// values, z and the rest are the row work space, carried from record to record as the fit
+// carries them. The predicted value and the residual are those of the long double values when
+// no rounding edge of their printed digits lies within their bound; otherwise the record's terms
+// are evaluated again in doubled precision, and the digits that bound holds are printed (the
+// fewest held go to least).
+struct RowWork {
+    std::array<long double, kValueSlots + 1> values{};
+    std::vector<long double> z, errors;
+    std::vector<DoubledExtended> zd;
+};
+
+void predictedLines(const RegressionReportInput& in, const ErrorTerm& e, long double tq, int from, int to, RowWork& w,
+                    std::string& first, std::string& second, int& least) {
     const RegressionFit& f = in.fit;
     const int m = f.m();
+    std::vector<long double>& z = w.z;
     for (int r = from; r < to; ++r) {
         // Records left out of the fit (a missing value, a term without a finite value) are left
         // out here; the observation number stays the record's number.
-        if (!readRecord(*in.table, r, in.excludeIfMissing, values.data())) continue;
-        evaluateRow(in.terms.compiled, values.data(), in.responseField, z);
+        if (!readRecord(*in.table, r, in.excludeIfMissing, w.values.data())) continue;
+        const long double carried = w.values[kValueSlots];
+        evaluateRow(in.terms.compiled, w.values.data(), in.responseField, z, w.errors);
         if (!termsFinite(z)) continue;
         const long double y = z[static_cast<std::size_t>(m)];
         const long double yhat = f.predicted(z);
         const long double h = f.leverage(z);
         const long double res = y - yhat;
+        const long double bound = f.predictedError(z, w.errors);
+        std::string yhatText, resText;
+        if (clearOfEdges(yhat, bound) && clearOfEdges(res, bound + 2 * kLongDoubleRounding * std::fabs(res))) {
+            yhatText = obsForm(yhat, 16, 1e9L, 5);
+            resText = obsForm(res, 15, 1e9L, 5);
+        } else {
+            w.values[kValueSlots] = carried;
+            evaluateRow(in.terms.compiled, w.values.data(), in.responseField, z, w.zd, w.errors);
+            const DoubledExtended precise = f.predictedDoubled(w.zd);
+            long double error = f.accuracy.fitted, size = std::fabs(precise.hi);
+            for (std::size_t k = 2; k < static_cast<std::size_t>(m); ++k) {
+                const long double b = std::fabs(f.coef[k - 1]);
+                error += b * w.errors[k];
+                size += b * std::fabs(z[k]);
+            }
+            error += 8 * kDoubledRounding * size;
+            const HeldText a = obsHeld(precise, error, 16);
+            const HeldText b = obsHeld(DoubledExtended(y) - precise, error, 15);
+            if (a.cut()) least = std::min(least, a.held);
+            if (b.cut()) least = std::min(least, b.held);
+            yhatText = a.text;
+            resText = b.text;
+        }
         const std::string o = fmtInt(r + 1, 4);
         if (!e.exists) {
-            appendLine(first, {o, " ", obsForm(y, 16, 1e9L, 5), " ", obsForm(yhat, 16, 1e9L, 5), "  ", dash(16), "  ",
-                               obsForm(res, 15, 1e9L, 5)});
+            appendLine(first, {o, " ", obsForm(y, 16, 1e9L, 5), " ", yhatText, "  ", dash(16), "  ", resText});
             appendLine(second, {o, " ", dash(19), " ", dash(19), " ", dash(16), " ", dash(17)});
             continue;
         }
         const long double sy = std::sqrt(h * e.mse);
         const long double se = std::sqrt(e.mse * std::max(0.0L, 1 - h));
         const long double lo = yhat - sy * tq, hi = yhat + sy * tq;
-        appendLine(first, {o, " ", obsForm(y, 16, 1e9L, 5), " ", obsForm(yhat, 16, 1e9L, 5), "  ",
-                           obsForm(sy, 16, 1e9L, 5), "  ", obsForm(res, 15, 1e9L, 5)});
+        appendLine(first, {o, " ", obsForm(y, 16, 1e9L, 5), " ", yhatText, "  ", obsForm(sy, 16, 1e9L, 5), "  ", resText});
         appendLine(second, {o, " ", obsForm(lo, 19, 1e9L, 7), " ", obsForm(hi, 19, 1e9L, 5), " ",
                             obsForm(se, 16, 1e10L, 5), " ", se <= 0 ? fmtSci(res, 17) : obsForm(res / se, 17, 1e9L, 5)});
     }
@@ -199,9 +261,9 @@ void predictedValues(ReportSink& s, const RegressionReportInput& in, const Error
                                  ? 1
                                  : 2 * std::max(1u, std::thread::hardware_concurrency());
     struct Block {
-        std::array<long double, kValueSlots + 1> values{};
-        std::vector<long double> z;
+        RowWork work;
         std::string first, second;
+        int least = INT_MAX;
     };
     std::vector<Block> blocks(wave);
     for (int from = 0; from < rows; from += static_cast<int>(wave) * kPredictionBlock) {
@@ -212,8 +274,8 @@ void predictedValues(ReportSink& s, const RegressionReportInput& in, const Error
             b.first.clear();
             b.second.clear();
             const int begin = from + static_cast<int>(i) * kPredictionBlock;
-            predictedLines(in, e, tq, begin, std::min(rows, begin + kPredictionBlock), b.values, b.z, b.first,
-                           b.second);
+            predictedLines(in, e, tq, begin, std::min(rows, begin + kPredictionBlock), b.work, b.first, b.second,
+                           b.least);
         });
         for (std::size_t i = 0; i < count; ++i) {
             s.append(blocks[i].first);
@@ -222,6 +284,9 @@ void predictedValues(ReportSink& s, const RegressionReportInput& in, const Error
         if (progress) progress->step(std::min(rows, from + static_cast<int>(count) * kPredictionBlock));
     }
     s.line(kRule);
+    Cuts cuts;
+    for (const Block& b : blocks) cuts.least = std::min(cuts.least, b.least);
+    cutNote(s, cuts);
     emptyLines(s, 2);
     s.line("              LI 95% para          LS 95% para     Erro  padrão        Resíduos");
     s.line("Obs        o valor predito       o valor predito   dos resíduos  estudentizados");
@@ -307,12 +372,14 @@ void writeRegressionReport(ReportSink& s, const RegressionReportInput& in, const
     s.line(kRule);
 
     // 3. Fit summary; a statistic that does not exist shows a dash.
+    // The root of the error mean square and R^2 show only the digits the fit holds.
     auto summary = [](long double v, bool exists) { return exists && std::isfinite(v) ? fmtFixed(v, 18, 8) : dash(18); };
     const long double r2 = ssT == 0 ? 0 : ssM / ssT;
     const double r = static_cast<double>(f.n - 1) / static_cast<double>(f.n - f.dfM - 1);
     const long double root = std::sqrt(e.mse);
-    s.line("Média        " + summary(f.mean, f.n > 0) + blanks(4) + "Raiz do QME  " + summary(root, e.exists));
-    s.line("R^2          " + summary(r2, f.n > 0) + blanks(4) + "R^2 ajustado " + summary(1 - r * (1 - r2), e.exists));
+    Cuts cuts;
+    s.line("Média        " + summary(f.mean, f.n > 0) + blanks(4) + "Raiz do QME  " + cuts(rootMseText(f, e)));
+    s.line("R^2          " + cuts(r2Text(f)) + blanks(4) + "R^2 ajustado " + summary(1 - r * (1 - r2), e.exists));
     s.line("C.V.(%)      " + summary(100 * root / f.mean, e.exists && f.mean != 0) + blanks(4));
     s.line(kRule);
     emptyLines(s, 1);
@@ -342,23 +409,13 @@ void writeRegressionReport(ReportSink& s, const RegressionReportInput& in, const
                    dash(8) + " ");
             continue;
         }
-        const long double b = f.coef[static_cast<std::size_t>(i)];
-        std::string rest = dash(15) + " " + dash(18) + " " + dash(8);
-        if (e.exists) {
-            const long double se = std::sqrt(f.inverse(i, i) * e.mse);
-            rest = (std::fabs(se) <= 1e-8L ? fmtSci(se, 15) : fmtFixed(se, 15, 9)) + " ";
-            if (e.tests) {
-                const long double t = b / se;
-                const long double at = std::fabs(t);
-                rest += ((at > 1e8L || at < 1e-9L) ? fmtSci(t, 18) : fmtFixed(t, 18, 9)) + " " +
-                        fmtFixed(tProbability(t, e.dfE), 8, 4);
-            } else {
-                rest += dash(18) + " " + dash(8);
-            }
-        }
-        s.line(head + fmtInt(1, 2) + " " + (std::fabs(b) <= 1e-10L ? fmtSci(b, 20) : fmtFixedDigits(b, 20, 11, kDigitsHeld)) + " " + rest + " ");
+        const EstimateTexts t = estimateTexts(f, i, e);
+        const std::string probability = e.tests ? fmtFixed(tProbability(t.tValue, e.dfE), 8, 4) : dash(8);
+        s.line(head + fmtInt(1, 2) + " " + cuts(t.estimate) + " " + cuts(t.error) + " " + cuts(t.t) + " " + probability +
+               " ");
     }
     estimateNotes(s, f, e);
+    cutNote(s, cuts);
     if (step) {
         s.line(kRule);
         emptyLines(s, 3);
@@ -412,6 +469,10 @@ void writeRegressionReport(ReportSink& s, const RegressionReportInput& in, const
         s.line(kRule);
         const long double n1 = static_cast<long double>(f.n - 1);
         const long double vy = f.n < 2 ? 0 : f.centredSS(p + 1) / n1;
+        // The variances come from the factor, to its roundings.
+        const long double spread =
+            32 * kLongDoubleRounding * std::sqrt(static_cast<long double>(f.factor.folds + 1)) * (f.p + 7);
+        Cuts standardized;
         for (int i = 1; i <= p; ++i) {
             const std::string head = "b      (" + fmtInt(i, 3) + ") " + fmtInt(f.aliased(i + 1) ? 0 : 1, 2) + " ";
             if (f.aliased(i + 1)) {
@@ -420,9 +481,12 @@ void writeRegressionReport(ReportSink& s, const RegressionReportInput& in, const
             }
             const long double vi = f.n < 2 ? 0 : f.centredSS(i) / n1;
             const long double b = f.coef[static_cast<std::size_t>(i)];
-            const long double v = (vi <= 0 || vy == 0) ? b : b * std::sqrt(vi / vy);
-            s.line(head + fmtFixedDigits(v, 25, 11, kDigitsHeld) + " ");
+            const long double ratio = (vi <= 0 || vy == 0) ? 1 : std::sqrt(vi / vy);
+            const long double v = b * ratio;
+            const long double error = f.accuracy.coef[static_cast<std::size_t>(i)] * ratio + std::fabs(v) * spread;
+            s.line(head + standardized(columnText(DoubledExtended(v), error, 25, 11, false)) + " ");
         }
+        cutNote(s, standardized);
         s.line(kRule);
         emptyLines(s, 2);
     }

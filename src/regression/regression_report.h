@@ -43,7 +43,11 @@ struct RegressionReportInput {
 
 // A statistic that does not exist is shown as a dash, and a note after the parameter estimates
 // says why: a term that is not estimable (no estimate, mean square or test), no error degrees of
-// freedom (no error mean square, standard error or test), an exact fit (no F or t test).
+// freedom (no error mean square, standard error or test), an exact fit (no F or t test). The
+// estimates, their standard errors and t, the root of the error mean square, R^2, the
+// standardized coefficients and the predicted values and residuals show only the digits the fit
+// holds (regression_columns.h); where some are cut, a note under the table says how many
+// significant digits are held.
 void writeRegressionReport(ReportSink& sink, const RegressionReportInput& in,
                            const RegressionReportOptions& options, ReportStyle style = ReportStyle::Regression);
 

@@ -77,14 +77,10 @@ TSW01& SW01()
 void SW_Aplicar(ReportSink& report)
 {
     // The data file is chosen before the fields: a cancelled choice ends the command there, and
-    // Cancelar on the offer to save a modified table keeps it and ends the command too.
+    // Cancelar on the offer to save a modified table keeps it and ends the command too; either
+    // way the open table stays as it was.
     DataTable& table = table1();
-    if (table.active()) {
-        if (!GraphForm().QuerySaveChanges()) return;
-        table.close();
-    }
-    GraphForm().OpenTable();
-    if (!table.active()) return;
+    if (!GraphForm().OpenTable()) return;
     TSW01& form = SW01();
     if (form.exec() != QDialog::Accepted) return;
     swTestFields(report, table, form.chosenFields());

@@ -2,12 +2,15 @@
 
 #include "numerics/parallel_chunks.h"
 #include "numerics/progress.h"
+#include "numerics/report_format.h"
 #include "shell/command_guard.h"
 
 #include "shell/atomic_file.h"
+#include "shell/import_csv.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QStringList>
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -150,7 +153,11 @@ struct WriteField {
     const DataTable::Column* col;
     int kind;
     int fixed;   // bytes of a fixed-size value, -1 for length-prefixed values
+    int size;    // bytes a text may take in the file (its field's size as written), 0: no limit
 };
+
+// The size of a text field as the file holds it.
+std::uint16_t writtenSize(const FieldDef& f) { return static_cast<std::uint16_t>(std::clamp(f.size, 0, 0xFFFF)); }
 
 class Writer {
 public:
@@ -158,7 +165,8 @@ public:
         for (std::size_t f = 0; f < fields_.size(); ++f) {
             const int kind = fields_[f].kind;
             const bool prefixed = isTextKind(kind) || isBlobKind(kind);
-            cols_.push_back({&t.column(static_cast<int>(f)), kind, prefixed ? -1 : fixedKindSize(kind)});
+            cols_.push_back({&t.column(static_cast<int>(f)), kind, prefixed ? -1 : fixedKindSize(kind),
+                             isTextKind(kind) ? writtenSize(fields_[f]) : 0});
         }
         bitmapBytes_ = (fields_.size() + 7) / 8;
         // Marker, state, order, bitmap and every fixed-size value: at most 6 + 8192 + 8 * 65535 bytes.
@@ -183,7 +191,8 @@ public:
                 p += w.fixed;
             } else {
                 out_.advance(p);
-                out_.bytes(isTextKind(w.kind) ? utf8_.of(c.text[r]) : c.raw[r]);
+                if (isTextKind(w.kind)) text(w, c.text[r]);
+                else out_.bytes(c.raw[r]);
                 p = out_.room(maxFixed_);
             }
         }
@@ -202,7 +211,7 @@ public:
             if (isNullValue(v)) continue;
             const int kind = cols_[f].kind;
             if (kind == KindNumber) out_.put(&std::get<double>(v), 8);
-            else if (isTextKind(kind)) out_.bytes(utf8_.of(std::get<QString>(v)));
+            else if (isTextKind(kind)) text(cols_[f], std::get<QString>(v));
             else if (isBlobKind(kind)) out_.bytes(std::get<QByteArray>(v));
             else out_.put(std::get<QByteArray>(v).constData(), static_cast<std::size_t>(std::get<QByteArray>(v).size()));
         }
@@ -229,8 +238,18 @@ public:
     }
 
     Out& out() { return out_; }
+    // Texts cut to their field's size so far.
+    std::size_t cutTexts() const { return cut_; }
 
 private:
+    // A text in UTF-8, never longer than its field: one that is, is cut at a character boundary.
+    void text(const WriteField& w, const QString& s) {
+        const QByteArray& utf8 = utf8_.of(s);
+        if (w.size == 0 || utf8.size() <= w.size) return out_.bytes(utf8);
+        ++cut_;
+        out_.bytes(QByteArray::fromStdString(cutUtf8(utf8.toStdString(), static_cast<std::size_t>(w.size))));
+    }
+
     // Marker, state and (for a logged row) the order; returns where the bitmap goes.
     char* head(std::uint8_t state, std::int32_t order) {
         char* p = out_.room(maxFixed_);
@@ -250,6 +269,7 @@ private:
     std::size_t bitmapBytes_ = 0;
     std::size_t maxFixed_ = 0;
     Utf8Cache utf8_;
+    std::size_t cut_ = 0;
 };
 
 // ---------------------------------------------------------------- reading
@@ -404,31 +424,43 @@ std::uint64_t textHeapBytes(std::size_t utf8Bytes) { return 32 + 2 * static_cast
 std::uint64_t rawHeapBytes(std::size_t bytes) { return 32 + static_cast<std::uint64_t>(bytes); }
 
 // Texts read from the stream, each distinct one held once while it keeps its slot: equal texts
-// then share their storage.
+// then share their storage. Bytes that are not UTF-8 are read as Windows-1252.
 class TextPool {
 public:
     explicit TextPool(Budget& budget) : budget_(budget) {}
-    QString get(const unsigned char* p, std::size_t n) {
+    // The text of n bytes; windows1252 tells whether they were read as Windows-1252.
+    QString get(const unsigned char* p, std::size_t n, bool& windows1252) {
         const char* c = reinterpret_cast<const char*>(p);
-        if (n > kLongest) return make(c, n);
+        if (n > kLongest) return make(c, n, windows1252);
         if (slots_.empty()) slots_.resize(kSlots);
         Slot& slot = slots_[qHash(QByteArrayView(c, static_cast<qsizetype>(n))) % kSlots];
-        if (slot.used && slot.key.size() == n && std::memcmp(slot.key.data(), c, n) == 0) return slot.text;
-        slot.used = true;
-        slot.key.assign(c, n);
-        slot.text = make(c, n);
+        if (!slot.used || slot.key.size() != n || std::memcmp(slot.key.data(), c, n) != 0) {
+            slot.used = true;
+            slot.key.assign(c, n);
+            slot.text = make(c, n, slot.windows1252);
+        }
+        windows1252 = slot.windows1252;
         return slot.text;
+    }
+    // The text of n bytes in Windows-1252, whatever they look like.
+    QString windows1252(const unsigned char* p, std::size_t n) {
+        budget_.spend(textHeapBytes(n));
+        return fromWindows1252(QByteArrayView(p, static_cast<qsizetype>(n)));
     }
 
 private:
-    QString make(const char* c, std::size_t n) {
+    QString make(const char* c, std::size_t n, bool& windows1252) {
+        const QByteArrayView bytes(c, static_cast<qsizetype>(n));
+        windows1252 = !isValidUtf8(bytes);
+        if (windows1252) return this->windows1252(reinterpret_cast<const unsigned char*>(c), n);
         budget_.spend(textHeapBytes(n));
-        return QString::fromUtf8(c, static_cast<qsizetype>(n));
+        return QString::fromUtf8(bytes);
     }
     static constexpr std::size_t kSlots = 1 << 14;
     static constexpr std::size_t kLongest = 64;   // longer texts are rarely repeated
     struct Slot {
         bool used = false;
+        bool windows1252 = false;
         std::string key;
         QString text;
     };
@@ -458,11 +490,16 @@ struct ReadField {
     int kind;
     int size;    // text size (texts are cut to it), 0: no limit
     int fixed;   // bytes of a fixed-size value, -1 for length-prefixed values
+    // Its name, and how many of its texts, were read as Windows-1252; the most bytes one of those
+    // texts takes in UTF-8.
+    bool windows1252Name = false;
+    std::int64_t windows1252Texts = 0;
+    std::size_t widest = 0;
 };
 
 class Reader {
 public:
-    Reader(In& in, std::size_t maxBytes) : in_(in), budget_(maxBytes), texts_(budget_) {}
+    Reader(In& in, std::size_t maxBytes, BdtLoadNotes* notes = nullptr) : in_(in), budget_(maxBytes), texts_(budget_), notes_(notes) {}
 
     DataTable::Contents read() {
         ProgressScope scope("Lendo o arquivo de dados", 2 * static_cast<std::int64_t>(in_.total()));
@@ -474,6 +511,7 @@ public:
         in_.seekTo(firstRecord);
         in_.reportTo(&scope, static_cast<std::int64_t>(in_.total()));
         fill();
+        noteWindows1252();
         return std::move(c_);
     }
 
@@ -496,7 +534,9 @@ private:
             if (len < 0) fail(kBdtFormatError);
             budget_.spend(textHeapBytes(static_cast<std::size_t>(len)) * 3);   // name, label, folded key
             FieldDef d;
-            d.name = QString::fromUtf8(reinterpret_cast<const char*>(in_.take(static_cast<std::size_t>(len))), len);
+            const QByteArrayView name(in_.take(static_cast<std::size_t>(len)), len);
+            const bool windows1252Name = !isValidUtf8(name);
+            d.name = windows1252Name ? fromWindows1252(name) : QString::fromUtf8(name);
             d.label = d.name;
             d.size = in_.u16();
             d.kind = in_.u16();
@@ -507,7 +547,7 @@ private:
                 throw CommandError(duplicateFieldNameMessage(d.name).toStdString());
             folded.insert(key);
             const bool prefixed = isTextKind(d.kind) || isBlobKind(d.kind);
-            fields_.push_back({d.kind, isTextKind(d.kind) ? d.size : 0, prefixed ? -1 : fixedKindSize(d.kind)});
+            fields_.push_back({d.kind, isTextKind(d.kind) ? d.size : 0, prefixed ? -1 : fixedKindSize(d.kind), windows1252Name});
             c_.fields.push_back(std::move(d));
         }
         c_.autoInc = in_.i32();
@@ -705,18 +745,52 @@ private:
         c_.numbersFinite = !nonFinite_;
     }
 
-    QString readText(const ReadField& f) {
+    QString readText(ReadField& f) {
         const std::int32_t len = in_.i32();
         if (len < 0) fail(kBdtFormatError);
         if (in_.grows(static_cast<std::size_t>(len))) budget_.spend(static_cast<std::uint64_t>(len));   // the block grows
         const unsigned char* b = in_.take(static_cast<std::size_t>(len));
         std::size_t n = static_cast<std::size_t>(len);
+        bool windows1252 = false;
+        QString text;
+        // A text longer than its field is cut to the field's size, in the bytes of its own
+        // encoding, before it is decoded: UTF-8 at a character boundary, Windows-1252 anywhere.
         if (f.size > 0 && n > static_cast<std::size_t>(f.size)) {
-            // Cut to the field's size at a character boundary.
-            n = static_cast<std::size_t>(f.size);
-            while (n > 0 && (b[n] & 0xC0) == 0x80) --n;
+            if (isValidUtf8(QByteArrayView(b, static_cast<qsizetype>(n)))) {
+                n = static_cast<std::size_t>(f.size);
+                while (n > 0 && (b[n] & 0xC0) == 0x80) --n;
+                text = texts_.get(b, n, windows1252);
+            } else {
+                text = texts_.windows1252(b, static_cast<std::size_t>(f.size));
+                windows1252 = true;
+            }
+        } else {
+            text = texts_.get(b, n, windows1252);
         }
-        return texts_.get(b, n);
+        if (windows1252) {
+            ++f.windows1252Texts;
+            // In UTF-8 its characters from 0x80 on take two or three bytes.
+            if (f.size > 0 && static_cast<std::size_t>(text.size()) * 3 > static_cast<std::size_t>(f.size))
+                f.widest = std::max(f.widest, static_cast<std::size_t>(text.toUtf8().size()));
+        }
+        return text;
+    }
+
+    // The texts read as Windows-1252, counted for the load message. A text field whose texts take
+    // more bytes in UTF-8 than its size is made wide enough to hold them, so that saving the table
+    // cuts none of them.
+    void noteWindows1252() {
+        for (std::size_t i = 0; i < fields_.size(); ++i) {
+            const ReadField& f = fields_[i];
+            if (f.windows1252Texts == 0 && !f.windows1252Name) continue;
+            const bool widened = f.widest > static_cast<std::size_t>(f.size);
+            if (widened)
+                c_.fields[i].size = static_cast<int>(std::min<std::size_t>(f.widest, std::numeric_limits<std::uint16_t>::max()));
+            if (!notes_) continue;
+            notes_->windows1252Texts += f.windows1252Texts + (f.windows1252Name ? 1 : 0);
+            ++notes_->windows1252Fields;
+            notes_->widenedFields += widened ? 1 : 0;
+        }
     }
 
     QByteArray readRaw(const ReadField& f) {
@@ -737,7 +811,7 @@ private:
         std::vector<Value> v(fields_.size());
         for (std::size_t f = 0; f < fields_.size(); ++f) {
             if (isNull(bitmap_.data(), f)) continue;
-            const ReadField& d = fields_[f];
+            ReadField& d = fields_[f];
             if (d.kind == KindNumber) {
                 double x;
                 std::memcpy(&x, in_.take(8), 8);
@@ -793,7 +867,7 @@ private:
         } else {
             forEachPresent([&](std::size_t f) {
                 DataTable::Column& col = c_.columns[f];
-                const ReadField& d = fields_[f];
+                ReadField& d = fields_[f];
                 col.null[r] = 0;
                 if (d.kind == KindNumber) {
                     std::memcpy(&col.num[r], in_.take(8), 8);
@@ -808,6 +882,7 @@ private:
     In& in_;
     Budget budget_;
     TextPool texts_;
+    BdtLoadNotes* notes_;
     std::vector<ReadField> fields_;
     std::size_t bitmapBytes_ = 0;
     std::vector<unsigned char> bitmap_;
@@ -849,7 +924,7 @@ void writeHeader(const DataTable& t, Out& out) {
         const QByteArray name = f.name.toUtf8();
         out.bytes(name);
         out.bytes(name);
-        const auto size = static_cast<std::uint16_t>(std::clamp(f.size, 0, 0xFFFF));
+        const std::uint16_t size = writtenSize(f);
         const auto kind = static_cast<std::uint16_t>(f.kind);
         const std::uint8_t readOnly = 0;
         out.put(&size, 2);
@@ -861,8 +936,8 @@ void writeHeader(const DataTable& t, Out& out) {
 
 // The rows go out in blocks of records, each block made apart from the others: blocks are made
 // by a few threads at the same time while the calling thread writes them, one after the other,
-// in order, and reports the progress.
-void writeRows(const DataTable& t, Sink& sink, ProgressScope& scope) {
+// in order, and reports the progress. Returns how many texts were cut to their field's size.
+std::size_t writeRows(const DataTable& t, Sink& sink, ProgressScope& scope) {
     const auto rows = static_cast<std::size_t>(t.recordCount());
     // About 4 MiB of records a block.
     const std::size_t rowBytes = 6 + static_cast<std::size_t>(t.fieldCount() + 7) / 8 + 9 * static_cast<std::size_t>(t.fieldCount());
@@ -880,7 +955,7 @@ void writeRows(const DataTable& t, Sink& sink, ProgressScope& scope) {
             sink.write(w.out().data(), w.out().size());
             scope.step(static_cast<std::int64_t>(to));
         }
-        return;
+        return w.cutTexts();
     }
     // A ring of blocks: block b is made in slot b % ring once block b - ring was written.
     const std::size_t ring = 2 * std::size_t{makers};
@@ -953,26 +1028,30 @@ void writeRows(const DataTable& t, Sink& sink, ProgressScope& scope) {
     }
     halt();
     if (error) std::rethrow_exception(error);
+    std::size_t cut = 0;
+    for (const Slot& s : made) cut += s.writer->cutTexts();
+    return cut;
 }
 
-void writeTable(const DataTable& t, Sink& sink) {
+std::size_t writeTable(const DataTable& t, Sink& sink) {
     if (!t.active()) throw CommandError("A tabela de dados não está aberta.");
     if (t.fieldDefs().size() > std::numeric_limits<std::uint16_t>::max()) fail("Too many fields for the data file");
     ProgressScope scope("Gravando o arquivo de dados", static_cast<std::int64_t>(t.recordCount()));
     Writer w(t);
     writeHeader(t, w.out());
     sink.write(w.out().data(), w.out().size());
-    writeRows(t, sink, scope);
+    const std::size_t cut = writeRows(t, sink, scope);
     w.out().clear();
     for (const auto& d : t.deletedRows()) w.record(kStateDeleted, d.order, d.values);
     sink.write(w.out().data(), w.out().size());
+    return cut + w.cutTexts();
 }
 
 } // namespace
 
-void writeBdt(const DataTable& t, QIODevice& dev) {
+std::size_t writeBdt(const DataTable& t, QIODevice& dev) {
     DeviceSink sink(dev);
-    writeTable(t, sink);
+    return writeTable(t, sink);
 }
 
 QByteArray bdtBytes(const DataTable& t) {
@@ -983,13 +1062,14 @@ QByteArray bdtBytes(const DataTable& t) {
     return bytes;
 }
 
-void saveBdtFile(DataTable& t, const QString& fileName) {
+std::size_t saveBdtFile(DataTable& t, const QString& fileName) {
     releaseCachedFile(fileName);
     AtomicFile file(fileName);
     FileSink sink(file);
-    writeTable(t, sink);
+    const std::size_t cut = writeTable(t, sink);
     file.commit();
     t.setModified(false);
+    return cut;
 }
 
 DataTable::Contents readBdt(const QByteArray& bytes, std::size_t maxTableBytes) {
@@ -997,16 +1077,41 @@ DataTable::Contents readBdt(const QByteArray& bytes, std::size_t maxTableBytes) 
     return Reader(in, maxTableBytes).read();
 }
 
-DataTable::Contents readBdt(QIODevice& device, std::size_t maxTableBytes, std::size_t blockBytes) {
+DataTable::Contents readBdt(QIODevice& device, std::size_t maxTableBytes, std::size_t blockBytes, BdtLoadNotes* notes) {
     In in(device, blockBytes);
-    return Reader(in, maxTableBytes).read();
+    return Reader(in, maxTableBytes, notes).read();
 }
 
-std::size_t loadBdtFile(DataTable& t, const QString& fileName) {
+BdtLoadNotes loadBdtFile(DataTable& t, const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw CommandError(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(fileName, file.errorString()).toStdString());
-    return t.load(readBdt(file));
+    BdtLoadNotes notes;
+    notes.nonFinite = t.load(readBdt(file, kMaxTableBytes, kBdtReadBlock, &notes));
+    return notes;
+}
+
+QString bdtLoadMessage(const BdtLoadNotes& n) {
+    QStringList lines;
+    if (n.windows1252Texts == 1)
+        lines << QStringLiteral("1 texto não estava em UTF-8 e foi lido como Windows-1252 (Latin-1).");
+    else if (n.windows1252Texts > 1)
+        lines << QStringLiteral("%1 textos, em %2 campo(s), não estavam em UTF-8 e foram lidos como Windows-1252 (Latin-1).")
+                     .arg(n.windows1252Texts)
+                     .arg(n.windows1252Fields);
+    if (n.widenedFields == 1)
+        lines << QStringLiteral("1 campo de texto foi alargado para guardar esses textos em UTF-8 sem cortá-los.");
+    else if (n.widenedFields > 1)
+        lines << QStringLiteral("%1 campos de texto foram alargados para guardar esses textos em UTF-8 sem cortá-los.")
+                     .arg(n.widenedFields);
+    if (n.nonFinite > 0) lines << nonFiniteMessage(static_cast<std::int64_t>(n.nonFinite));
+    return lines.join(u'\n');
+}
+
+QString bdtCutTextsMessage(std::size_t cut) {
+    if (cut == 0) return QString();
+    if (cut == 1) return QStringLiteral("1 texto maior que o tamanho do seu campo foi cortado nesse tamanho ao salvar.");
+    return QStringLiteral("%1 textos maiores que o tamanho do seu campo foram cortados nesse tamanho ao salvar.").arg(cut);
 }
 
 } // namespace quorel

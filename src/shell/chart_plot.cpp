@@ -10,6 +10,8 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QLinearGradient>
+#include <QLocale>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <algorithm>
@@ -55,6 +57,11 @@ double relativeLuminance(const QColor& c) {
 }
 
 } // namespace
+
+QString withUserDecimalMark(QString reportNumber) {
+    const QString point = QLocale().decimalPoint();
+    return point == QLatin1String(".") ? reportNumber : reportNumber.replace(u'.', point);
+}
 
 ImageFormat imageFormatFor(const QString& fileName) {
     const QString suffix = QFileInfo(fileName).suffix().toLower();
@@ -289,6 +296,35 @@ void ChartPlot::setChartColour(const QColor& colour) {
     }
     leftTitle_->setColor(ink);
     if (title_) title_->setTextColor(ink);
+}
+
+QColor ChartPlot::gradientEnd(const QColor& colour) {
+    // Blended 30% of the way towards white or towards black, whichever keeps the colour's ink and
+    // changes it more (towards the colour's own side always keeps it: luminance grows with every
+    // channel, so the whole gradient stays on that side of the ink's threshold).
+    const auto blend = [&](const QColor& to) {
+        const auto mix = [](int a, int b) { return a + (b - a) * 3 / 10; };
+        return QColor(mix(colour.red(), to.red()), mix(colour.green(), to.green()), mix(colour.blue(), to.blue()));
+    };
+    const auto distance = [&](const QColor& c) {
+        return std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) + std::abs(c.blue() - colour.blue());
+    };
+    const QColor ink = contrastingTextColour(colour);
+    QColor best = colour;
+    for (const QColor& to : {QColor(Qt::white), QColor(Qt::black)}) {
+        const QColor c = blend(to);
+        if (contrastingTextColour(c) == ink && distance(c) > distance(best)) best = c;
+    }
+    return best;
+}
+
+void ChartPlot::setChartGradient(const QColor& colour) {
+    setChartColour(colour);
+    QLinearGradient gradient(0, 0, 0, 1);
+    gradient.setCoordinateMode(QGradient::ObjectMode);
+    gradient.setColorAt(0, colour);
+    gradient.setColorAt(1, gradientEnd(colour));
+    setBackground(QBrush(gradient));
 }
 
 void ChartPlot::setPlotAreaColour(const QColor& colour) { axisRect()->setBackground(QBrush(colour)); }

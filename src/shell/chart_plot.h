@@ -26,6 +26,10 @@ enum class LegendCorner { TopLeft, CentreLeft, BottomLeft, TopCentre };
 // user's.
 QStringList valueMarkTexts(const QVector<long double>& values, int maxDigits = 4);
 
+// A number as reports write it ('.' as the decimal mark) with the user's decimal mark, as the
+// chart axes show numbers.
+QString withUserDecimalMark(QString reportNumber);
+
 // Image formats a chart is saved in.
 enum class ImageFormat { Bmp, Png, Jpeg };
 
@@ -115,6 +119,12 @@ public:
     // The chart's colour (whole chart) and the plotting area's colour.
     void setChartColour(const QColor& colour);
     QColor chartColour() const { return chartColour_; }
+    // The chart painted with a gradient from colour at its top to a shade of it at its bottom,
+    // lighter or darker as keeps the axes and marks readable in the ink chosen for colour, which
+    // becomes the chart's colour.
+    void setChartGradient(const QColor& colour);
+    // The colour at the bottom of the gradient setChartGradient paints from colour.
+    static QColor gradientEnd(const QColor& colour);
     void setPlotAreaColour(const QColor& colour);
     // The colour behind the plotted series: the plotting area's, or the chart's where it has none.
     QColor plotAreaColour() const;

@@ -117,12 +117,14 @@ void TFormDeletar::btnExcluirClick() {
 }
 
 void TGraphForm::Deletar1Click() {
-    // The open table is closed first; unsaved changes are offered for saving.
-    if (!QuerySaveChanges()) return;
-    closeTableAndGrid();
-    DataSource1->setAttached(true);
+    // Only files are deleted: the open table stays as it is. When its own file goes, the table
+    // is kept nowhere else: it counts as changed and its next save asks for a name.
     TFormDeletar dialog(deletionStartFolder(QCoreApplication::applicationDirPath()), this);
     dialog.exec();
+    if (Table1.active() && !CurrentFileName.isEmpty() && !QFileInfo::exists(CurrentFileName)) {
+        CurrentFileName.clear();
+        Table1.setModified(true);
+    }
 }
 
 } // namespace quorel

@@ -22,19 +22,33 @@ QString quoted(const QString& s) {
 } // namespace
 
 std::string csvNumberText(double v) {
-    std::string text = fmtGeneral(v, '.');
-    double back = 0.0;
-    if (!std::isfinite(v) || std::from_chars(text.data(), text.data() + text.size(), back).ec != std::errc::result_out_of_range)
-        return text;
-    // Rounded to 15 digits, the number would pass the largest double and read back as an overflow:
-    // its first 15 digits are kept as they are instead (rounded toward zero).
-    char digits[64];
-    const auto end = std::to_chars(digits, digits + sizeof digits, std::fabs(v), std::chars_format::scientific, 30).ptr;
-    std::string mantissa(digits, digits + 16);   // "d.dddddddddddddd"
-    while (mantissa.back() == '0') mantissa.pop_back();
-    if (mantissa.back() == '.') mantissa.pop_back();
-    const std::string exponent(std::find(digits, end, 'e') + 1, end);   // "+308"
-    return (v < 0 ? "-" : "") + mantissa + "E" + exponent.substr(0, 1) + std::to_string(std::stoi(exponent.substr(1)));
+    if (!std::isfinite(v)) return fmtGeneral(v, '.');
+    if (v == 0) return std::signbit(v) ? "-0" : "0";
+    // The digits and the exponent of the shortest text that reads back as v.
+    char buf[64];
+    const char* const begin = buf;
+    const char* const end = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific).ptr;
+    const char* const e = std::find(begin, end, 'e');
+    std::string digits(1, buf[0]);
+    if (e - begin > 2) digits.append(begin + 2, e);   // the digits after "d."
+    int exponent = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
+    // The form of the general format: scientific below 1e-5 and from 15 digits before the point on
+    // (or as many as the number has), else fixed.
+    const auto p = static_cast<int>(digits.size());
+    std::string text = v < 0 ? "-" : "";
+    if (std::fabs(v) < 0.00001 || exponent >= std::max(15, p)) {
+        text += digits.substr(0, 1);
+        if (p > 1) text += '.' + digits.substr(1);
+        text += (exponent < 0 ? "E-" : "E+") + std::to_string(std::abs(exponent));
+    } else if (exponent < 0) {
+        text += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    } else if (exponent + 1 >= p) {
+        text += digits + std::string(static_cast<std::size_t>(exponent + 1 - p), '0');
+    } else {
+        text += digits.substr(0, static_cast<std::size_t>(exponent) + 1) + '.' + digits.substr(static_cast<std::size_t>(exponent) + 1);
+    }
+    return text;
 }
 
 QByteArray csvExportText(const DataTable& table) {

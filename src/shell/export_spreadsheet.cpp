@@ -91,8 +91,8 @@ QByteArray exactNumbers(const QByteArray& xml, const DataTable& table) {
 }
 
 // A date of the table (days since 30/12/1899) as a serial of the workbooks' 1900 date system,
-// which counts a 29/02/1900: dates before March 1900 are one less there.
-double workbookSerial(double days) { return days >= 1 && days < 61 ? days - 1 : days; }
+// which counts a 29/02/1900: dates before March 1900 are one less there (30/12/1899 is -1).
+double workbookSerial(double days) { return days < 61 ? days - 1 : days; }
 
 // libxlsxwriter formats numbers with printf, which follows LC_NUMERIC: the workbook must get
 // '.' whatever the user's locale. Holds the C numeric conventions on this thread.

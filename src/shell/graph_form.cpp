@@ -478,29 +478,38 @@ void TGraphForm::commitPending() {
     Table1.checkBrowseMode();
 }
 
-bool TGraphForm::QuerySaveChanges() {
+bool TGraphForm::QuerySaveChanges() { return querySaveChanges(QStringLiteral("Deseja salvar as alterações?")); }
+
+bool TGraphForm::QuerySaveChangesBeforeExit() {
+    const QString table = CurrentFileName.isEmpty()
+                              ? QStringLiteral("A tabela de dados sem nome")
+                              : QStringLiteral("A tabela de dados \"%1\"").arg(QFileInfo(CurrentFileName).fileName());
+    return querySaveChanges(table + QStringLiteral(" foi alterada.\nDeseja salvar as alterações?"));
+}
+
+bool TGraphForm::querySaveChanges(const QString& question) {
     commitPending();
     if (!Table1.active() || !Table1.modified()) return true;
-    const Answer a = prompts().messageDlg(QStringLiteral("Deseja salvar as alterações?"), MsgType::Confirmation,
-                                          {Answer::Yes, Answer::No, Answer::Cancel});
+    const Answer a = prompts().messageDlg(question, MsgType::Confirmation, {Answer::Yes, Answer::No, Answer::Cancel});
     if (a == Answer::No) return true;
     if (a != Answer::Yes) return false;
     return CurrentFileName.isEmpty() ? SalvarComo1Click() : SaveTable();
 }
 
-void TGraphForm::OpenTable() {
-    if (!QuerySaveChanges()) return;
+bool TGraphForm::OpenTable() {
+    if (!QuerySaveChanges()) return false;
+    // Cancelled here, the open table stays as it was.
     const QString chosen = prompts().openFileName(QStringLiteral("Abrir"), fileDialogFolder(), kOpenFilter);
-    if (chosen.isEmpty()) return;
+    if (chosen.isEmpty()) return false;
     LastDirectory = QFileInfo(chosen).absolutePath();
-    std::size_t nonFinite = 0;
+    BdtLoadNotes notes;
     const bool loaded = guarded(QStringLiteral("Erro ao carregar o arquivo .bdt: "), [&] {
         if (Table1.active()) Table1.close();
         Table1.clearFieldDefs();
         DataSource1->setAttached(false);
         {
             BusyCursor busy;
-            nonFinite = loadBdtFile(Table1, chosen);
+            notes = loadBdtFile(Table1, chosen);
         }
         DataSource1->setAttached(true);
         FormatFields();
@@ -509,20 +518,22 @@ void TGraphForm::OpenTable() {
     if (loaded) {
         CurrentFileName = chosen;
         rememberFileFolder(chosen);
-        // Numbers that were NaN or infinite in the file are missing values now: say how many.
-        if (nonFinite > 0) prompts().showMessage(nonFiniteMessage(static_cast<std::int64_t>(nonFinite)));
+        // Texts read as Windows-1252, numbers that were NaN or infinite (missing values now): say so.
+        if (const QString message = bdtLoadMessage(notes); !message.isEmpty()) prompts().showMessage(message);
     } else {
         // The table stays closed after a failed load and the grid shows nothing.
         if (Table1.active()) Table1.close();
         DataSource1->setAttached(true);
     }
+    return loaded;
 }
 
 bool TGraphForm::SaveTable() {
     if (CurrentFileName.isEmpty() || !Table1.active()) return false;
     commitPending();
-    if (!askOverwrite(CurrentFileName)) return false;
-    return guarded(QStringLiteral("Erro ao salvar tabela: "), [&] { saveBdtFile(Table1, CurrentFileName); });
+    return guarded(QStringLiteral("Erro ao salvar tabela: "), [&] {
+        if (const std::size_t cut = saveBdtFile(Table1, CurrentFileName)) prompts().showMessage(bdtCutTextsMessage(cut));
+    });
 }
 
 void TGraphForm::closeTableAndGrid() {
@@ -533,15 +544,11 @@ void TGraphForm::closeTableAndGrid() {
 
 void TGraphForm::Abrir1Click() {
     guarded(QStringLiteral("Erro ao abrir arquivo .bdt: "), [&] {
-        if (!QuerySaveChanges()) return;
-        closeTableAndGrid();
-        OpenTable();
-        if (Table1.active()) {
-            DataSource1->setAttached(true);
-            setGridMode(GridMode::Editing);
-            FormatFields();
-            UpdateStatus();
-        }
+        if (!OpenTable()) return;
+        DataSource1->setAttached(true);
+        setGridMode(GridMode::Editing);
+        FormatFields();
+        UpdateStatus();
     });
 }
 
@@ -617,7 +624,7 @@ bool TGraphForm::SalvarComo1Click() {
     const QString fileName = completedFileName(chosen);
     if (fileName.isEmpty()) return false;
     return guarded(QStringLiteral("Erro ao salvar arquivo: "), [&] {
-        saveBdtFile(Table1, fileName);
+        if (const std::size_t cut = saveBdtFile(Table1, fileName)) prompts().showMessage(bdtCutTextsMessage(cut));
         CurrentFileName = fileName;
         LastDirectory = QFileInfo(fileName).absolutePath();
         rememberFileFolder(fileName);
@@ -641,7 +648,8 @@ void TGraphForm::Fechar1Click() {
 
 bool TGraphForm::FormCloseQuery() {
     commitPending();
-    if (!Table1.active() || Table1.recordCount() == 0) return true;
+    // The table stays open in memory: the question is only for changes not saved.
+    if (!Table1.active() || Table1.recordCount() == 0 || !Table1.modified()) return true;
     const Answer a = prompts().messageDlg(QStringLiteral("Deseja salvar as alterações antes de sair?"),
                                           MsgType::Confirmation, {Answer::Yes, Answer::No, Answer::Cancel});
     if (a == Answer::No) return true;

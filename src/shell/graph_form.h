@@ -58,16 +58,19 @@ public:
     QString LastDirectory;            // directory of the last data file opened or saved by dialog
     QString CurrentFileName;          // data file of the table; empty = not yet saved
 
-    // Lets the user choose a data file and loads it into Table1 (the caller tests Table1's
-    // open state afterwards). A modified table is offered for saving first.
-    void OpenTable();
-    // Saves Table1 to CurrentFileName, asking before replacing the file. Returns true when the
-    // table was written.
+    // Lets the user choose a data file and loads it into Table1. A modified table is offered for
+    // saving first; the open table is closed only once a file was chosen, so Cancelar at either
+    // question leaves it as it was. True when the chosen file was loaded.
+    bool OpenTable();
+    // Saves Table1 to its own file, CurrentFileName (no question: it is the table's file).
+    // Returns true when the table was written.
     bool SaveTable();
     // Before a command closes or replaces a modified table: "Deseja salvar as alterações?"
     // (Sim/Não/Cancelar). Returns true when the command may go on: the table is not open or not
     // modified, the user said Não, or said Sim and the save succeeded.
     bool QuerySaveChanges();
+    // The same before the program ends, the question naming the table by its file.
+    bool QuerySaveChangesBeforeExit();
     // A name from a save dialog with ".bdt" added when it has no extension; empty when the
     // completed name exists and the user declined to replace it.
     QString completedFileName(const QString& chosen);
@@ -135,6 +138,7 @@ private:
     // typed there replaces the cell's value.
     void goToCell(int row, int col);
     bool askOverwrite(const QString& fileName);
+    bool querySaveChanges(const QString& question);
     void closeTableAndGrid();
     // Writes an open cell editor into the table and ends the record's edit.
     void commitPending();

@@ -227,6 +227,7 @@ struct Record {
     std::size_t room = 0;
     std::size_t count = 0;
     std::size_t itemCount = 0;   // items seen, kept or not
+    std::size_t dropped = 0;     // items not kept that hold a byte that is not an ASCII blank
     bool content = false;        // some item holds a byte that is not an ASCII blank
 
     QByteArrayView item(std::size_t i) const {
@@ -244,12 +245,17 @@ struct Record {
         bytes.clear();
         count = 0;
         itemCount = 0;
+        dropped = 0;
         content = false;
     }
     void keepItem(const Item& item) { items[count++] = item; }
     // Takes an item of the window as it stands, trimmed.
     void takeView(const char* b, const char* e, bool keep) {
-        if (!content) content = std::any_of(b, e, [](char c) { return !asciiBlank(c); });
+        if (!content || !keep) {
+            const bool filled = std::any_of(b, e, [](char c) { return !asciiBlank(c); });
+            content = content || filled;
+            if (!keep && filled) ++dropped;
+        }
         if (keep) {
             const bool cut = static_cast<std::size_t>(e - b) > kMaxItemBytes;
             if (cut) e = b + kMaxItemBytes;
@@ -269,7 +275,11 @@ public:
     void add(const char* p, const char* to) {
         if (to <= p) return;
         const auto n = static_cast<std::size_t>(to - p);
-        if (!rec_.content) rec_.content = std::any_of(p, to, [](char c) { return !asciiBlank(c); });
+        if (!rec_.content || (!keep_ && !filled_)) {
+            const bool filled = std::any_of(p, to, [](char c) { return !asciiBlank(c); });
+            rec_.content = rec_.content || filled;
+            filled_ = filled_ || filled;
+        }
         if (!keep_) return;
         total_ += n;
         const std::size_t take = std::min(n, kMaxItemBytes - std::min(kMaxItemBytes, stored_));
@@ -296,6 +306,8 @@ public:
             while (e > b && asciiBlank(base[e - 1])) --e;
             if (own) rec_.keepItem({nullptr, ownStart_ + b, static_cast<std::uint32_t>(e - b), total_ > kMaxItemBytes});
             else rec_.keepItem({base + b, 0, static_cast<std::uint32_t>(e - b), total_ > kMaxItemBytes});
+        } else if (filled_) {
+            ++rec_.dropped;
         }
         ++rec_.itemCount;
     }
@@ -303,6 +315,7 @@ public:
 private:
     Record& rec_;
     bool keep_;
+    bool filled_ = false;   // a byte that is not an ASCII blank (counted only for items not kept)
     int pieces_ = 0;
     const char* first_ = nullptr;
     std::size_t ownStart_ = 0, stored_ = 0, total_ = 0;
@@ -679,6 +692,8 @@ struct PieceOutput {
     std::size_t rows = 0;       // records with content it kept, from firstRow on
     std::int64_t nonFinite = 0;
     std::int64_t cutTexts = 0;  // texts cut to the field size
+    std::int64_t textsInNumbers = 0;   // items of numeric fields that are no number
+    std::int64_t droppedValues = 0;    // items beyond the fields
 };
 
 QString decoded(const CsvText& t, QByteArrayView v) { return t.utf8 ? QString::fromUtf8(v) : fromWindows1252(v); }
@@ -709,7 +724,11 @@ void storeRow(const CsvText& t, const Record& rec, std::size_t row, CsvColumns& 
                 ++counts.cutTexts;
             continue;
         }
-        if (v.isEmpty() || rec.cut(j)) continue;   // missing
+        if (v.isEmpty()) continue;   // missing
+        if (rec.cut(j)) {
+            ++counts.textsInNumbers;   // far longer than any number
+            continue;
+        }
         if (auto x = parseImportNumberComma(v)) {
             c.num[row] = *x;
             c.null[row] = 0;
@@ -720,9 +739,13 @@ void storeRow(const CsvText& t, const Record& rec, std::size_t row, CsvColumns& 
                 c.null[row] = 0;
             } else if (spellsNonFiniteNumber(s)) {
                 ++nonFinite;
+            } else if (!s.isEmpty()) {
+                ++counts.textsInNumbers;
             }
         } else if (spellsNonFiniteNumber(v)) {
             ++nonFinite;
+        } else {
+            ++counts.textsInNumbers;
         }
     }
 }
@@ -739,6 +762,7 @@ void parsePiece(const CsvText& t, const Window& w, const Scan& piece, std::size_
         p = parseRecord(t, w, p, fields, rec);
         if (!recordHasContent(t, rec)) continue;
         storeRow(t, rec, firstRow + result.rows, out, texts, result);
+        result.droppedValues += static_cast<std::int64_t>(rec.dropped);
         ++result.rows;
     }
     if (p != piece.end) throw std::logic_error("csv: a piece ends elsewhere than counted");
@@ -945,11 +969,13 @@ ImportResult importCsvText(CsvText& t, const TextSource& source, DataTable& tabl
     buffers.clear();
 
     std::size_t n = 0;
-    std::int64_t nonFinite = 0, cutTexts = 0;
+    std::int64_t nonFinite = 0, cutTexts = 0, textsInNumbers = 0, droppedValues = 0;
     for (const PieceOutput& p : pieces) {
         n += p.rows;
         nonFinite += p.nonFinite;
         cutTexts += p.cutTexts;
+        textsInNumbers += p.textsInNumbers;
+        droppedValues += p.droppedValues;
     }
     runPieces(out.cols.size(), threads, scope, progressBase + static_cast<std::int64_t>(t.size), none,
               [&](std::size_t f, unsigned) { closeGaps(out.cols[f], out.numeric[f], pieces, n); });
@@ -961,6 +987,8 @@ ImportResult importCsvText(CsvText& t, const TextSource& source, DataTable& tabl
     result.records = static_cast<int>(n);
     result.nonFinite = nonFinite;
     result.cutTexts = cutTexts;
+    result.textsInNumbers = textsInNumbers;
+    result.droppedValues = droppedValues;
     result.windows1252 = !t.utf8;
     if (!t.forced.empty()) {
         result.unclosedQuotes = static_cast<std::int64_t>(t.forced.size());

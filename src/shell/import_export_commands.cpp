@@ -180,10 +180,14 @@ void TGraphForm::Importar1Click() {
         FormatFields();
         UpdateStatus();
     };
-    // The imported table belongs to its new data file from now on, saved or not.
+    // The imported table belongs to the data file beside its source once saved there; another
+    // file of that name is replaced only when the user agrees. Not saved, the table has no file
+    // yet (its next save asks for a name), never the file of the table it replaced.
     hooks.saveAs = [this](const QString& fileName) {
+        CurrentFileName.clear();
+        if (!askOverwrite(fileName)) return;
         CurrentFileName = fileName;
-        SaveTable();
+        if (!SaveTable()) CurrentFileName.clear();
     };
     runImportCommand(Table1, hooks);
 }

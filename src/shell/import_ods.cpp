@@ -157,6 +157,7 @@ void readTableRows(XmlScanner& xml, SheetSink& sink, std::int64_t& nextRow, Shee
         const std::int64_t rowRepeat = repeatCount(xml, "number-rows-repeated");
         row.cells.clear();
         row.filledBeyond = 0;
+        row.cellsBeyond = 0;
         std::int64_t col = 0;   // the next cell's column (held below 2^40 whatever the repeats)
         for (;;) {
             const auto t = xml.next();
@@ -179,7 +180,7 @@ void readTableRows(XmlScanner& xml, SheetSink& sink, std::int64_t& nextRow, Shee
             std::fill(row.cells.begin() + static_cast<long>(from), row.cells.end(), cell);
         }
         row.index = nextRow;
-        if (row.cells.empty()) {
+        if (row.cells.empty() && row.cellsBeyond == 0) {
             // A row holding nothing is passed once, whatever its repeat count.
             sink.row(row);
             nextRow += std::min<std::int64_t>(rowRepeat, limits.maxRows);
@@ -243,7 +244,8 @@ Sheet readOdsSheet(const QString& path, const ImportLimits& limits) {
     return sheet;
 }
 
-OdsImport::OdsImport(const ImportLimits& limits) : builder_(limits), point_(QLocale().decimalPoint().at(0)) {}
+OdsImport::OdsImport(const ImportLimits& limits)
+    : builder_(limits), point_(QLocale().decimalPoint().at(0)), maxColumns_(limits.maxColumns) {}
 
 void OdsImport::defineFields(const SheetRow* kinds) {
     defined_ = true;
@@ -255,6 +257,8 @@ void OdsImport::defineFields(const SheetRow* kinds) {
         }
         builder_.addField(name, kinds && j < kinds->cells.size() && sheetCellIsNumber(kinds->cells[j]));
     }
+    // Every column the reader kept is named: the names that go on beyond them are left out.
+    if (builder_.fieldCount() == maxColumns_) skippedColumns_ = header_.filledBeyond;
 }
 
 void OdsImport::take(const SheetRow& r, std::int64_t repeat) {
@@ -263,7 +267,11 @@ void OdsImport::take(const SheetRow& r, std::int64_t repeat) {
             header_ = r;
         } else {
             if (!defined_) defineFields(&r);
-            if (r.cells.empty()) return;   // nothing in it: no record
+            if (r.cells.empty()) {
+                // Nothing in the fields' columns: no record, only values beyond them.
+                droppedAlone_ += r.cellsBeyond * repeat;
+                return;
+            }
             builder_.beginRow();
             const int n = std::min(builder_.fieldCount(), static_cast<int>(r.cells.size()));
             for (int j = 0; j < n; ++j) {
@@ -272,6 +280,7 @@ void OdsImport::take(const SheetRow& r, std::int64_t repeat) {
                 if (!builder_.isNumeric(j) && c.type == SheetCell::Type::Text) builder_.setText(j, c.text);
                 else builder_.setCell(j, c, point_);
             }
+            builder_.countDropped(sheetValuesFrom(r, static_cast<std::size_t>(builder_.fieldCount())));
             builder_.repeatRow(repeat - 1);
             return;
         }
@@ -283,7 +292,10 @@ void OdsImport::take(const SheetRow& r, std::int64_t repeat) {
 ImportResult OdsImport::finish(DataTable& table) {
     if (received_ == 0) throw ImportEmptyError(kImportNothingMessage);
     if (!defined_) defineFields(nullptr);
-    return builder_.commit(table);
+    ImportResult result = builder_.commit(table);
+    result.skippedColumns = skippedColumns_;
+    result.droppedValues += droppedAlone_;
+    return result;
 }
 
 ImportResult importODS(const Sheet& sheet, DataTable& table) {

@@ -41,7 +41,10 @@ private:
     void defineFields(const SheetRow* kinds);
     ImportBuilder builder_;
     QChar point_;
+    int maxColumns_;
     SheetRow header_;
+    std::int64_t skippedColumns_ = 0;   // named header columns beyond those the reader kept
+    std::int64_t droppedAlone_ = 0;     // values of rows that made no record, beyond the fields
     int received_ = 0;
     bool defined_ = false;
 };

@@ -190,7 +190,11 @@ QString importNotes(const ImportResult& r) {
     if (r.skippedRows > 0)
         text += QStringLiteral("\n%1 linha(s) ignorada(s) por ter a primeira coluna vazia.").arg(r.skippedRows);
     if (r.skippedColumns > 0)
-        text += QStringLiteral("\n%1 coluna(s) além da %2ª ignorada(s).").arg(r.skippedColumns).arg(kMaxSheetHeaderColumns);
+        text += QStringLiteral("\n%1 coluna(s) além da %2ª ignorada(s).").arg(r.skippedColumns).arg(r.columns);
+    if (r.droppedValues == 1)
+        text += QStringLiteral("\n1 valor fora das colunas do cabeçalho foi ignorado.");
+    else if (r.droppedValues > 1)
+        text += QStringLiteral("\n%1 valores fora das colunas do cabeçalho foram ignorados.").arg(r.droppedValues);
     if (r.unclosedQuotes == 1)
         text += QStringLiteral("\nAs aspas abertas na linha %1 não foram fechadas: o item foi lido até o fim dessa linha.")
                     .arg(r.unclosedQuoteLine);
@@ -203,6 +207,11 @@ QString importNotes(const ImportResult& r) {
         text += QStringLiteral("\n%1 texto(s) com mais de %2 bytes cortado(s) nesse tamanho, o de um campo de texto.")
                     .arg(r.cutTexts)
                     .arg(kImportTextSize);
+    if (r.textsInNumbers == 1)
+        text += QStringLiteral("\n1 texto numa coluna numérica não é um número e foi lido como valor ausente.");
+    else if (r.textsInNumbers > 1)
+        text += QStringLiteral("\n%1 textos em colunas numéricas não são números e foram lidos como valores ausentes.")
+                    .arg(r.textsInNumbers);
     if (r.nonFinite > 0) text += u'\n' + nonFiniteMessage(r.nonFinite);
     return text;
 }
@@ -259,15 +268,15 @@ QString workbookDateText(double serial, DateStyle style, bool date1904) {
     QString date;
     if (date1904) {
         date = dayMonthYear(QDate(1904, 1, 1).addDays(static_cast<qint64>(day)));
-    } else if (day == 0) {
-        // Day 0 of the 1900 system: with a time in its format, the cell is that time of day.
-        if (style == DateStyle::DateTime) return clockText(seconds);
-        date = QStringLiteral("00/01/1900");
+    } else if (day == 0 && style == DateStyle::DateTime) {
+        // A time of day alone in a cell whose format also shows a date.
+        return clockText(seconds);
     } else if (day == 60) {
         date = QStringLiteral("29/02/1900");
     } else {
-        // Serials 1 to 59 count from 31/12/1899; from 61 on the day that never was is behind them.
-        date = dayMonthYear(QDate(1899, 12, day > 0 && day < 60 ? 31 : 30).addDays(static_cast<qint64>(day)));
+        // Serials up to 59 count from 31/12/1899 (0 is that day, -1 the one before); from 61 on the
+        // day that never was is behind them, and they count from 30/12/1899.
+        date = dayMonthYear(QDate(1899, 12, day < 60 ? 31 : 30).addDays(static_cast<qint64>(day)));
     }
     return dateWithTime(date, seconds, false);
 }
@@ -447,6 +456,7 @@ void adviseHugePages(void* data, std::size_t bytes) {
 
 void noteCellsBeyond(SheetRow& row, std::int64_t col, std::int64_t count, int limit) {
     if (col == limit + row.filledBeyond) row.filledBeyond += count;
+    row.cellsBeyond += count;
 }
 
 void SheetSink::row(const SheetRow& r, std::int64_t repeat) {
@@ -571,6 +581,8 @@ void ImportBuilder::expectRows(std::int64_t rows, std::int64_t inputBytes) {
 
 void ImportBuilder::beginRow() {
     cutInRow_ = 0;
+    textsInRow_ = 0;
+    droppedInRow_ = 0;
     if ((rows_ + 1) * std::max<std::int64_t>(fieldCount(), 1) > limits_.maxCells) throw ImportTooLargeError(kImportTooLargeMessage);
     if (rows_ == 0 && expectedRows_ > 1) {
         // Room for the expected rows at once, within the limits and never more than twice the
@@ -611,6 +623,8 @@ void ImportBuilder::repeatRow(std::int64_t times) {
     }
     rows_ += times;
     cutTexts_ += cutInRow_ * times;
+    textsInNumbers_ += textsInRow_ * times;
+    dropped_ += droppedInRow_ * times;
 }
 
 QString ImportBuilder::intern(const QString& text) {
@@ -651,8 +665,14 @@ void ImportBuilder::setNumber(int f, double v) {
 }
 
 void ImportBuilder::setNumberText(int f, QStringView text) {
-    if (auto v = parseImportNumberComma(text)) setNumber(f, *v);
-    else if (spellsNonFiniteNumber(text)) ++nonFinite_;
+    if (auto v = parseImportNumberComma(text)) {
+        setNumber(f, *v);
+    } else if (spellsNonFiniteNumber(text)) {
+        ++nonFinite_;
+    } else if (!text.trimmed().isEmpty()) {
+        ++textsInNumbers_;
+        ++textsInRow_;
+    }
 }
 
 void ImportBuilder::setCell(int f, const SheetCell& c, QChar decimalPoint) {
@@ -672,6 +692,10 @@ void ImportBuilder::dropRow() {
     --rows_;
     cutTexts_ -= cutInRow_;
     cutInRow_ = 0;
+    textsInNumbers_ -= textsInRow_;
+    textsInRow_ = 0;
+    dropped_ -= droppedInRow_;
+    droppedInRow_ = 0;
     for (auto& c : columns_) {
         if (c->numeric) c->num.pop();
         else c->text.pop();
@@ -697,6 +721,8 @@ ImportResult ImportBuilder::commit(DataTable& table) {
     result.records = static_cast<int>(rows_);
     result.nonFinite = nonFinite_;
     result.cutTexts = cutTexts_;
+    result.textsInNumbers = textsInNumbers_;
+    result.droppedValues = dropped_;
     rows_ = 0;
     return result;
 }
@@ -724,6 +750,19 @@ void loadImportedColumns(DataTable& table, const std::vector<QString>& names, co
 }
 
 // ---- ImportSpreadsheet ----
+
+namespace {
+// A stored number, even one that is not finite, is content; a text is when it is not blank.
+bool cellHasContent(const SheetCell& c) {
+    return c.type == SheetCell::Type::Number || (c.type == SheetCell::Type::Text && !c.text.trimmed().isEmpty());
+}
+} // namespace
+
+std::int64_t sheetValuesFrom(const SheetRow& row, std::size_t column) {
+    std::int64_t n = row.cellsBeyond;
+    for (std::size_t j = column; j < row.cells.size(); ++j) n += cellHasContent(row.cells[j]) ? 1 : 0;
+    return n;
+}
 
 SpreadsheetImport::SpreadsheetImport(const ImportLimits& limits)
     : builder_(limits), maxColumns_(limits.maxColumns), point_(QLocale().decimalPoint().at(0)) {}
@@ -771,17 +810,10 @@ void SpreadsheetImport::take(const SheetRow& r, std::int64_t repeat) {
     dataRow(*row, repeat);
 }
 
-namespace {
-// A stored number, even one that is not finite, is content; a text is when it is not blank.
-bool cellHasContent(const SheetCell& c) {
-    return c.type == SheetCell::Type::Number || (c.type == SheetCell::Type::Text && !c.text.trimmed().isEmpty());
-}
-} // namespace
-
 void SpreadsheetImport::dataRow(const SheetRow& row, std::int64_t repeat) {
     const bool firstEmpty = row.cells.empty() || !cellHasContent(row.cells[0]);
     if (firstEmpty) {
-        const bool hasContent = std::any_of(row.cells.begin(), row.cells.end(), cellHasContent);
+        const bool hasContent = row.cellsBeyond > 0 || std::any_of(row.cells.begin(), row.cells.end(), cellHasContent);
         if (hasContent) skipped_ += static_cast<int>(std::min<std::int64_t>(repeat, 1 << 30));
         return;
     }
@@ -791,6 +823,7 @@ void SpreadsheetImport::dataRow(const SheetRow& row, std::int64_t repeat) {
     // Text fields beyond the row's last cell hold the empty text, as an empty cell would.
     for (int j = n; j < columns_; ++j)
         if (!builder_.isNumeric(j)) builder_.setText(j, QString());
+    builder_.countDropped(sheetValuesFrom(row, static_cast<std::size_t>(columns_)));
     builder_.repeatRow(repeat - 1);
 }
 

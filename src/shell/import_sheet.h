@@ -39,6 +39,8 @@ struct SheetRow {
     // Cells with content beyond the columns kept that follow one another from the first column
     // not kept on, without a gap: how far the row's run of content went on.
     std::int64_t filledBeyond = 0;
+    // Every cell with content beyond the columns kept, gaps or not.
+    std::int64_t cellsBeyond = 0;
 };
 
 // Notes count cells with content from column col on, at or beyond the columns kept (limit), for
@@ -173,8 +175,9 @@ DateStyle formatDateStyle(const QString& code);
 DateStyle builtinDateStyle(int id);
 // A workbook's serial date as its format shows it. In the 1900 date system serial 1 is
 // 01/01/1900 and 1900 counts as a leap year, as in the program that defined the system: serials
-// below 60 are one day later than their count from 30/12/1899, 60 is the 29/02/1900 that never
-// was, and a serial below 1 shown with a time is only that time. In the 1904 system serial 0 is
+// below 60 (0 and below included: 0 is 31/12/1899, -1 is 30/12/1899) are one day later than their
+// count from 30/12/1899, 60 is the 29/02/1900 that never was, and a serial from 0 to below 1 shown
+// with a date and a time is only that time. In the 1904 system serial 0 is
 // 01/01/1904. Time styles give "hh:nn:ss"; dates "dd/mm/yyyy", with " hh:nn:ss" when they have a
 // time of day.
 QString workbookDateText(double serial, DateStyle style, bool date1904 = false);
@@ -188,6 +191,10 @@ double rkNumber(std::uint32_t rk);
 // The text of a cell as the worksheet displays it (numbers in the general format with the
 // given decimal separator), trimmed; empty for a number that is not finite.
 QString sheetCellText(const SheetCell& c, QChar decimalPoint);
+
+// Cells with content of a row from the given column on, those beyond the columns a reader kept
+// included.
+std::int64_t sheetValuesFrom(const SheetRow& row, std::size_t column);
 
 // Whether a cell makes a numeric field when it stands in the first data row: a stored number,
 // or a text that reads as one with ',' or '.' as decimal mark.
@@ -219,6 +226,8 @@ struct ImportResult {
     std::int64_t skippedColumns = 0;   // named header columns beyond the 201 a worksheet gives
     std::int64_t nonFinite = 0;   // NaN or infinite values read as missing values
     std::int64_t cutTexts = 0;    // texts longer than a text field holds, cut to its size
+    std::int64_t textsInNumbers = 0;   // texts in a numeric field that are no number, left missing
+    std::int64_t droppedValues = 0;    // values of the rows beyond the columns of the header
     bool windows1252 = false;     // delimited text that was not UTF-8, read as Windows-1252
     // Delimited text: quotes that opened an item and were never closed (each item then held the
     // rest of its line), and the line (from 1) where the first of them opened.
@@ -226,9 +235,9 @@ struct ImportResult {
     std::int64_t unclosedQuoteLine = 0;
 };
 
-// The lines an import message adds after its first line: skipped rows and columns, quotes never
-// closed, texts cut to the field size, values that were not finite. Each line starts with a line
-// break.
+// The lines an import message adds after its first line: skipped rows and columns, values beyond
+// the header's columns, quotes never closed, texts cut to the field size, texts in numeric
+// fields, values that were not finite. Each line starts with a line break.
 QString importNotes(const ImportResult& r);
 
 // Replaces the table by the columns an import made: field i named names[i], a number field when
@@ -264,7 +273,7 @@ public:
     void setText(int f, const QString& text);
     void setNumber(int f, double v);
     // Fills a numeric field from a text: the number it gives (',' as '.'), else missing; a text
-    // that stands for NaN or infinity is counted.
+    // that stands for NaN or infinity is counted, and so is any other text that is not blank.
     void setNumberText(int f, QStringView text);
     // Fills field f from a worksheet cell: numeric fields take the stored number or the number
     // the text gives (else stay missing), text fields the cell's displayed text.
@@ -275,6 +284,8 @@ public:
     std::int64_t nonFiniteCount() const { return nonFinite_; }
     // Counts a value that was not finite and was left missing.
     void countNonFinite() { ++nonFinite_; }
+    // Counts values of the row begun last that stand beyond the fields and were left out.
+    void countDropped(std::int64_t values) { dropped_ += values; droppedInRow_ += values; }
     // Replaces the table and tells how many columns and records it got. Throws ImportEmptyError
     // (kImportNothingMessage) without fields or rows, and the table's own error on a duplicate name.
     ImportResult commit(DataTable& table);
@@ -290,6 +301,10 @@ private:
     std::int64_t nonFinite_ = 0;
     std::int64_t cutTexts_ = 0;
     std::int64_t cutInRow_ = 0;   // of them, in the row begun last
+    std::int64_t textsInNumbers_ = 0;
+    std::int64_t textsInRow_ = 0;   // of them, in the row begun last
+    std::int64_t dropped_ = 0;
+    std::int64_t droppedInRow_ = 0;   // of them, in the row begun last
     std::int64_t expectedRows_ = 0;
     std::int64_t inputBytes_ = 0;
     QSet<QString> interned_;

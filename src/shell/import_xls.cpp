@@ -387,9 +387,10 @@ public:
         row_.cells[col] = std::move(cell);
     }
     void flush() {
-        if (!row_.cells.empty()) sink_.row(row_);
+        if (!row_.cells.empty() || row_.cellsBeyond > 0) sink_.row(row_);
         row_.cells.clear();
         row_.filledBeyond = 0;
+        row_.cellsBeyond = 0;
     }
 
 private:

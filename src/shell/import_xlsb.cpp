@@ -195,9 +195,10 @@ void readXlsbWorksheet(ByteSource& source, std::int64_t bytes, const SharedStrin
     bool inData = false, inRow = false;
     SheetRow row;
     const auto flush = [&] {
-        if (inRow && !row.cells.empty()) sink.row(row);
+        if (inRow && (!row.cells.empty() || row.cellsBeyond > 0)) sink.row(row);
         row.cells.clear();
         row.filledBeyond = 0;
+        row.cellsBeyond = 0;
     };
     while (reader.next(type, body)) {
         if (type == BrtWsDim && !inData && body.left() >= 8) {

@@ -348,9 +348,10 @@ void readWorksheet(ByteSource& source, std::int64_t bytes, const SharedStrings& 
         if (tok == XmlScanner::Token::End) break;
         if (tok == XmlScanner::Token::EndElement && inRow && xml.nameIs("row")) {
             inRow = false;
-            if (!row.cells.empty()) sink.row(row);
+            if (!row.cells.empty() || row.cellsBeyond > 0) sink.row(row);
             row.cells.clear();
             row.filledBeyond = 0;
+            row.cellsBeyond = 0;
             continue;
         }
         if (tok != XmlScanner::Token::StartElement) continue;
@@ -369,6 +370,7 @@ void readWorksheet(ByteSource& source, std::int64_t bytes, const SharedStrings& 
             const std::int64_t r = xml.rawAttribute("r").toLongLong(&ok);
             row.cells.clear();
             row.filledBeyond = 0;
+            row.cellsBeyond = 0;
             row.index = ok && r >= 1 ? r - 1 : nextRow;
             if (row.index >= limits.maxRows) badPart(QStringLiteral("worksheet"));
             nextRow = row.index + 1;

@@ -3,6 +3,7 @@
 #include "shell/about_box.h"
 #include "shell/command_guard.h"
 #include "shell/random.h"
+#include "shell/report_preparation.h"
 #include "shell/report_window.h"
 
 #include <QAction>
@@ -105,7 +106,8 @@ void TQuorel1::FormCreate() {
     Chart1->update();
 }
 
-void TQuorel1::Relatorio1Click() { FormNotaRich().show(); }
+// The latest report: the shared window's, unless a report went to a window of its own.
+void TQuorel1::Relatorio1Click() { roadReport().latestWindow().show(); }
 
 QString TQuorel1::manualPath() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/quorel.pdf");

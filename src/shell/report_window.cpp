@@ -132,13 +132,18 @@ QString TFormNotaRich::fileFilter() {
     return QStringLiteral("Arquivo Rich Text (*.rtf);;Arquivo de texto (*.txt);;Todos os arquivos (*.*)");
 }
 
-QString TFormNotaRich::untitledCaption() { return QStringLiteral("NotaRich - [Sem Título]"); }
+namespace {
+// The title of a window showing a file: this before the file's name.
+const QString kFileCaption = QStringLiteral("Relatório - ");
+} // namespace
+
+QString TFormNotaRich::untitledCaption() { return kFileCaption + QStringLiteral("[Sem Título]"); }
 
 QString TFormNotaRich::reportCaption() const { return NomeArquivo.isEmpty() ? windowTitle() : captionBeforeFile_; }
 
 void TFormNotaRich::showFileInCaption() {
-    if (!windowTitle().startsWith(QStringLiteral("NotaRich - "))) captionBeforeFile_ = windowTitle();
-    setWindowTitle(QStringLiteral("NotaRich - ") + NomeArquivo);
+    if (!windowTitle().startsWith(kFileCaption)) captionBeforeFile_ = windowTitle();
+    setWindowTitle(kFileCaption + NomeArquivo);
 }
 
 TFormNotaRich::TFormNotaRich(QWidget* parent) : QMainWindow(parent) {
@@ -368,7 +373,7 @@ void TFormNotaRich::clear() {
     RichEdit1->clear();
     // A new report: no file of its own yet (its first Salvar asks for a name), nothing to lose.
     if (!NomeArquivo.isEmpty()) {
-        if (windowTitle() == QStringLiteral("NotaRich - ") + NomeArquivo) setWindowTitle(untitledCaption());
+        if (windowTitle() == kFileCaption + NomeArquivo) setWindowTitle(untitledCaption());
         NomeArquivo.clear();
     }
     Modificado = false;
@@ -591,9 +596,15 @@ std::string TFormNotaRich::text() const {
 
 // ---------------------------------------------------------------- files
 
+bool TFormNotaRich::isEmptyReport() const { return pending_.empty() && RichEdit1->document()->isEmpty(); }
+
+bool TFormNotaRich::holdsUnsavedReport() const { return Modificado && !isEmptyReport(); }
+
 bool TFormNotaRich::ConfirmaGravacao() {
     flushPending();
-    const QString text = QStringLiteral("O documento ") + NomeArquivo + QStringLiteral(" foi alterado.") +
+    // The report is named by its file, or while it has none by the window's title.
+    const QString name = NomeArquivo.isEmpty() ? QLatin1Char('"') + windowTitle() + QLatin1Char('"') : NomeArquivo;
+    const QString text = QStringLiteral("O documento ") + name + QStringLiteral(" foi alterado.") +
                          QLatin1Char('\n') + QStringLiteral("Você quer salvar as alterações?");
     switch (prompts().messageDlg(text, MsgType::Confirmation, {Answer::Yes, Answer::No, Answer::Cancel},
                                  QStringLiteral("Confirmação"))) {
@@ -1037,8 +1048,13 @@ void TFormNotaRich::Sobre1Click() {
 void TFormNotaRich::closeEvent(QCloseEvent* event) {
     bool mayClose = false;
     runCommand([&] { mayClose = !Modificado || ConfirmaGravacao(); });
-    if (mayClose) event->accept();
-    else event->ignore();
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
+    // Saved, or the user declined to save it: a window kept hidden holds nothing to ask about again.
+    Modificado = false;
+    event->accept();
 }
 
 // ---------------------------------------------------------------- instances
@@ -1068,8 +1084,7 @@ bool confirmReportsBeforeExit() {
 
 bool confirmReportsBeforeExit(const std::vector<TFormNotaRich*>& windows) {
     for (TFormNotaRich* w : windows) {
-        w->flushPending();
-        if (!w->Modificado || w->RichEdit1->document()->isEmpty()) continue;
+        if (!w->holdsUnsavedReport()) continue;
         // The report asked about is the one in front.
         w->show();
         w->raise();

@@ -62,6 +62,11 @@ public:
     QString NomeArquivo;
     // The text changed since it was last loaded, saved or emptied by "&Novo".
     bool Modificado = false;
+    // The window holds a report (written by an analysis or typed) that changed since it was last
+    // loaded or saved: closing the program asks about it, and no road empties it for a new report.
+    bool holdsUnsavedReport() const;
+    // The window holds no text at all.
+    bool isEmptyReport() const;
 
     // Menus and commands.
     QMenu* Arquivo1 = nullptr;

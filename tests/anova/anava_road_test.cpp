@@ -4,8 +4,12 @@
 #include "anova/response_forms.h"
 #include "dialog_driver.h"
 #include "numerics/report_sink.h"
+#include "shell/main_window.h"
+#include "shell/report_preparation.h"
+#include "shell/report_window.h"
 #include "support/scripted_prompts.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <gtest/gtest.h>
 
@@ -25,6 +29,59 @@ void addLine(TForm_modelo& f, std::initializer_list<const char*> pieces) {
         else test::clickRow(f.ListBox_Variaveis, p);
     }
     f.Butt_add->click();
+}
+
+// Queues the choice of one response, analysed as it is.
+void analyseAsItIs(DialogDriver& driver, const char* response) {
+    driver.on<TForm_VarToAnal>([response](TForm_VarToAnal& f) {
+        clickRow(f.Lb_Var_Arq, response);
+        f.Bt_fim->click();
+    });
+    driver.on<TForm_Sel_Transf>([](TForm_Sel_Transf& f) { f.Bt_fim->click(); });
+}
+
+// One analysis of Z on A, B and A*B with Tukey of A within B into report (the file opened first
+// or left open by an earlier analysis).
+void anavaOfZ(ScopedPrompts& p, bool openFile, ReportSink& report, int reportNumber) {
+    DialogDriver driver;
+    driver.on<TForm_modelo>([&](TForm_modelo& f) {
+        if (openFile) f.Bt_Ab_Arq->click();
+        EXPECT_EQ(f.ListBox_Variaveis->count(), 6);
+        addLine(f, {"A"});
+        addLine(f, {"B"});
+        addLine(f, {"A", "*", "B"});
+        p.answers = {Answer::Yes};
+        f.Bt_fim->click();
+    });
+    driver.on<TForm_Anova1>([&](TForm_Anova1& f) {
+        clickRow(f.LstBox_FV1, "A*B");
+        f.Bt_Ok->click();
+    });
+    driver.on<TForm_Opcao>([](TForm_Opcao& f) {
+        EXPECT_EQ(f.LB_var->count(), 2);
+        clickRow(f.LB_var, "A");
+        f.RB_op[TestTukey]->click();
+        f.Bt_Fim->click();
+    });
+    analyseAsItIs(driver, "Z");
+    runAnavaRoad(report, reportNumber);
+    EXPECT_TRUE(driver.finished()) << driver.errors.join('\n').toStdString();
+}
+
+// The same as the "&Anava" item runs it: into the roads' report, prepared by the item.
+void anavaOfZ(ScopedPrompts& p, bool openFile) { anavaOfZ(p, openFile, roadReport(), prepareReport(ReportRoad::Anava)); }
+
+int reportWindows() {
+    int n = 0;
+    for (QWidget* w : QApplication::allWidgets())
+        if (qobject_cast<TFormNotaRich*>(w)) ++n;
+    return n;
+}
+
+// The shared report window empty and holding the roads' report, as at start-up.
+void freshReports() {
+    FormNotaRich().clear();
+    roadReport().clear();
 }
 
 } // namespace
@@ -160,6 +217,48 @@ TEST(AnavaRoad, AFullPassLeavesTheSplitPlotRunState) {
     EXPECT_EQ(s.Transf_Var[1][1], 4);
 }
 
+// A source clicked twice with the same test (the dialog opens at the test chosen last) gets one
+// section for it; a further test gets its own.
+TEST(AnavaRoad, EachChosenTestWritesOneSection) {
+    test::useSplitPlotFile();
+    StringReportSink report;
+    ScopedPrompts p;
+    DialogDriver driver;
+    driver.on<TForm_modelo>([&](TForm_modelo& f) {
+        f.Bt_Ab_Arq->click();
+        addLine(f, {"A"});
+        addLine(f, {"Bloco"});
+        p.answers = {Answer::Yes};   // close the model
+        f.Bt_fim->click();
+    });
+    driver.on<TForm_Anova1>([](TForm_Anova1& f) {
+        for (int n = 0; n < 3; ++n) clickRow(f.LstBox_FV1, "A");
+        f.Bt_Ok->click();
+    });
+    driver.on<TForm_Opcao>([](TForm_Opcao& f) {
+        f.RB_op[TestTukey]->click();
+        test::type(f.Edit_alpha, "0.05");
+        f.Bt_Fim->click();
+    });
+    driver.on<TForm_Opcao>([](TForm_Opcao& f) { f.Bt_Fim->click(); });   // Tukey again, as it opens
+    driver.on<TForm_Opcao>([](TForm_Opcao& f) {
+        f.RB_op[TestSNK]->click();
+        f.Bt_Fim->click();
+    });
+    analyseAsItIs(driver, "Y");
+
+    runAnavaRoad(report, 4);
+    ASSERT_TRUE(driver.finished()) << driver.errors.join('\n').toStdString();
+    const auto count = [&](const std::string& piece) {
+        std::size_t n = 0;
+        for (std::size_t at = report.text().find(piece); at != std::string::npos; at = report.text().find(piece, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("Teste Tukey para a FV A\r\n"), 1u);
+    EXPECT_EQ(count("Teste SNK para a FV A\r\n"), 1u);
+    EXPECT_EQ(Form_modelo().state().Opcao_FV[1][0], 2);
+}
+
 TEST(AnavaRoad, AbandoningTheModelEndsTheRoadWithTheReportPrepared) {
     test::useSplitPlotFile();
     StringReportSink report;
@@ -192,7 +291,9 @@ TEST(AnavaRoad, AFaultyModelClosedWithFimStopsBeforeTheOptions) {
     runAnavaRoad(report, 5);
     EXPECT_TRUE(driver.finished()) << driver.errors.join('\n').toStdString();
     EXPECT_TRUE(Form_modelo().state().Abandona);
-    EXPECT_EQ(report.text(), "Arquivo analisado:\r\n\r\n/dados/parcela.bdt\r\n\r\n");
+    // No analysis: not even the model's header is written, and no report is shown.
+    EXPECT_EQ(report.text(), "");
+    EXPECT_EQ(report.timesShown(), 0);
 }
 
 TEST(AnavaRoad, AnUnknownFactorStopsTheRoadWhenTheLineOptionsClose) {
@@ -231,34 +332,76 @@ TEST(AnavaRoad, ASecondAnalysisWorksOnTheOpenTable) {
     ScopedPrompts p;
     for (int run = 1; run <= 2; ++run) {
         StringReportSink report;
-        DialogDriver driver;
-        driver.on<TForm_modelo>([&](TForm_modelo& f) {
-            if (run == 1) f.Bt_Ab_Arq->click();
-            EXPECT_EQ(f.ListBox_Variaveis->count(), 6) << "run " << run;
-            addLine(f, {"A"});
-            addLine(f, {"B"});
-            addLine(f, {"A", "*", "B"});
-            p.answers = {Answer::Yes};
-            f.Bt_fim->click();
-        });
-        driver.on<TForm_Anova1>([&](TForm_Anova1& f) {
-            clickRow(f.LstBox_FV1, "A*B");
-            f.Bt_Ok->click();
-        });
-        driver.on<TForm_Opcao>([](TForm_Opcao& f) {
-            EXPECT_EQ(f.LB_var->count(), 2);
-            clickRow(f.LB_var, "A");
-            f.RB_op[TestTukey]->click();
-            f.Bt_Fim->click();
-        });
-        driver.on<TForm_VarToAnal>([](TForm_VarToAnal& f) {
-            clickRow(f.Lb_Var_Arq, "Z");
-            f.Bt_fim->click();
-        });
-        driver.on<TForm_Sel_Transf>([](TForm_Sel_Transf& f) { f.Bt_fim->click(); });
-        runAnavaRoad(report, run);
-        ASSERT_TRUE(driver.finished()) << "run " << run << ": " << driver.errors.join('\n').toStdString();
+        anavaOfZ(p, run == 1, report, run);
         EXPECT_FALSE(Form_modelo().state().Abandona);
         EXPECT_NE(report.text().find("Análise do desdobramento de A dentro de cada nível de:"), std::string::npos) << "run " << run;
     }
+}
+
+// The first report not saved, a second analysis opens a window of its own: the first report stays
+// in its window byte for byte, and the second (the same analysis) is whole in the new one.
+TEST(AnavaRoad, ASecondAnalysisLeavesTheFirstUnsavedReportWhole) {
+    test::useSplitPlotFile();
+    ScopedPrompts p;
+    freshReports();
+    anavaOfZ(p, true);
+    TFormNotaRich& shared = FormNotaRich();
+    ASSERT_EQ(roadReport().window(), &shared);
+    const std::string first = shared.text();
+    ASSERT_EQ(first.rfind("Arquivo analisado:\r\n\r\n/dados/parcela.bdt\r\n\r\n", 0), 0u);
+    ASSERT_NE(first.find("Análise do desdobramento de A dentro de cada nível de:"), std::string::npos);
+    EXPECT_TRUE(shared.isVisible());
+
+    anavaOfZ(p, false);
+    TFormNotaRich* own = roadReport().window();
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(own, &shared);
+    EXPECT_EQ(shared.text(), first);
+    EXPECT_TRUE(shared.isVisible());
+    EXPECT_EQ(own->text(), first);
+    EXPECT_EQ(own->windowTitle(), QStringLiteral("Relatório %1").arg(Quorel1().NumRelatorio));
+    EXPECT_TRUE(own->isVisible());
+
+    own->Modificado = false;
+    own->close();
+    shared.hide();
+    freshReports();
+}
+
+// A misspelled field stops the analysis with its message: no report window opens, none is made
+// for it, and the unsaved report of the shared window is left as it is.
+TEST(AnavaRoad, AMisspelledFieldOpensNoReportWindow) {
+    test::useSplitPlotFile();
+    for (bool unsavedBefore : {true, false}) {
+        ScopedPrompts p;
+        freshReports();
+        const std::string kept = unsavedBefore ? "Relatório anterior\r\n" : "";
+        FormNotaRich().append(kept);
+        const int windows = reportWindows();
+        DialogDriver driver;
+        driver.on<TForm_modelo>([&](TForm_modelo& f) {
+            f.Bt_Ab_Arq->click();
+            addLine(f, {"A"});
+            test::type(f.Edit_FV, "Blocco");
+            f.Butt_add->click();
+            p.answers = {Answer::Yes};
+            f.Bt_fim->click();
+        });
+        driver.on<TForm_Anova1>([](TForm_Anova1& f) { f.Bt_Ok->click(); });
+        driver.on<TForm_VarToAnal>([](TForm_VarToAnal& f) {
+            clickRow(f.Lb_Var_Arq, "Y");
+            f.Bt_fim->click();
+        });
+        driver.on<TForm_Sel_Transf>([](TForm_Sel_Transf& f) { f.Bt_fim->click(); });
+        runAnavaRoad(roadReport(), prepareReport(ReportRoad::Anava));
+        EXPECT_TRUE(driver.finished()) << driver.errors.join('\n').toStdString();
+        EXPECT_TRUE(p.messages().contains(QString::fromUtf8("Fontes de variação com digitação errada, \nou faltando * ou parenteses!\n"
+                                                            "Não é campo do arquivo: \"Blocco\"")))
+            << p.messages().join('|').toStdString();
+        EXPECT_EQ(reportWindows(), windows) << unsavedBefore;
+        EXPECT_FALSE(FormNotaRich().isVisible()) << unsavedBefore;
+        EXPECT_EQ(FormNotaRich().text(), kept) << unsavedBefore;
+        EXPECT_EQ(roadReport().text(), "") << unsavedBefore;
+    }
+    freshReports();
 }

@@ -151,30 +151,35 @@ TEST(AnovaTable, FcOfExactlyHundredUsesPeizerPratt) {
     EXPECT_EQ(line(below, 1).Pr, 1 - apf(line(below, 1).Fc, 2, 3));
 }
 
-TEST(AnovaTable, LnOfZeroSkipsLaterAnalysesOfThatResponseOnly) {
+// An analysis whose transformation meets a value outside its domain is not done, and says so at
+// the end of the report; every other analysis runs, those after it on the same response included.
+TEST(AnovaTable, LnOfZeroIsListedAsNotDoneAndTheOtherAnalysesRun) {
     AnovaFixture fx;
     std::vector<std::vector<Value>> rows = design({4, 3}, kYBlocks);
     for (auto& r : rows) r.push_back(std::get<double>(r[2]));   // z = y
     rows[5][2] = 0.0;                                            // y has a zero
     fillTable(fx.table, numbers({"trat", "bloco", "y", "z"}), rows);
     setModel(fx.st, {"trat", "bloco"});
-    // y: untransformed, ln (fails), square root (skipped); z: untransformed, square root, log10.
+    // y: untransformed, ln (fails), square root; z: untransformed, square root, log10.
     setResponses(fx.st, {{"y", {5, 1}}, {"z", {1, 4}}});
     const std::string report = fx.run();
     const QString illegal = QString::fromUtf8("Operação ilegal na variável resposta\nEscolha uma opção de transformação adequada para os seus dados");
-    ASSERT_EQ(fx.msg.asked.size(), 2u);
+    ASSERT_EQ(fx.msg.asked.size(), 1u);
     EXPECT_EQ(fx.msg.asked[0].text, illegal);
-    EXPECT_EQ(fx.msg.asked[1].text, illegal);
     std::size_t tables = 0;
     for (std::size_t p = report.find("TABELA DE ANÁLISE"); p != std::string::npos; p = report.find("TABELA DE ANÁLISE", p + 1)) ++tables;
-    EXPECT_EQ(tables, 4u);
-    EXPECT_EQ(report.find("Ln( Y )"), std::string::npos);
+    EXPECT_EQ(tables, 5u);
     const std::size_t z = report.find(" Variável analisada: z");
     ASSERT_NE(z, std::string::npos);
-    EXPECT_EQ(report.find(" Variável analisada: y", z), std::string::npos);
+    const std::size_t ySqrt = report.find("SQRT ( Y )");
+    EXPECT_LT(ySqrt, z);   // y's square root ran after its failed ln
     EXPECT_NE(report.find("Log10 ( Y )", z), std::string::npos);
-    EXPECT_NE(report.find("SQRT ( Y )", z), std::string::npos);
-    EXPECT_EQ(report.find("SQRT ( Y )"), report.find("SQRT ( Y )", z));   // y's square root was skipped
+    const std::string rule(80, '-');
+    const std::string note = rule + "\r\nAnálises não feitas:\r\n y, Logarítmo neperiano de Y  - Ln( Y ): "
+                             "a variável tem valores fora do domínio da transformação.\r\n" + rule + "\r\n";
+    ASSERT_GE(report.size(), note.size());
+    EXPECT_EQ(report.substr(report.size() - note.size()), note);
+    EXPECT_EQ(report.find("Ln( Y )"), report.find("Ln( Y )", report.find(note)));   // named only in the note
     EXPECT_FALSE(fx.st.Abandona);
 }
 

@@ -3,6 +3,9 @@
 // calculation; resamples are redrawn in the test from a separate generator seeded alike.
 #include "bootstrap_fixture.h"
 
+#include "anova/bootstrap_parallel.h"
+#include "numerics/parallel_chunks.h"
+
 #include "numerics/report_sink.h"
 #include "numerics/progress.h"
 #include "support/scripted_progress.h"
@@ -385,6 +388,33 @@ TEST(BootstrapDriver, ASeedGivesTheSameReportWhateverTheNumberOfThreads) {
         ASSERT_NE(um.find("Número de reamostragem de bootstrap: 203\r\n"), std::string::npos);
         for (int threads : {2, 3, 8}) EXPECT_EQ(relatorio(o, threads, 31), um) << threads;
         EXPECT_NE(relatorio(o, 8, 32), um);   // another seed, other resamples
+    }
+}
+
+// Threads asked for are used up to the blocks of resamples; left to the run, as many as the cores
+// available, no more than the values to draw are worth, one at least.
+TEST(BootstrapDriver, ThreadsFollowWhatIsAskedAndTheWork) {
+    struct Caso {
+        int threads;
+        std::int32_t B;
+        std::size_t valores;
+        int esperado;
+    };
+    const int cores = static_cast<int>(availableCores());
+    const Caso casos[] = {
+        {3, 203, 301, 3},
+        {20, 203, 301, 13},                          // thirteen blocks
+        {0, 203, 301, 1},                            // 61,103 values: not worth a second thread
+        {0, 2000, 10000, std::min(cores, 125)},      // 125 blocks of 160,000 values each
+        {0, 40, 1 << 20, std::min(cores, 3)},        // three blocks
+        {0, 2, 2, 1},
+    };
+    for (const Caso& c : casos) {
+        BootState s;
+        s.threads = c.threads;
+        s.N_Boot = c.B;
+        s.reserva.assign(c.valores, 0);
+        EXPECT_EQ(threadsUsadas(s), c.esperado) << c.threads << " " << c.B << " " << c.valores;
     }
 }
 

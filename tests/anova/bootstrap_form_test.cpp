@@ -3,6 +3,7 @@
 #include "bootstrap_fixture.h"
 
 #include "numerics/report_sink.h"
+#include "shell/report_preparation.h"
 #include "shell/report_window.h"
 #include "support/scripted_progress.h"
 #include "shell/prompts.h"
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QApplication>
+#include <QCoreApplication>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 using namespace quorel;
@@ -169,6 +172,39 @@ TEST(BootstrapForm, TheReportWindowIsShownModallyAndTheDialogGoesOnAfterItCloses
     EXPECT_TRUE(driver.finished()) << driver.errors.join("; ").toStdString();
     EXPECT_TRUE(relatorioFechado);
     EXPECT_FALSE(table1().active());
+}
+
+// With a report not saved in the shared window, the run's report is shown modally in a window of
+// its own; closed, that window is freed, the dialog goes on and the earlier report is as it was.
+TEST(BootstrapForm, AnUnsavedReportStaysAndTheRunIsShownInAWindowOfItsOwn) {
+    ArquivoDeTeste arquivo;
+    ScopedPrompts p;
+    FormNotaRich().clear();
+    roadReport().clear();
+    FormNotaRich().append("Relatório da Anava\r\n");
+    QPointer<TFormNotaRich> propria;
+    DialogDriver driver;
+    driver.on<TZBTMain>([&](TZBTMain& f) {
+        f.Abrir_arq->click();
+        test::clickRow(f.Variaveis, 1);
+        f.zbt_cont->click();
+        test::type(f.nsimboot, "20");
+        f.Panel1->click();   // returns once the report window is closed
+        f.Sair1->trigger();
+    });
+    driver.on<TFormNotaRich>([&](TFormNotaRich& w) {
+        propria = &w;
+        EXPECT_NE(&w, &FormNotaRich());
+        EXPECT_EQ(w.text().find("Procedimentos de comparações múltiplas via bootstrap\r\n"), 0u);
+        p.answers = {Answer::No};   // do not save the report
+        w.close();
+    });
+    runBootstrapRoad();
+    EXPECT_TRUE(driver.finished()) << driver.errors.join("; ").toStdString();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(propria.isNull());
+    EXPECT_EQ(FormNotaRich().text(), "Relatório da Anava\r\n");
+    FormNotaRich().clear();
 }
 
 TEST(BootstrapForm, AFailedRunShowsItsErrorAndLeavesTheReportAsItWas) {

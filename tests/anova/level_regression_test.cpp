@@ -6,6 +6,8 @@
 
 #include "anova_fixture.h"
 #include "golden_report.h"
+#include "oats.h"
+#include "printed_numbers.h"
 
 #include "numerics/report_format.h"
 
@@ -353,42 +355,8 @@ TEST(LevelRegression, TextFactorRefusedAndFlatMeans) {
 // df); the estimates and standard errors are those of that fit, the error that of N (175.716730 on
 // 40 df). R: level_regression_oracle.R, section oats (lm with keep.order, sum-to-zero contrasts).
 TEST(LevelRegression, UnbalancedDegreesAddUpToTheLine) {
-    struct Oat {
-        const char *b, *v;
-        double n, y;
-    };
-    const Oat oats[] = {
-        {"I", "Victory", 0, 111}, {"I", "Victory", 0.2, 130}, {"I", "Victory", 0.4, 157}, {"I", "Victory", 0.6, 174},
-        {"I", "Golden.rain", 0, 117}, {"I", "Golden.rain", 0.2, 114}, {"I", "Golden.rain", 0.4, 161}, {"I", "Golden.rain", 0.6, 141},
-        {"I", "Marvellous", 0, 105}, {"I", "Marvellous", 0.2, 140}, {"I", "Marvellous", 0.4, 118}, {"I", "Marvellous", 0.6, 156},
-        {"II", "Victory", 0, 61}, {"II", "Victory", 0.2, 91}, {"II", "Victory", 0.4, 97}, {"II", "Victory", 0.6, 100},
-        {"II", "Golden.rain", 0, 70}, {"II", "Golden.rain", 0.2, 108}, {"II", "Golden.rain", 0.4, 126}, {"II", "Golden.rain", 0.6, 149},
-        {"II", "Marvellous", 0, 96}, {"II", "Marvellous", 0.2, 124}, {"II", "Marvellous", 0.4, 121}, {"II", "Marvellous", 0.6, 144},
-        {"III", "Victory", 0, 68}, {"III", "Victory", 0.2, 64}, {"III", "Victory", 0.4, 112}, {"III", "Victory", 0.6, 86},
-        {"III", "Golden.rain", 0, 60}, {"III", "Golden.rain", 0.2, 102}, {"III", "Golden.rain", 0.4, 89}, {"III", "Golden.rain", 0.6, 96},
-        {"III", "Marvellous", 0, 89}, {"III", "Marvellous", 0.2, 129}, {"III", "Marvellous", 0.4, 132}, {"III", "Marvellous", 0.6, 124},
-        {"IV", "Victory", 0, 74}, {"IV", "Victory", 0.2, 89}, {"IV", "Victory", 0.4, 81}, {"IV", "Victory", 0.6, 122},
-        {"IV", "Golden.rain", 0, 64}, {"IV", "Golden.rain", 0.2, 103}, {"IV", "Golden.rain", 0.4, 132}, {"IV", "Golden.rain", 0.6, 133},
-        {"IV", "Marvellous", 0, 70}, {"IV", "Marvellous", 0.2, 89}, {"IV", "Marvellous", 0.4, 104}, {"IV", "Marvellous", 0.6, 117},
-        {"V", "Victory", 0, 62}, {"V", "Victory", 0.2, 90}, {"V", "Victory", 0.4, 100}, {"V", "Victory", 0.6, 116},
-        {"V", "Golden.rain", 0, 80}, {"V", "Golden.rain", 0.2, 82}, {"V", "Golden.rain", 0.4, 94}, {"V", "Golden.rain", 0.6, 126},
-        {"V", "Marvellous", 0, 63}, {"V", "Marvellous", 0.2, 70}, {"V", "Marvellous", 0.4, 109}, {"V", "Marvellous", 0.6, 99},
-        {"VI", "Victory", 0, 53}, {"VI", "Victory", 0.2, 74}, {"VI", "Victory", 0.4, 118}, {"VI", "Victory", 0.6, 113},
-        {"VI", "Golden.rain", 0, 89}, {"VI", "Golden.rain", 0.2, 82}, {"VI", "Golden.rain", 0.4, 86}, {"VI", "Golden.rain", 0.6, 104},
-        {"VI", "Marvellous", 0, 97}, {"VI", "Marvellous", 0.2, 99}, {"VI", "Marvellous", 0.4, 119}, {"VI", "Marvellous", 0.6, 121}};
-    std::vector<std::vector<Value>> rows;
-    for (int r = 1; r <= 72; ++r) {
-        if (r == 2 || r == 16 || r == 17 || r == 33 || r == 55) continue;
-        const Oat& o = oats[r - 1];
-        rows.push_back({QString(o.b), QString(o.v), o.n, o.y});
-    }
     AnovaFixture fx;
-    fillTable(fx.table, {{"B", KindText}, {"V", KindText}, {"N", KindNumber}, {"Y", KindNumber}}, rows);
-    setModel(fx.st, {"B", "V", "erro=B*V", "N", "V*N"});
-    setResponses(fx.st, {{"Y", {}}});
-    fx.st.Opcao_FV[4][0] = 1;
-    fx.st.Opcao_FV[4][1] = TestRegression;
-    fx.st.Mod_Reg[4][1] = {3, 1, 2, 3};
+    oatsSplitPlot(fx, [](int r, const Oat&) { return r != 2 && r != 16 && r != 17 && r != 33 && r != 55; }, {3, 1, 2, 3});
     const std::string report = fx.run();
     EXPECT_NEAR(static_cast<double>(fx.st.Q_Anava[4].SQ), 16764.88397163121, 1e-9);
     const std::size_t at = report.find("Regressão para a FV N");
@@ -504,3 +472,36 @@ TEST(LevelRegression, UnbalancedBreakdownDegreesAddUpToTheSlice) {
 }
 
 } // namespace
+
+// oats with the whole plot B I, V Victory lost (its four subplots): the intercept of the regression
+// on N, the mean at N = 0 with blocks, varieties and whole plots at their average effect, depends
+// on the lost whole plot and cannot be estimated; the slope and the observed means can. R
+// (data/small_scale_oracle.R): the intercept's function is not orthogonal to the null space of the
+// model matrix, the slope's is; slope 71.647058823529463, SE 7.3778846294839573 from the residual
+// 185.07281746031717 on 42 df.
+TEST(LevelRegression, InterceptNotEstimableWithAWholePlotLost) {
+    AnovaFixture fx;
+    oatsSplitPlot(fx, [](int, const Oat& o) { return std::string(o.b) != "I" || std::string(o.v) != "Victory"; }, {1, 1});
+    const std::string report = fx.run();
+    const std::size_t at = report.find("Regressão para a FV N");
+    ASSERT_NE(at, std::string::npos) << report;
+    const std::string rel = report.substr(at);
+    EXPECT_NE(rel.find("\r\nb0" + padLeft("não estimável", 22) + ' ' + padLeft("-", 15) + ' ' + padLeft("-", 12) + ' ' +
+                       padLeft("-", 14) + " \r\n"),
+              std::string::npos)
+        << rel;
+    const std::vector<std::string> b1 = fields(rel, "b1    ");
+    ASSERT_GE(b1.size(), 2u);
+    EXPECT_TRUE(printedExactly(b1[0], "71.647058823529463"));
+    EXPECT_TRUE(printedExactly(b1[1], "7.3778846294839573"));
+    EXPECT_NE(rel.find("Obs. b0 não estimável"), std::string::npos);
+    // Observed means as R has them; no estimated mean.
+    const char* observed[] = {"77.529411764705884", "97.058823529411768", "111.705882352941174", "120.411764705882348"};
+    const char* levels[] = {"        0.000000", "        0.200000", "        0.400000", "        0.600000"};
+    for (int l = 0; l < 4; ++l) {
+        const std::vector<std::string> f = fields(rel, levels[l]);
+        ASSERT_EQ(f.size(), 2u) << levels[l];
+        EXPECT_TRUE(printedExactly(f[0], observed[l]));
+        EXPECT_EQ(f[1], "-");
+    }
+}

@@ -3,6 +3,7 @@
 #include "anova/line_options_forms.h"
 #include "dialog_driver.h"
 #include "support/dialog_readback.h"
+#include "shell/prompts.h"
 #include "support/scripted_prompts.h"
 
 #include <QKeySequence>
@@ -79,9 +80,11 @@ TEST(LineOptions, AnErrorLineGetsNoTestAndTheEighthTestIsRefused) {
 }
 
 TEST(LineOptions, TheLevelIsStoredAsTypedOrFallsBackToFivePercent) {
-    struct Case { const char* typed; long double stored; bool message; };
-    const Case cases[] = {{"1.234,5", 0.05L, true}, {"0,1", 0.1L, false}, {"2", 2.0L, false},
-                          {"abc", 0.05L, true}, {"1e-2", 0.01L, false}};
+    // A different test each time: the same test at the same level is not added twice.
+    struct Case { const char* typed; int code; long double stored; bool message; };
+    const Case cases[] = {{"1.234,5", TestTukey, 0.05L, true}, {"0,1", TestSNK, 0.1L, false},
+                          {"2", TestBonferroni, 2.0L, false}, {"abc", TestLSD, 0.05L, true},
+                          {"1e-2", TestScottKnott, 0.01L, false}};
     const AnovaState& s = closedModel({"A"});
     ScopedPrompts p;
     onLines(
@@ -89,17 +92,69 @@ TEST(LineOptions, TheLevelIsStoredAsTypedOrFallsBackToFivePercent) {
             for (std::size_t n = 0; n < std::size(cases); ++n) clickRow(f.LstBox_FV1, 0);
         },
         [&](DialogDriver& driver) {
-            for (const Case& c : cases) driver.on<TForm_Opcao>(chooseTest(TestSNK, c.typed));
+            for (const Case& c : cases)
+                driver.on<TForm_Opcao>([c](TForm_Opcao& f) {
+                    chooseTest(c.code, c.typed)(f);
+                    // The box shows the level used.
+                    if (c.message) {
+                        EXPECT_EQ(f.Edit_alpha->text(), localeNumber(0.05L));
+                    }
+                });
         });
     QStringList expected;
     for (std::size_t n = 0; n < std::size(cases); ++n) {
         const int k = static_cast<int>(n) + 1;
         EXPECT_EQ(s.Alpha_FV[1][k], cases[n].stored) << cases[n].typed;
-        EXPECT_EQ(s.Opcao_FV[1][k], TestSNK);
-        if (cases[n].message) expected << QStringLiteral("nível de significância errado!\nCorrigido para alpha:=0.05");
+        EXPECT_EQ(s.Opcao_FV[1][k], cases[n].code);
+        // The message names the field and what was typed.
+        if (cases[n].message)
+            expected << QStringLiteral("Nível de significância errado: \"%1\" não é um número.\nCorrigido para %2.")
+                            .arg(QString::fromUtf8(cases[n].typed), localeNumber(0.05L));
     }
     EXPECT_EQ(p.messages(), expected);
     EXPECT_EQ(s.Alpha, 0.01L);
+}
+
+// A line clicked again opens with the test chosen last: pressing Ok adds nothing, nor does a
+// level the test would correct to one already asked for; the dialog lists what each line has.
+TEST(LineOptions, TheSameTestIsNotAddedTwiceAndTheChoicesAreListed) {
+    const AnovaState& s = closedModel({"A", "A*B"});
+    ScopedPrompts p;
+    QString shown;
+    onLines(
+        [&](TForm_Anova1& f) {
+            EXPECT_EQ(f.Lb_Escolhidos->text(), QStringLiteral("Nenhum teste escolhido."));
+            for (int n = 0; n < 4; ++n) clickRow(f.LstBox_FV1, "A");
+            for (int n = 0; n < 3; ++n) clickRow(f.LstBox_FV1, "A*B");
+            shown = f.Lb_Escolhidos->text();
+        },
+        [](DialogDriver& driver) {
+            driver.on<TForm_Opcao>(chooseTest(TestTukey, "0.05"));
+            driver.on<TForm_Opcao>([](TForm_Opcao& f) {   // the same, as the dialog opens
+                EXPECT_TRUE(f.RB_op[TestTukey]->isChecked());
+                f.Bt_Fim->click();
+            });
+            driver.on<TForm_Opcao>(chooseTest(TestTukey, "0,6"));   // Tukey takes 0.05 for it
+            driver.on<TForm_Opcao>(chooseTest(TestSNK, "0.05"));
+            driver.on<TForm_Opcao>(chooseTest(TestTukey, "0.05", "A"));
+            driver.on<TForm_Opcao>(chooseTest(TestTukey, "0.05", "B"));   // another factor: another test
+            driver.on<TForm_Opcao>(chooseTest(TestTukey, "0.05", "A"));
+        });
+    const QString five = localeNumber(0.05L), six = localeNumber(0.6L);
+    EXPECT_EQ(p.messages(),
+              (QStringList{"O teste \"Teste Tukey (" + five + ")\" já foi escolhido para essa FV e não foi acrescentado de novo.",
+                           "O teste \"Teste Tukey (" + six + ")\" repetiria o teste \"Teste Tukey (" + five +
+                               ")\", já escolhido para essa FV, e não foi acrescentado.",
+                           "O teste \"Teste Tukey (" + five +
+                               ") no desdobramento de A\" já foi escolhido para essa FV e não foi acrescentado de novo."}));
+    EXPECT_EQ(s.Opcao_FV[1][0], 2);
+    EXPECT_EQ(s.Opcao_FV[1][1], TestTukey);
+    EXPECT_EQ(s.Opcao_FV[1][2], TestSNK);
+    EXPECT_EQ(s.Opcao_FV[2][0], 2);
+    EXPECT_EQ(s.Fator_Desdob[2][1], 1);
+    EXPECT_EQ(s.Fator_Desdob[2][2], 2);
+    EXPECT_EQ(shown, "Testes escolhidos:\nA: Teste Tukey (" + five + "); Teste SNK (" + five + ")\nA*B: Teste Tukey (" + five +
+                         ") no desdobramento de A; Teste Tukey (" + five + ") no desdobramento de B");
 }
 
 TEST(LineOptions, ABreakdownNeedsItsFactorChosenFromTheLinesFieldsInOrder) {

@@ -216,14 +216,13 @@ TEST(ModelDialog, ControlsBuildLinesAndEscapeOrTheFrameAbandon) {
         p.answers = {Answer::No};
         QTest::keyClick(f.Edit_FV, Qt::Key_Escape);
         EXPECT_TRUE(f.isVisible());
-        p.answers = {Answer::Yes, Answer::Cancel};   // the close question follows; it closes anyway
+        p.answers = {Answer::Yes};   // abandoned: asked once, no close question after it
         QTest::keyClick(f.Edit_FV, Qt::Key_Escape);
     });
     EXPECT_EQ(m.exec(), QDialog::Rejected);
     EXPECT_TRUE(driver.finished()) << driver.errors.join('\n').toStdString();
     EXPECT_TRUE(s.Abandona);
-    EXPECT_EQ(p.messages(), (QStringList{" Deseja realmente abandonar a ANAVA?", " Deseja realmente abandonar a ANAVA?",
-                                         "Abandonar?"}));
+    EXPECT_EQ(p.messages(), (QStringList{" Deseja realmente abandonar a ANAVA?", " Deseja realmente abandonar a ANAVA?"}));
 }
 
 // "Abrir arquivo" and "Fechar arquivo" through the data editor: a real data file is read, its

@@ -24,7 +24,7 @@ TEST(NonFiniteValues, OneWayAnalysisOfAFileWithNanAndInfinitiesIsThatOfTheFileWi
     const char* files[2] = {"nonfinite.bdt", "nonfinite_missing.bdt"};
     for (int i = 0; i < 2; ++i) {
         AnovaFixture fx;
-        nonFinite[i] = loadBdtFile(fx.table, shellData(files[i]));
+        nonFinite[i] = loadBdtFile(fx.table, shellData(files[i])).nonFinite;
         setModel(fx.st, {"trat"});
         setResponses(fx.st, {{"y", {}}});
         reports[i] = fx.run();

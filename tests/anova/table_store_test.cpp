@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace quorel;
 using namespace quorel::anova;
 using namespace quorel::anova::test;
@@ -74,6 +76,42 @@ TEST(TableStore, CellsKeepKindValueAndWholeText) {
     EXPECT_EQ(store.cell(3, 1).tipo, CellMissing);
     EXPECT_EQ(store.cell(2, 2).tipo, CellMissing);
     EXPECT_EQ(store.cell(0, 2).valor, 2.5L);
+}
+
+// A number field read as a key is coded as it is read: whatever road a value takes (small whole
+// numbers, the bounds of that road, fractions, values far from zero, minus zero), every row's
+// code is the rank of its value among the field's distinct values, asked a row at a time or a
+// run of rows at a time, and a missing value has none.
+TEST(TableStore, NumberKeysAreCodedByTheRankOfTheirValue) {
+    const std::vector<double> values = {3,    -0.0, 4095, 4096, -1024, -1025, 0.1,  1e12 + 0.5, 2.5,  1e12 + 0.5,
+                                        0.0,  3,    -7,   -1e300, 1e300, 4095, 2.5, 0.25,       -1024, 3};
+    std::vector<std::vector<Value>> rows;
+    for (std::size_t r = 0; r < values.size(); ++r) rows.push_back({r % 7 == 6 ? Value{} : Value{values[r]}, 1.0});
+    DataTable t;
+    fillTable(t, numbers({"A", "y"}), rows);
+    TableStore store;
+    store.reset(t);
+    store.loadColumn(t, 0, true);
+    std::vector<double> distinct;
+    for (std::size_t r = 0; r < values.size(); ++r)
+        if (r % 7 != 6 && std::find(distinct.begin(), distinct.end(), values[r]) == distinct.end()) distinct.push_back(values[r]);
+    std::sort(distinct.begin(), distinct.end());
+    ASSERT_EQ(store.levelCount(0), distinct.size());
+    std::vector<std::uint32_t> buffer(values.size());
+    const std::uint32_t* run = store.levelCodes(0, 2, values.size() - 2, buffer.data());
+    for (std::size_t r = 0; r < values.size(); ++r) {
+        SCOPED_TRACE(r);
+        const std::uint32_t expected = r % 7 == 6 ? kNoLevel
+                                                  : static_cast<std::uint32_t>(std::find(distinct.begin(), distinct.end(), values[r]) - distinct.begin());
+        EXPECT_EQ(store.levelCode(0, r), expected);
+        if (r >= 2) {
+            EXPECT_EQ(run[r - 2], expected);
+        }
+        EXPECT_EQ(store.isMissing(static_cast<int>(r), 0), r % 7 == 6);
+        if (r % 7 != 6) {
+            EXPECT_EQ(store.number(static_cast<int>(r), 0), static_cast<long double>(values[r]));
+        }
+    }
 }
 
 TEST(TableStore, EmptyTableGivesEmptyStore) {

@@ -1,5 +1,7 @@
 #include "calculators/probability_calculator_forms.h"
 #include "numerics/report_sink.h"
+#include "shell/report_preparation.h"
+#include "shell/report_window.h"
 #include "support/scripted_prompts.h"
 
 #include <QLabel>
@@ -176,4 +178,47 @@ TEST_F(CalcFixture, RoadShowsTheChooserAndPoissonTableLandsInTheReport) {
     EXPECT_EQ(road.timesShown(), 1);
     EXPECT_TRUE(report.text().empty());   // the road's own report, not a previous one
     setCalculatorContext(&prompts, &report);
+}
+
+// Choosing a distribution empties the report for the new calculation, but never a report not
+// saved: with the first calculation's report unsaved, the second goes into a window of its own,
+// and the first stays byte for byte where it was.
+TEST(CalculatorRoad, ASecondChoiceLeavesTheFirstUnsavedReportWhole) {
+    test::ScriptedPrompts prompts;
+    FormNotaRich().clear();
+    roadReport().clear();
+    const auto poissonOf = [&](const char* mean) {
+        auto& chooser = Form_Calc_Prb();
+        chooser.Rbt_Poi->setChecked(true);
+        auto& p = Form_Dist_Poi();
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(0, [&] {
+                p.Edit_k->setText(mean);
+                p.Button1->click();
+                p.Btn_Sair->click();
+            });
+            chooser.BitBtn_OK->click();
+        });
+        prepareReport(ReportRoad::CalculoDeProbabilidade);
+        runCalculatorRoad(prompts, roadReport());
+        return roadReport().window();
+    };
+    TFormNotaRich* firstWindow = poissonOf("2.5");
+    ASSERT_EQ(firstWindow, &FormNotaRich());
+    const std::string first = firstWindow->text();
+    ASSERT_EQ(first.rfind("Cálculo de probabilidade para a Poisson\r\n", 0), 0u);
+    ASSERT_NE(first.find("Média (k) da Poisson:  2.500000000000000000\r\n"), std::string::npos);
+
+    TFormNotaRich* second = poissonOf("2.5");
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, firstWindow);
+    EXPECT_EQ(FormNotaRich().text(), first);
+    EXPECT_EQ(second->text(), first);   // the same calculation, whole
+    EXPECT_TRUE(second->isVisible());
+
+    second->Modificado = false;
+    second->close();
+    FormNotaRich().hide();
+    FormNotaRich().clear();
+    setCalculatorContext(nullptr, nullptr);
 }

@@ -1,5 +1,7 @@
 #include "calculators/probability_calculators.h"
 
+#include "data/normal_far_means_oracle.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,10 +55,11 @@ void expectFixedLine(const std::string& line, const std::string& pattern, std::v
 // beyond written as zeros), with `decimals` decimals, and it shows at least minDigits of them.
 void expectRightToItsDigits(const std::string& printed, long double reference, int minDigits, char dec = '.',
                             int decimals = 14) {
+    // Fixed notation, or scientific for the largest values.
     for (int digits = 17; digits >= minDigits; --digits)
-        if (fixedDigits(reference, decimals, digits, dec) == printed) return;
-    ADD_FAILURE() << printed << " is not " << static_cast<double>(reference) << " rounded to " << minDigits
-                  << " or more significant digits (" << fixedDigits(reference, decimals, 17, dec) << ")";
+        if (fixedDigits(reference, decimals, digits, dec) == printed || generalLocale(reference, digits, dec) == printed) return;
+    ADD_FAILURE() << printed << " is not the reference rounded to " << minDigits << " or more significant digits ("
+                  << shownDigits(reference, decimals, 17, dec) << ")";
 }
 
 // The same for a number in general notation (up to 18 significant digits, trailing zeros left out).
@@ -84,8 +87,8 @@ std::vector<long double> printedProbabilities(const std::string& report, char de
 } // namespace
 
 // References: R 4.2 (data/calculators_oracle.R), and mpmath (data/calculators_oracle.py) for the
-// non-central t, where R's series stops at 1e-12, at very large non-centralities and for the
-// non-central chi-square. Each result is the reference rounded to the significant digits it shows,
+// non-central t, where R's series stops at 1e-12, at very large non-centralities (and at 1e16
+// degrees of freedom, data/huge_df_oracle.py) and for the non-central chi-square. Each result is the reference rounded to the significant digits it shows,
 // and shows at least minDigits of them (the non-central chi-square holds 13).
 TEST(ProbabilityCalculators, ContinuousDistributionsAgainstReferences) {
     struct Case { const char* name; Outcome o; long double want; int minDigits; };
@@ -101,7 +104,7 @@ TEST(ProbabilityCalculators, ContinuousDistributionsAgainstReferences) {
         {"t p nc", calcT(Mode::Probability, "10", "1.5", "2.0", "", '.'), 0.3408459275578091846L, 15},
         {"t q nc", calcT(Mode::Quantile, "10", "1.5", "", "0.05", '.'), 3.6897891894112781958L, 15},
         {"t q real df", calcT(Mode::Quantile, "7.5", "0", "", "0.1", '.'), 1.4052118464159529L, 15},
-        {"t p huge df", calcT(Mode::Probability, "1e16", "3", "2", "", '.'), 0.022750131948179209L, 15},
+        {"t p huge df", calcT(Mode::Probability, "1e16", "3", "2", "", '.'), 0.8413447460685429364866963L, 15},
         {"t p huge delta", calcT(Mode::Probability, "10", "10000", "10000", "", '.'), 0.5595067061614207232378L, 15},
         {"X p", calcQui(Mode::Probability, "3", "0", "5", "", '.'), 0.17179714429673321L, 15},
         {"X p nc", calcQui(Mode::Probability, "3", "2.5", "5", "", '.'), 0.45976101420918497L, 13},
@@ -399,20 +402,96 @@ TEST(ProbabilityCalculators, ReportBlocksLayout) {
     EXPECT_EQ(linesOf(qq.report).size(), 4u);
 }
 
-TEST(ProbabilityCalculators, HugeDegreesOfFreedomWarnCentralT) {
-    auto p = calcT(Mode::Probability, "1e16", "3", "2", "", '.');
-    ASSERT_EQ(p.messages.size(), 1u);
-    EXPECT_EQ(p.messages[0], "Importante: devido ao alto valor dos graus de liberdade\r"
-                             "apenas a probabilidade do t central foi obtida!");
-    // The non-centrality was not used, so the block does not name it.
-    EXPECT_EQ(p.report.find("Parâmetro de não centralidade"), std::string::npos);
-    auto q = calcT(Mode::Quantile, "1e16", "3", "", "0.025", '.');
-    ASSERT_EQ(q.messages.size(), 1u);
-    EXPECT_EQ(q.messages[0], "Importante: devido ao alto valor dos graus de liberdade\r"
-                             "apenas o quantil do t central foi obtido!");
-    EXPECT_NEAR(std::strtold(q.result.c_str(), nullptr), 1.9599639845400536L, 1e-13L);
-    // 1e15 itself still uses the non-central routine: no warning
-    EXPECT_TRUE(calcT(Mode::Probability, "1e15", "0", "2", "", '.').messages.empty());
+// Beyond 1e15 degrees of freedom the non-central t is still computed, and tends to the normal
+// shifted by delta; the block names delta. References: mpmath (data/huge_df_oracle.py). At 1e16
+// with delta = 1e8, t S - delta moves by 1e8 / sqrt(2e16) = 0.7 standard units as S varies: no
+// shifted normal gives that tail.
+TEST(ProbabilityCalculators, NonCentralTAtHugeDegreesOfFreedom) {
+    struct Case { const char* name; Outcome o; long double exact; };
+    const Case cases[] = {
+        {"1e16 P(T > 1)", calcT(Mode::Probability, "1e16", "5", "1", "", '.'), 0.999968328758166880068709L},
+        {"1e16 quantile", calcT(Mode::Quantile, "1e16", "5", "", "0.05", '.'), 6.644853626951474696660144L},
+        // t carries the rounding of a typed number: 4 units of the last place of 1e8 move t S - delta
+        // by 2e-11, which leaves 9 of the probability's significant digits.
+        {"1e16 delta 1e8", calcT(Mode::Probability, "1e16", "100000000", "100000003", "", '.'), 0.007152939722255892011379605L},
+        {"2e15 P(T > 1)", calcT(Mode::Probability, "2e15", "5", "1", "", '.'), 0.9999683287581668800285599L},
+        {"2e15 quantile", calcT(Mode::Quantile, "2e15", "5", "", "0.05", '.'), 6.644853626951482623845325L},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.o.computed) << c.name;
+        EXPECT_TRUE(c.o.messages.empty()) << c.name;
+        expectRightToItsDigits(c.o.result, c.exact, c.o.result.rfind("0.00", 0) == 0 ? 9 : 14);
+        EXPECT_NE(c.o.report.find("Parâmetro de não centralidade = "), std::string::npos) << c.name;
+    }
+    EXPECT_EQ(cases[0].o.result, "0.99996832875817");
+    EXPECT_EQ(linesOf(cases[2].o.report)[2], "Parâmetro de não centralidade = 100000000");
+    // The central t at huge degrees of freedom, far out: 0, not a value that cannot be computed.
+    for (const char* v : {"1e16", "1e300", "1e4000"}) {
+        const Outcome far = calcT(Mode::Probability, v, "0", "1e5", "", '.');
+        ASSERT_TRUE(far.computed) << v;
+        EXPECT_EQ(far.result, "0.00000000000000") << v;
+    }
+    // R: qnorm(0.025, lower.tail = FALSE).
+    EXPECT_NEAR(std::strtold(calcT(Mode::Quantile, "1e16", "0", "", "0.025", '.').result.c_str(), nullptr), 1.9599639845400536L, 1e-14L);
+}
+
+// Values at the edges of long double: a probability typed with twenty nines keeps its complement
+// (1e-20), one below the normal range is read, the non-central chi-square at x2c beyond the range
+// of double is computed as the central one is, and results beyond 1e300 print in scientific
+// notation with the digits they hold. References: mpmath (data/huge_df_oracle.py).
+TEST(ProbabilityCalculators, ProbabilitiesAndValuesAtTheEdgesOfTheMachine) {
+    const Outcome nines = calcNormal(Mode::Quantile, "0", "1", "", "0,99999999999999999999", ',');
+    ASSERT_TRUE(nines.computed) << nines.messages.size();
+    expectRightToItsDigits(nines.result, -9.262340089798407573717357L, 15, ',');
+    EXPECT_EQ(linesOf(nines.report)[3], "P ( X >= -9.26234008979841 ) = 1.00000000000000");
+    for (const char* p : {"0.99999999999999999999", "0.999999999999999999999999"}) {
+        EXPECT_TRUE(calcT(Mode::Quantile, "10", "0", "", p, '.').computed) << p;
+        EXPECT_TRUE(calcF(Mode::Quantile, "3", "4", "", p, '.').computed) << p;
+        EXPECT_TRUE(calcQui(Mode::Quantile, "3", "0", "", p, '.').computed) << p;
+    }
+
+    const Outcome tiny = calcNormal(Mode::Quantile, "0", "1", "", "1e-4940", '.');
+    ASSERT_TRUE(tiny.computed);
+    expectRightToItsDigits(tiny.result, 150.7901554327150021008923L, 12);
+    const Outcome huge = calcT(Mode::Quantile, "1", "0", "", "1e-4930", '.');
+    ASSERT_TRUE(huge.computed);
+    EXPECT_LT(huge.result.size(), 30u) << huge.result;
+    expectGeneralRightToItsDigits(huge.result, 3.183098861837906715377675e+4929L, 12);
+    EXPECT_NE(huge.report.find("P( T >= " + huge.result + ") = 0.00000000000000"), std::string::npos) << huge.report;
+    // Below the smallest long double there is nothing to read.
+    EXPECT_EQ(calcNormal(Mode::Quantile, "0", "1", "", "1e-5000", '.').messages, std::vector<std::string>{kOutOfRange + std::string("1e-5000")});
+
+    const Outcome low = calcQui(Mode::Probability, "2", "1", "1e-310", "", '.');
+    ASSERT_TRUE(low.computed);
+    EXPECT_EQ(low.result, "1.00000000000000");
+    const Outcome high = calcQui(Mode::Probability, "5", "3", "1e310", "", '.');
+    ASSERT_TRUE(high.computed);
+    EXPECT_EQ(high.result, "0.00000000000000");
+    EXPECT_EQ(linesOf(high.report)[3], "P (X2 >= 1E+310) = 0.00000000000000");
+}
+
+// The normal probability at means far from zero and xc close to them: xc - mean is formed from the
+// typed decimals, so every printed digit is the exact probability's. 500 seeded random cases,
+// some typed with a decimal comma, the first two from the issue that found it; references from
+// mpmath at 60 digits (data/normal_far_means_oracle.py, which wrote data/normal_far_means_oracle.h).
+// A probability within its error bound of a rounding point of the 14th decimal prints one digit
+// fewer (the places beyond as zeros); the others print all 14 decimals.
+TEST(ProbabilityCalculators, NormalProbabilityAtMeansFarFromZero) {
+    int all = 0, n = 0;
+    for (const NormalFarMeanCase& c : kNormalFarMeanCases) {
+        const Outcome o = calcNormal(Mode::Probability, c.mean, c.variance, c.xc, "", '.');
+        ASSERT_TRUE(o.computed) << c.mean << " " << c.variance << " " << c.xc;
+        ++n;
+        if (o.result == c.p) {
+            ++all;
+            continue;
+        }
+        const std::string p = c.p;
+        const auto shown = static_cast<int>(p.size() - std::min(p.find_first_of("123456789"), p.size()));
+        EXPECT_EQ(o.result, fixedDigits(c.exact, 14, shown - 1, '.')) << c.mean << " " << c.variance << " " << c.xc;
+    }
+    EXPECT_EQ(n, 500);
+    EXPECT_GE(all, 490);
 }
 
 TEST(ProbabilityCalculators, TBlockNamesTheNonCentralityOnlyWhenOneWasTyped) {

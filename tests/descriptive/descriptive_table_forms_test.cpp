@@ -303,5 +303,34 @@ TEST(ProcDescDialog, AnalisarOpensANumberedReportOfTheChosenFields) {
     table1().close();
 }
 
+// The file's reports go into windows of their own: opening the file and analysing it leave an
+// unsaved report of the shared window as it is; with Cancelar in the file dialog the open table
+// and its fields stay too.
+TEST(ProcDescDialog, AnalysingAFileLeavesTheUnsavedSharedReport) {
+    QTemporaryDir dir;
+    const QString file = writeDataFile(dir);
+    test::ScopedPrompts prompts;
+    TFormNotaRich& shared = FormNotaRich();
+    shared.clear();
+    shared.append("Relatório da Anava, não salvo\r\n");
+    TProcDesc& d = ProcDesc();
+    resetDialog(d);
+    prompts.files = {file};
+    d.AbrArq->click();
+    ASSERT_TRUE(table1().active());
+    d.AbrArq->click();   // the file dialog cancelled
+    ASSERT_TRUE(table1().active());
+    EXPECT_EQ(d.LstVarArq->count(), 3);
+    d.LstVarArq->item(1)->setSelected(true);
+    d.Analisar->click();
+    EXPECT_EQ(FormNotaRich2()->text().rfind("Variável  analisada x\r\n", 0), 0u);
+    EXPECT_EQ(shared.text(), "Relatório da Anava, não salvo\r\n");
+    EXPECT_TRUE(shared.Modificado);
+    FormNotaRich2()->hide();
+    shared.clear();
+    resetDialog(d);
+    table1().close();
+}
+
 } // namespace
 } // namespace quorel::desc

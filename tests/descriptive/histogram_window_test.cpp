@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -105,9 +106,11 @@ TEST(HistogramWindow, SeriesLegendAndControls) {
         EXPECT_EQ(w.Series3->dataCount(), normal ? 204 : 0);
         EXPECT_EQ(w.isListed(2), normal);
         EXPECT_EQ(w.Chart1->legend->itemCount(), normal ? 3 : 2);
-        // One named mark per point.
+        // One named mark per point, with the user's decimal mark.
         const QStringList labels = test::bottomLabels(*w.Chart1);
-        EXPECT_EQ(labels, (QStringList{"-1.25", "1.00", "3.25", "5.50", "7.75", "10.00", "12.25"}));
+        QStringList expected;
+        for (const char* l : {"-1.25", "1.00", "3.25", "5.50", "7.75", "10.00", "12.25"}) expected << withUserDecimalMark(l);
+        EXPECT_EQ(labels, expected);
         if (!normal) continue;
 
         w.Ver_Series2Click();
@@ -158,6 +161,42 @@ TEST(HistogramWindow, SeriesLegendAndControls) {
         EXPECT_EQ(w.UD_ls->value(), 40);
         EXPECT_EQ(w.labelsDistance(), 40);
     }
+}
+
+// Under pt_BR the bottom axis writes its numbers with a comma, as dialogs do; the points keep the
+// report's '.'.
+TEST(HistogramWindow, BottomLabelsTakeTheUsersDecimalMark) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    {
+        DrawnWindow d(10, 5);
+        EXPECT_EQ(test::bottomLabels(*d.w.Chart1), (QStringList{"-1,25", "1,00", "3,25", "5,50", "7,75", "10,00", "12,25"}));
+        EXPECT_EQ(d.w.points().front().label, "   -1.25");
+    }
+    QLocale::setDefault(before);
+}
+
+// The colour buttons open at the colours the chart shows; "Gradiente" paints a gradient.
+TEST(HistogramWindow, ColourDialogsOpenAtTheCurrentColourAndGradientPaintsOne) {
+    DrawnWindow d(10, 5);
+    THistogramaPol& w = d.w;
+    QColor opened;
+    test::answerColourDialog(&opened, QColor(255, 0, 0));
+    w.Bt_Cor->click();
+    EXPECT_EQ(opened, QColor(0, 255, 255));   // aqua bars
+    EXPECT_EQ(w.Series1->brush().color(), QColor(255, 0, 0));
+    test::answerColourDialog(&opened, QColor(0, 0, 128));
+    w.bt_corf->click();
+    EXPECT_EQ(opened, QColor(Qt::white));
+    EXPECT_EQ(w.Chart1->chartColour(), QColor(0, 0, 128));
+    const QColor green(0, 128, 0);
+    test::answerColourDialog(&opened, green);
+    w.bt_degrade->click();
+    EXPECT_EQ(opened, QColor(0, 0, 128));
+    const QImage image = w.Chart1->image();
+    EXPECT_TRUE(test::boxHasColour(image, QRectF(0, 0, 1, 1), green));
+    EXPECT_TRUE(test::boxHasColour(image, QRectF(0, image.height() - 1, 1, 1), ChartPlot::gradientEnd(green)));
+    EXPECT_FALSE(test::boxHasColour(image, QRectF(0, image.height() - 1, 1, 1), green));
 }
 
 TEST(HistogramWindow, LeftAxisTitleTurnsBesideTheAxis) {
@@ -351,7 +390,7 @@ TEST(HistogramWindow, FortyClassesKeepEveryShownLabelWhole) {
         ASSERT_GE(shown.size(), 3) << angle;
         // Each label shown is a point's whole label, and no two overlap.
         QStringList all;
-        for (const ChartPoint& p : w.points()) all << QString::fromStdString(p.label).trimmed();
+        for (const ChartPoint& p : w.points()) all << withUserDecimalMark(QString::fromStdString(p.label)).trimmed();
         for (const QString& l : shown) {
             EXPECT_TRUE(all.contains(l)) << l.toStdString();
             EXPECT_FALSE(l.contains(QChar(0x2026))) << l.toStdString();

@@ -129,6 +129,33 @@ TEST(MeanMedianTests, ZerosAndTiesAsTyped) {
 
 // A level far below the last digit of 1 - alfa gives its tabled values from alfa itself, and a
 // small probability keeps its digits (data/small_alpha_oracle.py).
+// women$height against m0 = 65: T+ equals its mean, so the continuity correction is capped at
+// |T+ - Mt+| = 0 and both approximations give the two-sided probability 1, as R's wilcox.test does
+// (data/wilcoxon_correction_oracle.R); the report says why Zc is not (|T+ - Mt+| - 0.5)/(Vt+)^0.5.
+TEST(MeanMedianTests, WilcoxonCorrectionCappedAtTheDistanceFromTheMean) {
+    std::vector<long double> h;
+    for (int x = 58; x <= 72; ++x) h.push_back(x);
+    const WilcoxonResult w = wilcoxonTest(h, 65, Alternative::TwoSided);
+    EXPECT_EQ(w.tPlus, 52.5L);
+    EXPECT_EQ(w.d, 0.0L);
+    EXPECT_TRUE(w.correctionCapped);
+    EXPECT_EQ(w.zc, 0.0L);
+    EXPECT_EQ(w.pzc, 1.0L);
+    EXPECT_EQ(w.pz, 1.0L);
+    EXPECT_EQ(w.ptc, 1.0L);
+    EXPECT_GE(w.pzc, w.pz);
+    // Away from the mean the correction is the usual 0.5.
+    EXPECT_FALSE(wilcoxonTest(h, 64, Alternative::TwoSided).correctionCapped);
+    StringReportSink out;
+    DescriptiveOptions o;
+    o.wilcoxon = true;
+    o.m0 = 65;
+    o.alternative = Alternative::TwoSided;
+    o.decimals = 4;
+    writeMeanMedianTests(out, h, BasicStatistics{}, o);
+    EXPECT_NE(out.text().find("Obs. |T+ - Mt+| < 0.5: a correção de continuidade é |T+ - Mt+|, não 0.5.\r\n"), std::string::npos);
+}
+
 TEST(MeanMedianTests, TTestAtSmallLevelsAndSmallProbabilities) {
     std::vector<long double> x;
     for (int i = 0; i <= 10; ++i) x.push_back(1 + i / 8.0L);

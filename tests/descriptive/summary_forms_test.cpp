@@ -32,11 +32,16 @@ struct FormsFixture : ::testing::Test {
     test::ScopedPrompts prompts;
     DialogDriver driver;
 
+    // Each test's report goes into the shared window: the report an earlier test left there is
+    // let go, as after a save.
+    void SetUp() override { FormNotaRich().clear(); }
+
     void run(const std::function<void()>& road) {
         road();
         EXPECT_TRUE(driver.finished()) << driver.errors.join(", ").toStdString();
     }
-    static std::string report() { return FormNotaRich().text(); }
+    // The road's report, in whichever window it went.
+    static std::string report() { return roadReport().text(); }
 };
 
 void useTrialFile() {
@@ -46,6 +51,7 @@ void useTrialFile() {
         std::vector<std::vector<Value>> rows;
         for (int i = 0; i < 9; ++i) rows.push_back({QString(trat[i]), y[i]});
         test::loadTable({{"Trat", KindText}, {"Y", KindNumber}}, rows);
+        return true;
     };
 }
 
@@ -53,7 +59,7 @@ void useTrialFile() {
 
 TEST_F(FormsFixture, KeyboardEstimationKeepsItsReportAcrossARefusal) {
     const int n = prepareReport(ReportRoad::Estimacao);
-    EXPECT_EQ(FormNotaRich2()->windowTitle(), TFormNotaRich::defaultCaption() + QString::number(n));
+    EXPECT_EQ(FormNotaRich2()->windowTitle(), QStringLiteral("Relatório ") + QString::number(n));
     driver
         .on<TForm_Est_Par1>([](TForm_Est_Par1& d) {
             d.Rd_Teclado->click();
@@ -110,7 +116,9 @@ TEST_F(FormsFixture, FileEstimationOfChosenFieldsAndOfADifferenceOfMeans) {
     run(runEstimationRoad);
     EXPECT_EQ(report().rfind("Variável  Y\r\n    Estimação dos principais parâmetros \r\n", 0), 0u) << report();
     EXPECT_NE(report().find("Tamanho da amostra:    " + col("9", 16)), std::string::npos);
+    const std::string first = report();
 
+    // The first report is not saved: the second goes into a window of its own.
     prepareReport(ReportRoad::Estimacao);
     driver.on<TForm_Est_Par1>([](TForm_Est_Par1& d) { d.Bt_ok->click(); })
         .on<TForm_Est_Par4>([](TForm_Est_Par4& d) {
@@ -129,17 +137,20 @@ TEST_F(FormsFixture, FileEstimationOfChosenFieldsAndOfADifferenceOfMeans) {
     EXPECT_EQ(report().rfind("Variável classificatória Trat\r\nVariável  Y\r\nPopulação 1 :A\r\nPopulação 2 :B\r\n", 0), 0u)
         << report();
     EXPECT_NE(report().find("Situação em que as variâncias não são consideradas homogêneas"), std::string::npos);
+    EXPECT_EQ(FormNotaRich().text(), first);
+    ASSERT_NE(roadReport().window(), &FormNotaRich());
     EXPECT_TRUE(Form_Est_Par1().Rd_difmed->isChecked());
     EXPECT_EQ(Form_est_par2().Ed_par2->text().toStdString(), col("4", 20));
     Form_Est_Par1().Rd_Teclado->setChecked(true);
     Form_Est_Par1().GpB_OP_IC->setVisible(true);
     FormNotaRich().hide();
+    roadReport().window()->hide();
 }
 
 TEST_F(FormsFixture, TableEstimationSaysWhenItsLevelIsNoNumber) {
-    const std::function<void()> opener = estimationTableOpener();
+    const std::function<bool()> opener = estimationTableOpener();
     bool opened = false;
-    estimationTableOpener() = [&] { opened = true; };
+    estimationTableOpener() = [&] { return opened = true; };
     TForm_Est_Par4& d = Form_Est_Par4();
     d.Ed_Alpha->setText("0,o5");
     d.Btn_OkClick();
@@ -180,7 +191,7 @@ TEST_F(FormsFixture, HypothesisTestOfAProportion) {
 TEST_F(FormsFixture, CancelledOpenDialogEndsTheFileEstimationSilently) {
     useTrialFile();
     estimationTableOpener()();   // a table is open before
-    estimationTableOpener() = [] {};   // the user cancels the open dialog
+    estimationTableOpener() = [] { return false; };   // the user cancels the open dialog
     prepareReport(ReportRoad::Estimacao);
     driver.on<TForm_Est_Par1>([](TForm_Est_Par1& d) {
               d.Rd_Arq->click();
@@ -188,7 +199,7 @@ TEST_F(FormsFixture, CancelledOpenDialogEndsTheFileEstimationSilently) {
           })
         .on<TForm_Est_Par4>([](TForm_Est_Par4& d) { d.Btn_Ok->click(); });
     run(runEstimationRoad);
-    EXPECT_FALSE(table1().active());
+    EXPECT_TRUE(table1().active());   // the table open before stays
     EXPECT_TRUE(report().empty());
     EXPECT_TRUE(prompts.asked.empty());
     Form_Est_Par1().Rd_Teclado->setChecked(true);
@@ -227,7 +238,7 @@ TEST_F(FormsFixture, EveryEditOfTheEstimationAndTestWindowsShowsTwelveDigits) {
         run(runHypothesisTestsRoad);
     }
     tests.Rd_Med->setChecked(true);
-    estimationTableOpener() = [] {};   // the open dialog cancelled
+    estimationTableOpener() = [] { return false; };   // the open dialog cancelled
     driver
         .on<TForm_Est_Par1>([](TForm_Est_Par1& d) {
             d.Rd_Arq->click();

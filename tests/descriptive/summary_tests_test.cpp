@@ -30,7 +30,7 @@ Tested runTest(TestedParameter p, const EditTexts& edits, const std::string& h0)
 
 std::string v18(const char* text) { return col(text, 18); }
 
-const std::string kNoReject = "Não existe evidências para rejeitar Ho ao nível de 5.00% de probabilidade";
+const std::string kNoReject = "Não existem evidências para rejeitar Ho ao nível de 5.00% de probabilidade";
 const std::string kReject = "Rejeita-se Ho ao nível de 5.00%  de probabilidade";
 
 std::vector<std::string> bilateral() {
@@ -117,7 +117,7 @@ TEST(SummaryTests, ProportionUnderHypothesisZeroOrOne) {
 // H0 rejected); the distance of 1000000000000000.1 from 1e15 is 0.1 (from the typed numbers as
 // long doubles, tc would be 3.161506).
 TEST(SummaryTests, SmallSignificanceLevelsAndMeansFarFromZero) {
-    const std::string noReject = "Não existe evidências para rejeitar Ho ao nível de 0.00% de probabilidade";
+    const std::string noReject = "Não existem evidências para rejeitar Ho ao nível de 0.00% de probabilidade";
     Tested r = runTest(TestedParameter::Variance, {"4", "20", "1e-20"}, "2");
     EXPECT_TRUE(reportMatches(r.report, crlf({
         underscores(), "Tamanho da amostra:         " + col("20", 18), "Variância amostral:         " + v18("4.000000"),

@@ -2,6 +2,8 @@
 #include "descriptive/typed_sample_form.h"
 #include "anova/dialog_driver.h"
 #include "numerics/report_sink.h"
+#include "shell/report_preparation.h"
+#include "shell/report_window.h"
 #include "support/scripted_prompts.h"
 
 #include <QFile>
@@ -92,7 +94,7 @@ TEST_F(TypedRoad, TypedValuesGiveTheReportAndTheChart) {
     EXPECT_EQ(prompts.messages(), (QStringList{"O valor deve ser um número real!", "O valor deve ser um número real!",
                                                "O valor deve ser um número real!", "O valor deve ser um número real!",
                                                "O valor deve ser um número real!",
-                                               "O valor deve ser um número real\n ou as decimais devem ser separadas por ponto!",
+                                               "O valor deve ser um número real,\ncom vírgula ou ponto como separador decimal e sem separador de milhares!",
                                                "Salvar"}));
     EXPECT_NE(report.text().find("n:                    " + std::string(16, ' ') + "10\r\n"), std::string::npos);
     EXPECT_EQ(report.timesShown(), 1);
@@ -145,4 +147,50 @@ TEST_F(TypedRoad, ArquivoRunsTheDataFileRoadInstead) {
     EXPECT_TRUE(driver.finished()) << driver.errors.join(", ").toStdString();
     EXPECT_EQ(fileRoads, 1);
     EXPECT_TRUE(report.text().empty());
+}
+
+// "&Estatísticas descritivas" empties the report for the new sample, but never a report not
+// saved: the second sample's report goes into a window of its own, captioned with its number,
+// and the first stays byte for byte where it was.
+TEST(TypedRoadReport, ASecondSampleLeavesTheFirstUnsavedReportWhole) {
+    test::ScopedPrompts prompts;
+    setFormReport(nullptr);   // the roads' report, as from the menu
+    FormNotaRich().clear();
+    roadReport().clear();
+    const auto describe = [&] {
+        DialogDriver driver;
+        driver.on<TDialogodeanal>([](TDialogodeanal& d) {
+                  d.Digitar->setChecked(true);
+                  d.OKBtn->click();
+              })
+            .on<TForm_Est_Desc>([](TForm_Est_Desc& d) {
+                for (const char* v : {"12.5", "13", "11.75", "14.25", "12"}) typeAndAdd(d, v);
+                d.ButtOKEStDesc->click();
+            })
+            .on<TForm_est_Desc_graf>([](TForm_est_Desc_graf& g) { g.Bt_Sair->click(); });
+        const int n = prepareReport(ReportRoad::EstatisticasDescritivas);
+        runDescriptiveStatisticsRoad();
+        EXPECT_TRUE(driver.finished()) << driver.errors.join(", ").toStdString();
+        return n;
+    };
+    describe();
+    TFormNotaRich& shared = FormNotaRich();
+    ASSERT_EQ(roadReport().window(), &shared);
+    const std::string first = shared.text();
+    ASSERT_NE(first.find("        12.00000000\r\n"), std::string::npos) << first;
+    ASSERT_NE(first.find("Moda:"), std::string::npos) << first;
+
+    const int n = describe();
+    TFormNotaRich* own = roadReport().window();
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(own, &shared);
+    EXPECT_EQ(shared.text(), first);
+    EXPECT_EQ(own->text(), first);   // the same sample, whole
+    EXPECT_EQ(own->windowTitle(), QStringLiteral("Relatório %1").arg(n));
+    EXPECT_TRUE(prompts.asked.empty());
+
+    own->Modificado = false;
+    own->close();
+    shared.hide();
+    shared.clear();
 }

@@ -65,7 +65,7 @@ TEST(TypedSample, ReportListsSampleScottTableAndStatistics) {
         stat("Média:                ", "6.490000"),
         stat("Variância:            ", "8.876556"),
         stat("Desvio padrão:        ", "2.979355"),
-        stat("Coeficiente variaçao: ", "45.906855"),
+        stat("Coeficiente variação: ", "45.906855"),
         stat("Erro padrão da média: ", "0.942155"),
         stat("Coef. de assimetria:  ", "0.411046"),
         stat("Coef. de Curtose:     ", "2.242312"),

@@ -6,6 +6,8 @@
 #include "shell/data_table.h"
 #include "shell/graph_form.h"
 #include "shell/random.h"
+#include "shell/report_preparation.h"
+#include "shell/report_window.h"
 #include "support/scripted_progress.h"
 #include "support/scripted_prompts.h"
 
@@ -117,6 +119,17 @@ protected:
         GraphForm().CurrentFileName.clear();
     }
     QString path(const QString& name) const { return dir.filePath(name); }
+    // The user's table open: one numeric field Y holding y, modified.
+    static DataTable& userTable(double y) {
+        DataTable& t = table1();
+        t.clearFieldDefs();
+        t.addFieldDef(QStringLiteral("Y"), KindNumber);
+        t.createTable();
+        t.append();
+        t.setValue(0, y);
+        t.post();
+        return t;
+    }
 
     // Runs the whole road for a randomised design of one factor.
     void runRandomised(bool dic, const QString& reps, const QString& name, const QString& levels, const QString& first = QStringLiteral("1")) {
@@ -168,6 +181,16 @@ TEST_F(DesignRoad, CompletelyRandomisedDesignIsSavedRandomisedAndReported) {
     EXPECT_NE(text.find("      1     1     3 " + cells + "      2     2     2 " + cells + "      3     2     3 " + cells +
                         "      4     2     1 " + cells + "      5     1     1 " + cells + "      6     1     2 " + cells),
               std::string::npos);
+}
+
+// An accented factor name is upper-cased whole: the field and the field book say ADUBAÇÃO.
+TEST_F(DesignRoad, AccentedFactorNameIsUpperCasedWhole) {
+    asked.files = {path(QStringLiteral("adubacao"))};
+    runRandomised(false, QStringLiteral("2"), QStringLiteral("Adubação"), QStringLiteral("2"));
+    QStringList names;
+    recordsOf(path(QStringLiteral("adubacao.bdt")), &names);
+    EXPECT_EQ(names, (QStringList{"Parcelas", "Blocos", "ADUBAÇÃO"}));
+    EXPECT_NE(report.text().find("ADUBAÇÃO: 1\r\n"), std::string::npos);
 }
 
 TEST_F(DesignRoad, BlocksKeepEveryLevelInEachBlockAndNumberFromTheFirstPlot) {
@@ -293,7 +316,7 @@ TEST_F(DesignRoad, FactorEntryMovesStoresAndRefusesRepeatedNames) {
     EXPECT_TRUE(v.Ed_Nome->text().isEmpty());
     enterFactor(QStringLiteral("DOSE"), QStringLiteral("2"));
     EXPECT_EQ(said(asked), QStringList{QStringLiteral("Nomes repetidos dos fatores")});
-    // Names are upper-cased in ASCII only and stay so.
+    // Names are upper-cased and stay so.
     EXPECT_EQ(v.Nome_Fator[1], QStringLiteral("DOSE"));
     EXPECT_EQ(v.Nome_Fator[2], QStringLiteral("ÉPOCA"));
 
@@ -310,17 +333,11 @@ TEST_F(DesignRoad, FactorEntryMovesStoresAndRefusesRepeatedNames) {
 }
 
 TEST_F(DesignRoad, ModifiedTableIsOfferedForSavingAndCancelKeepsIt) {
-    DataTable& t = table1();
-    t.clearFieldDefs();
-    t.addFieldDef(QStringLiteral("Y"), KindNumber);
-    t.createTable();
-    t.append();
-    t.setValue(0, 1.5);
-    t.post();
+    DataTable& t = userTable(1.5);
     ASSERT_TRUE(t.modified());
     asked.files = {path(QStringLiteral("novo"))};
-    // Yes to the factors, Cancelar to saving the table, and Cancelar again at the road's end.
-    asked.answers = {Answer::Yes, Answer::Cancel, Answer::Cancel};
+    // Yes to the factors, Cancelar to saving the table; no design made, the road's end asks nothing.
+    asked.answers = {Answer::Yes, Answer::Cancel};
     whenShown<TForm_Plan_Exp>(Form_Plan_Exp(), [](TForm_Plan_Exp& f) {
         f.Rd_DIC->setChecked(true);
         whenShown<TForm_Dic>(Form_Dic(), [](TForm_Dic& d) {
@@ -335,7 +352,8 @@ TEST_F(DesignRoad, ModifiedTableIsOfferedForSavingAndCancelKeepsIt) {
         f.Bt_ok->click();
     });
     runPlanosRoad(report);
-    EXPECT_EQ(occurrences(said(asked).join('|').toStdString(), "Deseja salvar as alterações?"), 2);
+    EXPECT_EQ(occurrences(said(asked).join('|').toStdString(), "Deseja salvar as alterações?"), 1);
+    EXPECT_EQ(report.timesShown(), 0);
     EXPECT_TRUE(t.active());
     EXPECT_TRUE(t.modified());
     EXPECT_EQ(t.numberAt(0, 0), 1.5);
@@ -359,13 +377,48 @@ TEST_F(DesignRoad, CancelledChoicesAndSaveDialog) {
     EXPECT_TRUE(Form_Dic().Cancelado);
     EXPECT_EQ(report.timesShown(), 0);
 
-    // A cancelled save dialog generates nothing; the road still shows the report.
+    // A cancelled save dialog generates nothing, says so once and shows no report.
     runRandomised(true, QStringLiteral("2"), QStringLiteral("A"), QStringLiteral("2"));
-    EXPECT_EQ(said(asked), (QStringList{"Esta tudo certo com as definições dos fatores?", "Operação cancelada pelo usuário",
-                                             "Operação cancelada ou erro na criação da tabela"}));
-    EXPECT_EQ(report.timesShown(), 1);
+    EXPECT_EQ(said(asked), (QStringList{"Esta tudo certo com as definições dos fatores?", "Operação cancelada pelo usuário"}));
+    EXPECT_EQ(report.timesShown(), 0);
     EXPECT_TRUE(report.text().empty());
     EXPECT_TRUE(GraphForm().CurrentFileName.isEmpty());
+}
+
+// Closing the factor dialog abandons the design: nothing is asked or said, no report window
+// opens (none is made for it), and the open data table stays as it was.
+TEST_F(DesignRoad, ClosingTheFactorDialogOpensNoReportAndKeepsTheTable) {
+    DataTable& t = userTable(2.5);
+    t.setModified(false);
+    // A report not saved in the shared window: no window is made for the design's either.
+    FormNotaRich().clear();
+    roadReport().clear();
+    FormNotaRich().append("Relatório anterior\r\n");
+    int windows = 0;
+    for (QWidget* w : QApplication::allWidgets()) windows += w->inherits("quorel::TFormNotaRich");
+    whenShown<TForm_Plan_Exp>(Form_Plan_Exp(), [](TForm_Plan_Exp& f) {
+        f.Rd_Dbc->setChecked(true);
+        whenShown<TForm_Dic>(Form_Dic(), [](TForm_Dic& d) {
+            setDic("2", "1", "0", "1");
+            whenShown<TForm_DIC_Var>(Form_DIC_Var(), [](TForm_DIC_Var& v) { v.reject(); });
+            d.Bt_Ok->click();
+        });
+        f.Bt_ok->click();
+    });
+    const int n = prepareReport(ReportRoad::PlanosExperimentais);
+    runPlanosRoad(roadReport());
+    EXPECT_TRUE(said(asked).isEmpty());
+    EXPECT_EQ(roadReport().text(), "");
+    EXPECT_FALSE(roadReport().latestWindow().isVisible());
+    int after = 0;
+    for (QWidget* w : QApplication::allWidgets()) after += w->inherits("quorel::TFormNotaRich");
+    EXPECT_EQ(after, windows);
+    EXPECT_EQ(FormNotaRich().text(), "Relatório anterior\r\n");
+    EXPECT_FALSE(FormNotaRich().isVisible());
+    EXPECT_GT(n, 0);
+    FormNotaRich().clear();
+    ASSERT_TRUE(t.active());
+    EXPECT_EQ(t.numberAt(0, 0), 2.5);
 }
 
 TEST_F(DesignRoad, CompletedNameOfAnExistingFileIsAskedAbout) {
@@ -377,9 +430,10 @@ TEST_F(DesignRoad, CompletedNameOfAnExistingFileIsAskedAbout) {
     asked.answers = {Answer::Yes, Answer::No};   // the factors are right; do not replace the file
     runRandomised(false, QStringLiteral("2"), QStringLiteral("A"), QStringLiteral("2"));
     const QStringList m = said(asked);
-    ASSERT_EQ(m.size(), 4);
+    ASSERT_EQ(m.size(), 3);
     EXPECT_TRUE(m[1].contains(QStringLiteral("já existe")));
-    EXPECT_EQ(m[3], QStringLiteral("Operação cancelada ou erro na criação da tabela"));
+    EXPECT_EQ(m[2], QStringLiteral("Operação cancelada pelo usuário"));
+    EXPECT_EQ(report.timesShown(), 0);
     ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
     EXPECT_EQ(existing.readAll(), QByteArray("kept"));
 }
@@ -444,7 +498,10 @@ TEST_F(DesignRoad, LatticeChecks) {
         QLineEdit* focus;   // the first edit to correct, when refused
     };
     const QString notSquare = QStringLiteral("Aviso: isso não é látice quadrado - v=k*k");
-    const QString repeated = QStringLiteral("Aviso: arranjos básicos originais podem estar sendo repetidos");
+    const QString galois3 = QStringLiteral("Aviso: Devido às dificuldades dos Campos de Galois, os\n"
+                                           "algoritmos para obter mais de 3 repetições ortogonais em potências de primo\n"
+                                           "não foram ainda implementados. Assim, o plano experimental é ótimo com as 3\n"
+                                           "primeiras repetições e sub-ótimo se forem consideradas as demais repetições!");
     const QString kError = QStringLiteral("Erro: k deve ser maior igual a 2"), sError = QStringLiteral("Erro: s deve ser maior igual a 2");
     const QString lastPlot = QStringLiteral("A última parcela teria o número %1: os números das parcelas devem ter no máximo 7 "
                                             "algarismos (até 9999999). Use menos parcelas ou um número de parcela inicial menor.");
@@ -458,17 +515,24 @@ TEST_F(DesignRoad, LatticeChecks) {
         {"2", "3", "3", "99999999", {"Número da parcela inicial deve ser no máximo 9999999"}, -1, f.Ed_Pn},
         {"2", "3", "3", "9999983", {lastPlot.arg(10000000)}, -1, f.Ed_Pn},
         {"2", "3", "3", "9999982", {}, 18, nullptr},
-        // Five replicates of a 3 x 3 repeat the third: 9 pairs meet twice (design_oracle.py).
-        {"5", "3", "3", "1", {repeated, repeatedPairsWarning(9)}, 45, nullptr},
+        // Five replicates of a 3 x 3 repeat the third: 9 pairs meet twice (design_oracle.py). The
+        // warning counts pairs that meet again in the plan, not replicates beyond k + 1: none for
+        // 5 x 2 in 4 or 5 replicates, nor for 7 x 5 in 7, 5 in 5 x 2 with 6 (design_oracle.py).
+        {"5", "3", "3", "1", {repeatedPairsWarning(9)}, 45, nullptr},
+        {"4", "5", "2", "1", {notSquare}, 40, nullptr},
+        {"5", "5", "2", "1", {notSquare}, 50, nullptr},
+        {"7", "7", "5", "1", {notSquare}, 245, nullptr},
+        {"6", "5", "2", "1", {notSquare, repeatedPairsWarning(5)}, 60, nullptr},
         {"4", "3", "3", "1", {}, 36, nullptr},
         {"2", "4", "3", "1", {notSquare}, 24, nullptr},
         {"3", "4", "3", "1", {notSquare, repeatedPairsWarning(4)}, 36, nullptr},
-        {"4", "8", "8", "1", {repeatedPairsWarning(32)}, 256, nullptr},
+        // 8 x 8 keeps the pairs apart in its first 3 replicates: the warning on Galois fields says so.
+        {"4", "8", "8", "1", {galois3, repeatedPairsWarning(32)}, 256, nullptr},
         {"2", "3", "4", "1", {"Erro: k (tamanho dos blocos) não pode ser maior que s (número de blocos)"}, -1, f.Ed_V},
         {"abc", "3", "3", "1", {"Número de repetições inválido"}, -1, f.Ed_nr},
         {"0", "3", "3", "1", {"Número de repetições deve ser maior que 0"}, -1, f.Ed_nr},
-        {"2", "x", "3", "1", {"Número de blocs (s) ou tamanho de blocos (k) inválidos"}, -1, f.Ed_K},
-        {"2", "3", "", "1", {"Número de blocs (s) ou tamanho de blocos (k) inválidos"}, -1, f.Ed_V},
+        {"2", "x", "3", "1", {"Número de blocos (s) ou tamanho de blocos (k) inválidos"}, -1, f.Ed_K},
+        {"2", "3", "", "1", {"Número de blocos (s) ou tamanho de blocos (k) inválidos"}, -1, f.Ed_V},
         {"2", "1001", "1001", "1", {"Erro: s e k devem ser no máximo 1000"}, -1, f.Ed_K},
         {"2", "300", "300", "1", {"O plano teria 180000 parcelas; o máximo é 100000"}, -1, f.Ed_nr},
         {"2", "3", "3", "abc", {"Número da parcela inicial inválido"}, -1, f.Ed_Pn},
@@ -528,9 +592,8 @@ TEST_F(DesignRoad, FactorNamedLikeAFixedFieldFailsCreationCleanly) {
     asked.files = {path(QStringLiteral("ensaio"))};
     runRandomised(true, QStringLiteral("2"), QStringLiteral("parcelas"), QStringLiteral("2"));
     const QStringList m = said(asked);
-    ASSERT_EQ(m.size(), 3);
+    ASSERT_EQ(m.size(), 2);   // the error, said once
     EXPECT_TRUE(m[1].startsWith(QStringLiteral("Erro ao criar estrutura: "))) << m[1].toStdString();
-    EXPECT_EQ(m[2], QStringLiteral("Operação cancelada ou erro na criação da tabela"));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("ensaio.bdt"))));
     EXPECT_FALSE(table1().active());
     EXPECT_TRUE(GraphForm().CurrentFileName.isEmpty());

@@ -4,6 +4,7 @@
 #include "shell/data_table.h"
 #include "support/scripted_progress.h"
 
+#include <QLocale>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -37,6 +38,28 @@ std::size_t count(const std::string& text, const std::string& piece) {
 }
 
 } // namespace
+
+// Factor names become field names in upper case by the locale's rules, accented letters
+// included, and at most 30 bytes long, cut where a character begins.
+TEST(FactorFieldName, UpperCaseOfEveryLetterWithinThirtyBytes) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    const struct {
+        const char *typed, *field;
+    } cases[] = {
+        {"Adubação", "ADUBAÇÃO"},
+        {"época de plantio", "ÉPOCA DE PLANTIO"},
+        {"dose", "DOSE"},
+        {"adubação nitrogenada em cobertura", "ADUBAÇÃO NITROGENADA EM COBE"},   // 35 bytes, cut to 30
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaç", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},      // Ç would end at byte 31
+    };
+    for (const auto& c : cases) {
+        const QString field = factorFieldName(QString::fromUtf8(c.typed));
+        EXPECT_EQ(field, QString::fromUtf8(c.field)) << c.typed;
+        EXPECT_LE(field.toUtf8().size(), 30) << c.typed;
+    }
+    QLocale::setDefault(before);
+}
 
 // Plot values are written as "%7.0f" writes them (expected texts from tests/designs/data/field_book_values.R),
 // whole numbers included, which take a faster road.

@@ -174,11 +174,17 @@ TEST(LatticeGenerator, OtherSquaresAndTheirWarnings) {
 // The cyclic squares of a block size k >= 8 that is not prime keep every pair of treatments apart
 // up to replicate p + 1, p the smallest prime dividing k; one replicate more and pairs meet twice
 // (counts from tests/designs/data/design_oracle.py). The warnings say so: for k no prime power
-// (10, 12, 15, 100) the one on cyclic squares, for a prime power beyond replicate 4 the one on
-// Galois fields, and then the count of the pairs; none while the pairs stay apart.
+// (10, 12, 15, 100) the one on cyclic squares, for a prime power the one on Galois fields, each
+// with the number of first replicates that keep the pairs apart, and then the count of the pairs;
+// none while the pairs stay apart.
 TEST(LatticeGenerator, WarningsOfCyclicSquaresSayWhatIsTrue) {
-    const QString potencias = QStringLiteral("Aviso: Devido as dificuldades dos Campos de Galois, os\n"
-                                             "algoritmos para obter mais de 3 repetições ortogonais em potências de primo\n");
+    const auto potencias = [](int n) {
+        return QStringLiteral("Aviso: Devido às dificuldades dos Campos de Galois, os\n"
+                              "algoritmos para obter mais de %1 repetições ortogonais em potências de primo\n"
+                              "não foram ainda implementados. Assim, o plano experimental é ótimo com as %1\n"
+                              "primeiras repetições e sub-ótimo se forem consideradas as demais repetições!")
+            .arg(n);
+    };
     const QString ciclicos = QStringLiteral("Aviso: %1 não é potência de primo, e a construção usada para este látice (quadrados\n"
                                             "latinos cíclicos) mantém ortogonais só as %2 primeiras repetições; nas demais, alguns\n"
                                             "pares de tratamentos se encontram em mais de um bloco.");
@@ -191,16 +197,17 @@ TEST(LatticeGenerator, WarningsOfCyclicSquaresSayWhatIsTrue) {
         {3, 10, {}, 0},   {4, 10, ciclicos.arg(10).arg(3), 50},    {5, 10, ciclicos.arg(10).arg(3), 100},
         {3, 12, {}, 0},   {4, 12, ciclicos.arg(12).arg(3), 72},    {4, 15, {}, 0},
         {5, 15, ciclicos.arg(15).arg(4), 225},                     {3, 100, {}, 0},
-        {4, 100, ciclicos.arg(100).arg(3), 5000},                  {4, 8, {}, 32},
-        {5, 8, potencias, 64},                                     {6, 25, {}, 0},
-        {7, 25, potencias, 1250},
+        {4, 100, ciclicos.arg(100).arg(3), 5000},                  {4, 8, potencias(3), 32},
+        {5, 8, potencias(3), 64},                                  {6, 25, {}, 0},
+        {7, 25, potencias(6), 1250},                               {4, 9, {}, 0},
+        {5, 9, potencias(4), 81},                                  {6, 27, potencias(4), 1458},
     };
     for (const Case& c : cases) {
         const LatticeDesign d = lattice(c.r, c.k, c.k);
         const LatticeLayout l = generateLattice(d);
         ASSERT_EQ(l.warnings.size(), int(!c.first.isEmpty()) + int(c.pairs > 0)) << c.r << " " << c.k;
         if (!c.first.isEmpty()) {
-            EXPECT_TRUE(l.warnings[0].startsWith(c.first)) << c.r << " " << c.k;
+            EXPECT_EQ(l.warnings[0], c.first) << c.r << " " << c.k;
         }
         if (c.pairs > 0) {
             EXPECT_EQ(l.warnings.back(), repeatedPairsWarning(c.pairs)) << c.r << " " << c.k;
@@ -297,6 +304,31 @@ TEST(LatticeConcurrence, PairsMeetingMoreThanOnceAreCountedAndWarnedAbout) {
                              "Num látice nenhum par de tratamentos se encontra mais de uma vez: este plano não é um\n"
                              "látice, e analisá-lo como látice estaria errado."));
     EXPECT_TRUE(repeatedPairsWarning(1).startsWith(QStringLiteral("Aviso: 1 par de tratamentos se encontra em mais")));
+}
+
+// Where pairs first meet again, square and rectangular (first replicates keeping every pair apart
+// and pair counts from tests/designs/data/design_oracle.py). Rectangular arrangements of more
+// than k + 1 replicates need not repeat a pair (s = 5, k = 2, r = 5; s = 7, k = 5, r = 7).
+TEST(LatticeConcurrence, TheFirstReplicateWherePairsMeetAgainIsFound) {
+    struct Case {
+        int r, s, k;
+        long long pairs;
+        int apart;   // first replicates keeping every pair apart
+    };
+    const Case cases[] = {
+        {4, 5, 2, 0, 4},     {5, 5, 2, 0, 5},      {6, 5, 2, 5, 5},     {7, 7, 5, 0, 7},
+        {8, 7, 5, 70, 7},    {4, 4, 3, 8, 2},      {4, 8, 8, 32, 3},    {5, 9, 9, 81, 4},
+        {5, 16, 16, 256, 3}, {7, 25, 25, 1250, 6}, {4, 6, 6, 36, 3},    {6, 4, 4, 24, 5},
+        {5, 3, 3, 9, 4},     {5, 15, 15, 225, 4},
+    };
+    for (const Case& c : cases) {
+        const LatticeDesign d = lattice(c.r, c.s, c.k);
+        const LatticeLayout l = generateLattice(d);
+        const PairMeetings m = pairMeetings(l.plots, d.Num_Trat(), c.k);
+        EXPECT_EQ(m.repeatedPairs, c.pairs) << c.r << " " << c.s << " " << c.k;
+        EXPECT_EQ(m.firstReplicateRepeating, c.apart < c.r ? c.apart + 1 : 0) << c.r << " " << c.s << " " << c.k;
+        EXPECT_EQ(l.warnings.isEmpty(), c.pairs == 0) << c.r << " " << c.s << " " << c.k;
+    }
 }
 
 TEST(LatticeConcurrence, PrimeSquaresOfAtMostKPlusOneReplicatesNeverWarn) {

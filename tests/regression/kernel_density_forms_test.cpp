@@ -72,7 +72,7 @@ TEST(KernelDensityForms, AnalysisFromFileToReport)
             EXPECT_EQ(f.VarArq->count(), 2);
             EXPECT_EQ(f.Label3->text(), "Numérica");
             f.VarArq->setCurrentIndex(1);
-            EXPECT_EQ(f.Label3->text(), "String");
+            EXPECT_EQ(f.Label3->text(), "Alfanumérica");
             f.VarArq->setCurrentIndex(0);
             f.Button3->click();
         })
@@ -104,13 +104,13 @@ TEST(KernelDensityForms, AnalysisFromFileToReport)
     // only the value 1 counts: 0.75 / (4 * 0.5) = 0.375.
     const QStringList lines = reportLines(report.text());
     ASSERT_GE(lines.size(), 11 + 3 + 400);
-    const QStringList head = {"   Kernel estimator  ", "", "", "Variável: v", "Kernel: Epanechnikov", "h: 0.5", "",
+    const QStringList head = {"   Estimador kernel de densidades  ", "", "", "Variável: v", "Kernel: Epanechnikov", "h: 0.5", "",
                               "Dados originais"};
     EXPECT_EQ(lines.mid(0, head.size()), head);
     EXPECT_EQ(lines[8], " 1.000000000000 ");
     EXPECT_EQ(lines[10], " 2.000000000000 ");
     EXPECT_EQ(lines[14], " 4.000000000000 ");
-    EXPECT_EQ(lines[17], "Density kernel estimator");
+    EXPECT_EQ(lines[17], "Estimativas kernel da densidade");
     EXPECT_EQ(lines[18], " 0.000000000000  0.000000000000 ");
     EXPECT_EQ(lines[18 + 2 * 40], " 1.000000000000  0.375000000000 ");
     EXPECT_EQ(lines[18 + 2 * 199], " 4.975000000000  0.000000000000 ");
@@ -127,7 +127,7 @@ TEST(KernelDensityForms, AnalysisNeedsAnOpenTableAndAChosenVariable)
     TKern_form1& form = Kern_form1();
     TKern_densit& plot = Kern_densit();
     form.setReport(&report);
-    const QString refusal = "Você  precisa associar um arquivo e uma variável antes.";
+    const QString refusal = "Você precisa associar um arquivo e uma variável antes.";
     {
         test::ScopedPrompts asked;
         form.Button3Click();
@@ -151,6 +151,48 @@ TEST(KernelDensityForms, AnalysisNeedsAnOpenTableAndAChosenVariable)
     EXPECT_EQ(report.text(), "");
     form.VarArq->clear();
     plot.Variaveis->clear();
+    table1().close();
+}
+
+// A text field holds no numbers: "Analisar" and the plot window's reload button refuse it with
+// one line, before the report is touched and without drawing anything.
+TEST(KernelDensityForms, TextFieldIsRefusedAndNothingIsDrawn)
+{
+    regression::testing::fillTable(table1(), {{"v", {3, 1, 4, 2}}}, {"Nome"});
+    TKern_form1& form = Kern_form1();
+    TKern_densit& plot = Kern_densit();
+    for (QComboBox* combo : {form.VarArq, plot.Variaveis}) {
+        combo->clear();
+        combo->addItems({"v", "Nome"});
+    }
+    // The plot holds an estimate of v.
+    plot.Variaveis->setCurrentIndex(0);
+    ASSERT_TRUE(kernLoadChosenField(plot.Variaveis));
+    KernelSettings& s = kernSettings();
+    s.Kern_NPontos = 20;
+    s.Kern_Regra = BandwidthNormal;
+    s.Kern_Tipo = KernelGaussian;
+    plot.reestimate();
+    ASSERT_EQ(plot.Series1->dataCount(), 20);
+
+    StringReportSink report;
+    report.append("Relatório anterior\r\n");
+    form.setReport(&report);
+    form.VarArq->setCurrentIndex(1);
+    plot.Variaveis->setCurrentIndex(1);
+    test::DialogDriver driver;   // no dialog may open: one that does is closed and reported
+    test::ScopedPrompts asked;
+    form.Button3Click();
+    plot.Button18Click();
+    form.setReport(nullptr);
+    EXPECT_TRUE(driver.finished()) << driver.errors.join("; ").toStdString();
+    EXPECT_EQ(asked.messages(), (QStringList{"Erro: variável alfanumérica", "Erro: variável alfanumérica"}));
+    EXPECT_EQ(report.text(), "Relatório anterior\r\n");
+    // The estimate of v stands; no value was made up for the texts.
+    EXPECT_EQ(plot.Series1->dataCount(), 20);
+    EXPECT_EQ(s.Kern_N, 4);
+    EXPECT_EQ(s.Kern_Variavel, "v");
+    for (QComboBox* combo : {form.VarArq, plot.Variaveis}) combo->clear();
     table1().close();
 }
 
@@ -392,4 +434,36 @@ TEST(KernelDensityForms, ShowingTheDialogDoesNotSeedTheGeneratorAgain)
     Kern_form1().FormActivate();
     std::mt19937 reference(77);
     EXPECT_EQ(globalRandom().next32(), reference());
+}
+
+// The colour dialogs open at the colour the chart shows (not black), and "Gradiente cor" paints
+// a gradient from the colour chosen.
+TEST(KernelDensityForms, ColourDialogsOpenAtTheCurrentColourAndTheGradientIsOne)
+{
+    test::ScopedPrompts asked;
+    TKern_densit w;
+    ChartPlot& plot = *w.Kernel_plot;
+    QColor opened;
+    test::answerColourDialog(&opened, QColor(255, 255, 0));
+    w.bt_corf->click();
+    EXPECT_EQ(opened, QColor(Qt::white));
+    EXPECT_EQ(plot.plotAreaColour(), QColor(255, 255, 0));
+    test::answerColourDialog(&opened, QColor());   // cancelled: nothing changes
+    w.bt_corf->click();
+    EXPECT_EQ(opened, QColor(255, 255, 0));
+    EXPECT_EQ(plot.plotAreaColour(), QColor(255, 255, 0));
+
+    const QColor navy(0, 0, 128);
+    test::answerColourDialog(&opened, navy);
+    w.Button10->click();
+    EXPECT_EQ(asked.messages(), QStringList{"Escolha a cor de fundo do gráfico"});
+    EXPECT_EQ(opened, QColor(Qt::white));
+    EXPECT_EQ(plot.chartColour(), navy);
+    const QImage image = plot.image();
+    EXPECT_TRUE(test::boxHasColour(image, QRectF(0, 0, 1, 1), navy));
+    EXPECT_TRUE(test::boxHasColour(image, QRectF(0, image.height() - 1, 1, 1), ChartPlot::gradientEnd(navy)));
+    EXPECT_FALSE(test::boxHasColour(image, QRectF(0, image.height() - 1, 1, 1), navy));
+    test::answerColourDialog(&opened, QColor());
+    w.Button10->click();
+    EXPECT_EQ(opened, navy);
 }

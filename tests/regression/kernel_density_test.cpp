@@ -5,7 +5,6 @@
 #include "numerics/report_sink.h"
 #include "regression_fixture.h"
 #include "shell/data_table.h"
-#include "shell/random.h"
 #include "support/scripted_progress.h"
 
 #include <gtest/gtest.h>
@@ -168,9 +167,7 @@ TEST(KernelDensity, LoadingAFieldAndTheReport)
     DataTable t;
     regression::testing::fillTable(t, {{"v", {2.5, std::nullopt, 1.0}}}, {"Nome"});
     KernelSettings s;
-    Random random;
-    random.seed(1);
-    kernLoadField(s, t, 0, random);
+    ASSERT_TRUE(kernLoadField(s, t, 0));
     ASSERT_EQ(s.Kern_N, 2);   // the missing value is left out
     s.Kern_Est = KernelEstimate(s, s.Kern_Dados, BandwidthTyped, KernelUniform, 2);
     // h = 0 (typed h not set) is refused; a typed h of 1 gives a uniform estimate.
@@ -188,15 +185,13 @@ TEST(KernelDensity, LoadingAFieldAndTheReport)
               "\r\nDados originais\r\n"
               " 1.000000000000 \r\n\r\n"
               " 2.500000000000 \r\n\r\n"
-              "\r\nDensity kernel estimator\r\n"
+              "\r\nEstimativas kernel da densidade\r\n"
               "-1.000000000000  0.000000000000 \r\n\r\n"
               " 1.750000000000  0.500000000000 \r\n\r\n");
 
-    // A text field: one uniform value in [0, 1) per record.
-    kernLoadField(s, t, 1, random);
-    ASSERT_EQ(s.Kern_N, 3);
-    for (std::int32_t i = 0; i < 3; ++i) {
-        EXPECT_GE(s.Kern_Dados.M[i][0], 0.0L);
-        EXPECT_LT(s.Kern_Dados.M[i][0], 1.0L);
-    }
+    // A text field holds no numbers: it is refused and the values loaded stay.
+    EXPECT_FALSE(kernLoadField(s, t, 1));
+    ASSERT_EQ(s.Kern_N, 2);
+    EXPECT_EQ(s.Kern_Dados.M[0][0], 1.0L);
+    EXPECT_EQ(s.Kern_Variavel, "v");
 }

@@ -192,3 +192,58 @@ TEST(ModelTerms, PowerFunction) {
     EXPECT_TRUE(std::isnan(powerOp(-2, 0.5L)));
     EXPECT_NEAR(static_cast<double>(powerOp(2, 0.5L)), std::sqrt(2.0), 1e-15);
 }
+
+// A term's value with its error bound, in long double and in doubled precision, against its
+// exact value on the stored doubles (data/term_values_oracle.py: fractions, mpmath for the powers
+// that are not whole). The bounds hold the exact value; the doubled value is exact to about 120
+// bits but for a power that is not whole; products, quotients, whole powers and sums of fields
+// have their bound known beforehand, other sums and powers only as they are evaluated.
+TEST(ModelTerms, ValuesWithTheirErrorBounds) {
+    struct Case {
+        const char* term;
+        std::vector<double> values;
+        const char *hi, *lo;   // the exact value as hi + lo
+        bool known;            // its relative error known beforehand
+        long double plainBound, doubledBound;   // the largest error bounds allowed
+    };
+    const Case cases[] = {
+        {"V1^10", {-8.781464495}, "2726901792.451597757638", "-2.143744867643197994223e-11", true, 1e-8L, 1e-24L},
+        {"V1*V1", {1000000000000.5}, "1.000000000000999999996e+24", "4096.25", true, 1e5L, 1e-11L},
+        {"(V1+V2)/2", {0.1, 0.2}, "0.1500000000000000083267", "0", true, 1e-19L, 1e-35L},
+        {"V1/3", {1.0}, "0.3333333333333333333424", "-9.03501810404587028364e-21", true, 1e-19L, 1e-35L},
+        {"V1^-3", {0.1}, "999.9999999999998334665", "1.848892746611746247877e-29", true, 1e-15L, 1e-32L},
+        {"V1^0.5", {2.0}, "1.414213562373095048764", "3.790065117786514159243e-20", false, 1e-18L, 1e-18L},
+        {"V1^1.5", {7.3}, "19.72351388571519148485", "3.087312905329161702418e-19", false, 1e-16L, 1e-16L},
+        // A difference that cancels: the bounds are those of its operands.
+        {"V1*V2-V1", {3.0000000001, 0.9999999999}, "-3.000000248321113013788e-10", "-3.155443620884047221647e-30", false,
+         1e-18L, 1e-34L},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        const CompiledTerm t = compileTerm(c.term);
+        std::array<long double, kValueSlots + 1> v{};
+        for (std::size_t i = 0; i < c.values.size(); ++i) v[i + 1] = c.values[i];
+        const long double hi = std::strtold(c.hi, nullptr), lo = std::strtold(c.lo, nullptr);
+        // The distance of x (+ its low part) from the exact value.
+        auto off = [&](long double x, long double xlo) { return std::fabs((x - hi) + (xlo - lo)); };
+
+        long double e = 0;
+        const long double plain = t.evaluate(v.data(), e);
+        EXPECT_EQ(plain, t.evaluate(v.data()));
+        EXPECT_LE(off(plain, 0), e);
+        EXPECT_LE(e, c.plainBound);
+        if (c.known) {
+            EXPECT_GE(t.relativeError(), 0);
+            EXPECT_LE(off(plain, 0), t.relativeError() * std::fabs(plain));
+        } else {
+            EXPECT_LT(t.relativeError(), 0);
+        }
+
+        long double ed = 0;
+        const quorel::DoubledExtended d = t.evaluateDoubled(v.data(), ed);
+        EXPECT_LE(off(d.hi, d.lo), ed);
+        EXPECT_LE(ed, c.doubledBound);
+    }
+    EXPECT_EQ(compileTerm("V1").relativeError(), 0);
+    EXPECT_EQ(compileTerm("2").relativeError(), 0);
+}

@@ -1,4 +1,5 @@
 #include "regression/regression_fit.h"
+#include "regression/regression_refinement.h"
 #include "regression_fixture.h"
 
 #include "numerics/progress.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 using namespace quorel;
 using namespace quorel::regression;
@@ -94,6 +96,20 @@ TEST(RegressionFit, ColumnsTheDataCannotSeparateAreNotEstimable) {
         EXPECT_FALSE(f.aliased(4)) << unit;
         EXPECT_EQ(f.dfM, 2) << unit;
     }
+    // x^2 beside x at 1e12 + i / 8: its part not explained by x (the curvature, 6e-13 of its
+    // spread) is below its long double values' roundings (about 1e5 each): not estimable, as
+    // exact arithmetic would also judge it. At 1e9 + i / 8 the curvature is 6e-10 of the spread.
+    for (double offset : {1e12, 1e9}) {
+        NumberColumn x{"x", {}}, y{"y", {}};
+        for (int i = 1; i <= 40; ++i) {
+            x.values.push_back(offset + i / 8.0);
+            y.values.push_back(6.1 * i + 0.3 * (i * i % 7));
+        }
+        DataTable t;
+        fillTable(t, {x, y});
+        const RegressionFit f = fitOf(t, {"x", "x^2"}, 1);
+        EXPECT_EQ(f.aliased(3), offset == 1e12) << offset;
+    }
 }
 
 TEST(RegressionFit, InterceptOnlyAndEmptyTable) {
@@ -177,4 +193,57 @@ TEST(RegressionFit, LongTableReportsProgressAndCanBeStopped) {
     test::ScopedProgress again(quiet);
     fitOf(small, {"x"}, 2);
     EXPECT_TRUE(quiet.labels.empty());
+}
+
+// The bounds the factor alone gives hold: on tables of many kinds (offsets far from zero, tiny
+// and huge units, nearly collinear terms, sums that cancel, powers that are not whole, long
+// tables read in chunks on every core), the factor's coefficients, the diagonal of the inverse
+// and the residual sum of squares lie within their bounds of the refined fit (which the exact
+// least squares check to every printed digit in regression_strd_test.cpp), whose own bounds
+// are tighter.
+TEST(RegressionFit, BoundsOfTheFactorHoldTheRefinedFit) {
+    std::mt19937 gen(5);
+    std::normal_distribution<double> normal(0, 1);
+    std::uniform_real_distribution<double> uniform(1, 2);
+    const int sizes[] = {12, 200, 3000, 12, 200, 3000, 12, 200, 3000, 12, 200, kLongRegressionTable + 5000};
+    const double offsets[] = {0, 1e6, 1e12}, units[] = {1e-9, 1, 1e9}, apart[] = {1, 1e-4, 1e-8};
+    int checked = 0;
+    for (int trial = 0; trial < 36; ++trial) {
+        const int n = sizes[trial % 12];
+        const double offset = offsets[trial % 3], unit = units[(trial / 3) % 3], away = apart[(trial / 9) % 3];
+        const double noise = trial % 2 ? 1 : 1e-6;
+        NumberColumn a{"a", {}}, b{"b", {}}, c{"c", {}}, d{"d", {}}, y{"y", {}};
+        for (int i = 0; i < n; ++i) {
+            const double u = normal(gen), v = normal(gen), w = normal(gen), s = uniform(gen);
+            a.values.push_back(offset + unit * u);
+            b.values.push_back(offset + unit * (u + away * v));
+            c.values.push_back(w);
+            d.values.push_back(s);
+            y.values.push_back(1 + 0.5 * u + 0.25 * w - 2 * s + noise * normal(gen));
+        }
+        DataTable t;
+        fillTable(t, {a, b, c, d, y});
+        const ModelTerms terms = prepareTerms(t, {"a", "b", "c*c", "a*c-b", "d^1.5"});
+        const RowSource src{t, terms, 4, fieldsUsed(terms, 4)};
+        const RegressionFit cheap = fitModel(factorise(src), {0, 1, 2, 3, 4});
+        RegressionFit refined = cheap;
+        refine(refined, src, [](const RegressionFit& f) { return f.refinements >= 3; });
+        SCOPED_TRACE(trial);
+        ASSERT_GT(refined.refinements, 0);
+        for (int i = 0; i <= cheap.p; ++i) {
+            if (cheap.aliased(i + 1)) continue;
+            DoubledExtended off(cheap.coef[static_cast<std::size_t>(i)]);
+            off -= refined.coefficient(i);
+            const long double coefBound = cheap.accuracy.coef[static_cast<std::size_t>(i)];
+            EXPECT_LE(std::fabs(off.value()), coefBound + refined.accuracy.coef[static_cast<std::size_t>(i)]) << i;
+            EXPECT_LE(refined.accuracy.coef[static_cast<std::size_t>(i)], coefBound) << i;
+            const long double inverse = refined.inverse(i, i);
+            EXPECT_LE(std::fabs(cheap.inverse(i, i) - inverse),
+                      (cheap.accuracy.inverse[static_cast<std::size_t>(i)] +
+                       refined.accuracy.inverse[static_cast<std::size_t>(i)]) * inverse) << i;
+            ++checked;
+        }
+        EXPECT_LE(std::fabs(cheap.ssE() - refined.ssE()), cheap.accuracy.ssE + refined.accuracy.ssE);
+    }
+    EXPECT_GT(checked, 100);
 }

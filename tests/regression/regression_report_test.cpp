@@ -402,10 +402,10 @@ TEST(RegressionReport, UnitsAndOffsetsChangeNoTest) {
          {"R^2                  0.99381714 ", "       53.789169987   0.0000 \r\n",
           "b      (  1)  1        1.99052631579     0.037006080       53.789169987 "},
          "b      (  0)  1        3.21947368421     0.443301327        7.262495031   0.0000 ",
-         // The intercept far from zero, to the 19 significant digits long double holds, the places
-         // beyond written as zeros (exact least squares of the stored values:
-         // -1990526312.569999956859905, python fractions).
-         "b      (  0)  1 -1990526312.56999995700 "},
+         // The intercept far from zero, with the decimals its 20 characters hold, correctly
+         // rounded (exact least squares of the stored values: -1990526312.569999956859905,
+         // python fractions).
+         "b      (  0)  1 -1990526312.56999996 "},
     };
     for (const Case& c : cases) {
         DataTable a, b;

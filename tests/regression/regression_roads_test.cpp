@@ -206,10 +206,11 @@ TEST(RegressionRoads, StoppingALongFitLeavesTheReportAsItWas) {
     ScopedPrompts p;
     StringReportSink report;
     report.append("relatório anterior\r\n");
-    // Steps of the fit first (two passes, each reporting its start and its one wave of chunks),
-    // then of the predicted values: the fifth call comes after their first lines were written.
+    // Steps of the fit first (the factorisation, then the cross products and the residuals that
+    // refine it, each reporting its start and its one wave of chunks, then its end), then of the
+    // predicted values: the eighth call comes after their first lines were written.
     test::ScriptedProgress progress;
-    progress.stopAtCall = 5;
+    progress.stopAtCall = 8;
     test::ScopedProgress installed(progress);
     DialogDriver driver;
     driver.on<TRL1>([](TRL1& f) {
@@ -226,7 +227,7 @@ TEST(RegressionRoads, StoppingALongFitLeavesTheReportAsItWas) {
     waitFor(driver);
     EXPECT_EQ(progress.labels,
               (std::vector<std::string>{"Ajustando a regressão", "Calculando valores preditos e resíduos"}));
-    EXPECT_EQ(progress.calls, 5);
+    EXPECT_EQ(progress.calls, 8);
     EXPECT_EQ(report.text(), "relatório anterior\r\n");
     EXPECT_EQ(report.timesShown(), 0);
     EXPECT_TRUE(p.messages().isEmpty());

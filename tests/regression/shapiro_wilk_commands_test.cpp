@@ -224,6 +224,30 @@ TEST(ShapiroWilkCommands, ApplyChoosesFieldsOfAFileAndClosesTheTable)
     table1().close();
 }
 
+// The open table is replaced only by a file chosen: with the open dialog cancelled (after Não to
+// saving its changes) the table and its changes stay, and nothing is asked or written further.
+TEST(ShapiroWilkCommands, ACancelledFileChoiceKeepsTheOpenTableAndItsChanges)
+{
+    fillSampleTable(table1());
+    table1().first();
+    table1().setValue(1, 9.5);
+    table1().post();
+    ASSERT_TRUE(table1().modified());
+    const int records = table1().recordCount();
+    test::ScopedPrompts asked;
+    asked.answers = {Answer::No};   // "Deseja salvar as alterações?"; then the open dialog cancelled
+    StringReportSink report;
+    SW_Aplicar(report);
+    EXPECT_EQ(asked.messages(), (QStringList{"Deseja salvar as alterações?", "Abrir"}));
+    ASSERT_TRUE(table1().active());
+    EXPECT_TRUE(table1().modified());
+    EXPECT_EQ(table1().recordCount(), records);
+    EXPECT_EQ(table1().numberAt(0, 1), 9.5);
+    EXPECT_EQ(report.timesShown(), 0);
+    table1().close();
+    table1().setModified(false);
+}
+
 TEST(ShapiroWilkCommands, ACancelledFileChoiceEndsApplyBeforeTheChooser)
 {
     table1().close();

@@ -357,6 +357,75 @@ TEST(BdtFile, NonFiniteNumbersBecomeMissingValuesAndAreCounted) {
     for (const auto& m : messages) EXPECT_EQ(nonFiniteMessage(static_cast<std::int64_t>(m.count)), QString::fromUtf8(m.text)) << m.count;
 }
 
+// Texts written by older programs in Windows-1252 (data/make_windows1252_bdt.py): read with
+// their accents after being cut to the field in their own bytes, counted, and the field made wide
+// enough to hold them in UTF-8, so that the table saves and reopens as it is.
+TEST(BdtFile, TextsThatAreNotUtf8AreReadAsWindows1252AndSavedWhole) {
+    const QString fixture = QDir::cleanPath(QStringLiteral(QUOREL_TEST_DATA "/../shell/data/windows1252.bdt"));
+    DataTable t;
+    const BdtLoadNotes notes = loadBdtFile(t, fixture);
+    EXPECT_EQ(notes.windows1252Texts, 3);   // two texts and a field name
+    EXPECT_EQ(notes.windows1252Fields, 2);
+    EXPECT_EQ(notes.widenedFields, 1);
+    EXPECT_EQ(bdtLoadMessage(notes), QString("3 textos, em 2 campo(s), não estavam em UTF-8 e foram lidos como Windows-1252 "
+                                             "(Latin-1).\n1 campo de texto foi alargado para guardar esses textos em UTF-8 sem "
+                                             "cortá-los."));
+    ASSERT_EQ(t.recordCount(), 3);
+    EXPECT_EQ(t.field(1).name, QString("preço"));
+    EXPECT_EQ(t.textAt(0, 0), QString("Produção de Maçãs"));
+    EXPECT_EQ(t.textAt(1, 0), QString("Maçã"));
+    EXPECT_EQ(t.textAt(2, 0), QString("Produção de Maçãs e "));
+    EXPECT_EQ(t.field(0).size, 24);
+    EXPECT_EQ(t.numberAt(0, 1), 2.5);
+
+    QTemporaryDir dir;
+    const QString saved = dir.filePath("utf8.bdt");
+    EXPECT_EQ(saveBdtFile(t, saved), 0u);
+    DataTable back;
+    const BdtLoadNotes again = loadBdtFile(back, saved);
+    EXPECT_EQ(bdtLoadMessage(again), QString());
+    EXPECT_EQ(bdtBytes(back), bdtBytes(t));
+    for (int r = 0; r < 3; ++r)
+        for (int f = 0; f < 2; ++f) EXPECT_TRUE(back.valueAt(r, f) == t.valueAt(r, f)) << r << ' ' << f;
+    EXPECT_EQ(back.field(0).size, 24);
+
+    // A valid UTF-8 text longer than its field is cut at a character boundary; Windows-1252 bytes
+    // are cut anywhere (each is a character), whatever UTF-8 they look like.
+    const QByteArray header = QByteArray("BinBufDataSet\x14", 14) + u16(1) + fieldDef("t", 4, 1) + i32(1);
+    const auto text = [](const QByteArray& bytes) { return QByteArray("\xFE\x00\x00", 3) + i32(static_cast<std::int32_t>(bytes.size())) + bytes; };
+    DataTable cut;
+    cut.load(readBdt(header + text("ab\xC3\xA7\xC3\xA3") + text("\xC3\xA7\xC3\xA3\xE7")));
+    EXPECT_EQ(cut.textAt(0, 0), QString("abç"));
+    EXPECT_EQ(cut.textAt(1, 0), QString("Ã§Ã£"));
+}
+
+// A text longer than its field (a table made in memory) is never written longer: the save cuts it
+// at a character boundary and tells how many it cut.
+TEST(BdtFile, SaveCutsTextsLongerThanTheirFieldAndCountsThem) {
+    std::vector<FieldDef> defs(1);
+    defs[0] = {"t", "t", KindText, 5, false};
+    std::vector<DataTable::LoadedRow> rows(3);
+    rows[0].values = {Value(QString("açúcar"))};   // 8 bytes
+    rows[1].values = {Value(QString("sal"))};
+    rows[2].values = {Value(QString("açaí"))};     // 6 bytes
+    rows[2].state = DataTable::RowState::Updated;
+    rows[2].oldValues = {Value(QString("maçãs"))};   // 7 bytes
+    DataTable t;
+    t.load(defs, std::move(rows), {}, 1);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("cortado.bdt");
+    EXPECT_EQ(saveBdtFile(t, file), 3u);
+    DataTable back;
+    loadBdtFile(back, file);
+    EXPECT_EQ(back.textAt(0, 0), QString("açú"));
+    EXPECT_EQ(back.textAt(1, 0), QString("sal"));
+    EXPECT_EQ(back.textAt(2, 0), QString("açaí").left(3));
+    EXPECT_EQ(std::get<QString>(back.oldValues(2)[0]), QString("maç"));
+    EXPECT_EQ(bdtCutTextsMessage(0), QString());
+    EXPECT_EQ(bdtCutTextsMessage(1), QString("1 texto maior que o tamanho do seu campo foi cortado nesse tamanho ao salvar."));
+    EXPECT_EQ(bdtCutTextsMessage(3), QString("3 textos maiores que o tamanho do seu campo foram cortados nesse tamanho ao salvar."));
+}
+
 TEST(BdtFile, WideStreamsOpenOrAreRefusedBeforeAnythingLarge) {
     // Each open is guarded against hanging (the duplicate-name check and the size checks must
     // not grow with the square of the field count).

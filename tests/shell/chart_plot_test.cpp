@@ -129,3 +129,36 @@ TEST(ChartPlot, EveryMarkSpacingKeepsTwoLabelledTicks) {
         EXPECT_GE(test::leftLabels(plot).size(), 2) << c.lo << " " << c.hi << " " << c.spacing;
     }
 }
+
+// "Gradiente" paints the chart from the chosen colour at the top to a shade of it at the bottom,
+// and the axes' ink stays readable over the whole gradient.
+TEST(ChartPlot, GradientRunsFromTheChosenColourAndKeepsTheInkReadable) {
+    const QColor colours[] = {Qt::white, Qt::black, QColor(0, 255, 255), QColor(0, 0, 128), Qt::yellow,
+                              QColor(128, 128, 128), QColor(118, 118, 118), QColor(255, 0, 0)};
+    for (const QColor& c : colours) {
+        ChartPlot plot;
+        plot.resize(400, 300);
+        plot.setChartGradient(c);
+        EXPECT_EQ(plot.chartColour(), c);
+        const QColor end = ChartPlot::gradientEnd(c);
+        EXPECT_NE(end, c) << c.name().toStdString();
+        const QColor ink = plot.xAxis->tickLabelColor();
+        EXPECT_GE(test::contrastRatio(ink, c), 4.5) << c.name().toStdString();
+        EXPECT_GE(test::contrastRatio(ink, end), 4.5) << c.name().toStdString();
+        // The corner pixels show the two ends.
+        const QImage image = plot.image();
+        EXPECT_TRUE(test::boxHasColour(image, QRectF(0, 0, 1, 1), c)) << c.name().toStdString();
+        EXPECT_TRUE(test::boxHasColour(image, QRectF(0, image.height() - 1, 1, 1), end)) << c.name().toStdString();
+        EXPECT_FALSE(test::boxHasColour(image, QRectF(0, image.height() - 1, 1, 1), c)) << c.name().toStdString();
+    }
+}
+
+// Numbers reports write with '.' show the user's decimal mark on a chart.
+TEST(ChartPlot, AxisNumbersTakeTheUsersDecimalMark) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    EXPECT_EQ(withUserDecimalMark(QStringLiteral("  -12.25")), QStringLiteral("  -12,25"));
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(withUserDecimalMark(QStringLiteral("  -12.25")), QStringLiteral("  -12.25"));
+    QLocale::setDefault(before);
+}

@@ -130,8 +130,12 @@ TEST(DataFileDeletion, StartsInTheExamplesFolderBesideTheProgramWhenItExists) {
     EXPECT_EQ(deletionStartFolder(program.path()), QDir(program.path()).filePath("Exemplos"));
 }
 
-TEST(DataFileDeletion, EditorClosesTheTableAfterOfferingToSaveIt) {
+// The deletion dialog deletes files, never the open table: closed without deleting, it leaves
+// the table and its changes as they were; when the table's own file goes, the table is kept
+// nowhere else, so it counts as changed and its next save asks for a name.
+TEST(DataFileDeletion, EditorKeepsTheTableAndForgetsItsFileOnlyWhenThatFileIsDeleted) {
     ScopedPrompts p;
+    QTemporaryDir dir;
     DataTable table;
     TGraphForm form(table);
     table.addFieldDef("x", KindNumber);
@@ -139,12 +143,10 @@ TEST(DataFileDeletion, EditorClosesTheTableAfterOfferingToSaveIt) {
     table.append();
     table.setValue(0, 1.0);
     table.post();
-    ASSERT_TRUE(table.modified());
-
-    p.answers = {Answer::Cancel};
-    form.Deletar1Click();
-    EXPECT_EQ(p.messages(), QStringList{"Deseja salvar as alterações?"});
-    EXPECT_TRUE(table.active());
+    const QString own = dir.filePath("dados.bdt");
+    form.CurrentFileName = own;
+    ASSERT_TRUE(form.SaveTable());
+    ASSERT_FALSE(table.modified());
 
     QString shownFolder;
     QTimer::singleShot(0, [&] {
@@ -153,11 +155,31 @@ TEST(DataFileDeletion, EditorClosesTheTableAfterOfferingToSaveIt) {
             d->reject();
         }
     });
-    p.answers = {Answer::No};
     form.Deletar1Click();
-    EXPECT_FALSE(table.active());
+    EXPECT_TRUE(p.asked.empty());   // nothing to ask: the table stays
+    EXPECT_TRUE(table.active());
+    EXPECT_FALSE(table.modified());
+    EXPECT_EQ(form.CurrentFileName, own);
     EXPECT_EQ(shownFolder, deletionStartFolder(QCoreApplication::applicationDirPath()));
     EXPECT_EQ(form.findChild<TFormDeletar*>(), nullptr);   // freed when closed
+
+    // The table's own file deleted in the dialog.
+    QTimer::singleShot(0, [&] {
+        if (auto* d = form.findChild<TFormDeletar*>()) {
+            d->DirectoryEdit1->setText(dir.path());
+            const auto items = d->FileListBox1->findItems("dados.bdt", Qt::MatchExactly);
+            if (items.size() == 1) d->FileListBox1->setCurrentItem(items[0]);
+            p.questionAnswers = {0};   // "Excluir"
+            d->btnExcluir->click();
+            d->reject();
+        }
+    });
+    form.Deletar1Click();
+    EXPECT_FALSE(QFile::exists(own));
+    EXPECT_TRUE(table.active());
+    EXPECT_EQ(table.recordCount(), 1);
+    EXPECT_TRUE(table.modified());
+    EXPECT_TRUE(form.CurrentFileName.isEmpty());
 }
 
 } // namespace

@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstring>
+#include <cmath>
 #include <limits>
+#include <random>
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -50,42 +52,137 @@ TEST(CsvExport, TextMatchesTheLayout) {
     EXPECT_EQ(text,
               QByteArray("trat;y;obs\n"
                          "\"A\";1,5;\"diz \"\"sim\"\"; não\"\n"
-                         "\"B\";0,3;\"\"\n"
+                         "\"B\";0,30000000000000004;\"\"\n"
                          "\"C\";;\"x\"\n"
                          "\"D\";-1234567,890123;\"linha\noutra\"\n"
                          "\"E\";1E-20;\"ção\"\n"
                          "\"F\";6,02214076E+23;\"a\"\n"));
 }
 
-// Near the largest double, 15 significant digits would round past it and the text would read back
-// as an overflow (a missing value): such a number is rounded toward zero. Texts from
-// data/csv_export_limits.py.
-TEST(CsvExport, NumbersNearTheLargestDoubleReadBack) {
+// Each number is written with the fewest significant digits that read back as the same double,
+// in the general form. Texts from data/csv_export_numbers.py (Python's shortest repr).
+TEST(CsvExport, NumbersHaveTheFewestDigitsThatReadBack) {
     const double largest = std::numeric_limits<double>::max();
     struct Case {
         double value;
         const char* text;
     };
-    const Case cases[] = {{largest, "1,79769313486231E+308"},
-                          {-largest, "-1,79769313486231E+308"},
+    const Case cases[] = {{largest, "1,7976931348623157E+308"},
+                          {-largest, "-1,7976931348623157E+308"},
                           {1.79769313486231e308, "1,79769313486231E+308"},
-                          {1.5e308, "1,5E+308"}};
+                          {1.5e308, "1,5E+308"},
+                          {0.1 + 0.2, "0,30000000000000004"},
+                          {0.3, "0,3"},
+                          {9007199254740994.0, "9007199254740994"},
+                          {100.0, "100"},
+                          {1e15, "1E+15"},
+                          {1e-5, "0,00001"},
+                          {5e-324, "5E-324"},
+                          {2.2250738585072014e-308, "2,2250738585072014E-308"},
+                          {1e22, "1E+22"},
+                          {1.2345678901234568e17, "1,2345678901234568E+17"},
+                          {123456789012345.6, "123456789012345,6"},
+                          {-1234567.890123, "-1234567,890123"},
+                          {6.02214076e23, "6,02214076E+23"},
+                          {-0.0, "-0"}};
     DataTable t;
     t.addFieldDef("x", KindNumber);
     t.createTable();
     QByteArray want = "x\n";
+    std::vector<std::vector<Value>> rows;
     for (const Case& c : cases) {
         t.append();
         t.setValue(0, c.value);
         t.post();
         want += QByteArray(c.text) + "\n";
+        rows.push_back({N(c.value)});
     }
     EXPECT_EQ(csvExportText(t), want);
     DataTable back;
     const ImportResult r = importCSVText(csvExportText(t), back);
     EXPECT_EQ(r.nonFinite, 0);
-    expectTable(back, {{"x", KindNumber}},
-                {{N(1.79769313486231e308)}, {N(-1.79769313486231e308)}, {N(1.79769313486231e308)}, {N(1.5e308)}});
+    expectTable(back, {{"x", KindNumber}}, rows);
+    EXPECT_TRUE(std::signbit(back.numberAt(static_cast<int>(rows.size()) - 1, 0)));
+}
+
+namespace {
+
+// Doubles of every kind: random bit patterns (every exponent, subnormals among them), decimals
+// like 0.1 (k / 10^j), subnormals, integers near 2^53, and the extremes.
+std::vector<double> randomDoubles(std::size_t n) {
+    std::mt19937_64 gen(20240601);
+    std::vector<double> v = {std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+                             std::numeric_limits<double>::min(), std::numeric_limits<double>::denorm_min(),
+                             -std::numeric_limits<double>::denorm_min(), 9007199254740993.0, 9007199254740994.0,
+                             0.1 + 0.2, -0.0, 0.0};
+    while (v.size() < n) {
+        double x = 0;
+        switch (v.size() % 4) {
+        case 0:
+        case 1: {
+            const std::uint64_t bits = gen();
+            std::memcpy(&x, &bits, 8);
+            if (!std::isfinite(x)) continue;
+            break;
+        }
+        case 2: {
+            const auto k = static_cast<double>(static_cast<std::int64_t>(gen() % 2000001) - 1000000);
+            x = k / std::pow(10.0, static_cast<double>(gen() % 12));
+            break;
+        }
+        default: {
+            const std::uint64_t bits = gen() & 0x800FFFFFFFFFFFFFull;   // exponent 0: a subnormal
+            std::memcpy(&x, &bits, 8);
+            break;
+        }
+        }
+        v.push_back(x);
+    }
+    return v;
+}
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, 8) == 0; }
+
+} // namespace
+
+class RoundTrip : public ::testing::TestWithParam<const char*> {};
+
+// table -> csv, xlsx or ods -> import: 10,000 doubles come back bit for bit.
+TEST_P(RoundTrip, TenThousandDoublesComeBackBitForBit) {
+    const std::vector<double> values = randomDoubles(10000);
+    DataTable t;
+    t.addFieldDef("x", KindNumber);
+    t.createTable();
+    for (double x : values) {
+        t.append();
+        t.setValue(0, x);
+        t.post();
+    }
+    QTemporaryDir dir;
+    const QString ext = GetParam();
+    const QString path = dir.filePath("numeros." + ext);
+    if (ext == "csv") ExportCSV(t, path);
+    else ExportSpreadsheet(t, path, ext == "xlsx" ? SpreadsheetFormat::Xlsx : SpreadsheetFormat::Ods);
+    DataTable back;
+    if (ext == "csv") importCSV(path, back);
+    else importSpreadsheetFile(path, back);
+    ASSERT_EQ(back.recordCount(), static_cast<int>(values.size()));
+    ASSERT_EQ(back.field(0).kind, KindNumber);
+    int differ = 0;
+    for (int r = 0; r < back.recordCount(); ++r)
+        if (back.isNullAt(r, 0) || !sameBits(back.numberAt(r, 0), values[static_cast<std::size_t>(r)])) {
+            if (++differ <= 5)
+                ADD_FAILURE() << ext.toStdString() << " row " << r << ": " << describe(back.valueAt(r, 0)).toStdString() << " for "
+                              << describe(N(values[static_cast<std::size_t>(r)])).toStdString();
+        }
+    EXPECT_EQ(differ, 0);
+    if (ext == "ods") {
+        DataTable own;
+        importODSFile(path, own);
+        ASSERT_EQ(own.recordCount(), static_cast<int>(values.size()));
+        for (int r = 0; r < own.recordCount(); ++r)
+            ASSERT_TRUE(sameBits(own.numberAt(r, 0), values[static_cast<std::size_t>(r)])) << r;
+    }
 }
 
 TEST(Export, DatesAndOtherKindsFromADataFile) {
@@ -101,8 +198,11 @@ TEST(Export, DatesAndOtherKindsFromADataFile) {
     rows[0].values = {bytesOf(std::int32_t(-42)), bytesOf(44190.0), bytesOf(44197.5)};
     // Before March 1900 the workbooks' date system counts a day that never was.
     rows.push_back({{bytesOf(std::int32_t(7)), bytesOf(2.0), bytesOf(60.25)}, DataTable::RowState::Unchanged, 0, {}});
+    // Day 0 of the table, 30/12/1899, is serial -1 of that system.
+    rows.push_back({{bytesOf(std::int32_t(0)), bytesOf(0.0), bytesOf(0.5)}, DataTable::RowState::Unchanged, 0, {}});
     t.load(defs, std::move(rows), {}, 1);
-    EXPECT_EQ(csvExportText(t), QByteArray("n;d;dt\n-42;25/12/2020;01/01/2021 12:00:00\n7;01/01/1900;28/02/1900 06:00:00\n"));
+    EXPECT_EQ(csvExportText(t), QByteArray("n;d;dt\n-42;25/12/2020;01/01/2021 12:00:00\n7;01/01/1900;28/02/1900 06:00:00\n"
+                                           "0;30/12/1899;30/12/1899 12:00:00\n"));
 
     // Workbooks hold the dates as dates shown "dd/mm/yyyy"; they come back as texts.
     QTemporaryDir dir;
@@ -112,14 +212,14 @@ TEST(Export, DatesAndOtherKindsFromADataFile) {
         DataTable back;
         importSpreadsheetFile(path, back);
         expectTable(back, {{"n", KindNumber}, {"d", KindText}, {"dt", KindText}},
-                    {{N(-42), T("25/12/2020"), T("01/01/2021 12:00:00")}, {N(7), T("01/01/1900"), T("28/02/1900 06:00:00")}});
+                    {{N(-42), T("25/12/2020"), T("01/01/2021 12:00:00")},
+                     {N(7), T("01/01/1900"), T("28/02/1900 06:00:00")},
+                     {N(0), T("30/12/1899"), T("30/12/1899 12:00:00")}});
     }
     EXPECT_TRUE(ZipReader(dir.filePath("k.xlsx")).read("xl/styles.xml", 1 << 20).contains("formatCode=\"dd/mm/yyyy\""));
 }
 
-class RoundTrip : public ::testing::TestWithParam<const char*> {};
-
-// table -> file -> import gives the same table (csv keeps 15 significant digits).
+// table -> file -> import gives the same table.
 TEST_P(RoundTrip, SameTableBack) {
     QTemporaryDir dir;
     const QString ext = GetParam();
@@ -132,11 +232,10 @@ TEST_P(RoundTrip, SameTableBack) {
     DataTable back;
     if (ext == "csv") importCSV(path, back);
     else importSpreadsheetFile(path, back);
-    const bool csv = ext == "csv";
     expectTable(back, kTrialFields,
                 {
                     {T("A"), N(1.5), T("diz \"sim\"; não")},
-                    {T("B"), N(csv ? 0.3 : 0.1 + 0.2), T("")},
+                    {T("B"), N(0.1 + 0.2), T("")},
                     {T("C"), M, T("x")},
                     {T("D"), N(-1234567.890123), T("linha\noutra")},
                     {T("E"), N(1e-20), T("ção")},

@@ -183,16 +183,20 @@ TEST_F(GraphFormTest, FecharKeepsTheTableUnlessClosedSafely) {
     form.Fechar1Click();
     EXPECT_TRUE(table.active());
 
-    // Yes, then the overwrite of its own file declined: nothing is closed.
-    writeFile(path("t.bdt"), "old");
-    form.CurrentFileName = path("t.bdt");
-    p.answers = {Answer::Yes, Answer::No};
+    // Yes, and the save fails: nothing is closed.
+    form.CurrentFileName = path("sem/pasta/t.bdt");
+    p.answers = {Answer::Yes};
     form.Fechar1Click();
     EXPECT_TRUE(table.active());
+    EXPECT_TRUE(p.messages().last().startsWith("Erro ao salvar tabela: ")) << p.messages().last().toStdString();
 
-    // Yes and Yes: saved, then closed.
-    p.answers = {Answer::Yes, Answer::Yes};
+    // Yes: saved over its own file with no question about replacing it, then closed.
+    writeFile(path("t.bdt"), "old");
+    form.CurrentFileName = path("t.bdt");
+    p.asked.clear();
+    p.answers = {Answer::Yes};
     form.Fechar1Click();
+    EXPECT_EQ(p.messages(), QStringList{"Deseja salvar antes de fechar?"});
     EXPECT_FALSE(table.active());
     EXPECT_TRUE(form.CurrentFileName.isEmpty());
     EXPECT_EQ(form.StatusPanels[0]->text(), "Nenhum arquivo aberto");
@@ -466,6 +470,119 @@ TEST_F(GraphFormTest, CloseQueryAndSaveChangesQuestion) {
     EXPECT_FALSE(form.QuerySaveChanges());
 }
 
+// "&Abrir" with the file dialog cancelled: the open table and its changes stay as they were,
+// whatever was answered about saving; the table is replaced only by a file chosen.
+TEST_F(GraphFormTest, AbrirCancelledKeepsTheTableAndItsChanges) {
+    fill({1, 2});
+    form.CurrentFileName = path("ensaio.bdt");
+    ASSERT_TRUE(form.SaveTable());
+    table.first();
+    table.setValue(1, 7.5);
+    table.post();
+    ASSERT_TRUE(table.modified());
+    for (Answer a : {Answer::No, Answer::Yes}) {
+        p.asked.clear();
+        p.answers = {a};   // "Deseja salvar as alterações?"
+        p.files.clear();   // Cancelar in the file dialog
+        form.Abrir1Click();
+        EXPECT_EQ(p.messages(), (QStringList{"Deseja salvar as alterações?", "Abrir"}));
+        ASSERT_TRUE(table.active());
+        EXPECT_EQ(ys(), (std::vector<double>{7.5, 2}));
+        EXPECT_EQ(form.CurrentFileName, path("ensaio.bdt"));
+        EXPECT_EQ(form.DataSource1->rowCount(), 2);
+        // Não keeps the changes unsaved; Sim has saved them to the table's own file.
+        EXPECT_EQ(table.modified(), a == Answer::No);
+    }
+    DataTable back;
+    loadBdtFile(back, path("ensaio.bdt"));
+    EXPECT_EQ(back.numberAt(0, 1), 7.5);
+}
+
+// Saving a table to its own file asks nothing about replacing it: the question is for other files.
+TEST_F(GraphFormTest, SavingToItsOwnFileAsksNoOverwriteQuestion) {
+    fill({3});
+    writeFile(path("proprio.bdt"), "old");
+    form.CurrentFileName = path("proprio.bdt");
+    EXPECT_TRUE(form.SaveTable());
+    table.first();
+    table.setValue(1, 4.0);
+    table.post();
+    p.answers = {Answer::Yes};
+    EXPECT_TRUE(form.QuerySaveChanges());   // Sim saves through the table's own file
+    EXPECT_EQ(p.messages(), QStringList{"Deseja salvar as alterações?"});
+    DataTable back;
+    loadBdtFile(back, path("proprio.bdt"));
+    EXPECT_EQ(back.numberAt(0, 1), 4.0);
+}
+
+// Escape in the editor with no cell being edited: it closes with no question when nothing
+// changed, and asks when something did.
+TEST_F(GraphFormTest, EscapeAsksOnlyWhenTheTableChanged) {
+    fill({1});
+    form.CurrentFileName = path("esc.bdt");
+    ASSERT_TRUE(form.SaveTable());
+    showGrid();
+    enter(0, 1);
+    QTest::keyClick(form.DBGrid1, Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(p.asked.empty());
+    EXPECT_TRUE(table.active());
+
+    showGrid();
+    enter(0, 1);
+    typeAndEnter("9");
+    p.answers = {Answer::Cancel};
+    QTest::keyClick(focused(), Qt::Key_Escape);
+    EXPECT_TRUE(form.isVisible());
+    ASSERT_EQ(p.messages(), QStringList{"Deseja salvar as alterações antes de sair?"});
+    p.answers = {Answer::No};
+    QTest::keyClick(form.DBGrid1, Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(table.modified());   // closing the editor keeps the table, changes and all
+}
+
+// Before the program ends the question names the table: by its file, or as a table without one.
+TEST_F(GraphFormTest, ExitQuestionNamesTheTable) {
+    fill({1});
+    p.answers = {Answer::Cancel};
+    EXPECT_FALSE(form.QuerySaveChangesBeforeExit());
+    form.CurrentFileName = path("ensaio de milho.bdt");
+    p.answers = {Answer::Cancel};
+    EXPECT_FALSE(form.QuerySaveChangesBeforeExit());
+    EXPECT_EQ(p.messages(), (QStringList{"A tabela de dados sem nome foi alterada.\nDeseja salvar as alterações?",
+                                         "A tabela de dados \"ensaio de milho.bdt\" foi alterada.\nDeseja salvar as alterações?"}));
+    p.answers = {Answer::No};
+    EXPECT_TRUE(form.QuerySaveChangesBeforeExit());
+    EXPECT_TRUE(table.modified());
+}
+
+// An import is saved beside its source; a data file already there is replaced only when the user
+// agrees, and declined, the imported table has no file (never the file of the table it replaced).
+TEST_F(GraphFormTest, ImportAsksBeforeReplacingTheDataFileBesideItsSource) {
+    fill({1});
+    form.CurrentFileName = path("anterior.bdt");
+    ASSERT_TRUE(form.SaveTable());
+    QFile csv(path("milho.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("trat;y\nA;1,5\n");
+    csv.close();
+    writeFile(path("milho.bdt"), "outro arquivo");
+    p.files = {path("milho.csv")};
+    p.answers = {Answer::No};   // do not replace milho.bdt
+    form.Importar1Click();
+    EXPECT_TRUE(p.messages().contains(QString("O arquivo \"%1\" já existe. Deseja sobrescrever?").arg(path("milho.bdt"))));
+    ASSERT_TRUE(table.active());
+    EXPECT_EQ(table.field(0).name, "trat");
+    EXPECT_TRUE(form.CurrentFileName.isEmpty());
+    QFile kept(path("milho.bdt"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("outro arquivo"));
+    DataTable before;
+    loadBdtFile(before, path("anterior.bdt"));
+    EXPECT_EQ(before.field(0).name, "trat");
+    EXPECT_EQ(before.numberAt(0, 1), 1.0);   // the replaced table's file is untouched
+}
+
 TEST_F(GraphFormTest, ValueTypedButNotPostedIsKeptWhenTheEditorCloses) {
     DataTable saved;
     saved.addFieldDef("y", KindNumber);
@@ -612,6 +729,31 @@ TEST_F(GraphFormTest, NonFiniteNumbersOfAFileOpenAsMissingValuesAndAreCounted) {
     ASSERT_TRUE(table.active());
     EXPECT_TRUE(p.messages().filter("não finito").isEmpty());
 }
+// A data file whose texts are in Windows-1252 (data/make_windows1252_bdt.py) opens with its
+// accents and says so; saved under a new name it reopens as the same table, and says nothing.
+TEST_F(GraphFormTest, Windows1252FileOpensWithItsAccentsAndSavesWhole) {
+    p.files = {dataFixture("windows1252.bdt")};
+    form.Abrir1Click();
+    ASSERT_TRUE(table.active());
+    EXPECT_TRUE(said("3 textos, em 2 campo(s), não estavam em UTF-8 e foram lidos como Windows-1252 (Latin-1).\n"
+                     "1 campo de texto foi alargado para guardar esses textos em UTF-8 sem cortá-los."))
+        << p.messages().join(" | ").toStdString();
+    EXPECT_EQ(table.textAt(0, 0), QString("Produção de Maçãs"));
+    const QByteArray opened = bdtBytes(table);
+    p.asked.clear();
+    p.files = {path("utf8.bdt")};
+    ASSERT_TRUE(form.SalvarComo1Click());
+    EXPECT_TRUE(said("Dados salvos com sucesso!"));
+    EXPECT_TRUE(p.messages().filter("cortado").isEmpty()) << p.messages().join(" | ").toStdString();
+    p.asked.clear();
+    p.files = {path("utf8.bdt")};
+    form.Abrir1Click();
+    ASSERT_TRUE(table.active());
+    EXPECT_TRUE(p.messages().filter("UTF-8").isEmpty()) << p.messages().join(" | ").toStdString();
+    EXPECT_EQ(table.textAt(0, 0), QString("Produção de Maçãs"));
+    EXPECT_EQ(bdtBytes(table), opened);
+}
+
 TEST_F(GraphFormTest, FileOfThousandsOfFieldsOpensInTheEditor) {
     writeFile(path("wide.bdt"), test::wideStream(65535, 20, false, "um_nome_de_campo_bem_mais_longo_que_os_outros"));
     showGrid();

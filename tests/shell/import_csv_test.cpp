@@ -272,6 +272,43 @@ TEST(CsvImport, LargeFileReadInChunks) {
     }
 }
 
+// A text in a numeric column (after the row that decided the kind) is a missing value, and items
+// beyond the header's columns are left out: the import counts both. Blank items count for
+// nothing; the counts do not depend on how the text is cut into pieces.
+TEST(CsvImport, TextsInNumericColumnsAndItemsBeyondTheHeaderAreCounted) {
+    const QByteArray text = "id;v\na;1\nb;abc\nc;1.5.5\nd;2;extra;more\ne;;\nf;3; \ng;\"x;y\";\"z\"\"\"\nh; \xc3\xa7\n"
+                            "i;NaN\n;;w\n";
+    for (const std::size_t piece : {std::size_t{0}, std::size_t{7}}) {
+        SCOPED_TRACE(piece);
+        DataTable t;
+        const ImportResult r = importCSVText(text, t, {}, {piece, 2});
+        expectTable(t, {{"id", KindText}, {"v", KindNumber}},
+                    {{T("a"), N(1)}, {T("b"), M}, {T("c"), M}, {T("d"), N(2)}, {T("e"), M}, {T("f"), N(3)},
+                     {T("g"), M}, {T("h"), M}, {T("i"), M}, {T(""), M}});
+        EXPECT_EQ(r.textsInNumbers, 4);   // abc, 1.5.5, "x;y", ç
+        EXPECT_EQ(r.droppedValues, 4);    // extra, more, z", w
+        EXPECT_EQ(r.nonFinite, 1);
+    }
+    // In Windows-1252 alike.
+    DataTable t;
+    const ImportResult r = importCSVText("id;v\na;1\nb;\xe7\xe3o;\xe7\n", t);
+    expectTable(t, {{"id", KindText}, {"v", KindNumber}}, {{T("a"), N(1)}, {T("b"), M}});
+    EXPECT_EQ(r.textsInNumbers, 1);
+    EXPECT_EQ(r.droppedValues, 1);
+}
+
+TEST(ImportMessages, TextsInNumbersAndDroppedValuesSentences) {
+    ImportResult r;
+    r.textsInNumbers = 1;
+    r.droppedValues = 1;
+    EXPECT_EQ(importNotes(r), QString("\n1 valor fora das colunas do cabeçalho foi ignorado."
+                                      "\n1 texto numa coluna numérica não é um número e foi lido como valor ausente."));
+    r.textsInNumbers = 2;
+    r.droppedValues = 3;
+    EXPECT_EQ(importNotes(r), QString("\n3 valores fora das colunas do cabeçalho foram ignorados."
+                                      "\n2 textos em colunas numéricas não são números e foram lidos como valores ausentes."));
+}
+
 TEST(ImportMessages, CutTextsSentence) {
     ImportResult r;
     EXPECT_EQ(importNotes(r), QString());

@@ -197,8 +197,10 @@ TEST(ImportCommand, OdsFilterReadsTheWorkbook) {
     EditorSpy spy;
     runImportCommand(t, spy.hooks());
     EXPECT_EQ(t.recordCount(), 6);
+    // The row E (standing twice) holds the text "rep" in the numeric field flag.
     EXPECT_EQ(p.messages().last(), QString("Importação concluída: 5 colunas e 6 linhas.\n"
-                                           "1 linha(s) ignorada(s) por ter a primeira coluna vazia."));
+                                           "1 linha(s) ignorada(s) por ter a primeira coluna vazia.\n"
+                                           "2 textos em colunas numéricas não são números e foram lidos como valores ausentes."));
     EXPECT_EQ(spy.saved, QStringList{fixturePath("trial.bdt")});
 }
 
@@ -317,6 +319,22 @@ TEST(ImportCommand, CsvMessageTellsTheEncodingAndTheNonFiniteValues) {
                                            "O arquivo não estava em UTF-8 e foi lido como Windows-1252 (Latin-1).\n"
                                            "2 valores não finitos (NaN ou infinito) foram lidos como valores ausentes."));
     expectTable(t, {{"nome", KindText}, {"y", KindNumber}}, {{T("Ç ação"), N(1)}, {T("b"), M}, {T("c"), M}});
+}
+
+// Values the import could not keep are said: texts in a numeric column, items beyond the header.
+TEST(ImportCommand, MessageCountsTextsInNumericColumnsAndDroppedItems) {
+    QTemporaryDir dir;
+    const QString csv = writeFile(dir, "perdas.csv", "id;v\na;1\nb;abc\nc;1.5.5\nd;2;extra;more\n");
+    ScopedPrompts p;
+    p.files.push_back(csv);
+    p.filters.push_back(importFilters()[2]);
+    DataTable t;
+    EditorSpy spy;
+    runImportCommand(t, spy.hooks());
+    EXPECT_EQ(p.messages().last(), QString("CSV importado com sucesso!\n"
+                                           "2 valores fora das colunas do cabeçalho foram ignorados.\n"
+                                           "2 textos em colunas numéricas não são números e foram lidos como valores ausentes."));
+    expectTable(t, {{"id", KindText}, {"v", KindNumber}}, {{T("a"), N(1)}, {T("b"), M}, {T("c"), M}, {T("d"), N(2)}});
 }
 
 // Cancelar in the progress window stops the import: the table is as it was and nothing is saved

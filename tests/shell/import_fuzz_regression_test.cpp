@@ -81,4 +81,24 @@ INSTANTIATE_TEST_SUITE_P(Readers, ChunksAgree,
                                            StreamingInputs{"ods", fuzz::Streaming::Ods}),
                          [](const auto& info) { return std::string(info.param.folder); });
 
+// Every kept input of the round trip (fuzz/seeds/roundtrip/, and data/fuzz/roundtrip/ for inputs
+// that once made it fail), its first byte choosing the reader, opens, saves as a data file,
+// reopens and saves again without a change.
+TEST(RoundTripInputs, SavedAndReopenedUnchanged) {
+    const QString root = QDir::cleanPath(QStringLiteral(QUOREL_TEST_DATA "/../shell"));
+    int inputs = 0;
+    for (const QString& dir : {root + "/../../fuzz/seeds/roundtrip", root + "/data/fuzz/roundtrip"}) {
+        for (const QFileInfo& f : QDir(dir).entryInfoList(QDir::Files)) {
+            QFile file(f.filePath());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            ASSERT_FALSE(bytes.isEmpty());
+            const auto mismatch = fuzz::roundTripMismatch(static_cast<unsigned char>(bytes[0]), bytes.mid(1));
+            EXPECT_FALSE(mismatch) << f.filePath().toStdString() << ": " << mismatch.value_or("");
+            ++inputs;
+        }
+    }
+    EXPECT_GT(inputs, 0);
+}
+
 } // namespace

@@ -116,7 +116,7 @@ TEST(OdsImport, HugeColumnRepeatIsBounded) {
     ASSERT_EQ(s.rows.size(), 2u);
     EXPECT_EQ(static_cast<int>(s.rows[1].cells.size()), limits.maxColumns);
     DataTable t;
-    importODS(s, t);
+    EXPECT_EQ(importODS(s, t).droppedValues, 1000000 - 2);
     expectTable(t, {{"a", KindNumber}, {"b", KindNumber}}, {{N(2), N(2)}});
 }
 
@@ -773,7 +773,9 @@ TEST(WorkbookDates, SerialsFollowTheDateSystemAndTheFormat) {
         {61, DateStyle::Date, false, "01/03/1900"},
         {44190, DateStyle::Date, false, "25/12/2020"},
         {44190.75, DateStyle::DateTime, false, "25/12/2020 18:00:00"},
-        {0, DateStyle::Date, false, "00/01/1900"},
+        {0, DateStyle::Date, false, "31/12/1899"},
+        {-1, DateStyle::Date, false, "30/12/1899"},
+        {-0.25, DateStyle::DateTime, false, "30/12/1899 18:00:00"},
         {0, DateStyle::Date, true, "01/01/1904"},
         {1, DateStyle::Date, true, "02/01/1904"},
         {43000.5, DateStyle::DateTime, true, "23/09/2021 12:00:00"},
@@ -820,7 +822,8 @@ TEST(XlsxImport, CellFormatsDecideDatesAndTimes) {
     const QByteArray sheet =
         "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" s=\"1\"><v>1</v></c><c r=\"B1\" s=\"1\"><v>60</v></c>"
         "<c r=\"C1\" s=\"2\"><v>0.35416666666666669</v></c><c r=\"D1\" s=\"3\"><v>0.35416666666666669</v></c>"
-        "<c r=\"E1\" s=\"3\"><v>44190.75</v></c><c r=\"F1\"><v>44190</v></c></row></sheetData></worksheet>";
+        "<c r=\"E1\" s=\"3\"><v>44190.75</v></c><c r=\"F1\"><v>44190</v></c><c r=\"G1\" s=\"1\"><v>-1</v></c>"
+        "</row></sheetData></worksheet>";
     QByteArray zip = xlsxWith(sheet);
     {
         // The same package with the styles above.
@@ -835,13 +838,15 @@ TEST(XlsxImport, CellFormatsDecideDatesAndTimes) {
     readXlsxBytes(zip, collector);
     ASSERT_EQ(read.rows.size(), 1u);
     const auto& cells = read.rows[0].cells;
-    ASSERT_EQ(cells.size(), 6u);
+    ASSERT_EQ(cells.size(), 7u);
     EXPECT_EQ(cells[0].text, QString("01/01/1900"));
     EXPECT_EQ(cells[1].text, QString("29/02/1900"));
     EXPECT_EQ(cells[2].text, QString("08:30:00"));
     EXPECT_EQ(cells[3].text, QString("08:30:00"));
     EXPECT_EQ(cells[4].text, QString("25/12/2020 18:00:00"));
     EXPECT_EQ(cells[5].type, SheetCell::Type::Number);
+    // R's openxlsx writes 30/12/1899 as serial -1.
+    EXPECT_EQ(cells[6].text, QString("30/12/1899"));
 }
 
 // A header wider than the columns a reader keeps: every named column past the 201st is counted,
@@ -934,6 +939,77 @@ TEST(WorkbookImport, LongTextsAreCutAndCounted) {
         EXPECT_EQ(r.cutTexts, 3) << own;
         expectTable(table, {{"x", KindText}}, {{Value(kept)}, {Value(kept)}, {Value(kept)}});
     }
+}
+
+// A text in a numeric column is a missing value, and a value under an empty header cell or beyond
+// the columns a reader keeps is left out: the import counts both, for every row a repeat stands
+// for. Rows skipped for their empty first cell are counted as rows only.
+TEST(WorkbookImport, TextsInNumericColumnsAndValuesBeyondTheHeaderAreCounted) {
+    const auto inl = [](const char* ref, const char* text) {
+        return QByteArray("<c r=\"") + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+    };
+    const auto num = [](const char* ref, const char* v) { return QByteArray("<c r=\"") + ref + "\"><v>" + v + "</v></c>"; };
+    // AML is the column after the 1,024 kept.
+    const QByteArray sheet = "<worksheet><sheetData>"
+                             "<row r=\"1\">" + inl("A1", "id") + inl("B1", "v") + "</row>"
+                             "<row r=\"2\">" + inl("A2", "a") + num("B2", "1") + "</row>"
+                             "<row r=\"3\">" + inl("A3", "b") + inl("B3", "abc") + inl("C3", "sob vazio") + "</row>"
+                             "<row r=\"4\">" + inl("A4", "c") + num("B4", "2") + num("AML4", "7") + num("AMZ4", "8") + "</row>"
+                             "<row r=\"5\">" + num("B5", "9") + inl("C5", "perdido") + "</row>"
+                             "<row r=\"6\">" + inl("A6", "d") + "<c r=\"B6\" t=\"e\"><v>#N/A</v></c>" + "</row>"
+                             "</sheetData></worksheet>";
+    SpreadsheetImport import;
+    readXlsxBytes(xlsxWith(sheet), import);
+    DataTable t;
+    const ImportResult r = import.finish(t);
+    expectTable(t, {{"id", KindText}, {"v", KindNumber}}, {{T("a"), N(1)}, {T("b"), M}, {T("c"), N(2)}, {T("d"), M}});
+    EXPECT_EQ(r.textsInNumbers, 2);   // abc, #N/A
+    EXPECT_EQ(r.droppedValues, 3);    // sob vazio, 7, 8
+    EXPECT_EQ(r.skippedRows, 1);
+    EXPECT_EQ(importNotes(r), QString("\n1 linha(s) ignorada(s) por ter a primeira coluna vazia."
+                                          "\n3 valores fora das colunas do cabeçalho foram ignorados."
+                                          "\n2 textos em colunas numéricas não são números e foram lidos como valores ausentes."));
+
+    // ods, by both rules: a repeated row counts as many times as it stands.
+    const QByteArray xml = content(
+        "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>id</text:p></table:table-cell>"
+        "<table:table-cell office:value-type=\"string\"><text:p>v</text:p></table:table-cell></table:table-row>"
+        "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>a</text:p></table:table-cell>"
+        "<table:table-cell office:value-type=\"float\" office:value=\"1\"><text:p>1</text:p></table:table-cell></table:table-row>"
+        "<table:table-row table:number-rows-repeated=\"3\"><table:table-cell office:value-type=\"string\"><text:p>b</text:p>"
+        "</table:table-cell><table:table-cell office:value-type=\"string\"><text:p>abc</text:p></table:table-cell>"
+        "<table:table-cell/><table:table-cell office:value-type=\"string\"><text:p>extra</text:p></table:table-cell>"
+        "</table:table-row>");
+    for (bool own : {true, false}) {
+        SCOPED_TRACE(own);
+        DataTable table;
+        const ImportResult o = own ? importODS(parseOdsContent(xml, {}), table) : importSpreadsheet(parseOdsContent(xml, {}), table);
+        expectTable(table, {{"id", KindText}, {"v", KindNumber}}, {{T("a"), N(1)}, {T("b"), M}, {T("b"), M}, {T("b"), M}});
+        EXPECT_EQ(o.textsInNumbers, 3);
+        EXPECT_EQ(o.droppedValues, 3);
+    }
+}
+
+// The program's own ods reader keeps 1,024 columns, as the spreadsheet rules keep 201: the named
+// columns beyond them are counted and said, with the values under them.
+TEST(OdsImport, OwnReaderCountsTheColumnsItDrops) {
+    QByteArray header, values;
+    for (int j = 0; j < 16384; ++j) {
+        header += "<table:table-cell office:value-type=\"string\"><text:p>c" + QByteArray::number(j) + "</text:p></table:table-cell>";
+        values += "<table:table-cell office:value-type=\"float\" office:value=\"" + QByteArray::number(j) + "\"/>";
+    }
+    const QByteArray xml = content("<table:table-row>" + header + "</table:table-row><table:table-row>" + values +
+                                   "</table:table-row>");
+    OdsImport import;
+    MemorySource source(xml);
+    readOdsContent(source, import, {});
+    DataTable t;
+    const ImportResult r = import.finish(t);
+    EXPECT_EQ(t.fieldCount(), 1024);
+    EXPECT_EQ(t.numberAt(0, 1023), 1023.0);
+    EXPECT_EQ(r.skippedColumns, 16384 - 1024);
+    EXPECT_EQ(r.droppedValues, 16384 - 1024);
+    EXPECT_TRUE(importNotes(r).startsWith("\n15360 coluna(s) além da 1024ª ignorada(s).")) << importNotes(r).toStdString();
 }
 
 } // namespace

@@ -162,6 +162,7 @@ TEST(ReportPreparation, EachRoadDoesWhatItsItemDoesToTheReport) {
         report.append("anterior\r\n");
         report.setCaption("Título anterior");
         report.setFont("Times New Roman", 12);
+        report.Modificado = false;   // as after a save: the window may be emptied for a new report
         const ReportState before = stateOf(report);
         const int n = Quorel1().NumRelatorio;
         TFormNotaRich* extraBefore = FormNotaRich2();
@@ -181,7 +182,7 @@ TEST(ReportPreparation, EachRoadDoesWhatItsItemDoesToTheReport) {
             ASSERT_NE(extra, nullptr);
             EXPECT_NE(extra, extraBefore);
             EXPECT_NE(extra, &report);
-            EXPECT_EQ(extra->windowTitle(), QStringLiteral("Relatórios em RTF") + QString::number(n + 1));
+            EXPECT_EQ(extra->windowTitle(), QStringLiteral("Relatório ") + QString::number(n + 1));
             EXPECT_EQ(extra->text(), "");
             EXPECT_EQ(extra->RichEdit1->document()->defaultFont().pointSize(), 8);
             EXPECT_FALSE(extra->isVisible());
@@ -192,32 +193,35 @@ TEST(ReportPreparation, EachRoadDoesWhatItsItemDoesToTheReport) {
     }
 }
 
-TEST(ReportPreparation, HypothesisTestsCaptionFollowsTheLatestExtraWindow) {
+// The hypothesis tests caption their report with its own number, whatever the extra windows
+// before them are called (their number was once glued to the number in the latest one's caption).
+TEST(ReportPreparation, HypothesisTestsCaptionTheirReportWithItsOwnNumber) {
     TFormNotaRich& report = FormNotaRich();
-    // No extra window yet: the default caption stands in for its caption.
+    report.clear();
     if (FormNotaRich2() == nullptr) {
         const int n = prepareReport(ReportRoad::TestesDeHipoteses);
-        EXPECT_EQ(report.windowTitle(), QStringLiteral("Relatórios em RTF") + QString::number(n));
+        EXPECT_EQ(report.windowTitle(), QStringLiteral("Relatório ") + QString::number(n));
     }
     // A calculator road makes report n with its extra window; the tests then make report n + 1.
     const int n = prepareReport(ReportRoad::CalculoDeProbabilidade);
+    EXPECT_EQ(FormNotaRich2()->windowTitle(), QStringLiteral("Relatório ") + QString::number(n));
     report.append("texto\r\n");
+    report.Modificado = false;   // saved
     EXPECT_EQ(prepareReport(ReportRoad::TestesDeHipoteses), n + 1);
-    EXPECT_EQ(report.windowTitle(),
-              QStringLiteral("Relatórios em RTF") + QString::number(n) + QString::number(n + 1));
+    EXPECT_EQ(report.windowTitle(), QStringLiteral("Relatório ") + QString::number(n + 1));
     EXPECT_EQ(report.text(), "");
 
-    // The extra window saved to a file names it in its title; the tests' caption takes the
-    // extra window's report caption, not the file it saved.
+    // The extra window saved to a file names the file in its title; the tests' caption is still
+    // their own report's.
     QTemporaryDir dir;
     test::ScopedPrompts prompts;
     TFormNotaRich& extra = *FormNotaRich2();
     extra.append("calculadora\r\n");
     prompts.files = {dir.filePath(QStringLiteral("calc.rtf"))};
     ASSERT_TRUE(extra.GravarRelatorioComo());
-    ASSERT_TRUE(extra.windowTitle().contains(QStringLiteral("calc.rtf")));
+    EXPECT_EQ(extra.windowTitle(), QStringLiteral("Relatório - ") + dir.filePath(QStringLiteral("calc.rtf")));
     const int m = prepareReport(ReportRoad::TestesDeHipoteses);
-    EXPECT_EQ(report.windowTitle(), QStringLiteral("Relatórios em RTF") + QString::number(n) + QString::number(m));
+    EXPECT_EQ(report.windowTitle(), QStringLiteral("Relatório ") + QString::number(m));
 }
 
 TEST(AboutBox, VersionTextAndItsFallbacks) {

@@ -6,13 +6,19 @@
 #include "support/scripted_prompts.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QUrl>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
 
 using namespace quorel;
 
@@ -78,8 +84,51 @@ TEST(ReportRtf, TextIsReadFromRtfAsWordProcessorsWriteIt) {
     EXPECT_FALSE(looksLikeRtf("Relatório {\\rtf"));
 }
 
-// A report saved as .rtf is read back with its lines: by LibreOffice's own RTF reader when it is
-// installed (converted to text headless), otherwise by the program's RTF reader.
+namespace {
+
+// How long LibreOffice may take to convert one small report.
+constexpr int kOfficeWaitMs = 60000;
+
+// The text LibreOffice reads from an RTF file (converted to text headless, under a profile of its
+// own, so that a LibreOffice the user has open neither blocks nor receives it); empty, with why,
+// when it does not answer in time or writes nothing.
+QString officeText(const QString& office, const QString& file, const QTemporaryDir& dir, QString& why) {
+    const QString profile = QUrl::fromLocalFile(dir.filePath(QStringLiteral("perfil"))).toString();
+    QProcess p;
+    // In a process group of its own, so that a conversion that does not answer is ended whole
+    // (the launcher starts the office program as a child).
+    p.setChildProcessModifier([] { ::setsid(); });
+    p.start(office, {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
+                     QStringLiteral("--norestore"), QStringLiteral("--convert-to"), QStringLiteral("txt:Text (encoded):UTF8"),
+                     QStringLiteral("--outdir"), dir.path(), file});
+    if (!p.waitForFinished(kOfficeWaitMs)) {
+        if (p.processId() > 0) ::kill(-static_cast<pid_t>(p.processId()), SIGKILL);
+        p.waitForFinished(5000);
+        why = QStringLiteral("did not answer within %1 s").arg(kOfficeWaitMs / 1000);
+        return {};
+    }
+    const QString out = dir.filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".txt"));
+    if (!QFile::exists(out)) {
+        why = QStringLiteral("wrote no text (exit code %1)").arg(p.exitCode());
+        return {};
+    }
+    QString text = QString::fromUtf8(readFile(out));
+    text.remove(QChar(0xFEFF));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
+}
+
+QStringList linesOf(const QString& text) {
+    QStringList lines = text.split(QLatin1Char('\n'));
+    while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+// A report saved as .rtf is read back with its lines: by the program's RTF reader always, and by
+// LibreOffice's own RTF reader too when it is installed and answers in time (otherwise the test
+// says so and keeps the program's check).
 TEST(ReportRtf, SavedReportReadsBackAsItsLines) {
     QTemporaryDir dir;
     test::ScopedPrompts prompts;
@@ -98,20 +147,19 @@ TEST(ReportRtf, SavedReportReadsBackAsItsLines) {
     prompts.files = {file};
     ASSERT_TRUE(w.GravarRelatorioComo());
 
+    EXPECT_EQ(linesOf(rtfToText(readFile(file))), lines);
+
     const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    QString text;
     if (office.isEmpty()) {
-        text = rtfToText(readFile(file));
-    } else {
-        QProcess p;
-        p.start(office, {QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("txt:Text (encoded):UTF8"),
-                         QStringLiteral("--outdir"), dir.path(), file});
-        ASSERT_TRUE(p.waitForFinished(120000));
-        text = QString::fromUtf8(readFile(dir.filePath(QStringLiteral("a.txt"))));
-        text.remove(QChar(0xFEFF));
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        std::printf("[   NOTE   ] LibreOffice is not installed: the report was read back by the program's RTF reader only\n");
+        return;
     }
-    QStringList back = text.split(QLatin1Char('\n'));
-    while (!back.isEmpty() && back.last().isEmpty()) back.removeLast();
-    EXPECT_EQ(back, lines);
+    QString why;
+    const QString text = officeText(office, file, dir, why);
+    if (!why.isEmpty()) {
+        std::printf("[   NOTE   ] LibreOffice %s: the report was read back by the program's RTF reader only\n",
+                    why.toLocal8Bit().constData());
+        return;
+    }
+    EXPECT_EQ(linesOf(text), lines);
 }

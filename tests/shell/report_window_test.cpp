@@ -111,7 +111,7 @@ TEST_F(ReportWindow, SalvarOnlyWhenChangedAndAsksForANameWhileUntitled) {
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_EQ(prompts.asked[0].kind, QStringLiteral("save"));
     EXPECT_EQ(w.NomeArquivo, name + QStringLiteral(".rtf"));
-    EXPECT_EQ(w.windowTitle(), QStringLiteral("NotaRich - ") + name + QStringLiteral(".rtf"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Relatório - ") + name + QStringLiteral(".rtf"));
     EXPECT_FALSE(w.Modificado);
     ASSERT_TRUE(looksLikeRtf(readFile(w.NomeArquivo)));   // real RTF for .rtf
     EXPECT_EQ(rtfToText(readFile(w.NomeArquivo)), QStringLiteral("linha 1\nlinha 2\n"));
@@ -139,7 +139,7 @@ TEST_F(ReportWindow, ANewReportHasNoFileAndItsSalvarAsksForAName) {
     prompts.files.push_back(path("anova1.rtf"));
     ASSERT_TRUE(w.GravarRelatorioComo());
     const QByteArray first = readFile(path("anova1.rtf"));
-    EXPECT_EQ(w.windowTitle(), QStringLiteral("NotaRich - ") + path("anova1.rtf"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Relatório - ") + path("anova1.rtf"));
     EXPECT_EQ(w.reportCaption(), QStringLiteral("Relatório 6"));
 
     // A second analysis in the same window, as a road that leaves the caption writes it.
@@ -220,7 +220,7 @@ TEST_F(ReportWindow, NovoAsksOnChangedTextAndCancelKeepsEverything) {
     EXPECT_EQ(w.text(), "");
     EXPECT_TRUE(w.NomeArquivo.isEmpty());
     EXPECT_FALSE(w.Modificado);
-    EXPECT_EQ(w.windowTitle(), QStringLiteral("NotaRich - [Sem Título]"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Relatório - [Sem Título]"));
     EXPECT_FALSE(QFile::exists(path("r.rtf")));
 }
 
@@ -509,6 +509,7 @@ TEST(ReportWindowExit, ChangedReportsAreOfferedForSavingBeforeTheProgramEnds) {
     QTemporaryDir dir;
     ScopedPrompts prompts;
     TFormNotaRich typed, saved, empty;
+    typed.setCaption("Relatório 7");
     typed.append("editado pelo usuário\r\n");
     saved.append("salvo\r\n");
     prompts.files = {dir.filePath(QStringLiteral("salvo.rtf"))};
@@ -521,7 +522,8 @@ TEST(ReportWindowExit, ChangedReportsAreOfferedForSavingBeforeTheProgramEnds) {
     prompts.answers = {Answer::Cancel};
     EXPECT_FALSE(confirmReportsBeforeExit(windows));
     ASSERT_EQ(prompts.asked.size(), 1u);   // only the changed report was asked about
-    EXPECT_EQ(prompts.asked[0].text, QStringLiteral("O documento  foi alterado.\nVocê quer salvar as alterações?"));
+    // Untitled, the report is named by its window's title.
+    EXPECT_EQ(prompts.asked[0].text, QStringLiteral("O documento \"Relatório 7\" foi alterado.\nVocê quer salvar as alterações?"));
     EXPECT_TRUE(typed.isVisible());
 
     // Sim with a cancelled save dialog: not saved, so the program goes on.

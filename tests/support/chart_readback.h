@@ -3,8 +3,11 @@
 // legend sits and how its colours contrast.
 #include "shell/chart_plot.h"
 
+#include <QApplication>
+#include <QColorDialog>
 #include <QFontMetrics>
 #include <QImage>
+#include <QTimer>
 #include <cmath>
 
 namespace quorel::test {
@@ -149,6 +152,24 @@ inline bool boxHasColour(const QImage& image, const QRectF& box, const QColor& c
                 return true;
         }
     return false;
+}
+
+// Answers the next colour dialog once the event loop shows it: *opened gets the colour it opens
+// at, and pick is chosen (an invalid pick cancels the dialog).
+inline void answerColourDialog(QColor* opened, const QColor& pick) {
+    auto* timer = new QTimer;
+    timer->setInterval(1);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, opened, pick] {
+        auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        timer->stop();
+        timer->deleteLater();
+        *opened = dialog->currentColor();
+        if (!pick.isValid()) return dialog->reject();
+        dialog->setCurrentColor(pick);
+        dialog->accept();
+    });
+    timer->start();
 }
 
 } // namespace quorel::test

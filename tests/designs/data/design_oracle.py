@@ -199,6 +199,15 @@ def pairs_meeting_more_than_once(blocks):
     return sum(1 for n in seen.values() if n > 1)
 
 
+def replicates_apart(r, s, k):
+    """How many first replicates keep every pair of treatments apart (r when all do)."""
+    blocks = lattice_blocks(r, s, k)
+    for m in range(1, r + 1):
+        if pairs_meeting_more_than_once(blocks[:m * s]) > 0:
+            return m - 1
+    return r
+
+
 def lattice_permutation(v, seed):
     perm = list(range(1, v + 1))
     g = MT19937(seed)
@@ -228,6 +237,11 @@ if __name__ == "__main__":
     for r, s, k in [(3, 10, 10), (4, 10, 10), (5, 10, 10), (3, 12, 12), (4, 12, 12), (4, 15, 15), (5, 15, 15),
                     (3, 100, 100), (4, 100, 100), (4, 8, 8), (5, 8, 8), (6, 25, 25), (7, 25, 25)]:
         print(" ", (r, s, k), pairs_meeting_more_than_once(lattice_blocks(r, s, k)))
+    print("pairs meeting more than once and first replicates keeping the pairs apart (r, s, k):")
+    for r, s, k in [(4, 5, 2), (5, 5, 2), (6, 5, 2), (7, 7, 5), (8, 7, 5), (4, 4, 3), (4, 8, 8), (5, 8, 8),
+                    (5, 9, 9), (6, 9, 9), (5, 16, 16), (7, 25, 25), (6, 27, 27), (4, 6, 6), (6, 4, 4),
+                    (5, 3, 3), (5, 15, 15)]:
+        print(" ", (r, s, k), pairs_meeting_more_than_once(lattice_blocks(r, s, k)), replicates_apart(r, s, k))
     print("prime k, r <= k + 1 (k = 2..23):",
           sorted({pairs_meeting_more_than_once(lattice_blocks(r, k, k))
                   for k in range(2, 24) if is_prime(k) for r in range(1, k + 2)}))

@@ -99,6 +99,15 @@ def main():
     write("ods", "dates.xml", ODS_CONTENT)
     write("xlsx", "dates.xml", XLSX_SHEET)
     write("csv", "chunks.csv", CSV_CHUNKS)
+    # The round trip takes the first byte for the reader: 0 bdt, 1 csv, 2 xlsx, 3 xlsb, 4 xls, 5 ods
+    # by the spreadsheet rules, 6 ods by the program's own rules.
+    for reader, selectors in (("bdt", (0,)), ("csv", (1,)), ("xlsx", (2,)), ("xlsb", (3,)), ("xls", (4,)), ("ods", (5, 6))):
+        folder = os.path.join(SEEDS, reader)
+        for name in sorted(os.listdir(folder)):
+            data = open(os.path.join(folder, name), "rb").read()
+            for first in selectors:
+                write("roundtrip", "%d-%s" % (first, name), bytes([first]) + data)
+    write("roundtrip", "0-windows1252.bdt", b"\x00" + open(os.path.join(HERE, "windows1252.bdt"), "rb").read())
     # The targets that read an input whole and in chunks take the first byte for the chunks.
     for reader in ("bdt", "csv", "xlsx", "xlsb", "ods"):
         folder = os.path.join(SEEDS, reader)
