@@ -572,6 +572,40 @@ TEST(BootstrapPartitions, InsectSpraysTiesFollowTheRuleAndCountAsInExactArithmet
     }
 }
 
+// The same small cases divided by 3 in binary, as a computed column holds them: each value stands
+// for its shortest decimal (0.3333333333333333, 0.6666666666666666, 1, 2.3333333333333335, ...),
+// which no common grid of 15 digits holds and which are not in proportion to the whole numbers,
+// so the first case's ties are not those of its whole numbers. The counts are those of the same
+// draws recomputed from those decimals (data/bootstrap_typed_decimals.py).
+TEST(BootstrapPairs, NumbersOffAnyGridCountAsTheirShortestDecimals) {
+    struct Caso {
+        std::vector<std::vector<double>> niveis;
+        long long corrigidas[3], ajustadas[3], contaF;
+    };
+    const Caso casos[] = {
+        {{{0, 1, 1}, {1, 2, 2}, {2, 3, 3}}, {109, 8, 88}, {71, 7, 60}, 7},
+        {{{0, 3, 1}, {2, 2, 5}, {7, 4, 4}}, {336, 54, 258}, {197, 39, 156}, 45},
+    };
+    const int B = 400;
+    const std::pair<int, int> pares[] = {{1, 2}, {1, 3}, {2, 3}};
+    for (const Caso& c : casos) {
+        std::vector<std::vector<Value>> rows;
+        for (std::size_t l = 0; l < c.niveis.size(); ++l)
+            for (double y : c.niveis[l]) rows.push_back({QString(QChar('a' + int(l))), y / 3});
+        test::loadTable({{"G", KindText}, {"Y", KindNumber}}, rows);
+        BootState s = test::estadoDaTabela(B);
+        globalRandom().seed(7);
+        StringReportSink report;
+        ZBT_Boot(s, 1, report);
+        for (int p = 0; p < 3; ++p) {
+            const auto [i, j] = pares[p];
+            EXPECT_EQ(std::llround(s.P_Valores[i][j] * 3 * B), c.corrigidas[p]) << i << j;
+            EXPECT_EQ(std::llround(s.P_Valores[j][i] * B), c.ajustadas[p]) << i << j;
+        }
+        EXPECT_EQ(s.contaF, c.contaF);
+    }
+}
+
 // Four levels of five tenths, as typed at 1e12 1000000000000.0 to 1000000000000.2, and at every
 // other offset, step and sign: the Tukey-like counts (B 2000, seed 1) of the program's own draws
 // are those of their exact recount in fractions of the decimals typed

@@ -166,6 +166,22 @@ TEST(TypedDecimals, ValuesOnAClassLimitOpenIt) {
     }
 }
 
+// Numbers too large for a grid of whole units (beyond 2^51): from 0 to 4503599627370500 in three
+// classes the second limit is 1125899906842625, which opens the second class; the numbers a unit
+// either side fall on either side of it (decided on the decimals as fractions).
+TEST(TypedDecimals, ClassesOffAnyGridAreDecidedOnTheDecimals) {
+    GradeDecimal g;
+    g.inclui(4503599627370500.0);
+    ASSERT_FALSE(g.valida());
+    const ClassesIguais classes(0, 4503599627370500.0, 3);
+    EXPECT_EQ(classes.classe(1125899906842624.0), 0);
+    EXPECT_EQ(classes.classe(1125899906842625.0), 1);
+    EXPECT_EQ(classes.classe(1125899906842626.0), 1);
+    EXPECT_EQ(classes.classe(3377699720527874.0), 1);
+    EXPECT_EQ(classes.classe(3377699720527875.0), 2);
+    EXPECT_EQ(classes.classe(4503599627370500.0), 2);
+}
+
 // 200 random samples of decimals with 1 to 3 places at offsets up to 1e9, in 2 to 12 classes: every
 // value's class is the whole part of its exact position 2(w - wmin)(k - 1) + (wmax - wmin) over
 // 2(wmax - wmin), in the whole numbers the sample was typed from. Samples are drawn on a coarse

@@ -17,6 +17,12 @@ reverses the order of the means, and is recounted.
 3. InsectSprays negated (the counts written -count): the Scott-Knott-like partitions (the later
    of equal maxima), B = 2000, seed 2024: partitions in pre-order (DI DF EI EF from 0) with how
    many resamples reach each observed range, and how many reach the data's F.
+4. The small cases of scott_knott_ties.py (CASOS_PARES) divided by 3 in binary, as a computed
+   column holds them: each value stands for its shortest decimal (0.3333333333333333,
+   0.6666666666666666, 1, 2.3333333333333335, ...), which no common grid of 15 digits holds and
+   which are not in proportion to the whole numbers (three times the first is not 1). The
+   all-pairs counts of scott_knott_ties.py (seed SEED_PARES, B_PARES resamples) recomputed from
+   those decimals.
 
 Run: python3 tests/anova/data/bootstrap_typed_decimals.py
 """
@@ -44,6 +50,14 @@ def main():
             print("  corrected (pairs 12 13 14 23 24 34):", corrected)
             print("  adjusted:", adjusted)
             print("  resamples with F at least the data's:", count_f)
+    for caso in sk.CASOS_PARES:
+        data = [[Q(repr(y / 3)) for y in level] for level in caso]
+        corrected, adjusted, count_f = sk.pair_counts(data, sk.SEED_PARES, sk.B_PARES)
+        print("case", caso, "divided by 3 in binary, Tukey-like, seed", sk.SEED_PARES, "B", sk.B_PARES)
+        print("  decimals:", [[str(y) for y in level] for level in data])
+        print("  corrected (pairs 12 13 23):", corrected)
+        print("  adjusted:", adjusted)
+        print("  resamples with F at least the data's:", count_f)
     data = [[Q(-y) for y in v] for v in sk.COUNTS.values()]
     order, parts = sk_partitions(data)
     count, count_f = sk.partition_counts(data, order, parts, sk.SEED, sk.B)
