@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "anova/bootstrap_gerador.h"
-#include "numerics/typed_decimals.h"
+#include "numerics/typed_decimal.h"
 
 namespace quorel {
 class DataTable;

@@ -8,7 +8,7 @@
 // breakdown) is passed in.
 #include "anova/anova_state.h"
 #include "numerics/report_sink.h"
-#include "numerics/typed_decimals.h"
+#include "numerics/typed_decimal.h"
 
 #include <cstdint>
 #include <string>

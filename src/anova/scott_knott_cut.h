@@ -8,7 +8,7 @@
 // ties are decided by the rule of the procedure and never by the rounding; given the exact means
 // (of the decimals typed), sums of squares within their rounding of each other are compared
 // exactly, so that ties are ties and nothing else is.
-#include "numerics/typed_decimals.h"
+#include "numerics/typed_decimal.h"
 
 #include <cmath>
 #include <cstddef>

@@ -6,7 +6,7 @@
 // (their level codes worked out as a pass reads them, so that no column of codes as long as the
 // table is written), so the table must not change while the store is in use (the analysis runs
 // with the table's controls disabled).
-#include "numerics/typed_decimals.h"
+#include "numerics/typed_decimal.h"
 
 #include <cstdint>
 #include <memory>

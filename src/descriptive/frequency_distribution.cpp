@@ -2,7 +2,7 @@
 
 #include "numerics/report_format.h"
 #include "numerics/report_sink.h"
-#include "numerics/typed_decimals.h"
+#include "numerics/typed_decimal.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "numerics/normal_t.h"
 #include "numerics/report_format.h"
 #include "numerics/report_sink.h"
-#include "numerics/typed_decimals.h"
+#include "numerics/typed_decimal.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "descriptive/summary_statistics.h"
 #include "numerics/report_format.h"
 #include "numerics/report_sink.h"
-#include "numerics/typed_decimals.h"
+#include "numerics/typed_decimal.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // Numbers read as the decimals typed: the common decimal grid, the exact fractions of the decimals,
 // and the equal-width classes decided on them. References come from the decimals the tests type
 // (whole numbers of units, built digit by digit) and from std::to_chars, never from the grid itself.
-#include "numerics/typed_decimals.h"
+#include "numerics/typed_decimal.h"
 
 #include <gtest/gtest.h>
 
