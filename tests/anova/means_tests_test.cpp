@@ -564,10 +564,10 @@ TEST(MeansTestsEngine, NumericLevelNamesInTheGeneralFormat) {
 
 } // namespace
 
-// InsectSprays typed as decimals: tenths, hundredths and steps of 0.3 at offsets from 0 to 1e12,
-// steps of 1e-9, each also negated. As typed the means of C, E and D are equally spaced, so the two
-// cuts of {C, E, D} tie exactly, though the doubles the decimals are held as make either cut's sum
-// of squares the larger by their rounding. The groups are those of Scott-Knott in exact fractions
+// InsectSprays typed as decimals: whole numbers, tenths, hundredths and steps of 0.3 at offsets
+// from 0 to 1e12, steps of 1e-9, each also negated. As typed the means of C, E and D are equally
+// spaced, so the two cuts of {C, E, D} tie exactly, though the doubles the decimals are held as
+// make either cut's sum of squares the larger by their rounding. The groups are those of Scott-Knott in exact fractions
 // of the decimals typed with the first of equal maxima (data/scott_knott_typed_decimals.py), at 0.4
 // and at 0.3 alike: C | E D | A B F, and negated F B A | D | E C; so too in the breakdown of spray
 // within each level of a factor G whose two levels hold the same table (model spray, G, spray*G).

@@ -31,11 +31,11 @@ struct Escrita {
     double de(long long y) const { return std::strtod(texto(y).c_str(), nullptr); }
 };
 
-// Tenths, hundredths and steps of 0.3 at offsets 0, 1e2, 1e4, 1e6, 1e8, 1e10, 1e11 and 1e12, and
-// steps of 1e-9, 1e-10 and 3e-10 from 0; each as it is and negated (negados).
+// Whole numbers, tenths, hundredths and steps of 0.3 at offsets 0, 1e2, 1e4, 1e6, 1e8, 1e10, 1e11
+// and 1e12, and steps of 1e-9, 1e-10 and 3e-10 from 0; each as it is and negated (negados).
 inline std::vector<Escrita> escritas(bool negados) {
     std::vector<Escrita> e;
-    const std::pair<long long, int> passos[] = {{1, 1}, {1, 2}, {3, 1}};
+    const std::pair<long long, int> passos[] = {{1, 0}, {1, 1}, {1, 2}, {3, 1}};
     const long long deslocamentos[] = {0, 100, 10000, 1000000, 100000000, 10000000000LL, 100000000000LL, 1000000000000LL};
     const int sinal = negados ? -1 : 1;
     for (const auto& [passo, casas] : passos)

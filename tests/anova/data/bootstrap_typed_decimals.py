@@ -23,6 +23,7 @@ reverses the order of the means, and is recounted.
    which are not in proportion to the whole numbers (three times the first is not 1). The
    all-pairs counts of scott_knott_ties.py (seed SEED_PARES, B_PARES resamples) recomputed from
    those decimals.
+5. TABLES again (as typed, not negated), Tukey-like, B = 2000, seeds 2 to 15: the same counts as 1.
 
 Run: python3 tests/anova/data/bootstrap_typed_decimals.py
 """
@@ -58,6 +59,12 @@ def main():
         print("  corrected (pairs 12 13 23):", corrected)
         print("  adjusted:", adjusted)
         print("  resamples with F at least the data's:", count_f)
+    for t, table in enumerate(TABLES):
+        data = [[Q(y) for y in level] for level in table]
+        for seed in range(2, 16):
+            corrected, adjusted, count_f = sk.pair_counts(data, seed, 2000)
+            print("table", t + 1, "Tukey-like, seed", seed, "B 2000: corrected", corrected, "adjusted", adjusted,
+                  "F", count_f)
     data = [[Q(-y) for y in v] for v in sk.COUNTS.values()]
     order, parts = sk_partitions(data)
     count, count_f = sk.partition_counts(data, order, parts, sk.SEED, sk.B)

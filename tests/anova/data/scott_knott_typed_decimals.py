@@ -29,7 +29,7 @@ from scott_knott_ties import COUNTS, b0 as sk_b0
 
 mpmath.mp.dps = 40
 
-STEPS = ["0.1", "0.01", "0.3"]
+STEPS = ["1", "0.1", "0.01", "0.3"]
 OFFSETS = ["0", "100", "10000", "1000000", "100000000", "10000000000", "100000000000", "1000000000000"]
 TINY_STEPS = ["1e-9", "1e-10", "3e-10"]   # units of 1e-9, offset 0
 ALPHAS = ["0.4", "0.3"]
