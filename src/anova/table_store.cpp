@@ -82,7 +82,8 @@ const DecimaisColuna& TableStore::decimais(int f) const {
     if (!c.decimais) {
         DecimaisColuna d;
         bool primeiro = true;
-        for (int r = 0; r < rows_ && c.valores; ++r) {
+        // The extremes serve only a valid grid: the pass ends once the grid is invalid.
+        for (int r = 0; r < rows_ && c.valores && d.grade.valida(); ++r) {
             if (c.faltas && c.faltas[r]) continue;
             const double y = c.valores[r];
             d.grade.inclui(y);

@@ -41,7 +41,7 @@ struct Var_arq_ord {
 };
 
 // The decimals typed in a column read as values: the common grid of its numbers (missing cells
-// left out), and their smallest and largest.
+// left out), and (while the grid is valid) their smallest and largest.
 struct DecimaisColuna {
     GradeDecimal grade;
     long double menor = 0, maior = 0;

@@ -48,7 +48,10 @@ long double typedRest(const std::string& text, long double value) {
 
 namespace {
 
-constexpr int kCasasDupla = 22;   // 10^22 is the largest power of ten a double holds exactly
+using detalhe::inteiroMaisProximo;
+using detalhe::kCasasDupla;
+using detalhe::kLimiteDupla;
+using detalhe::kPotenciaDupla;
 constexpr int kCasasLonga = 27;   // 10^27 is the largest a long double holds exactly
 
 template <class T, std::size_t N> constexpr std::array<T, N> potencias() {
@@ -61,17 +64,12 @@ template <class T, std::size_t N> constexpr std::array<T, N> potencias() {
     return p;
 }
 constexpr auto kPotencia = potencias<long double, kCasasLonga + 1>();
-constexpr auto kPotenciaDupla = potencias<double, kCasasDupla + 1>();
 
-// The nearest whole number, halves to even, of |v| < 2^51 (2^62): adding 1.5 * 2^52 (2^63)
-// leaves no bit below the units.
-inline double inteiroMaisProximo(double v) { return (v + 0x1.8p52) - 0x1.8p52; }
+// The nearest whole number, halves to even, of |v| < 2^62: adding 1.5 * 2^63 leaves no bit below
+// the units (inteiroMaisProximo of a double, below 2^51, in the header).
 inline long double inteiroMaisProximo(long double v) { return (v + 0x1.8p63L) - 0x1.8p63L; }
 
-// The most units a number may hold: below it, half an ulp of the number is less than a quarter of
-// the unit, so no other multiple of the unit reads back as it, and with the rounding of
-// x * 10^casas the product still lies within half a unit of the right whole number.
-constexpr double kLimiteDupla = 0x1p51;
+// The most units a long double may hold on a grid (kLimiteDupla for a double, in the header).
 constexpr long double kLimiteLonga = 0x1p61L;
 
 // The nearest whole number of units 10^-casas to x, when it reads back as x and lies below the

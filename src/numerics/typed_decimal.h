@@ -71,12 +71,41 @@ inline long double erroRepresentacao(long double x) {
 // exactly, of at most 2^51 units (a double) or 2^61 (a long double): the smallest such unit, so
 // that sums of millions of them stay exact in a long double. The grid is invalid once a number
 // cannot be held with the others (more than about 15 significant digits across the set).
+namespace detalhe {
+// The nearest whole number, halves to even, of |v| < 2^51: adding 1.5 * 2^52 leaves no bit below
+// the units.
+inline double inteiroMaisProximo(double v) { return (v + 0x1.8p52) - 0x1.8p52; }
+// The most units a double may hold on a grid: below it, half an ulp of the number is less than a
+// quarter of the unit, so no other multiple of the unit reads back as it, and with the rounding of
+// x * 10^casas the product still lies within half a unit of the right whole number.
+inline constexpr double kLimiteDupla = 0x1p51;
+inline constexpr int kCasasDupla = 22;   // 10^22 is the largest power of ten a double holds exactly
+inline constexpr double kPotenciaDupla[kCasasDupla + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+} // namespace detalhe
+
 class GradeDecimal {
 public:
     // Makes the unit small enough for x too, or the grid invalid.
     void inclui(long double x);
+    // The same for a number of the data table; inline, for passes over whole columns: a number
+    // the unit already holds changes nothing but the largest magnitude.
+    void inclui(double d) {
+        if (!valida_) return;
+        if (casas_ <= detalhe::kCasasDupla) {
+            const double p = detalhe::kPotenciaDupla[casas_];
+            const double escalado = d * p;
+            // w * 10^-casas rounded to the nearest double (one correctly rounded division) is d.
+            if (std::fabs(escalado) < detalhe::kLimiteDupla && detalhe::inteiroMaisProximo(escalado) / p == d) {
+                if (std::fabs(d) > maiorDupla_) maiorDupla_ = std::fabs(d);
+                return;
+            }
+        }
+        inclui(static_cast<long double>(d));
+    }
     template <class It> void incluiTodos(It primeiro, It ultimo) {
-        for (; primeiro != ultimo && valida_; ++primeiro) inclui(static_cast<long double>(*primeiro));
+        for (; primeiro != ultimo && valida_; ++primeiro) inclui(*primeiro);
     }
     bool valida() const { return valida_; }
     int casas() const { return casas_; }
