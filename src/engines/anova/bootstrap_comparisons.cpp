@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
+#include <utility>
 
 namespace quorel::anova::boot {
 
@@ -60,8 +62,6 @@ public:
         for (std::size_t b = finitos_; b-- > 0;) inicio_[b] = std::min(inicio_[b], inicio_[b + 1]);
     }
 
-    const std::vector<long double>& ordenados() const { return t_; }
-
     // The range of d; non-decreasing in d.
     std::size_t faixa(long double d) const {
         if (finitos_ == 0 || !(d >= base_)) return d == kInf ? finitos_ + 1 : 0;
@@ -110,11 +110,63 @@ private:
     std::vector<std::int32_t> inicio_;
 };
 
+// The observed statistics of a comparison in ascending order of their computed values, those
+// exactly 0 first, each with what a resample's statistic must reach to possibly reach it (baixo)
+// and what surely reaches it (alto): within that band the decimals typed decide. Every statistic
+// (never negative) surely reaches one exactly 0. By place, both non-decreasing.
+struct Observados {
+    std::vector<long double> baixo, alto;
+    long double largura = 0;           // the widest band, alto - baixo
+    std::vector<long double> anterior; // [n]: baixo[n - 1], and -infinity for n = 0
+    std::vector<std::size_t> indice;   // the observed statistic at each place
+    std::vector<std::size_t> lugar;    // the place of each observed statistic
+};
+
+// The observed statistics t, each within folga of its exact value; zero(q) tells whether the
+// exact value of t[q] is 0 (asked only of those whose band holds 0).
+template <typename Zero>
+Observados ordenaObservados(const std::vector<long double>& t, const std::vector<long double>& folga, Zero&& zero) {
+    const std::size_t n = t.size();
+    std::vector<char> nulo(n, 0);
+    for (std::size_t q = 0; q < n; ++q) nulo[q] = t[q] - folga[q] <= 0 && zero(q);
+    Observados o;
+    o.indice.resize(n);
+    for (std::size_t i = 0; i < n; ++i) o.indice[i] = i;
+    std::stable_sort(o.indice.begin(), o.indice.end(),
+                     [&](std::size_t a, std::size_t b) { return nulo[a] != nulo[b] ? nulo[a] > nulo[b] : t[a] < t[b]; });
+    o.baixo.resize(n);
+    o.alto.resize(n);
+    o.lugar.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t q = o.indice[i];
+        // An infinite statistic is reached by an infinite one only.
+        o.baixo[i] = nulo[q] ? 0 : std::isinf(t[q]) ? t[q] : t[q] - folga[q];
+        o.alto[i] = nulo[q] ? 0 : std::isinf(t[q]) ? t[q] : t[q] + folga[q];
+        o.lugar[q] = i;
+    }
+    // The bounds grow with the statistics; taken as the largest lower bound below and the smallest
+    // upper bound above they hold whatever the rounding of the bands.
+    for (std::size_t i = 1; i < n; ++i) o.baixo[i] = std::max(o.baixo[i], o.baixo[i - 1]);
+    for (std::size_t i = n; i-- > 1;) o.alto[i - 1] = std::min(o.alto[i - 1], o.alto[i]);
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::isfinite(o.baixo[i])) o.largura = std::max(o.largura, o.alto[i] - o.baixo[i]);
+    o.anterior.assign(1, -std::numeric_limits<long double>::infinity());
+    o.anterior.insert(o.anterior.end(), o.baixo.begin(), o.baixo.end());
+    return o;
+}
+
 // Counts of the resamples' statistics per place among the observed ones, for one thread, with
-// its working space (on cache lines of its own).
+// its working space (on cache lines of its own). A statistic surely reaches the places below the
+// first whose upper bound lies above it (porLugar counts those), and may reach the following places
+// up to the last whose lower bound it reaches: each of those it reaches as the decimals typed say is
+// counted apart (porLugarExato), and so, once for its resample, beyond the resample's surest reach
+// (porMaximo, porMaximoExato).
 struct alignas(64) Contagem {
     const Limiares* limiares = nullptr;
-    std::vector<std::int64_t> porLugar;   // [ate(d)] over every statistic d of every resample
+    const Observados* observados = nullptr;
+    std::vector<std::int64_t> porLugar, porLugarExato;
+    std::vector<std::int64_t> porMaximo, porMaximoExato;
+    std::vector<std::size_t> exatos;       // places the resample's statistics reached in their bands
     std::vector<long double> medias;
     std::vector<long double> passo;
     // Rows of the pairs still to visit, with the next column, its statistic and its range.
@@ -123,8 +175,39 @@ struct alignas(64) Contagem {
     std::vector<std::size_t> faixa;
     std::int64_t contaF = 0;
 
-    void conta(long double d) { ++porLugar[limiares->ate(d)]; }
-    void conta(long double d, std::size_t f) { ++porLugar[limiares->ate(d, f)]; }
+    // Counts the statistic d (in range f). Where d lies within the band of the observed statistic
+    // at a place, alcanca(observed index) (the sign of d less it, exactly) decides.
+    template <typename Alcanca> void conta(long double d, std::size_t f, Alcanca&& alcanca) {
+        const std::size_t n = limiares->ate(d, f);
+        // Beyond the widest band above the last lower bound it reaches, d surely reaches them all.
+        if (!(d - observados->anterior[n] < observados->largura) || !(d < observados->alto[n - 1])) {
+            ++porLugar[n];
+            return;
+        }
+        const std::size_t seguro = alcanceSeguro(d, n);
+        ++porLugar[seguro];
+        for (std::size_t p = seguro; p < n; ++p)
+            if (alcanca(observados->indice[p]) >= 0) {
+                ++porLugarExato[p];
+                exatos.push_back(p);
+            }
+    }
+    template <typename Alcanca> void conta(long double d, Alcanca&& alcanca) { conta(d, limiares->faixa(d), alcanca); }
+    // The places d surely reaches, of the n whose lower bounds it reaches; non-decreasing in d.
+    std::size_t alcanceSeguro(long double d, std::size_t n) const {
+        while (n > 0 && d < observados->alto[n - 1]) --n;
+        return n;
+    }
+    // Ends the resample's statistics, maximo the largest of them: its sure reach is the resample's.
+    void fecha(long double maximo) {
+        const std::size_t seguro = alcanceSeguro(maximo, limiares->ate(maximo));
+        ++porMaximo[seguro];
+        std::sort(exatos.begin(), exatos.end());
+        exatos.erase(std::unique(exatos.begin(), exatos.end()), exatos.end());
+        for (const std::size_t p : exatos)
+            if (p >= seguro) ++porMaximoExato[p];
+        exatos.clear();
+    }
 
     // Visits f(i, j, d, range of d) for every pair i < j of the ascending means m (0 to k - 1),
     // d = |m[j] - m[i]| / ep, group of ranges by group: within a row the statistics grow with j.
@@ -172,30 +255,35 @@ struct alignas(64) Contagem {
     }
 };
 
-// Corrected probability of each observed statistic t (in the order given to Limiares, each as
-// the value a resample statistic must reach to count as reaching it): the share of the n x B
-// resample statistics at or above it; adjusted: the share of the B maxima (sorted in elements
-// 1..B) at or above it.
+// Corrected probability of each observed statistic (in their order): the share of the n x B
+// resample statistics that reach it; adjusted: the share of the B resamples one of whose
+// statistics reaches it.
 struct Probabilidades {
     std::vector<long double> corrigida, ajustada;
 };
-Probabilidades probabilidades(const std::vector<long double>& observados, const Limiares& lim,
-                              const std::vector<Contagem>& threads, const std::vector<long double>& maximos,
-                              std::int32_t n, std::int32_t B) {
-    const std::vector<long double>& t = lim.ordenados();
-    // acima[p]: resample statistics with at least p observed statistics at or below them.
-    std::vector<std::int64_t> acima(t.size() + 2, 0);
+Probabilidades probabilidades(const Observados& o, const std::vector<Contagem>& threads, std::int32_t n, std::int32_t B) {
+    const std::size_t lugares = o.indice.size();
+    // acima[p]: statistics (resamples, for the maxima) that surely reach at least p places; the
+    // counts of those that reached place p in its band.
+    std::vector<std::int64_t> acima(lugares + 2, 0), acimaMax(lugares + 2, 0), exato(lugares, 0), exatoMax(lugares, 0);
     for (const Contagem& c : threads)
-        for (std::size_t p = 0; p < c.porLugar.size(); ++p) acima[p] += c.porLugar[p];
-    for (std::size_t p = t.size(); p-- > 0;) acima[p] += acima[p + 1];
+        for (std::size_t p = 0; p <= lugares; ++p) {
+            acima[p] += c.porLugar[p];
+            acimaMax[p] += c.porMaximo[p];
+            if (p < lugares) {
+                exato[p] += c.porLugarExato[p];
+                exatoMax[p] += c.porMaximoExato[p];
+            }
+        }
+    for (std::size_t p = lugares; p-- > 0;) {
+        acima[p] += acima[p + 1];
+        acimaMax[p] += acimaMax[p + 1];
+    }
     Probabilidades r;
-    const auto primeiroMax = maximos.begin() + 1, fimMax = maximos.begin() + 1 + B;
-    for (long double obs : observados) {
-        // A resample statistic d reaches obs when obs is at or below d, that is when the first
-        // observed statistic equal to obs is among those at or below d.
-        const auto lugar = static_cast<std::size_t>(std::lower_bound(t.begin(), t.end(), obs) - t.begin());
-        r.corrigida.push_back(static_cast<long double>(acima[lugar + 1]) / (static_cast<long double>(n) * B));
-        r.ajustada.push_back(static_cast<long double>(fimMax - std::lower_bound(primeiroMax, fimMax, obs)) / B);
+    for (std::size_t q = 0; q < lugares; ++q) {
+        const std::size_t p = o.lugar[q];
+        r.corrigida.push_back(static_cast<long double>(acima[p + 1] + exato[p]) / (static_cast<long double>(n) * B));
+        r.ajustada.push_back(static_cast<long double>(acimaMax[p + 1] + exatoMax[p]) / B);
     }
     return r;
 }
@@ -203,29 +291,77 @@ Probabilidades probabilidades(const std::vector<long double>& observados, const 
 // The B resamples of a comparison of the observed statistics: each resample is drawn and
 // analysed (counting the bootstrap F test), then estatisticas(r, c, b) counts each of its
 // statistics with c.conta and returns their maximum, kept in Max_Boot[b]. Returns the
-// probabilities of the observed statistics, a resample statistic equal to one within rounding
-// counting as reaching it; Max_Boot ends sorted and Pr of Anava_Boot set.
+// probabilities of the observed statistics; Max_Boot ends sorted and Pr of Anava_Boot set.
 template <typename Estatisticas>
-Probabilidades comparaReamostras(BootState& s, std::vector<long double> observados, Estatisticas&& estatisticas) {
+Probabilidades comparaReamostras(BootState& s, const Observados& observados, Estatisticas&& estatisticas) {
     const std::int32_t B = s.N_Boot;
-    for (long double& t : observados) t = rebaixado(t, toleranciaPar(s, t));
-    const Limiares lim(observados);
+    const Limiares lim(observados.baixo);
     std::vector<Contagem> contagens(at(threadsUsadas(s)));
     for (Contagem& c : contagens) {
         c.limiares = &lim;
-        c.porLugar.assign(observados.size() + 1, 0);
+        c.observados = &observados;
+        c.porLugar.assign(observados.indice.size() + 1, 0);
+        c.porMaximo.assign(observados.indice.size() + 1, 0);
+        c.porLugarExato.assign(observados.indice.size(), 0);
+        c.porMaximoExato.assign(observados.indice.size(), 0);
     }
     s.Max_Boot.assign(at(B + 1), 0);
     reamostraEmParalelo(s, [&](int thread, std::int32_t b, Reamostra_t& r) {
         Contagem& c = contagens[at(thread)];
         if (Reamostra(s, r)) ++c.contaF;
-        s.Max_Boot[at(b)] = estatisticas(r, c, b);
+        const long double maximo = estatisticas(r, c, b);
+        s.Max_Boot[at(b)] = maximo;
+        c.fecha(maximo);
     });
     s.contaF = 0;
     for (const Contagem& c : contagens) s.contaF += c.contaF;
     s.Anava_Boot.Pr = static_cast<long double>(s.contaF) / B;
     Ordena_Valores(s.Max_Boot, 1, B);
-    return probabilidades(observados, lim, contagens, s.Max_Boot, s.N_Comp, B);
+    return probabilidades(observados, contagens, s.N_Comp, B);
+}
+
+// The observed studentized differences of the levels (a, b) of each pair, in the reserve's units.
+// On a grid each difference of means is formed from the exact sums as one rounded quotient.
+Observados observadosDosPares(const BootState& s, const std::vector<std::pair<std::int32_t, std::int32_t>>& pares) {
+    std::vector<long double> t(pares.size()), folga(pares.size());
+    const long double ep = std::sqrt(s.EP2Reserva);
+    for (std::size_t q = 0; q < pares.size(); ++q) {
+        const auto [a, b] = pares[q];
+        long double diferenca = std::fabs(s.relativasObs[at(b)] - s.relativasObs[at(a)]);
+        if (!s.somasReserva.empty()) {
+            const auto na = static_cast<std::int64_t>(s.tamanho[at(a)]), nb = static_cast<std::int64_t>(s.tamanho[at(b)]);
+            const std::int64_t g = na == nb ? na : std::gcd(na, nb);
+            const __int128 num = s.somasReserva[at(b)] * (na / g) - s.somasReserva[at(a)] * (nb / g);
+            diferenca = static_cast<long double>(num < 0 ? -num : num) / static_cast<long double>(na / g * nb);
+        }
+        t[q] = razao(diferenca, ep);
+        folga[q] = toleranciaPar(s, t[q]);
+    }
+    return ordenaObservados(t, folga, [&](std::size_t q) {
+        // On a grid a difference is 0 exactly when its quotient is.
+        if (!s.somasReserva.empty()) return t[q] == 0;
+        const Reamostra_t::ResumoExato& m = ladoExato(s).resumo;
+        return m.media(at(pares[q].first)) == m.media(at(pares[q].second));
+    });
+}
+
+// Sign of the exact studentized difference of the resample's levels (x, y) less the observed one
+// of the data's levels (a, b): both over their own errors, which share degrees of freedom and
+// harmonic mean.
+int comparaParExato(const BootState& s, Reamostra_t& r, std::int32_t x, std::int32_t y, std::pair<std::int32_t, std::int32_t> ab) {
+    exatoDe(s, r);
+    const Reamostra_t::ResumoExato& dados = ladoExato(s).resumo;
+    // The difference of the means at p and q (S_q/n_q - S_p/n_p) over the error's sum of squares
+    // e/f, squared: (S_q n_p - S_p n_q)^2 f / ((n_p n_q)^2 e), as a numerator and a denominator.
+    const auto razaoQuadrada = [](const Reamostra_t::ResumoExato& m, std::size_t p, std::size_t q, Inteiro& num, Inteiro& den) {
+        const Inteiro d = m.somas[q] * m.tamanhos[p] - m.somas[p] * m.tamanhos[q], n = Inteiro(m.tamanhos[p]) * m.tamanhos[q];
+        num = d * d * denominator(m.sqErro);
+        den = n * n * numerator(m.sqErro);
+    };
+    Inteiro a, b, c, d;
+    razaoQuadrada(r.exato, at(x), at(y), a, b);
+    razaoQuadrada(dados, at(ab.first), at(ab.second), c, d);
+    return comparaRazoes(a, b, c, d);
 }
 
 bool cobre(const std::vector<std::int32_t>& alcance, std::int32_t i, std::int32_t j) { return alcance[at(i)] >= j; }
@@ -249,14 +385,37 @@ bool nadaAComparar(const BootState& s, ReportSink& report) {
     return !motivo.empty();
 }
 
-long double media(const BootState& s, std::int32_t posicao) { return s.Medias_Obs[at(posicao - 1)].media_trat; }
+// The data's level at sorted position p (from 0).
+std::int32_t nivelEm(const BootState& s, std::int32_t p) { return s.Medias_Obs[at(p)].trat - 1; }
+// The mean at sorted position p (from 0) the decisions take, and the squared standard error of a
+// mean in the same units: the reserve's once Calc_Anava_Obs has prepared it, the means
+// themselves otherwise.
+long double mediaDecisao(const BootState& s, std::int32_t p) {
+    return s.relativasObs.empty() ? s.Medias_Obs[at(p)].media_trat : s.relativasObs[at(nivelEm(s, p))];
+}
+long double ep2Decisao(const BootState& s) { return s.relativasObs.empty() ? s.Anava_Obs.QM_Erro / s.Media_Harm : s.EP2Reserva; }
 
-// Best split of the sorted means at positions a..b (from 0): the cut c and the range L0. Of cuts
-// whose between-group sums of squares are equal the later one is taken.
-std::int32_t Corte_SK_Obs(const BootState& s, std::int32_t a, std::int32_t b, long double& L0) {
-    const std::vector<tipotr>& m = s.Medias_Obs;
-    const CorteSK corte = melhorCorteSK(b - a + 1, s.erroMedia, EmpateSK::UltimoCorte, [&](int i) { return m[at(a + i)].media_trat; });
-    L0 = std::fabs(m[at(a)].media_trat - m[at(b)].media_trat);
+// Whether the mean at sorted position j (from 1) lies within the least significant difference of
+// the critical value q above the one at i: their studentized difference, of the means the
+// decisions take, at most q (equal within its rounding included). Without variation within
+// levels only equal means lie within a finite one.
+bool dentroDaDiferenca(const BootState& s, std::int32_t i, std::int32_t j, long double q) {
+    const long double t = razao(mediaDecisao(s, j - 1) - mediaDecisao(s, i - 1), std::sqrt(ep2Decisao(s)));
+    return t <= q || t - q <= toleranciaPar(s, t);
+}
+
+// Best split of the sorted means at positions a..b (from 0), of the means the decisions take: the
+// cut c. Of cuts whose between-group sums of squares are equal (exactly, for the decimals typed)
+// the later one is taken.
+std::int32_t Corte_SK_Obs(const BootState& s, std::int32_t a, std::int32_t b) {
+    const auto media = [&](int i) { return mediaDecisao(s, a + i); };
+    if (!s.exato) return std::max(melhorCorteSK(b - a + 1, s.erroMedia, EmpateSK::UltimoCorte, media).corte, 1);
+    std::vector<Racional> exatas;
+    const CorteSK corte = melhorCorteSK(b - a + 1, s.erroMedia, EmpateSK::UltimoCorte, media, [&](int c1, int c2) {
+        if (exatas.empty())
+            for (std::int32_t p = a; p <= b; ++p) exatas.push_back(ladoExato(s).resumo.media(at(nivelEm(s, p))));
+        return comparaCortesSK(exatas, c1, c2);
+    });
     return std::max(corte.corte, 1);
 }
 
@@ -286,7 +445,7 @@ std::vector<gr> Grupos_Tukey_Boot(const BootState& s, long double& dms) {
     std::vector<std::int32_t> alcance(at(k + 1), 0);
     for (std::int32_t i = 1; i <= k; ++i) {
         std::int32_t ultima = i;
-        while (ultima < k && media(s, ultima + 1) <= media(s, i) + dms) ++ultima;
+        while (ultima < k && dentroDaDiferenca(s, i, ultima + 1, s.Q_Max)) ++ultima;
         if (cobre(alcance, i, ultima)) continue;
         acrescenta(grupos, alcance, i, ultima);
         if (ultima == k) break;
@@ -305,7 +464,7 @@ std::vector<gr> Grupos_SNK_Boot(const BootState& s, std::vector<long double>& dm
     for (std::int32_t p = k; p >= 2; --p)
         for (std::int32_t i = 1; i + p - 1 <= k; ++i) {
             const std::int32_t j = i + p - 1;
-            if (media(s, j) <= media(s, i) + dms[at(p - 1)] && !cobre(alcance, i, j)) acrescenta(grupos, alcance, i, j);
+            if (dentroDaDiferenca(s, i, j, s.Q_Passo[at(p - 1)]) && !cobre(alcance, i, j)) acrescenta(grupos, alcance, i, j);
         }
     completaGrupos(grupos, alcance, k);
     // By first position (first positions are distinct: a group starting inside another would be covered).
@@ -318,14 +477,14 @@ void ZBT_Boot(BootState& s, int kind, ReportSink& report) {
     Calc_Anava_Obs(s);
     if (nadaAComparar(s, report)) return;
     const std::int32_t k = s.k();
-    Ordena_Medias(s.Medias_Obs, 1, k);
+    Ordena_Medias_Obs(s);
     const std::int32_t B = s.N_Boot;
     s.N_Comp = k * (k - 1) / 2;
-    // Observed statistics, their buckets and the counts of every thread; the pair probabilities;
-    // the maxima per distance serve the SNK-like groups only.
-    const long double pares = s.N_Comp;
-    garanteMemoria(pares * (2 * sizeof(long double) + sizeof(std::int32_t) +
-                            threadsUsadas(s) * sizeof(std::int64_t)) +
+    // Observed statistics with their bounds, order and buckets, and the counts of every thread;
+    // the pair probabilities; the maxima per distance serve the SNK-like groups only.
+    const long double comparacoes = s.N_Comp;
+    garanteMemoria(comparacoes * (5 * sizeof(long double) + 4 * sizeof(std::size_t) + sizeof(std::int32_t) +
+                                  threadsUsadas(s) * 2 * sizeof(std::int64_t)) +
                    static_cast<long double>(k + 1) * (k + 1) * sizeof(long double) +
                    (kind == 2 ? static_cast<long double>(k) * (B + 1) * sizeof(long double) : 0));
     s.Max_Passo.assign(at(k), {});
@@ -334,10 +493,12 @@ void ZBT_Boot(BootState& s, int kind, ReportSink& report) {
     s.Q_Passo.assign(at(k), 0);
     s.P_Valores.assign(at(k + 1), std::vector<long double>(at(k + 1), 0));
 
-    std::vector<long double> observados;
-    observados.reserve(at(s.N_Comp));
+    // The data's levels at the sorted positions of each pair, and their statistics.
+    std::vector<std::pair<std::int32_t, std::int32_t>> pares;
+    pares.reserve(at(s.N_Comp));
     for (std::int32_t i = 1; i < k; ++i)
-        for (std::int32_t j = i + 1; j <= k; ++j) observados.push_back(razao(media(s, j) - media(s, i), std::sqrt(s.EP2_Obs)));
+        for (std::int32_t j = i + 1; j <= k; ++j) pares.emplace_back(s.Medias_Obs[at(i - 1)].trat - 1, s.Medias_Obs[at(j - 1)].trat - 1);
+    const Observados observados = observadosDosPares(s, pares);
 
     const Probabilidades p = comparaReamostras(s, observados, [&](Reamostra_t& r, Contagem& c, std::int32_t b) {
         c.medias.resize(at(k));
@@ -345,16 +506,26 @@ void ZBT_Boot(BootState& s, int kind, ReportSink& report) {
         // Sorted, the statistics of a row grow with the column, and the distance of a pair is
         // that of the sorted means.
         std::sort(c.medias.begin(), c.medias.end());
-        if (kind == 2) c.passo.assign(at(k), -1);
-        long double maximo = -1;
-        c.visitaPares(k, std::sqrt(r.EP2_Boot), [&](std::int32_t i, std::int32_t j, long double d, std::size_t f) {
-            if (d > maximo) maximo = d;
-            c.conta(d, f);
-            if (kind == 2 && d > c.passo[at(j - i)]) c.passo[at(j - i)] = d;
-        });
-        if (kind == 2)
+        const long double ep = std::sqrt(r.EP2Reserva);
+        const auto conta = [&](std::int32_t i, std::int32_t j, long double d, std::size_t f) {
+            c.conta(d, f, [&](std::size_t q) {
+                exatoDe(s, r);
+                return comparaParExato(s, r, r.nivelNaPosicao[at(i)], r.nivelNaPosicao[at(j)], pares[q]);
+            });
+        };
+        if (kind == 2) {
+            c.passo.assign(at(k), -1);
+            c.visitaPares(k, ep, [&](std::int32_t i, std::int32_t j, long double d, std::size_t f) {
+                conta(i, j, d, f);
+                if (d > c.passo[at(j - i)]) c.passo[at(j - i)] = d;
+            });
             for (std::int32_t d = 1; d < k; ++d) s.Max_Passo[at(d)][at(b)] = c.passo[at(d)];
-        return maximo;
+        } else {
+            c.visitaPares(k, ep, conta);
+        }
+        // The largest statistic is that of the extreme means (as visitaPares forms it).
+        const long double amplitude = c.medias[at(k - 1)] - c.medias[0];
+        return amplitude == 0 ? 0.0L : amplitude * (1 / ep);
     });
 
     std::size_t q = 0;
@@ -384,19 +555,20 @@ void ZBT_Boot_Controle(BootState& s, ReportSink& report) {
     s.N_Comp = k - 1;
     s.P_Valores.assign(at(k + 1), std::vector<long double>(3, 0));
 
-    std::vector<long double> observados;
+    std::vector<std::pair<std::int32_t, std::int32_t>> pares;
     for (std::int32_t l = 1; l <= k; ++l)
-        if (l != c) observados.push_back(razao(std::fabs(media(s, c) - media(s, l)), std::sqrt(s.EP2_Obs)));
+        if (l != c) pares.emplace_back(c - 1, l - 1);
+    const Observados observados = observadosDosPares(s, pares);
 
     const Probabilidades p = comparaReamostras(s, observados, [&](Reamostra_t& r, Contagem& n, std::int32_t) {
-        const long double ep = std::sqrt(r.EP2_Boot);
+        const long double ep = std::sqrt(r.EP2Reserva);
         const long double mc = r.relativas[at(c - 1)];
         long double maximo = -1;
         for (std::int32_t l = 1; l <= k; ++l) {
             if (l == c) continue;
             const long double d = razao(std::fabs(mc - r.relativas[at(l - 1)]), ep);
             if (d > maximo) maximo = d;
-            n.conta(d);
+            n.conta(d, [&](std::size_t q) { return comparaParExato(s, r, c - 1, l - 1, pares[q]); });
         }
         return maximo;
     });
@@ -414,8 +586,7 @@ void ZBT_Boot_Controle(BootState& s, ReportSink& report) {
 }
 
 void Particiona_Obs(BootState& s, std::int32_t a, std::int32_t b) {
-    long double L0 = 0;
-    const std::int32_t c = Corte_SK_Obs(s, a, b, L0);
+    const std::int32_t c = Corte_SK_Obs(s, a, b);
     ++s.N_Part;
     part& p = s.Particoes[at(s.N_Part)];
     p = part{};
@@ -423,7 +594,9 @@ void Particiona_Obs(BootState& s, std::int32_t a, std::int32_t b) {
     p.DF = a + c - 1;
     p.EI = a + c;
     p.EF = b;
-    p.L0 = L0;
+    // The range as the report prints it, and as the resamples' are compared with it.
+    p.L0 = std::fabs(s.Medias_Obs[at(a)].media_trat - s.Medias_Obs[at(b)].media_trat);
+    p.L0Reserva = std::fabs(mediaDecisao(s, b) - mediaDecisao(s, a));
     if (b > a) {
         if (c > 1) Particiona_Obs(s, a, a + c - 1);
         if (b - a - c > 0) Particiona_Obs(s, a + c, b);
@@ -435,14 +608,23 @@ void Particiona_Boot(const BootState& s, Reamostra_t& r, std::vector<std::int64_
     for (std::int32_t p = 1; p <= partes; ++p) {
         const part& q = s.Particoes[at(p)];
         Reamostra_Particao(s, r, q.DI, q.EF);
-        // The range of the resampled means, as the sorted means' last minus first; one equal to
-        // the observed range within rounding reaches it.
+        // The range of the resampled means, as the sorted means' last minus first; one within the
+        // rounding of the observed range reaches it when the decimals typed say so.
         long double menor = r.relativas[0], maior = menor;
         for (const long double m : r.relativas) {
             menor = std::min(menor, m);
             maior = std::max(maior, m);
         }
-        if (alcanca(maior - menor, q.L0, toleranciaAmplitude(s, q.L0))) ++conta[at(p)];
+        const int sinal = comparaComFolga(maior - menor, 0, q.L0Reserva, toleranciaAmplitude(s, q.L0Reserva), [&] {
+            exatoDe(s, r);
+            std::vector<Racional> medias;
+            for (std::size_t l = 0; l < r.exato.somas.size(); ++l) medias.push_back(r.exato.media(l));
+            const auto [mn, mx] = std::minmax_element(medias.begin(), medias.end());
+            const Reamostra_t::ResumoExato& m = ladoExato(s).resumo;
+            const Racional amplitude = *mx - *mn, L0 = abs(m.media(at(nivelEm(s, q.EF))) - m.media(at(nivelEm(s, q.DI))));
+            return amplitude < L0 ? -1 : amplitude > L0 ? 1 : 0;
+        });
+        if (sinal >= 0) ++conta[at(p)];
     }
 }
 
@@ -471,7 +653,7 @@ void SK_Boot(BootState& s, ReportSink& report) {
     Calc_Anava_Obs(s);
     if (nadaAComparar(s, report)) return;
     const std::int32_t k = s.k();
-    Ordena_Medias(s.Medias_Obs, 1, k);
+    Ordena_Medias_Obs(s);
     s.Particoes.assign(at(k), part{});
     s.N_Part = 0;
     s.Prox_Grupo = 1;

@@ -5,11 +5,13 @@
 // or of SNK, and Scott-Knott-like partitions, each with its fixed-width report.
 // The state of a run lives in BootState; it is independent of the analysis-of-variance state.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "engines/anova/bootstrap_gerador.h"
+#include "numerics/typed_decimal.h"
 
 namespace quorel {
 class DataTable;
@@ -61,6 +63,8 @@ struct part {
     long double L0 = 0;   // observed range of the partition's means
     long double P = 0;    // bootstrap probability
     std::int64_t conta = 0;   // resamples whose range reached L0
+    // The same range of the means the decisions take (in the reserve's units).
+    long double L0Reserva = 0;
 };
 
 // A group of sorted means: first and last position (from 1).
@@ -139,12 +143,34 @@ struct BootState {
     // exact value (that of the decimals typed) a mean may come out (erroMedia), and the relative
     // rounding a sum of squared deviations of these data may carry (ruido; infinite when the data
     // have none within levels).
+    //
+    // The decisions (a resample's statistic reaching the data's) follow the decimals typed. When
+    // the observations have a common decimal grid the reserve holds each as whole units of it less
+    // the reference's (unidade = 10^-casas, referenciaReserva 0): a resample's sums are then exact
+    // and its statistics round only at their own scale. Otherwise it holds the observations
+    // themselves (unidade 1, referenciaReserva the reference), and erroMedia and ruido count the
+    // observations' distance from their decimals too.
     std::vector<long double> reserva;
     // The same values as doubles when every one of them is one (as the data table's numbers
     // are), which the resamples read faster; empty otherwise.
     std::vector<double> reservaDupla;
     std::vector<std::uint32_t> inicio, tamanho;
     long double referencia = 0, escala = 0, erroMedia = 0, ruido = 0;
+    long double unidade = 1, referenciaReserva = 0;
+    // The data's statistics computed from the reserve as a resample's are, which the resamples'
+    // are compared with: level means less the reference (in the reserve's units, level order),
+    // the analysis (sums of squares in those units) and its squared standard error of a mean.
+    std::vector<long double> relativasObs;
+    tipo_anava anavaReserva;
+    long double EP2Reserva = 0;
+    // Whether the reserve is on a common decimal grid, and the data's exact side (ladoExato),
+    // formed when a comparison first needs it.
+    bool naGrade = false;
+    std::shared_ptr<struct ExatoPendente> exato;
+    // On a grid: each level's sum of the reserve's whole units (level order), exactly; the
+    // observed means of relativasObs are then those sums over the sizes, rounded once, so that
+    // means equal as typed are equal numbers.
+    std::vector<__int128> somasReserva;
 
     std::int32_t k() const { return static_cast<std::int32_t>(Niveis.empty() ? 0 : Niveis.size() - 1); }
 };
@@ -155,15 +181,40 @@ struct Reamostra_t {
     std::vector<tipotr> Medias_Boot;   // level order (of the partition's levels for a partition)
     // The same means less the reference observation, which keeps their differences exact
     // however far the data lie from zero.
+    // (In the reserve's units; the decisions are taken on them.)
     std::vector<long double> relativas;
-    tipo_anava Anava_Boot;
-    long double EP2_Boot = 0;
+    tipo_anava Anava_Boot;           // sums of squares in the reserve's units
+    long double EP2_Boot = 0;        // in the data's units
+    long double EP2Reserva = 0;      // in the reserve's
     // Where the levels drawn from lie in the reserve, and their sizes; the generator's numbers of
     // a resample and where the values they draw lie.
     std::vector<std::uint32_t> inicio, tamanho;
     std::vector<std::uint32_t> sorteios;
     std::vector<std::uint32_t> escolhidos;
+    // The resample's exact side, formed by exatoDe when a comparison needs it, and which level
+    // lies at each position of its ascending means.
+    bool exatoPronto = false;
+    struct ResumoExato {
+        std::vector<Inteiro> somas;             // level order, in units of the data's exact side
+        std::vector<std::uint32_t> tamanhos;
+        Racional sqTrat, sqErro;                // among and within levels
+        Racional media(std::size_t l) const { return Racional(somas[l], Inteiro(tamanhos[l])); }
+    } exato;
+    std::vector<std::int32_t> nivelNaPosicao;
 };
+
+// The data's exact side: every observation's decimal typed as a whole number of units
+// 10^-casas less the reference observation's (reserve order), and the level means and sums of
+// squares of those decimals. The same numbers in 128 bits (pequenos) when any sum of squares of
+// the data's size fits there; empty otherwise.
+struct LadoExato {
+    std::vector<Inteiro> valores;
+    std::vector<__int128> pequenos;
+    int casas = 0;
+    Reamostra_t::ResumoExato resumo;
+};
+// Formed once (by whichever thread asks first) from the reserve Calc_Anava_Obs prepared.
+const LadoExato& ladoExato(const BootState& s);
 
 // Resamples are drawn in blocks of this many; block i (from 0) draws from its own generator,
 // seeded with the (i+1)-th number the process generator gives when the run starts. A seed thus
@@ -186,18 +237,26 @@ std::int32_t Acha_Nivel(const BootState& s, const std::string& nome);
 void Calc_Anava_Obs(BootState& s);
 // Draws one resample of all levels under equal levels from r's generator and analyses it into
 // r (means in level order, F, EP2_Boot with the data's error degrees of freedom and harmonic
-// mean); returns whether its F reaches the data's, an F equal to it within rounding included
+// mean); returns whether its F reaches the data's as the decimals typed do, ties included
 // (Calc_Anava_Obs first).
 bool Reamostra(const BootState& s, Reamostra_t& r);
 // One resample of the levels at sorted positions a..b (from 0) of Medias_Obs; their means in
 // r.Medias_Boot[0..b-a], with trat the level, and less the reference in r.relativas.
 void Reamostra_Particao(const BootState& s, Reamostra_t& r, std::int32_t a, std::int32_t b);
-// How far below an observed statistic a resample's statistic may lie and still count as reaching
-// it: the rounding both may carry, so that statistics equal in exact arithmetic count as ties
-// (Calc_Anava_Obs first). For the F test, for a pair's studentized difference t, and for the
-// range L0 of a Scott-Knott-like partition.
+// How far apart a resample's statistic and an observed one may lie and still be equal for the
+// decimals typed: the rounding both may carry (and, off a decimal grid, the observations'
+// distance from their decimals). Within it the decimals decide (Calc_Anava_Obs first). For the F
+// test, for a pair's studentized difference t, and for the range L0 of a Scott-Knott-like
+// partition, in the reserve's units.
 long double toleranciaF(const BootState& s);
 long double toleranciaPar(const BootState& s, long double t);
+// The exact side of the resample r (the one Reamostra or Reamostra_Particao drew last), formed
+// once per resample.
+void exatoDe(const BootState& s, Reamostra_t& r);
+// Sign of F(resample) - F(data), of the decimals typed.
+int comparaFExato(const BootState& s, Reamostra_t& r);
+// Sorts positions 1..k of the observed means by the means the decisions take (relativasObs).
+void Ordena_Medias_Obs(BootState& s);
 long double toleranciaAmplitude(const BootState& s, long double L0);
 // Why the levels cannot be compared (one level, all observations equal, no error degrees of
 // freedom), or empty when they can. Calc_Anava_Obs first.

@@ -11,8 +11,17 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <type_traits>
+#include <mutex>
 
 namespace quorel::anova::boot {
+
+// What ladoExato forms once.
+struct ExatoPendente {
+    std::once_flag feito;
+    LadoExato lado;
+};
 
 namespace {
 
@@ -58,14 +67,65 @@ template <typename T, typename Key> void quicksort(std::vector<T>& v, std::int32
     }
 }
 
-// The reserve the resamples draw from: the observations level after level, a reference
-// observation (the one nearest the general mean) and the bounds of the rounding.
+// Analyses the values of the reserve at r.escolhidos (r.tamanho[l] of them for level l, level
+// after level) as a resample (defined below).
+template <typename Valor> void analisa(const BootState& s, const Valor* reserva, Reamostra_t& r);
+
+// The exact means and sums of squares of the levels of valores at lugar (tamanho[l] places for
+// level l, level after level), the sums taken in Soma (128 bits when they fit, Inteiro otherwise).
+// The squares over the sizes are summed size by size, so that the fractions stay few.
+template <typename Soma, typename Valor>
+Reamostra_t::ResumoExato resumoExato(const std::vector<Valor>& valores, const std::uint32_t* lugar,
+                                     const std::vector<std::uint32_t>& tamanho) {
+    const auto inteiro = [](const Soma& v) {
+        if constexpr (std::is_same_v<Soma, Inteiro>) return v;
+        else return inteiroDe(v);
+    };
+    Reamostra_t::ResumoExato r;
+    r.somas.assign(tamanho.size(), 0);
+    r.tamanhos = tamanho;
+    std::map<std::uint32_t, Inteiro> quadradosPorTamanho;
+    Soma quadrados = 0;
+    Inteiro total = 0;
+    std::uint64_t N = 0;
+    for (std::size_t l = 0; l < tamanho.size(); ++l) {
+        const std::uint32_t n = tamanho[l];
+        Soma soma = 0;
+        for (std::uint32_t j = 0; j < n; ++j) {
+            const Valor& u = valores[lugar[j]];
+            soma += u;
+            quadrados += u * u;
+        }
+        lugar += n;
+        if (n == 0) continue;
+        const Inteiro S = inteiro(soma);
+        r.somas[l] = S;
+        quadradosPorTamanho[n] += S * S;
+        total += S;
+        N += n;
+    }
+    Racional entre = 0;
+    for (const auto& [n, q] : quadradosPorTamanho) entre += Racional(q, Inteiro(n));
+    r.sqErro = Racional(inteiro(quadrados)) - entre;
+    r.sqTrat = N > 0 ? entre - Racional(total * total, Inteiro(N)) : Racional(0);
+    return r;
+}
+
+// The same of the data's exact side, in 128 bits when they fit.
+Reamostra_t::ResumoExato resumoExato(const LadoExato& lado, const std::uint32_t* lugar, const std::vector<std::uint32_t>& tamanho) {
+    return lado.pequenos.empty() ? resumoExato<Inteiro>(lado.valores, lugar, tamanho)
+                                 : resumoExato<__int128>(lado.pequenos, lugar, tamanho);
+}
+
+// The reserve the resamples draw from: the observations level after level and a reference
+// observation (the one nearest the general mean), in whole units of their common decimal grid
+// when they have one; the data's statistics computed from it as a resample's are; the exact side;
+// and the bounds of the rounding.
 void preparaReserva(BootState& s) {
     const std::int32_t k = s.k();
     s.reserva.clear();
     s.inicio.assign(at(k), 0);
     s.tamanho.assign(at(k), 0);
-    s.escala = 0;
     long double nMaior = 0;
     for (std::int32_t l = 1; l <= k; ++l) {
         const auto n = static_cast<std::uint32_t>(s.Niveis[at(l)].n_obs);
@@ -75,40 +135,106 @@ void preparaReserva(BootState& s) {
         s.reserva.insert(s.reserva.end(), y.begin(), y.begin() + n);
         nMaior = std::fmax(nMaior, static_cast<long double>(n));
     }
-    s.reservaDupla.assign(s.reserva.begin(), s.reserva.end());
-    for (std::size_t i = 0; i < s.reserva.size(); ++i)
-        if (static_cast<long double>(s.reservaDupla[i]) != s.reserva[i]) {
-            s.reservaDupla.clear();
-            break;
-        }
     s.referencia = 0;
-    long double distancia = std::numeric_limits<long double>::infinity();
-    bool inteiros = true;
+    long double distancia = std::numeric_limits<long double>::infinity(), maior = 0;
     for (const long double y : s.reserva) {
-        s.escala = std::fmax(s.escala, std::fabs(y));
-        inteiros = inteiros && y == std::trunc(y);
+        maior = std::fmax(maior, std::fabs(y));
         const long double d = std::fabs(y - s.Media_Geral_Obs);
         if (d < distancia) {
             distancia = d;
             s.referencia = y;
         }
     }
-    // Observations that are not whole numbers were typed as decimals, which the data table holds
-    // as their nearest doubles, each within half a unit in the last place: a mean of them may lie
-    // that far, relative to the largest observation, from the mean of the decimals typed, so
-    // statistics equal in decimal arithmetic (the same data in tenths give the same ties as in
-    // whole numbers) may differ by that much and are ties too.
-    const long double representacao = inteiros ? 0 : kRepresentacaoDupla;
-    s.erroMedia = erroDaMedia(nMaior, s.escala) + representacao * s.escala;
-    // The deviations of running sums of squares carry roundings of the observations' size: their
-    // relative error grows with how far the data lie from zero against their spread within levels.
+    GradeDecimal grade;
+    grade.incluiTodos(s.reserva.begin(), s.reserva.end());
+    const bool exata = grade.valida();
+    s.naGrade = exata;
+    s.exato = std::make_shared<ExatoPendente>();
+    if (exata) {
+        const std::int64_t ref = grade.unidades(s.referencia);
+        for (long double& y : s.reserva) y = static_cast<long double>(grade.unidades(y) - ref);
+        s.exato->lado.casas = grade.casas();
+        s.unidade = 1 / grade.porUnidade();
+        s.referenciaReserva = 0;
+    } else {
+        s.unidade = 1;
+        s.referenciaReserva = s.referencia;
+    }
+    s.reservaDupla.assign(s.reserva.begin(), s.reserva.end());
+    for (std::size_t i = 0; i < s.reserva.size(); ++i)
+        if (static_cast<long double>(s.reservaDupla[i]) != s.reserva[i]) {
+            s.reservaDupla.clear();
+            break;
+        }
+    s.escala = 0;
+    for (const long double y : s.reserva) s.escala = std::fmax(s.escala, std::fabs(y - s.referenciaReserva));
+
+    // The data analysed as a resample that draws every observation in its place.
+    Reamostra_t r;
+    r.inicio = s.inicio;
+    r.tamanho = s.tamanho;
+    r.escolhidos.resize(s.reserva.size());
+    for (std::size_t i = 0; i < r.escolhidos.size(); ++i) r.escolhidos[i] = static_cast<std::uint32_t>(i);
+    analisa(s, s.reserva.data(), r);
+    s.relativasObs = r.relativas;
+    s.anavaReserva = r.Anava_Boot;
+    s.EP2Reserva = r.EP2Reserva;
+    s.somasReserva.clear();
+    if (exata) {
+        s.somasReserva.assign(at(k), 0);
+        for (std::int32_t l = 0; l < k; ++l) {
+            for (std::uint32_t j = s.inicio[at(l)]; j < s.inicio[at(l)] + s.tamanho[at(l)]; ++j)
+                s.somasReserva[at(l)] += static_cast<std::int64_t>(s.reserva[j]);
+            if (s.tamanho[at(l)] > 0)
+                s.relativasObs[at(l)] = static_cast<long double>(s.somasReserva[at(l)]) / static_cast<long double>(s.tamanho[at(l)]);
+        }
+    }
+
+    // Off a grid the observations lie up to half a unit in their last place from the decimals
+    // typed: a mean of them that far, relative to the largest observation, from the mean of the
+    // decimals. On a grid the reserve is those decimals.
+    const long double representacao = exata ? 0 : kRepresentacaoDupla * maior;
+    s.erroMedia = erroDaMedia(nMaior, s.escala) + representacao;
+    // The deviations of running sums of squares carry roundings of the observations' size (less
+    // the reference): their relative error grows with how far the data lie from the reference
+    // against their spread within levels.
     const long double n = static_cast<long double>(s.reserva.size());
-    const long double desvio = std::sqrt(s.Anava_Obs.SQ_Erro / n);
-    s.ruido = desvio > 0 ? 8 * (n + 2) * kArredondamento * (1 + s.escala / desvio) + 4 * representacao * s.escala / desvio
+    const long double desvio = std::sqrt(s.anavaReserva.SQ_Erro / n);
+    s.ruido = desvio > 0 ? 8 * (n + 2) * kArredondamento * (1 + s.escala / desvio) + 4 * representacao / desvio
                          : std::numeric_limits<long double>::infinity();
 }
 
 } // namespace
+
+const LadoExato& ladoExato(const BootState& s) {
+    ExatoPendente& e = *s.exato;
+    std::call_once(e.feito, [&] {
+        LadoExato& l = e.lado;
+        // Less the reference observation, which changes no difference and keeps them small.
+        if (s.naGrade) {
+            l.valores.reserve(s.reserva.size());
+            for (const long double y : s.reserva) l.valores.emplace_back(static_cast<std::int64_t>(y));
+        } else {
+            std::vector<long double> valores = s.reserva;
+            valores.push_back(s.referencia);
+            l.valores = unidadesComuns(valores.data(), valores.size(), l.casas);
+            const Inteiro ref = l.valores.back();
+            l.valores.pop_back();
+            for (Inteiro& u : l.valores) u -= ref;
+        }
+        // In 128 bits when the data's size times the largest square stays below 2^125.
+        Inteiro maior = 0;
+        for (const Inteiro& u : l.valores) maior = std::max(maior, Inteiro(abs(u)));
+        if (maior * maior * Inteiro(l.valores.size() + 1) < (Inteiro(1) << 125)) {
+            l.pequenos.reserve(l.valores.size());
+            for (const Inteiro& u : l.valores) l.pequenos.push_back(static_cast<__int128>(static_cast<long long>(u)));
+        }
+        std::vector<std::uint32_t> lugar(s.reserva.size());
+        for (std::size_t i = 0; i < lugar.size(); ++i) lugar[i] = static_cast<std::uint32_t>(i);
+        l.resumo = resumoExato(l, lugar.data(), s.tamanho);
+    });
+    return e.lado;
+}
 
 void Calc_Anava_Obs(BootState& s) {
     const std::int32_t k = s.k();
@@ -208,30 +334,27 @@ template <typename Valor> Somas somaDesvios(const Valor* reserva, const std::uin
 
 namespace {
 
-// Reamostra on the reserve of values of type Valor.
-template <typename Valor> bool reamostraDe(const BootState& s, const Valor* reserva, Reamostra_t& r) {
-    const std::int32_t k = s.k();
-    r.inicio.assign(s.inicio.begin(), s.inicio.end());
-    r.tamanho.assign(s.tamanho.begin(), s.tamanho.end());
-    const auto slots = static_cast<std::size_t>(s.reserva.size());
-    // Level 1's slots first, each level in order.
-    sorteiaValores(r, static_cast<std::uint32_t>(k), slots);
+template <typename Valor> void analisa(const BootState& s, const Valor* reserva, Reamostra_t& r) {
+    const auto k = static_cast<std::int32_t>(r.tamanho.size());
     r.Medias_Boot.resize(at(k));
     r.relativas.resize(at(k));
+    r.exatoPronto = false;
     tipo_anava& a = r.Anava_Boot;
     // Within levels: squares about each level's mean; between levels: the levels' means about
     // the general one, both from the means less the reference.
     long double sqErro = 0, geral = 0;
+    std::size_t slots = 0;
     const std::uint32_t* lugar = r.escolhidos.data();
     for (std::int32_t l = 1; l <= k; ++l) {
         const std::uint32_t n = r.tamanho[at(l - 1)];
         const Somas q = somaDesvios(reserva, lugar, n);
         lugar += n;
+        slots += n;
         const long double media = q.soma / n;
         sqErro += std::fmax(q.quadrados - q.soma * media, 0.0L);
-        const long double relativa = (q.primeiro - s.referencia) + media;
+        const long double relativa = (q.primeiro - s.referenciaReserva) + media;
         r.relativas[at(l - 1)] = relativa;
-        r.Medias_Boot[at(l - 1)] = tipotr{s.referencia + relativa, 0, l, 0};
+        r.Medias_Boot[at(l - 1)] = tipotr{s.referencia + s.unidade * relativa, 0, l, 0};
         geral += relativa * n;
     }
     geral /= static_cast<long double>(slots);
@@ -245,8 +368,19 @@ template <typename Valor> bool reamostraDe(const BootState& s, const Valor* rese
     a.SQ_Erro = sqErro;
     a.SQ_Trat = sqTrat;
     a.SQ_Total = sqErro + sqTrat;
-    r.EP2_Boot = fechaAnava(a, s.Anava_Obs.GL_Erro, s.Media_Harm);
-    return alcanca(a.Fc, s.Anava_Obs.Fc, toleranciaF(s));
+    r.EP2Reserva = fechaAnava(a, s.Anava_Obs.GL_Erro, s.Media_Harm);
+    r.EP2_Boot = r.EP2Reserva * s.unidade * s.unidade;
+}
+
+// Reamostra on the reserve of values of type Valor.
+template <typename Valor> bool reamostraDe(const BootState& s, const Valor* reserva, Reamostra_t& r) {
+    r.inicio.assign(s.inicio.begin(), s.inicio.end());
+    r.tamanho.assign(s.tamanho.begin(), s.tamanho.end());
+    // Level 1's slots first, each level in order.
+    sorteiaValores(r, static_cast<std::uint32_t>(s.k()), s.reserva.size());
+    analisa(s, reserva, r);
+    // An F within the rounding of the data's reaches it when the decimals typed say so.
+    return comparaComFolga(r.Anava_Boot.Fc, 0, s.anavaReserva.Fc, toleranciaF(s), [&] { return comparaFExato(s, r); }) >= 0;
 }
 
 } // namespace
@@ -288,31 +422,80 @@ void Reamostra_Particao(const BootState& s, Reamostra_t& r, std::int32_t a, std:
     }
     sorteiaValores(r, static_cast<std::uint32_t>(n), slots);
     const std::uint32_t* lugar = r.escolhidos.data();
+    r.exatoPronto = false;
     for (std::int32_t q = 0; q < n; ++q) {
         const std::uint32_t nq = r.tamanho[at(q)];
-        r.relativas[at(q)] = s.reservaDupla.empty() ? mediaRelativa(s.reserva.data(), lugar, nq, s.referencia)
-                                                    : mediaRelativa(s.reservaDupla.data(), lugar, nq, s.referencia);
+        r.relativas[at(q)] = s.reservaDupla.empty() ? mediaRelativa(s.reserva.data(), lugar, nq, s.referenciaReserva)
+                                                    : mediaRelativa(s.reservaDupla.data(), lugar, nq, s.referenciaReserva);
         lugar += nq;
-        r.Medias_Boot[at(q)] = tipotr{s.referencia + r.relativas[at(q)], 0, s.Medias_Obs[at(a + q)].trat, 0};
+        r.Medias_Boot[at(q)] = tipotr{s.referencia + s.unidade * r.relativas[at(q)], 0, s.Medias_Obs[at(a + q)].trat, 0};
     }
 }
 
 long double toleranciaF(const BootState& s) {
-    const tipo_anava& a = s.Anava_Obs;
+    const tipo_anava& a = s.anavaReserva;
+    // Without variation within levels the data's F is infinite (the levels differ) and reached
+    // only by another infinite one.
+    if (!std::isfinite(s.ruido)) return 0;
     // F is a ratio of two mean squares; the treatments' one is a difference of the total and the
     // error sums of squares, whose roundings weigh by the total against the treatments' share.
     return a.Fc * s.ruido * 2 * (2 + a.SQ_Total / a.SQ_Trat);
 }
 
 long double toleranciaPar(const BootState& s, long double t) {
+    // Without variation within levels the data's statistics are 0 or infinite, exactly; means
+    // given without their data carry no rounding to allow for.
+    if (!(s.EP2Reserva > 0)) return 0;
     // A difference of two means over the standard error of a mean: the means' own errors, and the
     // relative error of the error mean square under its square root, on either side.
-    return 4 * s.erroMedia / std::sqrt(s.EP2_Obs) + t * s.ruido;
+    return 4 * s.erroMedia / std::sqrt(s.EP2Reserva) + t * s.ruido;
 }
 
 long double toleranciaAmplitude(const BootState& s, long double L0) {
     // Two means on either side, and the roundings of the differences.
     return 4 * s.erroMedia + 4 * kArredondamento * L0;
+}
+
+void exatoDe(const BootState& s, Reamostra_t& r) {
+    if (r.exatoPronto) return;
+    r.exato = resumoExato(ladoExato(s), r.escolhidos.data(), r.tamanho);
+    const std::size_t k = r.tamanho.size();
+    // The levels in the order of their computed means, as the comparisons sort them.
+    r.nivelNaPosicao.resize(k);
+    for (std::size_t l = 0; l < k; ++l) r.nivelNaPosicao[l] = static_cast<std::int32_t>(l);
+    std::stable_sort(r.nivelNaPosicao.begin(), r.nivelNaPosicao.end(),
+                     [&](std::int32_t x, std::int32_t y) { return r.relativas[at(x)] < r.relativas[at(y)]; });
+    r.exatoPronto = true;
+}
+
+namespace {
+
+// F of the sums of squares among (sqTrat) and within (sqErro) levels, as fechaAnava forms it:
+// infinite without variation within levels when the levels differ, 1e-16 where it would be 0.
+struct FExato {
+    bool infinito = false;
+    Racional valor;
+};
+FExato fExato(const Racional& sqTrat, const Racional& sqErro, std::int32_t glTrat, std::int32_t glErro) {
+    const Racional minimo(1, Inteiro("10000000000000000"));
+    if (sqErro <= 0) return sqTrat > 0 ? FExato{true, 0} : FExato{false, minimo};
+    const Racional f = sqTrat * glErro / (sqErro * glTrat);
+    return {false, f > 0 ? f : minimo};
+}
+
+} // namespace
+
+int comparaFExato(const BootState& s, Reamostra_t& r) {
+    exatoDe(s, r);
+    const Reamostra_t::ResumoExato& dados = ladoExato(s).resumo;
+    const std::int32_t glTrat = s.Anava_Obs.GL_Trat, glErro = s.Anava_Obs.GL_Erro;
+    const FExato a = fExato(r.exato.sqTrat, r.exato.sqErro, glTrat, glErro), b = fExato(dados.sqTrat, dados.sqErro, glTrat, glErro);
+    if (a.infinito || b.infinito) return a.infinito == b.infinito ? 0 : a.infinito ? 1 : -1;
+    return a.valor < b.valor ? -1 : a.valor > b.valor ? 1 : 0;
+}
+
+void Ordena_Medias_Obs(BootState& s) {
+    if (s.k() > 1) quicksort(s.Medias_Obs, 0, s.k() - 1, [&](const tipotr& t) { return s.relativasObs[at(t.trat - 1)]; });
 }
 
 void Ordena_Medias(std::vector<tipotr>& m, std::int32_t a, std::int32_t b) {

@@ -233,6 +233,9 @@ void Desdobra_FV(AnovaRun& run, int v, int t, int i, int k) {
         run.msg.showMessage(QString::fromUtf8(e.what()));
         return;
     }
+    // Scott-Knott's cuts tie as the decimals typed do.
+    if (codigo == TestScottKnott)
+        for (Combinacao& c : comb) Somas_Decimais(run, c.g0, c.g1, c.medias);
     const std::vector<std::string> outros(run.LB_Var.begin(), run.LB_Var.end() - 1);
     const int col = Coluna_Fator(run, static_cast<int>(outros.size()));
     const std::string fator = run.tab.fieldName(col);

@@ -37,6 +37,7 @@ void MediasNiveis::fechaMedia(std::int32_t n, long double media, std::string nom
     med1 m;
     m.trat = k() + 1;
     m.media_trat = media;
+    m.mediaDigitada = media;
     m.n_rep = n;
     n_acum += n;
     m.n_acum = n_acum;
@@ -44,6 +45,11 @@ void MediasNiveis::fechaMedia(std::int32_t n, long double media, std::string nom
     somaInversos += 1.0L / static_cast<long double>(n);
     contagensIguais = contagensIguais && (k() == 0 || n == rec[1].n_rep);
     rec.push_back(std::move(m));
+}
+
+Racional MediasNiveis::mediaExata(int p) const {
+    const med1& r = rec[static_cast<std::size_t>(p)];
+    return Racional(static_cast<long long>(r.somaUnidades), static_cast<long long>(r.n_rep));
 }
 
 long double Corrige_Alpha(int codigo, long double a) {
@@ -81,11 +87,13 @@ void Ordena_Medias(MediasNiveis& m, int a, int b) {
     // The two parts of each pass are sorted independently, so the smaller one is sorted by
     // recursion and the larger one by the loop: the stack stays shallow whatever the data.
     while (a < b) {
-        const long double pivo = rec[static_cast<std::size_t>((a + b) / 2)].media_trat;
+        // By the means of the decimals typed when the levels carry them (the means themselves
+        // otherwise): means equal as typed are equal keys.
+        const long double pivo = rec[static_cast<std::size_t>((a + b) / 2)].mediaDigitada;
         int i = a, j = b;
         do {
-            while (rec[static_cast<std::size_t>(i)].media_trat < pivo) ++i;
-            while (pivo < rec[static_cast<std::size_t>(j)].media_trat) --j;
+            while (rec[static_cast<std::size_t>(i)].mediaDigitada < pivo) ++i;
+            while (pivo < rec[static_cast<std::size_t>(j)].mediaDigitada) --j;
             if (i <= j) {
                 std::swap(rec[static_cast<std::size_t>(i)], rec[static_cast<std::size_t>(j)]);
                 ++i;
@@ -172,13 +180,14 @@ public:
     ParticaoSK(const MediasNiveis& m, long double alpha, const Var_Q_Anava& erro)
         : m_(m), alpha_(alpha), v_(erro.GL), varMedia_(erro.QM / m.r()) {
         // Each mean is a sum of its level's observations over their count: it may lie a few
-        // roundings of the largest mean's size from its exact value.
+        // roundings of the largest mean's size from its exact value. The mean of exact sums of the
+        // decimals typed rounds only in its two divisions.
         long double escala = 0, n = 0;
         for (int p = 1; p <= m.k(); ++p) {
-            escala = std::fmax(escala, std::fabs(m.media(p)));
+            escala = std::fmax(escala, std::fabs(m.mediaDigitada(p)));
             n = std::fmax(n, m[p].n_rep);
         }
-        erroMedia_ = erroDaMedia(n, escala);
+        erroMedia_ = erroDaMedia(m.decimais() ? 0 : n, escala);
     }
 
     void particao(int a, int b) {
@@ -187,7 +196,20 @@ public:
             return;
         }
         const long double n = b - a + 1;
-        const CorteSK corte = melhorCorteSK(b - a + 1, erroMedia_, EmpateSK::PrimeiroCorte, [&](int i) { return m_.media(a + i); });
+        const auto media = [&](int i) { return m_.mediaDigitada(a + i); };
+        CorteSK corte;
+        if (m_.decimais()) {
+            // Cuts whose sums of squares lie within their rounding of each other: the exact sums of
+            // squares of the decimals typed decide.
+            std::vector<Racional> exatas;
+            corte = melhorCorteSK(b - a + 1, erroMedia_, EmpateSK::PrimeiroCorte, media, [&](int c1, int c2) {
+                if (exatas.empty())
+                    for (int j = a; j <= b; ++j) exatas.push_back(m_.mediaExata(j));
+                return comparaCortesSK(exatas, c1, c2);
+            });
+        } else {
+            corte = melhorCorteSK(b - a + 1, erroMedia_, EmpateSK::PrimeiroCorte, media);
+        }
         const long double sigma2 = (somaQuadrados(a, b) + v_ * varMedia_) / (v_ + n);
         const long double pi = std::numbers::pi_v<long double>;
         const long double lambda = (corte.b0 / sigma2) * pi / (2 * (pi - 2));
@@ -210,10 +232,10 @@ private:
     long double somaQuadrados(int a, int b) const {
         const long double n = b - a + 1;
         long double desvios = 0;
-        for (int j = a; j <= b; ++j) desvios += m_.media(j) - m_.media(a);
-        const long double media = m_.media(a) + desvios / n;
+        for (int j = a; j <= b; ++j) desvios += m_.mediaDigitada(j) - m_.mediaDigitada(a);
+        const long double media = m_.mediaDigitada(a) + desvios / n;
         long double ssq = 0;
-        for (int j = a; j <= b; ++j) ssq += (m_.media(j) - media) * (m_.media(j) - media);
+        for (int j = a; j <= b; ++j) ssq += (m_.mediaDigitada(j) - media) * (m_.mediaDigitada(j) - media);
         return ssq;
     }
 
@@ -278,6 +300,41 @@ void Fecha_Grupos(const AnovaRun& run, std::size_t g0, std::size_t g1, int col, 
         m.fechaMedia(static_cast<std::int32_t>(g.n[k]), g.media[k], Nome_Nivel(run.tab, col, g.nivelDe(k, j)));
 }
 
+
+void Somas_Decimais(const AnovaRun& run, std::size_t g0, std::size_t g1, MediasNiveis& m) {
+    m.casasUnidades = -1;
+    // Transformed responses were not typed.
+    const int transformacao = run.t <= 1 ? 0 : run.st.Transf_Var[static_cast<std::size_t>(run.v)][static_cast<std::size_t>(run.t - 1)];
+    if (!run.celulas || transformacao != 0) return;
+    const int col = Coluna_Resposta(run, run.v - 1);
+    if (col < 0) return;
+    const DecimaisColuna& d = run.tab.decimais(col);
+    if (!d.grade.valida() || static_cast<std::size_t>(m.k()) != g1 - g0) return;
+    const long double porUnidade = d.grade.porUnidade();
+    const long double maior = std::fmax(std::fabs(d.menor), std::fabs(d.maior)), espalhamento = d.maior - d.menor;
+    const auto celulas = static_cast<long double>(run.celulas->size());
+    const GruposCelulas& g = run.Grupos;
+    std::vector<long double> somas;
+    for (std::size_t k = g0; k < g1; ++k) {
+        const long double n = g.n[k];
+        // The level's computed sum less n times the reference, against the sum of the decimals:
+        // half an ulp of each response and of the reference; the cells' sums of differences (each
+        // partial sum at most n times the spread), their means, and the level's mean of them,
+        // each a few roundings of that size.
+        const long double erro = n * 2 * maior * kRepresentacaoDupla + 8 * (n + celulas + 8) * n * espalhamento * kArredondamento;
+        const long double s = n * g.media[k] * porUnidade;
+        const std::optional<long double> w = inteiroDentro(s, erro * porUnidade + 4 * std::fabs(s) * kArredondamento);
+        if (!w || !(std::fabs(*w) < 0x1p62L)) return;
+        somas.push_back(*w);
+    }
+    m.casasUnidades = d.grade.casas();
+    for (std::size_t i = 0; i < somas.size(); ++i) {
+        med1& r = m.rec[i + 1];
+        r.somaUnidades = somas[i];
+        r.mediaDigitada = somas[i] / r.n_rep / porUnidade;
+    }
+}
+
 std::string Nome_Nivel(const TableStore& tab, int col, std::uint32_t nivel) {
     const Var_arq_ord c = tab.level(col, nivel);
     return c.tipo == CellText ? cutUtf8(c.texto, kMaxCellText) : geral(c.valor);
@@ -305,6 +362,7 @@ void Medias_FV(AnovaRun& run, int /*v*/, int /*t*/, int i, int k) {
     const std::optional<Var_Q_Anava> erro = Erro_Teste(st, i, k, run.msg);
     if (!erro) return;
     MediasNiveis m = Medias_Niveis_FV(run, i);
+    if (codigo == TestScottKnott) Somas_Decimais(run, 0, run.Grupos.size(), m);
     TesteMedias teste;
     teste.codigo = codigo;
     teste.alpha = st.Alpha_FV[li][ki];

@@ -8,6 +8,7 @@
 // breakdown) is passed in.
 #include "engines/anova/anova_state.h"
 #include "numerics/report_sink.h"
+#include "numerics/typed_decimal.h"
 
 #include <cstdint>
 #include <string>
@@ -25,6 +26,11 @@ struct med1 {
     std::int32_t trat = 0;       // level number, in the order the levels were met
     std::int32_t n_acum = 0;     // observations of this level and all before it
     std::string nome;            // the level's name as printed (text, or the value in the general format)
+    // The decimals typed: the level's responses less the reference, summed exactly as a whole
+    // number of units 10^-casasUnidades (when MediasNiveis::decimais()), and their mean. Without
+    // them mediaDigitada is media_trat.
+    long double somaUnidades = 0;
+    long double mediaDigitada = 0;
 };
 
 // A group of means that do not differ: first and last position among the sorted means (from 1).
@@ -39,12 +45,18 @@ struct traco {
 // The means are held as differences from a value of the data (`referencia`), so that the
 // differences between them, on which every test and contrast rests, keep their digits when the
 // data sit far from zero; the report prints referencia and the difference together.
+//
+// When the responses were typed as decimals on a common grid, the levels may also carry the exact
+// sums of those decimals (Somas_Decimais, for Scott-Knott, whose cuts tie): the test then sorts
+// and splits the means of the decimals typed, so that means equal as typed are equal and cuts with
+// equal sums of squares tie exactly.
 struct MediasNiveis {
     std::vector<med1> rec = std::vector<med1>(1);
     long double somaInversos = 0;  // sum of 1/n over the levels
     bool contagensIguais = true;   // every level closed so far has the count of the first
     std::int32_t n_acum = 0;       // running count of observations (a breakdown starts it at its first row)
     long double referencia = 0;
+    int casasUnidades = -1;        // the unit of somaUnidades, 10^-casasUnidades; -1: no exact sums
 
     int k() const { return static_cast<int>(rec.size()) - 1; }
     // Harmonic mean of the numbers of observations: with equal numbers that number exactly.
@@ -55,6 +67,12 @@ struct MediasNiveis {
     const med1& operator[](int p) const { return rec[static_cast<std::size_t>(p)]; }
     // The mean at position p less referencia.
     long double media(int p) const { return rec[static_cast<std::size_t>(p)].media_trat; }
+    // Whether the levels carry the exact sums of the decimals typed.
+    bool decimais() const { return casasUnidades >= 0; }
+    // The mean at position p less referencia, of the decimals typed when the levels carry them.
+    long double mediaDigitada(int p) const { return rec[static_cast<std::size_t>(p)].mediaDigitada; }
+    // That mean in units, as an exact fraction (decimais() only).
+    Racional mediaExata(int p) const;
 
     // Closes a level of n observations whose responses (less referencia) sum to soma.
     void fechaNivel(std::int32_t n, long double soma, std::string nome);
@@ -99,8 +117,9 @@ std::vector<traco> Grupos_SNK(const MediasNiveis& m, long double alpha, const Va
                               ReportSink* spans);
 
 // Scott-Knott groups of the sorted means: disjoint runs numbered from the lowest means upwards.
-// Each run is split at its best cut; of cuts with equal between-group sums of squares the later
-// one is taken.
+// Each run is split at its best cut; of cuts with equal between-group sums of squares the first
+// one is taken. With the exact sums of the decimals typed the means are those decimals' and ties
+// are decided exactly.
 std::vector<traco> Grupos_SK(const MediasNiveis& m, long double alpha, const Var_Q_Anava& erro);
 
 // The table of means with the group marks of the test.
@@ -113,6 +132,15 @@ ResultadoTeste Executa_Teste_Medias(ReportSink& out, MediasNiveis& m, const Test
 // Closes, as further levels of m, the groups g0..g1-1 of the run's last Ordena_Fatores, each
 // named by its level of column col (a factor of LB_Var).
 void Fecha_Grupos(const AnovaRun& run, std::size_t g0, std::size_t g1, int col, MediasNiveis& m);
+
+// The exact sums of the decimals typed of the levels of m, closed (Fecha_Grupos) from the groups
+// g0..g1-1 of the run's last Ordena_Fatores, recovered from their computed sums: each lies
+// within the roundings of the binary numbers (half an ulp of each response and of the reference,
+// and the roundings of the sums) of a whole number of units of the response's grid, which is the
+// sum when that distance is below half a unit. Leaves m without exact sums (casasUnidades -1)
+// when the response is transformed, has no common grid, or a level's sum cannot be told so (a
+// level of many responses of 15 significant digits).
+void Somas_Decimais(const AnovaRun& run, std::size_t g0, std::size_t g1, MediasNiveis& m);
 
 // A level of a factor column as the reports name it: a text cut to 30 bytes, a number in the
 // general format.

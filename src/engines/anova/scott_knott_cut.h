@@ -1,51 +1,57 @@
 #pragma once
 // The best split of a run of sorted means in the manner of Scott and Knott (1974), shared by the
-// test of means of the analysis of variance and by the bootstrap partitions, and the rule by
-// which a computed statistic counts as reaching another one.
+// test of means of the analysis of variance and by the bootstrap partitions.
 //
 // Means come out of sums and divisions that round, so two statistics that are equal in exact
 // arithmetic (equally spaced means give two cuts with the same between-group sum of squares) can
 // differ in their last bits either way. Comparisons here allow for that rounding, so that exact
-// ties are decided by the rule of the procedure and never by the rounding.
+// ties are decided by the rule of the procedure and never by the rounding; given the exact means
+// (of the decimals typed), sums of squares within their rounding of each other are compared
+// exactly, so that ties are ties and nothing else is.
+#include "numerics/typed_decimal.h"
+
 #include <cmath>
 #include <cstddef>
+#include <type_traits>
 #include <vector>
 
 namespace quorel::anova {
 
-// The largest relative rounding of one long double operation (half an ulp).
-inline constexpr long double kArredondamento = 0x1p-64L;
-// The largest relative distance of a decimal from the double nearest it (half an ulp).
-inline constexpr long double kRepresentacaoDupla = 0x1p-53L;
-
 // How far from its exact value a mean of n values, none larger than escala in size, may come out
 // after the roundings of its sum and division or of its running updates.
 inline long double erroDaMedia(long double n, long double escala) { return 4 * (n + 1) * kArredondamento * escala; }
-
-// What a statistic must reach to count as reaching limiar once a difference within tolerancia is
-// taken for a tie: limiar less tolerancia. An infinite or not-a-number tolerance, or an infinite
-// limiar, counts for nothing.
-inline long double rebaixado(long double limiar, long double tolerancia) {
-    if (!std::isfinite(tolerancia) || std::isinf(limiar)) return limiar;
-    return limiar - tolerancia;
-}
-// Whether x reaches limiar (x >= limiar) with ties within tolerancia.
-inline bool alcanca(long double x, long double limiar, long double tolerancia) { return x >= rebaixado(limiar, tolerancia); }
 
 struct CorteSK {
     int corte = 0;        // the lower group holds the first corte means; 0 when no cut could be weighed
     long double b0 = -1;  // its between-group sum of squares
 };
 
+// The between-group sum of squares of the cut after the first c of the exact means m, and the
+// sign of B(c1) - B(c2).
+inline Racional somaQuadradosEntreSK(const std::vector<Racional>& m, int c) {
+    const auto n = static_cast<long long>(m.size());
+    Racional t1 = 0, t2 = 0;
+    for (long long i = 0; i < n; ++i) (i < c ? t1 : t2) += m[static_cast<std::size_t>(i)];
+    const Racional d = t1 / c - t2 / (n - c);
+    return Racional(c) * (n - c) / n * d * d;
+}
+inline int comparaCortesSK(const std::vector<Racional>& m, int c1, int c2) {
+    const Racional b1 = somaQuadradosEntreSK(m, c1), b2 = somaQuadradosEntreSK(m, c2);
+    return b1 < b2 ? -1 : b1 > b2 ? 1 : 0;
+}
+
 // Best split of the n ascending means media(0) .. media(n - 1), each within erroMedia of its
 // exact value: the cut c (1 .. n - 1) whose between-group sum of squares
 // B = T1²/c + T2²/(n - c) - (T1 + T2)²/n is largest, computed as c(n - c)/n times the squared
 // difference of the two groups' means (taken about the first mean, so that nothing cancels
-// however far the means lie from zero). Sums of squares that may be equal within the rounding
-// they carry are a tie; of tied maxima the test of means of the analysis of variance keeps the
-// first cut and the bootstrap partitions the last.
+// however far the means lie from zero). Of tied maxima the test of means of the analysis of
+// variance keeps the first cut and the bootstrap partitions the last. Sums of squares within the
+// rounding they carry of each other are compared by exato(c1, c2), the sign of B(c1) - B(c2) in
+// exact arithmetic, when it is given; without it they are a tie.
 enum class EmpateSK { PrimeiroCorte, UltimoCorte };
-template <typename Media> CorteSK melhorCorteSK(int n, long double erroMedia, EmpateSK empate, Media&& media) {
+template <typename Media, typename Exato = std::nullptr_t>
+CorteSK melhorCorteSK(int n, long double erroMedia, EmpateSK empate, Media&& media, Exato&& exato = nullptr) {
+    (void)exato;
     CorteSK r;
     if (n < 2) return r;
     const long double ref = media(0);
@@ -69,16 +75,19 @@ template <typename Media> CorteSK melhorCorteSK(int n, long double erroMedia, Em
         const long double peso = static_cast<long double>(c) * (n - c) / n;
         const long double b = peso * d * d;
         const long double erro = peso * (2 * std::fabs(d) * eta + eta * eta) + 4 * kArredondamento * b;
-        const bool vence = empate == EmpateSK::UltimoCorte ? b + erro >= r.b0 - melhorErro
-                                                           : b - erro > r.b0 + melhorErro;
-        if (primeiro || vence) {
+        // B(c) against the best so far: 1 above, -1 below, 0 equal (or within the rounding).
+        int sinal = 0;
+        if (primeiro || b - erro > r.b0 + melhorErro) sinal = 1;
+        else if (b + erro < r.b0 - melhorErro) sinal = -1;
+        else if constexpr (!std::is_null_pointer_v<std::decay_t<Exato>>) sinal = exato(c, r.corte);
+        if (empate == EmpateSK::UltimoCorte ? sinal >= 0 : sinal > 0) {
             r.corte = c;
-            if (primeiro || b > r.b0) {
+            if (sinal > 0 || b > r.b0) {
                 r.b0 = b;
                 melhorErro = erro;
             }
-            primeiro = false;
         }
+        primeiro = false;
     }
     return r;
 }

@@ -77,6 +77,25 @@ void TableStore::loadColumn(const DataTable& table, int field, bool asFactor, Pr
     }
 }
 
+const DecimaisColuna& TableStore::decimais(int f) const {
+    const Column& c = cols_.at(static_cast<std::size_t>(f));
+    if (!c.decimais) {
+        DecimaisColuna d;
+        bool primeiro = true;
+        // The extremes serve only a valid grid: the pass ends once the grid is invalid.
+        for (int r = 0; r < rows_ && c.valores && d.grade.valida(); ++r) {
+            if (c.faltas && c.faltas[r]) continue;
+            const double y = c.valores[r];
+            d.grade.inclui(y);
+            if (primeiro || y < d.menor) d.menor = y;
+            if (primeiro || y > d.maior) d.maior = y;
+            primeiro = false;
+        }
+        c.decimais = d;
+    }
+    return *c.decimais;
+}
+
 void TableStore::loadValues(const DataTable& table, Column& c, int field) {
     const auto n = static_cast<std::size_t>(rows_);
     c.isValue = true;

@@ -6,8 +6,11 @@
 // (their level codes worked out as a pass reads them, so that no column of codes as long as the
 // table is written), so the table must not change while the store is in use (the analysis runs
 // with the table's controls disabled).
+#include "numerics/typed_decimal.h"
+
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,13 @@ struct Var_arq_ord {
     std::int8_t tipo = CellMissing;
     long double valor = 0;
     std::string texto;
+};
+
+// The decimals typed in a column read as values: the common grid of its numbers (missing cells
+// left out), and (while the grid is valid) their smallest and largest.
+struct DecimaisColuna {
+    GradeDecimal grade;
+    long double menor = 0, maior = 0;
 };
 
 // Level code of a missing cell (and of a row left out).
@@ -68,6 +78,8 @@ public:
     // flags (1 where missing; nullptr when nothing is missing).
     const double* values(int f) const { return cols_.at(static_cast<std::size_t>(f)).valores; }
     const std::uint8_t* missingFlags(int f) const { return cols_.at(static_cast<std::size_t>(f)).faltas; }
+    // The decimals of a column read as values, found on first use.
+    const DecimaisColuna& decimais(int f) const;
 
     // Level codes of a factor column: 0 for its smallest key, 1 for the next, ... (numbers in
     // numeric order, texts in byte order); kNoLevel where the cell is missing. The codes of rows
@@ -103,6 +115,7 @@ private:
         std::shared_ptr<const NumberCodes> numberCodes;
         std::vector<double> levelNum;          // the levels of a number column, ascending
         std::vector<std::string> levelText;    // the levels of a text column, in byte order
+        mutable std::optional<DecimaisColuna> decimais;   // of the values, once asked for
     };
     void loadValues(const DataTable& table, Column& c, int field);
     void loadLevels(const DataTable& table, Column& c, int field, ProgressoLinhas* progresso);

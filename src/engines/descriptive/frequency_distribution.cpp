@@ -2,6 +2,7 @@
 
 #include "numerics/report_format.h"
 #include "numerics/report_sink.h"
+#include "numerics/typed_decimal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,12 +39,12 @@ FrequencyTable frequencyTable(const std::vector<long double>& x, const BasicStat
         cl.LS = cl.LI + c;
         cl.ponto_medio = (cl.LI + cl.LS) / 2;
     }
-    // Each value counts in the first class whose upper limit is above it, the last class at most:
-    // the class a forward pass over the sorted values reaches.
-    std::vector<long double> upper;
-    for (std::size_t i = 0; i + 1 < t.classes.size(); ++i) upper.push_back(t.classes[i].LS);
+    // Each value counts in the class [LI, LS) that holds it as typed (a value on a limit opens the
+    // next class, even where the limits computed in binary lie a rounding off it); with one class,
+    // every value is in it.
+    const ClassesIguais classes(s.minimo, s.maximo, k);
     std::vector<long long> counts(t.classes.size(), 0);
-    for (long double v : x) ++counts[static_cast<std::size_t>(std::upper_bound(upper.begin(), upper.end(), v) - upper.begin())];
+    for (long double v : x) ++counts[static_cast<std::size_t>(classes.classe(v))];
     for (std::size_t i = 0; i < counts.size(); ++i) t.classes[i].FO = static_cast<long double>(counts[i]);
     const long double n = static_cast<long double>(x.size());
     for (FrequencyClass& cl : t.classes) {

@@ -4,6 +4,7 @@
 #include "numerics/normal_t.h"
 #include "numerics/report_format.h"
 #include "numerics/report_sink.h"
+#include "numerics/typed_decimal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,74 @@ namespace quorel::desc {
 
 namespace {
 
-constexpr long double kZero = 1e-10L;
+// The signs of the differences of the sample from m0 as typed: from the stored numbers where they
+// lie farther apart than their distance from the decimals (half an ulp of the largest of them at
+// most, each) and the rounding of the difference, from the decimals otherwise.
+class SinaisDigitados {
+public:
+    SinaisDigitados(const std::vector<long double>& x, long double m0) : m0_(m0) {
+        long double maior = std::fabs(m0);
+        for (long double v : x) maior = std::fmax(maior, std::fabs(v));
+        banda_ = 4 * maior * kRepresentacaoDupla;
+    }
+    int sinal(long double v) const {
+        const long double d = v - m0_;
+        if (d > banda_) return 1;
+        if (d < -banda_) return -1;
+        return comparaDigitados(v, m0_);
+    }
+
+private:
+    long double m0_, banda_ = 0;
+};
+
+// The differences of the sample from m0 other than 0 as typed, ascending in size, with the sign of
+// each and whether its size is, as typed, that of the one after it. On a common decimal grid of the
+// sample and m0 the differences are whole numbers of units, exactly; off one, the sizes are
+// compared on the decimals typed where the stored numbers leave them in doubt.
+struct TamanhosDigitados {
+    std::vector<signed char> sinal;
+    std::vector<bool> igualASeguinte;
+};
+TamanhosDigitados tamanhosDigitados(const std::vector<long double>& x, long double m0) {
+    TamanhosDigitados o;
+    GradeDecimal g;
+    g.inclui(m0);
+    g.incluiTodos(x.begin(), x.end());
+    if (g.valida()) {
+        // Each difference as twice its size in units plus 1 when it is positive: sorted as whole
+        // numbers, sizes ascend and equal sizes lie together.
+        const std::int64_t m = g.unidades(m0);
+        std::vector<std::uint64_t> chave;
+        chave.reserve(x.size());
+        for (long double v : x) {
+            const std::int64_t u = g.unidades(v) - m;
+            if (u != 0) chave.push_back(2 * static_cast<std::uint64_t>(u < 0 ? -u : u) + (u > 0));
+        }
+        std::sort(chave.begin(), chave.end());
+        o.sinal.resize(chave.size());
+        o.igualASeguinte.resize(chave.size());
+        for (std::size_t i = 0; i < chave.size(); ++i) {
+            o.sinal[i] = (chave[i] & 1) ? 1 : -1;
+            o.igualASeguinte[i] = i + 1 < chave.size() && (chave[i] >> 1) == (chave[i + 1] >> 1);
+        }
+        return o;
+    }
+    const SinaisDigitados sinais(x, m0);
+    std::vector<std::size_t> d;
+    std::vector<signed char> s(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        s[i] = static_cast<signed char>(sinais.sinal(x[i]));
+        if (s[i] != 0) d.push_back(i);
+    }
+    const auto compara = [&](std::size_t a, std::size_t b) { return comparaDistanciasDigitadas(x[a], x[b], m0); };
+    std::sort(d.begin(), d.end(), [&](std::size_t a, std::size_t b) { return compara(a, b) < 0; });
+    for (std::size_t i = 0; i < d.size(); ++i) {
+        o.sinal.push_back(s[d[i]]);
+        o.igualASeguinte.push_back(i + 1 < d.size() && compara(d[i], d[i + 1]) == 0);
+    }
+    return o;
+}
 
 long double tCdf(long double t, long double v) { return tNaoCentral(t, v, 0); }
 
@@ -52,9 +120,12 @@ TTestResult tTest(const BasicStatistics& s, long double m0, long double alfa, Al
 
 SignTestResult signTest(const std::vector<long double>& x, long double m0, Alternative h1) {
     SignTestResult r;
+    // Values equal to m0 as typed are not counted.
+    const SinaisDigitados sinais(x, m0);
     for (long double v : x) {
-        if (v - m0 > kZero) ++r.n_mais;
-        if (std::fabs(v - m0) > kZero) ++r.n_efet;
+        const int s = sinais.sinal(v);
+        if (s > 0) ++r.n_mais;
+        if (s != 0) ++r.n_efet;
     }
     const long double ne = static_cast<long double>(r.n_efet);
     auto B = [&](long double y) {
@@ -72,18 +143,17 @@ SignTestResult signTest(const std::vector<long double>& x, long double m0, Alter
 
 WilcoxonResult wilcoxonTest(const std::vector<long double>& x, long double m0, Alternative h1) {
     WilcoxonResult r;
-    std::vector<long double> d;
-    for (long double v : x)
-        if (std::fabs(v - m0) > kZero) d.push_back(v - m0);
-    r.ne = static_cast<long long>(d.size());
-    std::sort(d.begin(), d.end(), [](long double a, long double b) { return std::fabs(a) < std::fabs(b); });
-    // Mid-ranks over runs within 1e-10 of the run's first size.
-    for (std::size_t i = 0; i < d.size();) {
+    // The values other than m0 as typed, in ascending order of their distance from it; ties are
+    // distances equal as typed.
+    const TamanhosDigitados d = tamanhosDigitados(x, m0);
+    r.ne = static_cast<long long>(d.sinal.size());
+    // Mid-ranks over runs of equal sizes.
+    for (std::size_t i = 0; i < d.sinal.size();) {
         std::size_t j = i;
-        while (j + 1 < d.size() && std::fabs(std::fabs(d[j + 1]) - std::fabs(d[i])) <= kZero) ++j;
+        while (d.igualASeguinte[j]) ++j;
         const long double rank = (static_cast<long double>(i + 1) + static_cast<long double>(j + 1)) / 2;
         for (std::size_t k = i; k <= j; ++k)
-            if (d[k] > kZero) r.tPlus += rank;
+            if (d.sinal[k] > 0) r.tPlus += rank;
         const long double f = static_cast<long double>(j - i + 1);
         if (j > i) r.ties += f * f * f - f;
         i = j + 1;

@@ -21,7 +21,7 @@ struct TTestResult {
 };
 
 struct SignTestResult {
-    long long n_mais = 0, n_efet = 0;   // values above m0 and values not within 1e-10 of m0
+    long long n_mais = 0, n_efet = 0;   // values above m0 and values other than m0, as typed
     long double p = 0;
 };
 

@@ -15,12 +15,16 @@ namespace quorel::desc {
 
 namespace {
 
-// The percentile at p of n ordered values read through at(j), j counted from 1 and within
-// [1, n]. Which order statistics are read depends on n, p and the method only. A value between
-// two order statistics is the lower one plus a part of their difference, held apart from it: far
-// from zero it has more decimals than one long double holds.
+// The percentile at the level i/rows (0 < i <= rows) of n ordered values read through at(j), j
+// counted from 1 and within [1, n]. Which order statistics are read depends on n, the level and
+// the method only. The position n i/rows ((n + 1) i/rows for method 4) is taken exactly, as its
+// whole part and the remainder over rows, so that a position on a whole number or on a half is one
+// (in floating point n * (i/rows) can fall a rounding short of a whole number, and method 5 then
+// took x(j + 1) for the mean of x(j) and x(j + 1)). A value between two order statistics is the
+// lower one plus a part of their difference, held apart from it: far from zero it has more decimals
+// than one long double holds.
 template <class At>
-DoubledExtended percentileOf(long long n, long double p, PercentileMethod method, At at) {
+DoubledExtended percentileOf(long long n, long long i, long long rows, PercentileMethod method, At at) {
     // x(0) reads as x(1); beyond x(n), x(n).
     auto X = [&](long long j) -> long double { return at(j <= 0 ? 1 : (j > n ? n : j)); };
     auto between = [&](long long j, long double g) {
@@ -30,28 +34,29 @@ DoubledExtended percentileOf(long long n, long double p, PercentileMethod method
         return v;
     };
     // The 100th percentile is the largest value, whatever the method.
-    if (p >= 1) return X(n);
-    const long double a = (method == PercentileMethod::WeightedN1p ? static_cast<long double>(n + 1)
-                                                                   : static_cast<long double>(n)) * p;
-    long long j = static_cast<long long>(std::floor(a));
-    const long double g = a - static_cast<long double>(j);
+    if (i >= rows) return X(n);
+    const long long m = (method == PercentileMethod::WeightedN1p ? n + 1 : n) * i;
+    long long j = m / rows;
+    const long long resto = m % rows;   // the position's fraction g is resto/rows
+    const long double g = static_cast<long double>(resto) / static_cast<long double>(rows);
     switch (method) {
     case PercentileMethod::WeightedNp:
         if (j >= n) j = n - 1;
         return between(j, g);
     case PercentileMethod::NearestNp:
-        if (std::fabs(g - 0.5L) > 1e-8L) return X(static_cast<long long>(std::floor(a + 0.5L)));
+        // The nearest order statistic; a position on a half goes to the even one.
+        if (2 * resto != rows) return X(2 * resto > rows ? j + 1 : j);
         return j % 2 == 0 ? X(j) : X(j + 1);
     case PercentileMethod::Empirical:
         if (j >= n) j = n - 1;
-        return g > 1e-8L ? X(j + 1) : X(j);
+        return resto > 0 ? X(j + 1) : X(j);
     case PercentileMethod::WeightedN1p:
         if (j == 0) return X(1);
         if (j >= n) return X(n);
         return between(j, g);
     case PercentileMethod::EmpiricalAveraged:
         if (j >= n) j = n - 1;
-        return g > 1e-8L ? DoubledExtended(X(j + 1)) : between(j, 0.5L);
+        return resto > 0 ? DoubledExtended(X(j + 1)) : between(j, 0.5L);
     }
     return 0;
 }
@@ -151,11 +156,10 @@ std::vector<T> orderStatistics(std::span<const T> x, const std::vector<long long
 template <class T>
 std::vector<DoubledExtended> percentilesOf(std::span<const T> x, PercentileMethod method, int rows, Cores cores) {
     const long long n = static_cast<long long>(x.size());
-    const std::vector<long double> levels = percentileLevels(rows);
     // The order statistics the rows read (which ones depends on n and the levels only).
     std::vector<long long> positions;
-    for (long double p : levels)
-        percentileOf(n, p, method, [&](long long j) {
+    for (int i = 1; i <= rows; ++i)
+        percentileOf(n, i, rows, method, [&](long long j) {
             positions.push_back(j - 1);
             return 0.0L;
         });
@@ -163,8 +167,8 @@ std::vector<DoubledExtended> percentilesOf(std::span<const T> x, PercentileMetho
     positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
     const std::vector<T> found = orderStatistics(x, positions, cores);
     std::vector<DoubledExtended> values;
-    for (long double p : levels)
-        values.push_back(percentileOf(n, p, method, [&](long long j) -> long double {
+    for (int i = 1; i <= rows; ++i)
+        values.push_back(percentileOf(n, i, rows, method, [&](long long j) -> long double {
             return found[static_cast<std::size_t>(std::lower_bound(positions.begin(), positions.end(), j - 1) -
                                                   positions.begin())];
         }));
@@ -173,8 +177,8 @@ std::vector<DoubledExtended> percentilesOf(std::span<const T> x, PercentileMetho
 
 } // namespace
 
-long double percentile(const std::vector<long double>& x, long double p, PercentileMethod method) {
-    return percentileOf(static_cast<long long>(x.size()), p, method,
+long double percentile(const std::vector<long double>& x, int i, int rows, PercentileMethod method) {
+    return percentileOf(static_cast<long long>(x.size()), i, rows, method,
                         [&](long long j) { return x[static_cast<std::size_t>(j - 1)]; })
         .value();
 }

@@ -13,9 +13,9 @@ class ReportSink;
 
 namespace quorel::desc {
 
-// The percentile at p (0 < p <= 1) of x, sorted ascending and not empty. At p = 1 it is the largest
-// value under every method.
-long double percentile(const std::vector<long double>& x, long double p, PercentileMethod method);
+// The percentile at the level i/rows (0 < i <= rows) of x, sorted ascending and not empty. At the
+// level 1 it is the largest value under every method.
+long double percentile(const std::vector<long double>& x, int i, int rows, PercentileMethod method);
 
 // The rows' levels: i/rows for i = 1..rows.
 std::vector<long double> percentileLevels(int rows);

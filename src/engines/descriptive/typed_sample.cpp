@@ -5,6 +5,7 @@
 #include "engines/descriptive/summary_statistics.h"
 #include "numerics/report_format.h"
 #include "numerics/report_sink.h"
+#include "numerics/typed_decimal.h"
 
 #include <cmath>
 
@@ -139,9 +140,10 @@ bool describeTypedSample(const std::vector<std::string>& values, ReportSink& out
         cl.midpoint = 0.5L * cl.upper + 0.5L * cl.lower;
         li = cl.upper;
     }
-    for (long double v : x)
-        for (SampleClass& cl : table.classes)
-            if (cl.lower <= v && v < cl.upper) cl.frequency += 1;
+    // Each value in the class [LI, LS) that holds it as typed: 6.1 on the limit 5.2 + 1.5 * 0.6
+    // opens the third class, though the limit computed in binary lies above the 6.1 stored.
+    const ClassesIguais classes(st.minimum, st.maximum, k);
+    for (long double v : x) table.classes[static_cast<std::size_t>(classes.classe(v))].frequency += 1;
 
     // Median and mode classes.
     long double cum = 0, highest = 0, d1 = 0, d2 = 0;

@@ -3,6 +3,7 @@
 // seeded draws (plain two-pass statistics, brute-force counts); groups and partitions by hand.
 #include "bootstrap_fixture.h"
 #include "insect_sprays.h"
+#include "typed_decimal_tables.h"
 
 #include "numerics/report_format.h"
 #include "numerics/report_sink.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <numeric>
 #include <string>
 
@@ -92,6 +94,37 @@ std::vector<std::pair<int, int>> pares(const std::vector<gr>& g) {
     std::vector<std::pair<int, int>> r;
     for (const gr& q : g) r.push_back({q.ini, q.fim});
     return r;
+}
+
+
+// Pair counts of a Tukey-like bootstrap: levels a, b, c, ... of the values, B resamples drawn from
+// semente; for each pair i < j in order (12 13 ... 23 ...), the corrected count (P_Valores[i][j]
+// times the pairs and B) and the adjusted one (P_Valores[j][i] times B), and the resamples whose F
+// reaches the data's.
+struct ContagensPares {
+    std::vector<long long> corrigidas, ajustadas;
+    long long contaF;
+};
+void confereContagensPares(const std::vector<std::vector<double>>& niveis, std::uint32_t semente, int B,
+                           const ContagensPares& esperadas) {
+    std::vector<std::vector<Value>> rows;
+    for (std::size_t l = 0; l < niveis.size(); ++l)
+        for (double y : niveis[l]) rows.push_back({QString(QChar('a' + int(l))), y});
+    test::loadTable({{"G", KindText}, {"Y", KindNumber}}, rows);
+    BootState s = test::estadoDaTabela(B);
+    globalRandom().seed(semente);
+    StringReportSink report;
+    ZBT_Boot(s, 1, report);
+    const auto k = static_cast<int>(niveis.size());
+    const int pares = k * (k - 1) / 2;
+    std::size_t p = 0;
+    for (int i = 1; i <= k; ++i)
+        for (int j = i + 1; j <= k; ++j, ++p) {
+            ASSERT_LT(p, esperadas.corrigidas.size());
+            EXPECT_EQ(std::llround(s.P_Valores[i][j] * pares * B), esperadas.corrigidas[p]) << i << j;
+            EXPECT_EQ(std::llround(s.P_Valores[j][i] * B), esperadas.ajustadas[p]) << i << j;
+        }
+    EXPECT_EQ(s.contaF, esperadas.contaF);
 }
 
 } // namespace
@@ -518,15 +551,36 @@ TEST(BootstrapPairs, AllPairsOfTooManyLevelsAreRefusedBeforeAnyWork) {
 // taken, {C,E}|{D}. The resamples redrawn in exact rational arithmetic from the same seed
 // (data/scott_knott_ties.py) give how many reach each partition's observed range, ties
 // included, and how many reach the data's F; the program's counts are the same, also when the
-// counts are typed as decimals (tenths of them, and so on), whose ties are the same in exact
-// decimal arithmetic though their nearest doubles are not. At 0.05 the groups follow:
-// C E | D | A B F.
+// counts are typed as decimals (tenths of them, steps of 0.3 and 0.7, hundredths, at offsets up
+// to 1e12, in steps of 1e-9), whose ties are the same in exact decimal arithmetic though their
+// nearest doubles are not. At 0.05 the groups follow: C E | D | A B F. Negated
+// (data/bootstrap_typed_decimals.py) the means run F B A D E C, the later cut of {D, E, C} is
+// {D,E}|{C}, and the groups are F B A | D E | C.
 TEST(BootstrapPartitions, InsectSpraysTiesFollowTheRuleAndCountAsInExactArithmetic) {
-    for (const Decimal& escrita : kEscritas) {
-        SCOPED_TRACE(escrita.nome);
+    struct Esperado {
+        int particoes[6][4];
+        std::int64_t contas[6];
+        const char* nomes[6];
+        int grupos[6];
+    };
+    const Esperado positivo = {{{}, {0, 2, 3, 5}, {0, 1, 2, 2}, {0, 0, 1, 1}, {3, 4, 5, 5}, {3, 3, 4, 4}},
+                               {0, 0, 22, 175, 1122, 1311},
+                               {"C", "E", "D", "A", "B", "F"},
+                               {1, 1, 2, 3, 3, 3}};
+    const Esperado negativo = {{{}, {0, 2, 3, 5}, {0, 0, 1, 2}, {1, 1, 2, 2}, {3, 4, 5, 5}, {3, 3, 4, 4}},
+                               {0, 0, 1076, 1302, 24, 240},
+                               {"F", "B", "A", "D", "E", "C"},
+                               {1, 1, 1, 2, 2, 3}};
+    std::vector<std::pair<std::string, std::function<double(double)>>> escritas;
+    for (const Decimal& d : kEscritas) escritas.emplace_back(d.nome, [d](double y) { return d.de(y); });
+    for (const bool negados : {false, true})
+        for (const test::Escrita& e : test::escritas(negados)) escritas.emplace_back(e.nome, [e](double y) { return e.de(std::llround(y)); });
+    for (const auto& [nome, de] : escritas) {
+        SCOPED_TRACE(nome);
         std::vector<std::vector<Value>> rows;
-        for (const auto& [nome, ys] : test::insectSprays())
-            for (double y : ys) rows.push_back({QString::fromStdString(nome), escrita.de(y)});
+        for (const auto& [spray, ys] : test::insectSprays())
+            for (double y : ys) rows.push_back({QString::fromStdString(spray), de(y)});
+        const Esperado& esperado = de(1) < 0 ? negativo : positivo;
         test::loadTable({{"spray", KindText}, {"count", KindNumber}}, rows);
         const int B = 2000;
         BootState s = test::estadoDaTabela(B, 0.05L);
@@ -535,22 +589,118 @@ TEST(BootstrapPartitions, InsectSpraysTiesFollowTheRuleAndCountAsInExactArithmet
         SK_Boot(s, report);
 
         ASSERT_EQ(s.Particoes.size(), 6u);
-        const int esperado[6][4] = {{}, {0, 2, 3, 5}, {0, 1, 2, 2}, {0, 0, 1, 1}, {3, 4, 5, 5}, {3, 3, 4, 4}};
-        const std::int64_t contas[6] = {0, 0, 22, 175, 1122, 1311};
         for (int p = 1; p <= 5; ++p) {
             const part& q = s.Particoes[p];
-            EXPECT_EQ((std::vector<int>{q.DI, q.DF, q.EI, q.EF}),
-                      (std::vector<int>{esperado[p][0], esperado[p][1], esperado[p][2], esperado[p][3]})) << p;
-            EXPECT_EQ(q.conta, contas[p]) << p;
+            const int* e = esperado.particoes[p];
+            EXPECT_EQ((std::vector<int>{q.DI, q.DF, q.EI, q.EF}), (std::vector<int>{e[0], e[1], e[2], e[3]})) << p;
+            EXPECT_EQ(q.conta, esperado.contas[p]) << p;
         }
         EXPECT_EQ(s.contaF, 0);
-        const char* nomes[] = {"C", "E", "D", "A", "B", "F"};
-        const int grupos[] = {1, 1, 2, 3, 3, 3};
         for (int p = 0; p < 6; ++p) {
-            EXPECT_EQ(s.Niveis[s.Medias_Obs[p].trat].nome, nomes[p]);
-            EXPECT_EQ(s.Medias_Obs[p].grupo, grupos[p]) << p;
+            EXPECT_EQ(s.Niveis[s.Medias_Obs[p].trat].nome, esperado.nomes[p]);
+            EXPECT_EQ(s.Medias_Obs[p].grupo, esperado.grupos[p]) << p;
         }
     }
+}
+
+// The same small cases divided by 3 in binary, as a computed column holds them: each value stands
+// for its shortest decimal (0.3333333333333333, 0.6666666666666666, 1, 2.3333333333333335, ...),
+// which no common grid of 15 digits holds and which are not in proportion to the whole numbers,
+// so the first case's ties are not those of its whole numbers. The counts are those of the same
+// draws recomputed from those decimals (data/bootstrap_typed_decimals.py).
+TEST(BootstrapPairs, NumbersOffAnyGridCountAsTheirShortestDecimals) {
+    const std::pair<std::vector<std::vector<double>>, ContagensPares> casos[] = {
+        {{{0, 1, 1}, {1, 2, 2}, {2, 3, 3}}, {{109, 8, 88}, {71, 7, 60}, 7}},
+        {{{0, 3, 1}, {2, 2, 5}, {7, 4, 4}}, {{336, 54, 258}, {197, 39, 156}, 45}},
+    };
+    for (auto [niveis, esperadas] : casos) {
+        for (auto& nivel : niveis)
+            for (double& y : nivel) y /= 3;
+        confereContagensPares(niveis, 7, 400, esperadas);
+    }
+}
+
+// Four levels of five tenths, as typed at 1e12 1000000000000.0 to 1000000000000.2, and at every
+// other offset, step and sign: the Tukey-like counts (B 2000, seed 1) of the program's own draws
+// are those of their exact recount in fractions of the decimals typed
+// (data/bootstrap_typed_decimals.py), ties counting as reaching. At 1e12 the doubles lie up to
+// 6e-5 from the decimals, a thousandth of the differences between the means: statistics that
+// much below an observed one are below it, and are not counted.
+TEST(BootstrapPairs, CountsOfTypedDecimalsAreThoseOfTheirExactRecount) {
+    const std::pair<std::vector<std::vector<long long>>, ContagensPares> tabelas[] = {
+        {{{0, 0, 1, 1, 2}, {0, 1, 1, 2, 2}, {1, 1, 2, 2, 2}, {0, 0, 0, 1, 1}},
+         {{4328, 1118, 206, 4328, 1118, 4328}, {1497, 616, 144, 1497, 616, 1497}, 167}},
+        {{{0, 0, 1, 2, 2}, {0, 1, 1, 1, 2}, {0, 0, 0, 1, 1}, {1, 1, 2, 2, 2}},
+         {{2467, 2467, 262, 12000, 2467, 2467}, {1049, 1049, 174, 2000, 1049, 1049}, 241}},
+    };
+    for (const auto& [niveis, esperadas] : tabelas)
+        for (const bool negados : {false, true})
+            for (const test::Escrita& e : test::escritas(negados)) {
+                SCOPED_TRACE(e.nome + " " + e.texto(niveis[0][4]));
+                std::vector<std::vector<double>> valores;
+                for (const auto& nivel : niveis) {
+                    valores.emplace_back();
+                    for (long long y : nivel) valores.back().push_back(e.de(y));
+                }
+                confereContagensPares(valores, 1, 2000, esperadas);
+            }
+}
+
+// The same two tables as typed at 1e11 and 1e12 (100000000000.0 to 100000000000.2, ...), drawn from
+// seeds 2 to 15: every count is that of the exact recount of the same draws
+// (data/bootstrap_typed_decimals.py, part 5). Far from zero the doubles lie up to 6e-5 from the
+// decimals, so an allowance taken at the data's magnitude merged distinct statistics in some runs.
+TEST(BootstrapPairs, FarFromZeroEverySeedCountsAsTheExactRecount) {
+    const std::vector<std::vector<long long>> tabelas[] = {
+        {{0, 0, 1, 1, 2}, {0, 1, 1, 2, 2}, {1, 1, 2, 2, 2}, {0, 0, 0, 1, 1}},
+        {{0, 0, 1, 2, 2}, {0, 1, 1, 1, 2}, {0, 0, 0, 1, 1}, {1, 1, 2, 2, 2}},
+    };
+    const std::vector<std::pair<std::uint32_t, ContagensPares>> porSemente[] = {
+        {
+            {2, {{4483, 1174, 213, 4483, 1174, 4483}, {1536, 631, 144, 1536, 631, 1536}, 179}},
+            {3, {{4564, 1206, 241, 4564, 1206, 4564}, {1536, 642, 176, 1536, 642, 1536}, 204}},
+            {4, {{4504, 1139, 217, 4504, 1139, 4504}, {1538, 608, 155, 1538, 608, 1538}, 185}},
+            {5, {{4353, 1147, 207, 4353, 1147, 4353}, {1484, 632, 145, 1484, 632, 1484}, 163}},
+            {6, {{4358, 1161, 213, 4358, 1161, 4358}, {1522, 631, 147, 1522, 631, 1522}, 172}},
+            {7, {{4460, 1193, 208, 4460, 1193, 4460}, {1530, 646, 151, 1530, 646, 1530}, 190}},
+            {8, {{4509, 1221, 215, 4509, 1221, 4509}, {1548, 644, 151, 1548, 644, 1548}, 189}},
+            {9, {{4611, 1241, 230, 4611, 1241, 4611}, {1567, 658, 158, 1567, 658, 1567}, 194}},
+            {10, {{4476, 1156, 211, 4476, 1156, 4476}, {1522, 629, 144, 1522, 629, 1522}, 170}},
+            {11, {{4380, 1111, 178, 4380, 1111, 4380}, {1517, 621, 129, 1517, 621, 1517}, 153}},
+            {12, {{4507, 1192, 206, 4507, 1192, 4507}, {1546, 640, 149, 1546, 640, 1546}, 169}},
+            {13, {{4642, 1266, 217, 4642, 1266, 4642}, {1554, 686, 154, 1554, 686, 1554}, 188}},
+            {14, {{4460, 1173, 200, 4460, 1173, 4460}, {1543, 640, 145, 1543, 640, 1543}, 186}},
+            {15, {{4319, 1118, 214, 4319, 1118, 4319}, {1510, 616, 145, 1510, 616, 1510}, 172}},
+        },
+        {
+            {2, {{2497, 2497, 283, 12000, 2497, 2497}, {1068, 1068, 180, 2000, 1068, 1068}, 253}},
+            {3, {{2477, 2477, 274, 12000, 2477, 2477}, {1081, 1081, 178, 2000, 1081, 1081}, 240}},
+            {4, {{2514, 2514, 266, 12000, 2514, 2514}, {1097, 1097, 174, 2000, 1097, 1097}, 250}},
+            {5, {{2511, 2511, 256, 12000, 2511, 2511}, {1089, 1089, 178, 2000, 1089, 1089}, 247}},
+            {6, {{2428, 2428, 228, 12000, 2428, 2428}, {1079, 1079, 158, 2000, 1079, 1079}, 226}},
+            {7, {{2611, 2611, 264, 12000, 2611, 2611}, {1109, 1109, 181, 2000, 1109, 1109}, 264}},
+            {8, {{2595, 2595, 279, 12000, 2595, 2595}, {1101, 1101, 186, 2000, 1101, 1101}, 253}},
+            {9, {{2598, 2598, 270, 12000, 2598, 2598}, {1118, 1118, 185, 2000, 1118, 1118}, 255}},
+            {10, {{2515, 2515, 244, 12000, 2515, 2515}, {1064, 1064, 169, 2000, 1064, 1064}, 252}},
+            {11, {{2583, 2583, 269, 12000, 2583, 2583}, {1096, 1096, 180, 2000, 1096, 1096}, 250}},
+            {12, {{2439, 2439, 224, 12000, 2439, 2439}, {1069, 1069, 159, 2000, 1069, 1069}, 224}},
+            {13, {{2414, 2414, 222, 12000, 2414, 2414}, {1061, 1061, 152, 2000, 1061, 1061}, 236}},
+            {14, {{2439, 2439, 220, 12000, 2439, 2439}, {1086, 1086, 142, 2000, 1086, 1086}, 213}},
+            {15, {{2454, 2454, 249, 12000, 2454, 2454}, {1057, 1057, 178, 2000, 1057, 1057}, 257}},
+        },
+    };
+    for (const long long deslocamento : {100000000000LL, 1000000000000LL})
+        for (std::size_t t = 0; t < 2; ++t)
+            for (const auto& [semente, esperadas] : porSemente[t]) {
+                const test::Escrita e{"décimos", 1, 1, deslocamento, 1};
+                SCOPED_TRACE(e.texto(0) + " table " + std::to_string(t + 1) + " seed " + std::to_string(semente));
+                std::vector<std::vector<double>> valores;
+                for (const auto& nivel : tabelas[t]) {
+                    valores.emplace_back();
+                    for (long long y : nivel) valores.back().push_back(e.de(y));
+                }
+                confereContagensPares(valores, semente, 2000, esperadas);
+            }
 }
 
 // Three levels of three small whole numbers: many resamples give pair statistics and an F equal
@@ -558,32 +708,15 @@ TEST(BootstrapPartitions, InsectSpraysTiesFollowTheRuleAndCountAsInExactArithmet
 // either way. Their counts, redrawn exactly from the same seed (data/scott_knott_ties.py), are
 // the program's: ties count as reaching, also for the same numbers typed as decimals.
 TEST(BootstrapPairs, TiedStatisticsCountAsInExactArithmetic) {
-    struct Caso {
-        std::vector<std::vector<double>> niveis;
-        long long corrigidas[3], ajustadas[3], contaF;
+    const std::pair<std::vector<std::vector<double>>, ContagensPares> casos[] = {
+        {{{0, 1, 1}, {1, 2, 2}, {2, 3, 3}}, {{110, 10, 110}, {71, 9, 71}, 9}},
+        {{{0, 3, 1}, {2, 2, 5}, {7, 4, 4}}, {{336, 54, 258}, {197, 39, 156}, 45}},
     };
-    const Caso casos[] = {
-        {{{0, 1, 1}, {1, 2, 2}, {2, 3, 3}}, {110, 10, 110}, {71, 9, 71}, 9},
-        {{{0, 3, 1}, {2, 2, 5}, {7, 4, 4}}, {336, 54, 258}, {197, 39, 156}, 45},
-    };
-    const int B = 400;
-    const std::pair<int, int> pares[] = {{1, 2}, {1, 3}, {2, 3}};
     for (const Decimal& escrita : kEscritas)
-        for (const Caso& c : casos) {
+        for (auto [niveis, esperadas] : casos) {
             SCOPED_TRACE(escrita.nome);
-            std::vector<std::vector<Value>> rows;
-            for (std::size_t l = 0; l < c.niveis.size(); ++l)
-                for (double y : c.niveis[l]) rows.push_back({QString(QChar('a' + int(l))), escrita.de(y)});
-            test::loadTable({{"G", KindText}, {"Y", KindNumber}}, rows);
-            BootState s = test::estadoDaTabela(B);
-            globalRandom().seed(7);
-            StringReportSink report;
-            ZBT_Boot(s, 1, report);
-            for (int p = 0; p < 3; ++p) {
-                const auto [i, j] = pares[p];
-                EXPECT_EQ(std::llround(s.P_Valores[i][j] * 3 * B), c.corrigidas[p]) << i << j;
-                EXPECT_EQ(std::llround(s.P_Valores[j][i] * B), c.ajustadas[p]) << i << j;
-            }
-            EXPECT_EQ(s.contaF, c.contaF);
+            for (auto& nivel : niveis)
+                for (double& y : nivel) y = escrita.de(y);
+            confereContagensPares(niveis, 7, 400, esperadas);
         }
 }

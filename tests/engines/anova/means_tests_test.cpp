@@ -9,6 +9,7 @@
 #include "insect_sprays.h"
 #include "oats.h"
 #include "support/golden_report.h"
+#include "typed_decimal_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -586,6 +587,53 @@ TEST(MeansTestsEngine, NumericLevelNamesInTheGeneralFormat) {
 }
 
 } // namespace
+
+// InsectSprays typed as decimals: whole numbers, tenths, hundredths and steps of 0.3 at offsets
+// from 0 to 1e12, steps of 1e-9, each also negated. As typed the means of C, E and D are equally
+// spaced, so the two cuts of {C, E, D} tie exactly, though the doubles the decimals are held as
+// make either cut's sum of squares the larger by their rounding. The groups are those of Scott-Knott in exact fractions
+// of the decimals typed with the first of equal maxima (data/scott_knott_typed_decimals.py), at 0.4
+// and at 0.3 alike: C | E D | A B F, and negated F B A | D | E C; so too in the breakdown of spray
+// within each level of a factor G whose two levels hold the same table (model spray, G, spray*G).
+TEST(MeansTestsEngine, ScottKnottOnTypedDecimalsSplitsAsTheDecimalsDo) {
+    using namespace quorel::anova::test;
+    const std::vector<std::pair<std::string, std::string>> positivos = {{"C", "a1"}, {"E", "a2"}, {"D", "a2"},
+                                                                        {"A", "a3"}, {"B", "a3"}, {"F", "a3"}};
+    const std::vector<std::pair<std::string, std::string>> negados = {{"F", "a1"}, {"B", "a1"}, {"A", "a1"},
+                                                                      {"D", "a2"}, {"E", "a3"}, {"C", "a3"}};
+    for (const bool desdobrado : {false, true})
+        for (const bool negativo : {false, true})
+            for (const quorel::test::Escrita& e : quorel::test::escritas(negativo))
+                for (const long double alpha : {0.4L, 0.3L}) {
+                    SCOPED_TRACE(e.nome + " at " + std::to_string(static_cast<double>(alpha)) + (desdobrado ? " within G" : ""));
+                    AnovaFixture fx;
+                    Linhas rows;
+                    for (const double g : {1.0, 2.0}) {
+                        for (const auto& [nome, ys] : quorel::test::insectSprays())
+                            for (double y : ys) rows.push_back({QString::fromStdString(nome), g, e.de(std::llround(y))});
+                        if (!desdobrado) break;
+                    }
+                    fillTable(fx.table, {{"spray", KindText}, {"G", KindNumber}, {"y", KindNumber}}, rows);
+                    setModel(fx.st, desdobrado ? std::vector<std::string>{"spray", "G", "spray*G"} : std::vector<std::string>{"spray"});
+                    setResponses(fx.st, {{"y", {}}});
+                    const int linha = desdobrado ? 3 : 1;
+                    fx.st.Opcao_FV[linha][0] = 1;
+                    fx.st.Opcao_FV[linha][1] = TestScottKnott;
+                    fx.st.Fator_Desdob[linha][1] = 1;
+                    fx.st.Alpha_FV[linha][1] = alpha;
+                    const std::string report = fx.run();
+                    // Each spray's line of each table of means: its name in 30 columns, the mean, its mark.
+                    for (const auto& [nome, marca] : negativo ? negados : positivos) {
+                        int tabelas = 0;
+                        for (std::size_t p = report.find("\n" + nome + std::string(29, ' ') + " "); p != std::string::npos;
+                             p = report.find("\n" + nome + std::string(29, ' ') + " ", p + 1), ++tabelas) {
+                            const std::string resto = report.substr(p + 1, report.find("\r\n", p) - p - 1);
+                            EXPECT_EQ(resto.substr(resto.size() - 3), marca + " ") << resto;
+                        }
+                        EXPECT_EQ(tabelas, desdobrado ? 2 : 1) << nome << report;
+                    }
+                }
+}
 
 // InsectSprays: the means of C, E and D are equally spaced, so both cuts of {C, E, D} have the
 // same between-group sum of squares, 433.5/144 (data/scott_knott_ties.py, exact); the test of

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <numeric>
+#include <random>
 #include <string>
 
 namespace quorel::desc {
@@ -41,6 +44,46 @@ TEST(FrequencyDistribution, ValuesOnTheLimitsInAnyOrder) {
         EXPECT_EQ(t.classes[1].FO, 5) << order;
         EXPECT_EQ(t.classes[2].FO, 4) << order;
     }
+}
+
+// 200 samples of decimals with 1 to 3 places at offsets up to 1e9 (many of them exactly on a class
+// limit), in a typed number of classes from 2 to 12: each value's class is the whole part of its
+// exact position (w - wmin)(k - 1)/(wmax - wmin) + 1/2, computed here on the whole numbers the
+// decimals were typed from.
+TEST(FrequencyDistribution, ClassesOfDecimalSamplesAreTheExactOnes) {
+    std::mt19937_64 gen(4134);
+    int naLimite = 0;
+    for (int amostra = 0; amostra < 200; ++amostra) {
+        const int casas = 1 + static_cast<int>(gen() % 3);
+        long long escala = 1;
+        for (int i = 0; i < casas; ++i) escala *= 10;
+        const long long deslocamento = static_cast<long long>(std::pow(10.0, static_cast<double>(gen() % 10))) * escala;
+        const long long passo = 1 + static_cast<long long>(gen() % 9), sinal = gen() % 4 == 0 ? -1 : 1;
+        const int k = 2 + static_cast<int>(gen() % 11);
+        std::vector<long long> w;
+        for (int i = 0, n = 5 + static_cast<int>(gen() % 50); i < n; ++i)
+            w.push_back(sinal * (deslocamento + passo * static_cast<long long>(gen() % 30)));
+        const long long wMin = *std::min_element(w.begin(), w.end()), wMax = *std::max_element(w.begin(), w.end());
+        if (wMin == wMax) continue;
+        std::vector<long long> esperadas(static_cast<std::size_t>(k), 0);
+        std::vector<long double> x;
+        for (long long v : w) {
+            const long long num = 2 * (v - wMin) * (k - 1) + (wMax - wMin), den = 2 * (wMax - wMin);
+            naLimite += num % den == 0;
+            ++esperadas[static_cast<std::size_t>(std::min<long long>(num / den, k - 1))];
+            // The decimal typed, read as the data table holds it.
+            std::string t = std::to_string(v < 0 ? -v : v);
+            if (static_cast<int>(t.size()) <= casas) t.insert(0, static_cast<std::size_t>(casas + 1) - t.size(), '0');
+            t.insert(t.size() - static_cast<std::size_t>(casas), ".");
+            x.push_back(std::strtod(((v < 0 ? "-" : "") + t).c_str(), nullptr));
+        }
+        const FrequencyTable t = frequencyTable(x, basicStatistics(x), ClassRule::Manual, k);
+        ASSERT_EQ(t.k, k);
+        for (int j = 0; j < k; ++j)
+            EXPECT_EQ(t.classes[static_cast<std::size_t>(j)].FO, esperadas[static_cast<std::size_t>(j)])
+                << "sample " << amostra << " class " << j << " of " << k;
+    }
+    EXPECT_GT(naLimite, 50);
 }
 
 // With 19 decimals the limits, mid points and relative frequencies need more than their usual

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <numeric>
 #include <string>
@@ -89,6 +91,40 @@ TEST(MeanMedianTests, HandCheckedSmallSamples) {
     for (const std::vector<long double>& x : {std::vector<long double>{4, 4, 4}, std::vector<long double>(5, 0.1L),
                                               std::vector<long double>(5, 2e-200L)})
         EXPECT_FALSE(tTest(basicStatistics(x), 1, 0.05L, Alternative::TwoSided).exists);
+}
+
+// Differences from m0 of 3, -1, 2, 5, -3 and 0 units, typed in units of 1e-12, in tenths about
+// 1e8 and in hundredths about -1e11 (m0 typed into the dialog, a long double): the value equal to
+// m0 as typed is not counted, and 3 and -3 lie equally far from it however their doubles round
+// (a fixed 1e-10 counted nothing in units of 1e-12, and split the tie about 1e8). By hand: five
+// effective signs, three positive; sizes 1 2 3 3 5 with ranks 1 2 3.5 3.5 5, T+ = 10.5, one tie of
+// two (f^3 - f = 6).
+TEST(MeanMedianTests, ZerosAndTiesAsTyped) {
+    struct Escrita {
+        const char* unidade;   // one unit of the differences
+        const char* m0;
+    };
+    const Escrita escritas[] = {{"1e-12", "0"}, {"0.1", "100000000"}, {"0.01", "-100000000000.37"}, {"0.3", "7.1"}};
+    for (const Escrita& e : escritas) {
+        SCOPED_TRACE(e.m0);
+        const long double m0 = std::strtold(e.m0, nullptr);
+        std::vector<long double> x;
+        for (const int d : {3, -1, 2, 5, -3, 0}) {
+            // The decimal m0 + d units, typed, read into the data table as a double.
+            const long double valor = std::strtold(e.m0, nullptr) + d * std::strtold(e.unidade, nullptr);
+            char texto[64];
+            std::snprintf(texto, sizeof texto, "%.15Lg", valor);
+            x.push_back(std::strtod(texto, nullptr));
+        }
+        std::sort(x.begin(), x.end());
+        const SignTestResult sinal = signTest(x, m0, Alternative::TwoSided);
+        EXPECT_EQ(sinal.n_efet, 5);
+        EXPECT_EQ(sinal.n_mais, 3);
+        const WilcoxonResult w = wilcoxonTest(x, m0, Alternative::TwoSided);
+        EXPECT_EQ(w.ne, 5);
+        EXPECT_EQ(w.tPlus, 10.5L);
+        EXPECT_EQ(w.ties, 6);
+    }
 }
 
 // A level far below the last digit of 1 - alfa gives its tabled values from alfa itself, and a

@@ -31,20 +31,18 @@ TEST(Percentiles, ElevenValuesInStepsOfTwoAndAHalfAgainstR) {
         {PercentileMethod::WeightedN1p, {0.5L, 0.5L, 0.5L, 0.64L, 0.85L, 1.06L, 1.37L, 1.88L, 2.39L, 2.9L, 2.96L, 3.02L, 3.08L, 3.36L, 3.75L, 4.14L, 4.43L, 4.52L, 4.61L, 4.7L, 4.94L, 5.18L, 5.42L, 5.72L, 6.05L, 6.38L, 6.67L, 6.88L, 7.09L, 7.3L, 7.75L, 8.2L, 8.65L, 8.92L, 9.1L, 9.28L, 9.4L, 9.4L, 9.4L, 9.4L}},
         {PercentileMethod::EmpiricalAveraged, {0.5L, 0.5L, 0.5L, 1.2L, 1.2L, 1.2L, 1.2L, 2.9L, 2.9L, 2.9L, 3.1L, 3.1L, 3.1L, 3.1L, 4.4L, 4.4L, 4.4L, 4.4L, 4.7L, 4.7L, 4.7L, 5.5L, 5.5L, 5.5L, 5.5L, 6.6L, 6.6L, 6.6L, 6.6L, 7.3L, 7.3L, 7.3L, 8.8L, 8.8L, 8.8L, 8.8L, 9.4L, 9.4L, 9.4L, 9.4L}},
     };
-    const std::vector<long double> p = percentileLevels(40);
-    ASSERT_EQ(p.size(), 40u);
+    ASSERT_EQ(percentileLevels(40).size(), 40u);
     for (const auto& c : cases)
-        for (std::size_t i = 0; i < p.size(); ++i)
-            EXPECT_NEAR(static_cast<double>(percentile(x, p[i], c.m)), static_cast<double>(c.want[i]), 1e-9)
+        for (int i = 0; i < 40; ++i)
+            EXPECT_NEAR(static_cast<double>(percentile(x, i + 1, 40, c.m)), static_cast<double>(c.want[static_cast<std::size_t>(i)]), 1e-9)
                 << "method " << static_cast<int>(c.m) << " row " << i + 1;
 }
 
 TEST(Percentiles, WholeAndHalfPositionsOfOneToTwenty) {
     std::vector<long double> x(20);
     std::iota(x.begin(), x.end(), 1.0L);
-    const std::vector<long double> p5 = percentileLevels(20);
     for (int i = 1; i <= 19; ++i) {
-        const auto q = [&](PercentileMethod m) { return static_cast<double>(percentile(x, p5[i - 1], m)); };
+        const auto q = [&](PercentileMethod m) { return static_cast<double>(percentile(x, i, 20, m)); };
         EXPECT_NEAR(q(PercentileMethod::WeightedNp), i, 1e-12);
         EXPECT_EQ(q(PercentileMethod::Empirical), i);
         EXPECT_EQ(q(PercentileMethod::EmpiricalAveraged), i + 0.5);
@@ -52,16 +50,37 @@ TEST(Percentiles, WholeAndHalfPositionsOfOneToTwenty) {
     }
     for (auto m : {PercentileMethod::WeightedNp, PercentileMethod::Empirical, PercentileMethod::EmpiricalAveraged,
                    PercentileMethod::WeightedN1p})
-        EXPECT_EQ(percentile(x, p5[19], m), 20);
+        EXPECT_EQ(percentile(x, 20, 20, m), 20);
     // Ties of the nearest observation go to the even order statistic.
-    const std::vector<long double> p25 = percentileLevels(40);
-    EXPECT_EQ(percentile(x, p25[0], PercentileMethod::NearestNp), 1);    // 0.5: j = 0
-    EXPECT_EQ(percentile(x, p25[1], PercentileMethod::NearestNp), 1);
-    EXPECT_EQ(percentile(x, p25[2], PercentileMethod::NearestNp), 2);    // 1.5: j = 1
-    EXPECT_EQ(percentile(x, p25[38], PercentileMethod::NearestNp), 20);  // 19.5: j = 19
-    EXPECT_EQ(percentile(x, p25[39], PercentileMethod::NearestNp), 20);
+    EXPECT_EQ(percentile(x, 1, 40, PercentileMethod::NearestNp), 1);    // 0.5: j = 0
+    EXPECT_EQ(percentile(x, 2, 40, PercentileMethod::NearestNp), 1);
+    EXPECT_EQ(percentile(x, 3, 40, PercentileMethod::NearestNp), 2);    // 1.5: j = 1
+    EXPECT_EQ(percentile(x, 39, 40, PercentileMethod::NearestNp), 20);  // 19.5: j = 19
+    EXPECT_EQ(percentile(x, 40, 40, PercentileMethod::NearestNp), 20);
     // (n + 1)p below 1 gives the smallest value.
-    EXPECT_EQ(percentile({1, 2, 3}, 0.05L, PercentileMethod::WeightedN1p), 1);
+    EXPECT_EQ(percentile({1, 2, 3}, 1, 20, PercentileMethod::WeightedN1p), 1);
+}
+
+// Positions n i/rows on a whole number are whole numbers, though n * (i/rows) in floating point
+// falls a rounding short of some (100 * 0.53 is 52.99999999999999999965, and R's quantile in
+// double takes 7 % of 1:100 as just past 7): by the definitions on the exact positions, 1..100 in
+// steps of 1 % has every position whole, so method 5 averages x(i) and x(i + 1) and method 3 takes
+// x(i); so 75 values at 84 % (position 63) and 120 values at 52.5 % (position 63) average x(63)
+// and x(64).
+TEST(Percentiles, WholePositionsAreWholeExactly) {
+    std::vector<long double> x(100);
+    std::iota(x.begin(), x.end(), 1.0L);
+    for (int i = 1; i < 100; ++i) {
+        EXPECT_EQ(percentile(x, i, 100, PercentileMethod::EmpiricalAveraged), i + 0.5L) << i;
+        EXPECT_EQ(percentile(x, i, 100, PercentileMethod::Empirical), i) << i;
+    }
+    const std::vector<DoubledExtended> linhas = percentiles(x, PercentileMethod::EmpiricalAveraged, 100);
+    EXPECT_EQ(linhas[52].value(), 53.5L);
+    x.resize(75);
+    EXPECT_EQ(percentile(x, 84, 100, PercentileMethod::EmpiricalAveraged), 63.5L);
+    x.resize(120);
+    std::iota(x.begin(), x.end(), 1.0L);
+    EXPECT_EQ(percentile(x, 21, 40, PercentileMethod::EmpiricalAveraged), 63.5L);
 }
 
 // The rows found by selection on a sample in any order are those read from the sorted sample
@@ -78,10 +97,9 @@ TEST(Percentiles, SelectionOnAnyOrderMatchesTheSortedSample) {
                 std::vector<long double> shuffled = sorted;
                 std::shuffle(shuffled.begin(), shuffled.end(), gen);
                 const std::vector<long double> got = valuesOf(percentiles(shuffled, m, rows));
-                const std::vector<long double> levels = percentileLevels(rows);
-                ASSERT_EQ(got.size(), levels.size());
-                for (std::size_t i = 0; i < levels.size(); ++i)
-                    EXPECT_EQ(got[i], percentile(sorted, levels[i], m))
+                ASSERT_EQ(got.size(), static_cast<std::size_t>(rows));
+                for (int i = 0; i < rows; ++i)
+                    EXPECT_EQ(got[static_cast<std::size_t>(i)], percentile(sorted, i + 1, rows, m))
                         << "n=" << n << " method " << static_cast<int>(m) << " rows " << rows << " row " << i + 1;
             }
     }
@@ -103,9 +121,8 @@ TEST(Percentiles, OutliersAndLongSamples) {
         std::sort(sorted.begin(), sorted.end());
         for (auto m : {PercentileMethod::WeightedNp, PercentileMethod::NearestNp, PercentileMethod::WeightedN1p}) {
             const std::vector<long double> got = valuesOf(percentiles(*x, m, 100));
-            const std::vector<long double> levels = percentileLevels(100);
-            for (std::size_t i = 0; i < levels.size(); ++i)
-                EXPECT_EQ(got[i], percentile(sorted, levels[i], m)) << "method " << static_cast<int>(m) << " row " << i + 1;
+            for (int i = 0; i < 100; ++i)
+                EXPECT_EQ(got[static_cast<std::size_t>(i)], percentile(sorted, i + 1, 100, m)) << "method " << static_cast<int>(m) << " row " << i + 1;
         }
     }
 }

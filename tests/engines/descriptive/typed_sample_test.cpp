@@ -103,6 +103,28 @@ TEST(TypedSample, MedianAndModeFromTheClassTable) {
     }
 }
 
+// 5,8 5,2 6,1 5,9 6,4 5,5 6,0 5,7 as typed: three classes of width 0.6 with limits 4.9, 5.5, 6.1,
+// 6.7, each closed on the left, so 5.5 opens the second class and 6.1 the third, though the third
+// limit computed in binary (6.10000000000000031) lies above the 6.1 stored: counts 1, 5, 2, and the
+// grouped median 293/50 and mode 409/70 from them (data/typed_sample_limits.py, fractions).
+TEST(TypedSample, ValuesOnTheLimitsAsTyped) {
+    const Described d = describe({"5,8", "5,2", "6,1", "5,9", "6,4", "5,5", "6,0", "5,7"});
+    ASSERT_TRUE(d.done);
+    ASSERT_EQ(d.table.classes.size(), 3u);
+    const double frequencias[] = {1, 5, 2};
+    for (std::size_t j = 0; j < 3; ++j) EXPECT_EQ(static_cast<double>(d.table.classes[j].frequency), frequencias[j]) << j;
+    EXPECT_NEAR(static_cast<double>(d.stats.median), 5.86, 1e-14);
+    EXPECT_NEAR(static_cast<double>(d.stats.mode), 409.0 / 70, 1e-14);
+    auto cls = [](const char* li, const char* ls, const char* mid, const char* fo, const char* fr) {
+        return col(li, 15) + " |---" + col(ls, 15) + col(mid, 15) + col(fo, 15) + col(fr, 15) + "\r\n";
+    };
+    for (const std::string& linha : {cls("5.50000", "6.10000", "5.80000", "5.00000", "0.62500"),
+                                     cls("6.10000", "6.70000", "6.40000", "2.00000", "0.25000"),
+                                     "Mediana:              " + col("5.860000", 18) + "\r\n",
+                                     "Moda:                 " + col("5.842857", 18) + "\r\n"})
+        EXPECT_NE(d.report.find(linha), std::string::npos) << linha << d.report;
+}
+
 TEST(TypedSample, EqualValuesMakeOneNarrowClass) {
     for (const char* x : {"7.25", "0"}) {
         const Described d = describe(repeat(x, 6));

@@ -119,6 +119,58 @@ def f_stat(groups):
     return (ssb / (k - 1)) / (sse / (n - k))
 
 
+def generators(seed, b):
+    """The generator of each of b resamples: blocks of BLOCK, block i seeded with the (i+1)-th
+    output of the process generator seeded with seed."""
+    process = MT19937(seed)
+    seeds = [process.next32() for _ in range((b - 1) // BLOCK + 1)]
+    g = None
+    for r in range(b):
+        if r % BLOCK == 0:
+            g = MT19937(seeds[r // BLOCK])
+        yield g
+
+
+def resample_all(g, data):
+    """One resample of every level under equal levels: for each level and slot, a level, then an
+    observation of it."""
+    k = len(data)
+    resample = []
+    for level in range(k):
+        slots = []
+        for _ in data[level]:
+            a = g.below(k)
+            slots.append(data[a][g.below(len(data[a]))])
+        resample.append(slots)
+    return resample
+
+
+def partition_counts(data, order, parts, seed, b):
+    """For the partitions of the sorted means (data's levels in ascending order of their means):
+    how many of b resamples reach each partition's observed range, and how many reach the data's
+    F, all compared exactly."""
+    f_obs = f_stat(data)
+    count_f = 0
+    count = [0] * len(parts)
+    for g in generators(seed, b):
+        if f_stat(resample_all(g, data)) >= f_obs:
+            count_f += 1
+        for p, (di, _, _, ef, l0) in enumerate(parts):
+            levels = [order[q] for q in range(di, ef + 1)]
+            s = len(levels)
+            ms = []
+            for lv in levels:
+                total = 0
+                for _ in data[lv]:
+                    a = g.below(s)
+                    pool = data[levels[a]]
+                    total += pool[g.below(len(pool))]
+                ms.append(Q(total, len(data[lv])))
+            if max(ms) - min(ms) >= l0:
+                count[p] += 1
+    return count, count_f
+
+
 def main(scale=Q(1)):
     names = list(COUNTS)
     data = [[scale * y for y in COUNTS[x]] for x in names]
@@ -137,38 +189,7 @@ def main(scale=Q(1)):
     parts = partitions(m, 0, len(m) - 1, [])
     print("partitions (DI DF EI EF from 0, L0):", [(p[0], p[1], p[2], p[3], str(p[4])) for p in parts])
 
-    process = MT19937(SEED)
-    seeds = [process.next32() for _ in range((B - 1) // BLOCK + 1)]
-    f_obs = f_stat(data)
-    count_f = 0
-    count = [0] * len(parts)
-    k = len(data)
-    g = None
-    for b in range(B):
-        if b % BLOCK == 0:
-            g = MT19937(seeds[b // BLOCK])
-        resample = []
-        for level in range(k):
-            slots = []
-            for _ in data[level]:
-                a = g.below(k)
-                slots.append(data[a][g.below(len(data[a]))])
-            resample.append(slots)
-        if f_stat(resample) >= f_obs:
-            count_f += 1
-        for p, (di, _, _, ef, l0) in enumerate(parts):
-            levels = [order[q] for q in range(di, ef + 1)]
-            s = len(levels)
-            ms = []
-            for lv in levels:
-                total = 0
-                for _ in data[lv]:
-                    a = g.below(s)
-                    pool = data[levels[a]]
-                    total += pool[g.below(len(pool))]
-                ms.append(Q(total, len(data[lv])))
-            if max(ms) - min(ms) >= l0:
-                count[p] += 1
+    count, count_f = partition_counts(data, order, parts, SEED, B)
     print("seed", SEED, "resamples", B)
     print("resamples with F at least the data's:", count_f)
     print("resamples with a range at least the observed one, by partition:", count)
@@ -190,26 +211,17 @@ def reaches(d2, sse, t2, sse_obs):
     return d2 * sse_obs >= t2 * sse
 
 
-def pairs_main(data):
-    k = len(data)
+def pair_counts(data, seed, b):
+    """For every pair of sorted positions: how many of the b resamples' pair statistics reach its
+    observed statistic (corrected) and how many resamples' maxima do (adjusted); and how many
+    resamples reach the data's F."""
     obs, sse_obs = pair_stats(data)
     f_obs = f_stat(data)
-    process = MT19937(SEED_PARES)
-    seeds = [process.next32() for _ in range((B_PARES - 1) // BLOCK + 1)]
     corrected = [0] * len(obs)
     adjusted = [0] * len(obs)
     count_f = 0
-    g = None
-    for b in range(B_PARES):
-        if b % BLOCK == 0:
-            g = MT19937(seeds[b // BLOCK])
-        resample = []
-        for level in range(k):
-            slots = []
-            for _ in data[level]:
-                a = g.below(k)
-                slots.append(data[a][g.below(len(data[a]))])
-            resample.append(slots)
+    for g in generators(seed, b):
+        resample = resample_all(g, data)
         if f_stat(resample) >= f_obs:
             count_f += 1
         d, sse = pair_stats(resample)
@@ -217,6 +229,11 @@ def pairs_main(data):
             hits = [reaches(x, sse, t2, sse_obs) for x in d]
             corrected[p] += sum(hits)
             adjusted[p] += any(hits)
+    return corrected, adjusted, count_f
+
+
+def pairs_main(data):
+    corrected, adjusted, count_f = pair_counts(data, SEED_PARES, B_PARES)
     print("all pairs of", data, "seed", SEED_PARES, "resamples", B_PARES)
     print("  corrected counts (pairs 12 13 23):", corrected)
     print("  adjusted counts (pairs 12 13 23):", adjusted)
