@@ -31,6 +31,8 @@
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -74,7 +76,12 @@ public:
 private:
     void mark() {
         const Clock::time_point now = Clock::now();
-        maxGap_ = std::max(maxGap_, std::chrono::duration<double>(now - last_).count());
+        const double gap = std::chrono::duration<double>(now - last_).count();
+        if (gap > 0.05 && std::getenv("QUOREL_GAPS"))
+            std::fprintf(stderr, "gap %.3f s from %.6f to %.6f\n", gap,
+                         std::chrono::duration<double>(last_.time_since_epoch()).count(),
+                         std::chrono::duration<double>(now.time_since_epoch()).count());
+        maxGap_ = std::max(maxGap_, gap);
         last_ = now;
         ++turns_;
     }

@@ -1,6 +1,7 @@
 #include "data/atomic_file.h"
 
 #include "services/command_guard.h"
+#include "numerics/progress.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -184,17 +185,22 @@ void AtomicFile::drain() {
 }
 
 void AtomicFile::commit() {
-    drain();
-    // The last, shorter block goes through the cache: bypassing it takes whole aligned blocks.
-    bool direct = false;
-    setDirect(fd_, false);
-    if (const int error = writeAll(fd_, stages_[current_], staged_, direct)) fail(error);
-    staged_ = 0;
-    // The disk may refuse only now (a full disk that takes data in its cache first).
-    if (::fdatasync(fd_) != 0) {
-        const int error = errno;
-        if (error != EINVAL) fail(error);   // EINVAL: a file that cannot be synced, such as a pipe
-    }
+    // The bytes still on their way and the sync wait for the disk (a second or more for a large
+    // file on a busy one): they are waited for on another thread while this one keeps the window
+    // answering. Stopped by the user meanwhile, the file is not replaced.
+    besideProgress("Gravando o arquivo de dados", [this] {
+        drain();
+        // The last, shorter block goes through the cache: bypassing it takes whole aligned blocks.
+        bool direct = false;
+        setDirect(fd_, false);
+        if (const int error = writeAll(fd_, stages_[current_], staged_, direct)) fail(error);
+        staged_ = 0;
+        // The disk may refuse only now (a full disk that takes data in its cache first).
+        if (::fdatasync(fd_) != 0) {
+            const int error = errno;
+            if (error != EINVAL) fail(error);   // EINVAL: a file that cannot be synced, such as a pipe
+        }
+    });
     if (!file_.commit()) throw CommandError(writeFailureMessage(path_, file_.errorString()).toStdString());
 }
 

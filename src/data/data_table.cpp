@@ -7,9 +7,24 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <limits>
 
 namespace quorel {
+
+namespace {
+
+// Frees what a table held on another thread: releasing the memory of millions of rows takes a
+// while (a tenth of a second for ten million), which the window need not wait for. One release
+// at a time; the last one is waited for when the program ends.
+template <class Held>
+void releaseAside(Held&& held) {
+    static std::future<void> releasing;
+    if (releasing.valid()) releasing.wait();
+    releasing = std::async(std::launch::async, [h = std::move(held)]() mutable { Held dropped = std::move(h); });
+}
+
+} // namespace
 
 FreshColumns::FreshColumns() : outer_(!t_freshColumns) { t_freshColumns = true; }
 FreshColumns::~FreshColumns() {
@@ -158,10 +173,23 @@ void DataTable::close() {
     cursor_ = -1;
     eof_ = bof_ = true;
     // A closed table has no records; they cannot be read again, so nothing is left to save.
-    for (auto& c : cols_) c = Column{};
-    clearRows();
+    releaseRows();
     modified_ = false;
     notifyReset();
+}
+
+void DataTable::releaseRows() {
+    struct Rows {
+        std::vector<Column> cols;
+        ColumnVector<RowState> states;
+        ColumnVector<std::int32_t> orders;
+        std::map<std::size_t, std::vector<Value>> oldValues;
+        std::vector<LoggedRow> deleted;
+    };
+    const std::size_t fields = cols_.size();
+    releaseAside(Rows{std::move(cols_), std::move(rowStates_), std::move(rowOrders_), std::move(oldValues_), std::move(deleted_)});
+    cols_ = std::vector<Column>(fields);
+    clearRows();
 }
 
 void DataTable::clearRows() {
@@ -637,6 +665,7 @@ std::size_t DataTable::load(Contents&& c) {
     for (auto& f : fields_)
         if (f.label.isEmpty()) f.label = f.name;
     rebuildNameIndex();
+    releaseRows();
     cols_ = std::move(c.columns);
     rowCount_ = n;
     rowStates_ = std::move(c.states);

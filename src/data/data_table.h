@@ -263,6 +263,8 @@ private:
     Value normalise(int f, const Value& v) const;
     void rebuildNameIndex();
     void clearRows();
+    // Empties the columns and the change log, their memory freed on another thread.
+    void releaseRows();
     void notifyReset();
     void notifyData();
     void checkBrowse();
@@ -287,6 +289,15 @@ private:
     bool bufferModified_ = false;
     int disableCount_ = 0;
     bool modified_ = false;
+};
+
+// Disables a table's controls for its lifetime (enabled again when it goes out of scope).
+struct ControlsDisabled {
+    explicit ControlsDisabled(DataTable& t) : table(t) { table.disableControls(); }
+    ~ControlsDisabled() { table.enableControls(); }
+    ControlsDisabled(const ControlsDisabled&) = delete;
+    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
+    DataTable& table;
 };
 
 } // namespace quorel

@@ -583,6 +583,41 @@ TEST(BdtFile, CancelledLoadOrSaveChangesNothing) {
     EXPECT_EQ(f.readAll(), hex(kExample));
 }
 
+// The wait for the disk at the end of a save (the bytes still on their way, the sync) steps the
+// progress too; stopped there, the file is not replaced and the table keeps its changes.
+TEST(BdtFile, TheWaitForTheDiskStepsAndAStopThereKeepsTheOldFile) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("keep.bdt");
+    DataTable t;
+    makeExample(t);
+    ScriptedProgress seen;
+    {
+        ScopedProgress installed(seen);
+        saveBdtFile(t, file);
+    }
+    EXPECT_EQ(seen.labels, (std::vector<std::string>{"Gravando o arquivo de dados", "Gravando o arquivo de dados"}));
+    // The rows count up; the wait only asks whether to go on.
+    const auto writing = std::count_if(seen.steps.begin(), seen.steps.end(), [](std::int64_t d) { return d >= 0; });
+    ASSERT_LT(writing, static_cast<std::ptrdiff_t>(seen.steps.size()));
+    EXPECT_EQ(seen.steps.back(), -1);
+
+    t.first();
+    t.edit();
+    t.setValue(0, 99.0);
+    t.post();
+    ScriptedProgress stop;
+    stop.stopAtCall = static_cast<int>(writing) + 1;   // the first step of the wait
+    {
+        ScopedProgress installed(stop);
+        EXPECT_THROW(saveBdtFile(t, file), OperationCancelled);
+    }
+    EXPECT_TRUE(t.modified());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), hex(kExample));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.bdt"});   // no temporary file left
+}
+
 // Every phase of an open reports its progress, so the window never waits long for a turn: the
 // first pass over the records counts the bytes read up to the file's size, making the columns
 // reports that size, the second pass counts on to twice it.

@@ -88,13 +88,6 @@ void store(DataTable::Column& c, const FieldDef& d, std::size_t row, const Value
     c.null[row] = 0;
 }
 
-// Enables the table's controls when it goes out of scope.
-struct ControlsDisabled {
-    explicit ControlsDisabled(DataTable& t) : table(t) { table.disableControls(); }
-    ~ControlsDisabled() { table.enableControls(); }
-    DataTable& table;
-};
-
 } // namespace
 
 std::vector<FieldPlan> currentFieldsPlan(const DataTable& table) {

@@ -507,6 +507,9 @@ bool TGraphForm::OpenTable() {
     // only once the whole file is read: stopped by the user, the open table stays as it was.
     bool cancelled = false;
     const bool loaded = guarded(QStringLiteral("Erro ao carregar o arquivo .bdt: "), [&] {
+        // The grid is rebuilt once, for the new table (a header of millions of rows takes a while
+        // to build): not on the load, only when it is attached again.
+        ControlsDisabled quiet(Table1);
         try {
             BusyCursor busy;
             notes = loadBdtFile(Table1, chosen);

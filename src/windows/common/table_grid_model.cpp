@@ -48,6 +48,7 @@ void TableGridModel::sync() {
         cols_ = cols;
         if (selectedColumn_ >= cols_) selectedColumn_ = -1;
         endResetModel();
+        indicatorRow_ = rows_ > 0 ? table_.recNo() - 1 : -1;
         return;
     }
     if (rows > rows_) {
@@ -61,7 +62,12 @@ void TableGridModel::sync() {
     }
     if (rows_ > 0 && cols_ > 0) emit dataChanged(index(0, 0), index(rows_ - 1, cols_ - 1));
     if (cols_ > 0) emit headerDataChanged(Qt::Horizontal, 0, cols_ - 1);
-    if (rows_ > 0) emit headerDataChanged(Qt::Vertical, 0, rows_ - 1);
+    // Of the row titles only the current record's mark changes: the rows it left and reached are
+    // told, never the whole range (the header walks every row of a range it is told of).
+    const int indicator = rows_ > 0 ? table_.recNo() - 1 : -1;
+    for (const int row : {indicatorRow_, indicator})
+        if (row >= 0 && row < rows_) emit headerDataChanged(Qt::Vertical, row, row);
+    indicatorRow_ = indicator;
 }
 
 void TableGridModel::setAttached(bool attached) {

@@ -50,6 +50,7 @@ private:
     bool readOnly_ = true;
     bool lastEditFailed_ = false;
     int selectedColumn_ = -1;
+    int indicatorRow_ = -1;   // the row whose title shows the current-record mark
 };
 
 } // namespace quorel

@@ -545,6 +545,37 @@ TEST_F(GraphFormTest, AbrirStoppedWhileTheFileIsReadKeepsTheTableAndItsChanges) 
     EXPECT_EQ(form.CurrentFileName, path("outro.bdt"));
 }
 
+// The row titles show only the current record's mark: opening a file and moving along it tell the
+// grid of the rows the mark left and reached, never of every row (which a header walks one by one).
+TEST_F(GraphFormTest, RowTitlesAreToldOnlyOfTheRowsTheMarkLeftAndReached) {
+    DataTable other;
+    other.addFieldDef("x", KindNumber);
+    other.createTable();
+    for (int r = 0; r < 5000; ++r) {
+        other.append();
+        other.setValue(0, r * 0.5);
+        other.post();
+    }
+    saveBdtFile(other, path("outro.bdt"));
+    std::vector<std::pair<int, int>> told;
+    QObject::connect(form.DataSource1, &QAbstractItemModel::headerDataChanged,
+                     [&](Qt::Orientation o, int first, int last) {
+                         if (o == Qt::Vertical) told.emplace_back(first, last);
+                     });
+    for (int round = 0; round < 2; ++round) {   // into an empty editor, then over the same table
+        p.files = {path("outro.bdt")};
+        form.Abrir1Click();
+        ASSERT_EQ(form.DataSource1->rowCount(), 5000);
+    }
+    table.gotoRecord(4000);
+    table.next();
+    for (const auto& [first, last] : told) EXPECT_EQ(first, last);
+    EXPECT_EQ(told.back(), std::make_pair(4000, 4000));
+    EXPECT_EQ(told[told.size() - 2], std::make_pair(3999, 3999));
+    EXPECT_EQ(form.DataSource1->headerData(4000, Qt::Vertical).toString(), QStringLiteral("\u25B6"));
+    EXPECT_EQ(form.DataSource1->headerData(3999, Qt::Vertical).toString(), QString());
+}
+
 // Saving a table to its own file asks nothing about replacing it: the question is for other files.
 TEST_F(GraphFormTest, SavingToItsOwnFileAsksNoOverwriteQuestion) {
     fill({3});
