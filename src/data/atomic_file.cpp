@@ -1,8 +1,11 @@
 #include "data/atomic_file.h"
 
+#include "data/release_aside.h"
+
 #include "services/command_guard.h"
 #include "numerics/progress.h"
 
+#include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
@@ -12,6 +15,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 #include <locale.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -81,6 +85,21 @@ int writeAll(int fd, const char* data, std::size_t size, bool& direct) {
     }
     return 0;
 }
+
+// A file kept alive by a descriptor of its own: once the last name and the last descriptor are
+// gone, the system frees its space, in the thread that closes it.
+class HeldFile {
+public:
+    explicit HeldFile(const QString& path) : fd_(::open(QFile::encodeName(path).constData(), O_PATH | O_CLOEXEC)) {}
+    HeldFile(HeldFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    HeldFile& operator=(HeldFile&&) = delete;
+    ~HeldFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+private:
+    int fd_;
+};
 
 } // namespace
 
@@ -201,7 +220,12 @@ void AtomicFile::commit() {
             if (error != EINVAL) fail(error);   // EINVAL: a file that cannot be synced, such as a pipe
         }
     });
-    if (!file_.commit()) throw CommandError(writeFailureMessage(path_, file_.errorString()).toStdString());
+    // The file replaced stays alive past the rename, held here: freeing the space of hundreds of
+    // megabytes takes the system a tenth of a second or more, done on another thread.
+    HeldFile replaced(path_);
+    const bool committed = file_.commit();
+    releaseAside(std::move(replaced));
+    if (!committed) throw CommandError(writeFailureMessage(path_, file_.errorString()).toStdString());
 }
 
 void saveFileAtomically(const QString& path, const QByteArray& bytes) {

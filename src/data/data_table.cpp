@@ -1,5 +1,6 @@
 #include "data/data_table.h"
 
+#include "data/release_aside.h"
 #include "numerics/report_format.h"
 #include "services/command_guard.h"
 
@@ -7,24 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <future>
 #include <limits>
 
 namespace quorel {
-
-namespace {
-
-// Frees what a table held on another thread: releasing the memory of millions of rows takes a
-// while (a tenth of a second for ten million), which the window need not wait for. One release
-// at a time; the last one is waited for when the program ends.
-template <class Held>
-void releaseAside(Held&& held) {
-    static std::future<void> releasing;
-    if (releasing.valid()) releasing.wait();
-    releasing = std::async(std::launch::async, [h = std::move(held)]() mutable { Held dropped = std::move(h); });
-}
-
-} // namespace
 
 FreshColumns::FreshColumns() : outer_(!t_freshColumns) { t_freshColumns = true; }
 FreshColumns::~FreshColumns() {
